@@ -1,13 +1,8 @@
-// Filters of the bitmap editor on a 2048 x 2048 picture beside ImageMagick doing the same work in the
-// same run: our time, ImageMagick's and their ratio, each the median of five runs on one thread.
+// Filters of the bitmap editor on a 2048 x 2048 picture beside ImageMagick (and libvips for the Gaussian
+// blur) doing the same work in the same run, every side a fresh process (bench/MagickBench.h says how).
 //
-// Times are processor time (this thread's for ours, the child's user + system time for ImageMagick), so
-// other work on the machine does not count. ImageMagick's figure is that of the command with the filter
-// less that of the same command without it (reading the picture, writing nothing), so it is the
-// filter's own cost. ImageMagick runs as /usr/bin/convert with MAGICK_THREAD_LIMIT=1.
-//
-// Targets: ours at most half of ImageMagick's time on every row; the Gaussian blur's time the same for
-// radius 10 and 50 within 20 %.
+// Targets: ours at most half of ImageMagick's time on every row and no more than libvips's; the Gaussian
+// blur's time the same for radius 10 and 50 within 20 %.
 
 #include "pixels/LightnessSamplers.h"
 #include "pixels/koGraphics32Blur.h"
@@ -42,7 +37,7 @@ TBenchRow GaussianRow(float Radius)
 {
     return {"gaussian blur radius " + std::to_string(int(Radius)),
             [Radius](const TBitmap32& Source, TBitmap32& Dest) { GaussianBlur32(Source, Dest, Radius * GaussianFWHMToSigma); },
-            "-channel RGBA -blur 0x" + SigmaText(Radius)};
+            "-channel RGBA -blur 0x" + SigmaText(Radius), true, "gaussblur " + SigmaText(Radius)};
 }
 
 std::vector<TBenchRow> Rows()
@@ -72,30 +67,11 @@ std::vector<TBenchRow> Rows()
 
 } // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
-    setenv("MAGICK_THREAD_LIMIT", "1", 1);
-    QTemporaryDir folder;
-    const TBitmap32 picture = Picture(Side);
-    const std::string input = SaveForMagick(picture, folder, QStringLiteral("picture"));
-
-    std::printf("%d x %d, median of %d, one thread, processor seconds\n\n", Side, Side, Runs);
-    PrintHeader("filter", 28);
-    const double baseline = MagickSeconds(input, "");
-    std::vector<std::pair<std::string, double>> ours;
-    for (const TBenchRow& row : Rows()) {
-        TBitmap32 dest;
-        const double mine = OurSeconds([&] { row.Ours(picture, dest); });
-        const double magick = MagickSeconds(input, row.MagickOptions) - baseline;
-        ours.emplace_back(row.Name, mine);
-        PrintRow(row.Name, 28, mine, magick);
-    }
-    double r10 = NAN, r50 = NAN;
-    for (const auto& [name, seconds] : ours) {
-        if (name == "gaussian blur radius 10") r10 = seconds;
-        if (name == "gaussian blur radius 50") r50 = seconds;
-    }
-    std::printf("\nTargets: every ratio at most 0.5; gaussian radius 50 / radius 10 = %.3f, within 0.8 .. 1.2\n",
-                r50 / r10);
-    return 0;
+    return Main(argc, argv, "BitmapFiltersBench", Side, Rows(), "filter", [](const std::vector<double>& Ours, const std::vector<double>&) {
+        // Rows 1 and 2 are the Gaussian blur at radius 10 and 50.
+        std::printf("Targets: every ImageMagick ratio at most 0.5, libvips at most 1; gaussian radius 50 / radius 10 = "
+                    "%.3f, within 0.8 .. 1.2\n", Ours[2] / Ours[1]);
+    });
 }

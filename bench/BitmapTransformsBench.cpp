@@ -1,8 +1,7 @@
 // Transforms of the bitmap editor on a 2048 x 2048 picture beside ImageMagick doing the same work in the
-// same run: our time, ImageMagick's and their ratio, each the median of five runs on one thread.
+// same run, every side a fresh process: our time, ImageMagick's and their ratio (MagickBench.h says how
+// each side is timed).
 //
-// Times are processor time, so other work on the machine does not count (MagickBench.h says how each
-// side is timed).
 //
 // Rows: resize to 1000 x 1000 with a Lanczos filter of three lobes; free rotation by 30 degrees with the
 // same kernel into a result that holds the whole turned picture (ImageMagick's resampling distortion,
@@ -73,24 +72,13 @@ std::vector<TBenchRow> Rows()
 
 } // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
-    setenv("MAGICK_THREAD_LIMIT", "1", 1);
-    QTemporaryDir folder;
-    const TBitmap32 picture = Picture(Side);
-    const std::string input = SaveForMagick(picture, folder, QStringLiteral("picture"));
-
-    std::printf("%d x %d, median of %d, one thread, processor seconds\n\n", Side, Side, Runs);
-    PrintHeader("operation", 32);
-    const double baseline = MagickSeconds(input, "");
-    bool met = true;
-    for (const TBenchRow& row : Rows()) {
-        TBitmap32 dest;
-        const double mine = OurSeconds([&] { row.Ours(picture, dest); });
-        const double magick = MagickSeconds(input, row.MagickOptions) - baseline;
-        if (row.Target && !(mine <= magick)) met = false;
-        PrintRow(row.Name, 32, mine, magick);
-    }
-    std::printf("\nTarget: every ratio at most 1 (the reference row excepted): %s\n", met ? "met" : "not met");
-    return 0;
+    const std::vector<TBenchRow> rows = Rows();
+    return Main(argc, argv, "BitmapTransformsBench", Side, rows, "operation", [&rows](const std::vector<double>& Ours, const std::vector<double>& Magick) {
+        bool met = true;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].Target && !(Ours[i] <= Magick[i])) met = false;
+        std::printf("Target: every ratio at most 1 (the reference row excepted): %s\n", met ? "met" : "not met");
+    });
 }

@@ -1,38 +1,57 @@
 #pragma once
 
-// What the benchmarks that run beside ImageMagick share: the picture both sides work on, processor-time
-// clocks for this thread and for child processes, and the median of five runs of either side.
+// What the benchmarks that run beside ImageMagick (and libvips, where it does the same work) share: the
+// picture every side works on, and one table of whole processes.
 //
-// ImageMagick's figure is that of a command with the operation less that of the same command without it
-// (reading the picture, writing nothing), so it is the operation's own cost. It runs as /usr/bin/convert;
-// callers set MAGICK_THREAD_LIMIT=1.
+// Every side runs as a fresh process, the way a user waits for it: ours is this program started again
+// with `--one ROW` (it makes the picture and runs that row once), ImageMagick is /usr/bin/convert reading
+// the picture, libvips is `vips` reading it. Each side's figure is the processor time (user + system) of
+// the command with the operation less that of the same command without it (making or reading the
+// picture, writing nothing), so it is the operation's own cost, first call included. The runs of the sides
+// alternate and each figure is a median of five. MAGICK_THREAD_LIMIT=1 and VIPS_CONCURRENCY=1: one thread.
+
+#include "PeerRatio.h"
 
 #include "platform/Bitmap32.h"
 
 #include <QString>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+extern char** environ;
 
 namespace MagickBench {
 
 constexpr int Runs = 5;
 
-// One row of the table: what we run on the picture and what ImageMagick runs on the same picture.
+// One row of the table: what we run on the picture and what the peers run on the same picture.
 struct TBenchRow {
     std::string Name;
     std::function<void(const TBitmap32& Source, TBitmap32& Dest)> Ours;
     std::string MagickOptions; // between the input and the null: output
     bool Target = true;        // false: shown for reference, not held to the target
+    std::string VipsOperation; // `vips OPERATION in out ARGUMENTS`; empty: libvips has no such row
+
+    TBenchRow(std::string Name_, std::function<void(const TBitmap32&, TBitmap32&)> Ours_, std::string Magick_,
+              bool Target_ = true, std::string Vips_ = {})
+        : Name(std::move(Name_)), Ours(std::move(Ours_)), MagickOptions(std::move(Magick_)), Target(Target_),
+          VipsOperation(std::move(Vips_))
+    {
+    }
 };
 
 // Colour gradients under soft discs of alpha on a transparent ground: every channel varies and a third
@@ -52,79 +71,135 @@ inline TBitmap32 Picture(int Side)
     return bitmap;
 }
 
-inline double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-inline double ChildSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
 inline double Median(std::vector<double> Values)
 {
+    if (Values.empty()) return NAN;
     std::sort(Values.begin(), Values.end());
     return Values[Values.size() / 2];
 }
 
-// Median processor time of `convert Input Options null:`; NaN when the command fails.
-inline double MagickSeconds(const std::string& Input, const std::string& Options)
+// Processor seconds (user + system) of one run of Arguments, its output thrown away; NaN when it failed.
+inline double ProcessSeconds(const std::vector<std::string>& Arguments)
 {
-    const std::string command = "/usr/bin/convert '" + Input + "' " + Options + " null: >/dev/null 2>&1";
-    std::vector<double> times;
-    for (int i = 0; i < Runs; ++i) {
-        const double start = ChildSeconds();
-        if (std::system(command.c_str()) != 0) {
-            std::fprintf(stderr, "failed: %s\n", command.c_str());
-            return NAN;
+    std::vector<char*> argv;
+    for (const std::string& a : Arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) return NAN;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string line;
+        for (const std::string& a : Arguments) line += a + ' ';
+        std::fprintf(stderr, "failed: %s\n", line.c_str());
+        return NAN;
+    }
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+inline std::vector<std::string> Words(const std::string& Text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : Text) {
+        if (c == ' ') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
         }
-        times.push_back(ChildSeconds() - start);
     }
-    return Median(times);
+    if (!word.empty()) words.push_back(word);
+    return words;
 }
 
-// Median processor time of Run on this thread.
-inline double OurSeconds(const std::function<void()>& Run)
+// The whole program: `PROGRAM` prints the table, `PROGRAM --one ROW` is the child that makes the picture and
+// runs row ROW once (ROW -1: the picture alone). Bench is the program's name, Title the table's first column.
+inline int Main(int argc, char* argv[], const char* Bench, int Side, const std::vector<TBenchRow>& Rows, const char* Title,
+                const std::function<void(const std::vector<double>& Ours, const std::vector<double>& Magick)>& Targets)
 {
-    std::vector<double> times;
-    for (int i = 0; i < Runs; ++i) {
-        const double start = ThreadSeconds();
-        Run();
-        times.push_back(ThreadSeconds() - start);
+    if (argc == 3 && std::strcmp(argv[1], "--one") == 0) {
+        const int row = std::atoi(argv[2]);
+        const TBitmap32 picture = Picture(Side);
+        if (row >= 0 && row < int(Rows.size())) {
+            TBitmap32 dest;
+            Rows[size_t(row)].Ours(picture, dest);
+            // Reading a pixel keeps the work from being thrown away as unused.
+            std::printf("%u\n", dest.Empty() ? 0u : unsigned(dest.Bits()[0]));
+        }
+        return 0;
     }
-    return Median(times);
-}
+    setenv("MAGICK_THREAD_LIMIT", "1", 1);
+    setenv("VIPS_CONCURRENCY", "1", 1);
+    QTemporaryDir folder;
+    const TBitmap32 picture = Picture(Side);
+    const QString png = folder.filePath(QStringLiteral("picture.png"));
+    picture.ToQImage().save(png);
+    // ImageMagick's own pixel cache and libvips's own format are mapped, not decoded: reading them costs
+    // next to nothing beside the operation.
+    const std::string cache = folder.filePath(QStringLiteral("picture.mpc")).toStdString();
+    const std::string vipsIn = folder.filePath(QStringLiteral("picture.v")).toStdString();
+    const std::string vipsOut = folder.filePath(QStringLiteral("out.v")).toStdString();
+    ProcessSeconds({"/usr/bin/convert", png.toStdString(), cache});
+    const bool haveVips = std::system("command -v vips >/dev/null 2>&1") == 0 &&
+                          !std::isnan(ProcessSeconds({"/usr/bin/vips", "copy", png.toStdString(), vipsIn}));
+    const std::string self = argv[0][0] == '/' ? std::string(argv[0]) : std::string(realpath(argv[0], nullptr));
 
-// Saves Bitmap into Folder in ImageMagick's pixel cache format, which is mapped rather than decoded, so
-// reading it costs next to nothing; returns the file name.
-inline std::string SaveForMagick(const TBitmap32& Bitmap, const QTemporaryDir& Folder, const QString& Name)
-{
-    const QString file = Folder.filePath(Name + ".png");
-    Bitmap.ToQImage().save(file);
-    const std::string cache = Folder.filePath(Name + ".mpc").toStdString();
-    const std::string command = "/usr/bin/convert '" + file.toStdString() + "' '" + cache + "'";
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
-    return cache;
-}
-
-// The table both sides' figures go into: a header, then one row per operation.
-inline void PrintHeader(const char* FirstColumn, int Width)
-{
-    std::printf("| %-*s | %9s | %11s | %7s |\n", Width, FirstColumn, "ours", "ImageMagick", "ratio");
-    std::printf("|%s|%s|%s|%s|\n", std::string(size_t(Width) + 2, '-').c_str(), std::string(11, '-').c_str(),
-                std::string(13, '-').c_str(), std::string(9, '-').c_str());
-}
-
-inline void PrintRow(const std::string& Name, int Width, double Ours, double Magick)
-{
-    std::printf("| %-*s | %9.4f | %11.4f | %7.3f |\n", Width, Name.c_str(), Ours, Magick, Ours / Magick);
-    std::fflush(stdout);
+    const std::string loadBefore = PeerRatio::LoadAverage();
+    std::printf("%d x %d, one thread, processor seconds of a fresh process less the same process without the "
+                "operation, median of %d alternated runs\n\n", Side, Side, Runs);
+    std::printf("| %-32s | %9s | %11s | %7s | %9s | %7s |\n", Title, "ours", "ImageMagick", "ratio", "libvips", "ratio");
+    std::printf("|%s|-----------|-------------|---------|-----------|---------|\n", std::string(34, '-').c_str());
+    auto magick = [&](const std::string& Options) {
+        std::vector<std::string> args{"/usr/bin/convert", cache};
+        for (const std::string& w : Words(Options)) args.push_back(w);
+        args.push_back("null:");
+        return ProcessSeconds(args);
+    };
+    auto vips = [&](const std::string& Operation) {
+        std::vector<std::string> words = Words(Operation);
+        std::vector<std::string> args{"/usr/bin/vips", words.empty() ? "copy" : words[0], vipsIn, vipsOut};
+        for (size_t i = 1; i < words.size(); ++i) args.push_back(words[i]);
+        return ProcessSeconds(args);
+    };
+    std::vector<double> oursAll, magickAll;
+    for (size_t r = 0; r < Rows.size(); ++r) {
+        const TBenchRow& row = Rows[r];
+        std::vector<double> ours, oursBase, im, imBase, vi, viBase;
+        for (int i = 0; i < Runs; ++i) {
+            ours.push_back(ProcessSeconds({self, "--one", std::to_string(r)}));
+            oursBase.push_back(ProcessSeconds({self, "--one", "-1"}));
+            im.push_back(magick(row.MagickOptions));
+            imBase.push_back(magick(""));
+            if (haveVips && !row.VipsOperation.empty()) {
+                vi.push_back(vips(row.VipsOperation));
+                viBase.push_back(vips(""));
+            }
+        }
+        const double o = Median(ours) - Median(oursBase);
+        const double m = Median(im) - Median(imBase);
+        const double v = vi.empty() ? NAN : Median(vi) - Median(viBase);
+        oursAll.push_back(o);
+        magickAll.push_back(m);
+        if (std::isnan(v)) {
+            std::printf("| %-32s | %9.4f | %11.4f | %7.3f | %9s | %7s |\n", row.Name.c_str(), o, m, o / m, "", "");
+        } else {
+            std::printf("| %-32s | %9.4f | %11.4f | %7.3f | %9.4f | %7.3f |\n", row.Name.c_str(), o, m, o / m, v, o / v);
+        }
+        PeerRatio::Record(Bench, row.Name, "ImageMagick", o, m, "CPU s");
+        if (!std::isnan(v)) PeerRatio::Record(Bench, row.Name, "libvips", o, v, "CPU s");
+        std::fflush(stdout);
+    }
+    std::printf("\nLoad average (1 min) before: %s, after: %s\n", loadBefore.c_str(), PeerRatio::LoadAverage().c_str());
+    Targets(oursAll, magickAll);
+    return 0;
 }
 
 } // namespace MagickBench

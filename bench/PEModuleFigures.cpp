@@ -5,6 +5,7 @@
 // The empty program starts the same way and reads nothing; the memory a file costs is the peak above it.
 // Usage: PEModuleFigures [FILE...]   (default: shell32.dll of the wine64 package)
 //        PEModuleFigures --measure FILE TARGET | --empty   (one run, as the driver starts it)
+#include "PeerRatio.h"
 #include "kinds/ResourceKindUnits.h"
 #include "model/koResourceModulePE.h"
 #include "kinds/koResourceModuleRC.h"
@@ -197,9 +198,12 @@ int main(int argc, char* argv[])
         if (!theirCpu.empty())
             std::printf("  wrestool        CPU %7.3f s (kernel %.3f)   peak %6.1f MiB\n", Median(theirCpu), Median(theirSystem),
                         Median(theirPeak));
-        if (!theirCpu.empty() && Median(theirCpu) > 0)
+        if (!theirCpu.empty() && Median(theirCpu) > 0) {
             std::printf("  CPU of open+save / wrestool's:               %.2f  (target at most 0.50)\n",
                         Median(oursCpu) / Median(theirCpu));
+            PeerRatio::Record("PEModuleFigures", "open+save " + info.fileName().toStdString(), "wrestool -x",
+                              Median(oursCpu), Median(theirCpu), "CPU s");
+        }
         std::printf("  peak above the empty program / file size:     %.2f  (%.1f MiB; target at most 2.00)\n",
                     above / fileMiB, above);
         QFile::remove(target);

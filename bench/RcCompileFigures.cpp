@@ -1,9 +1,13 @@
-// Compiles generated scripts with our resource compiler and with windres (and llvm-rc when installed) and
-// prints the CPU time of each, the median of 5 runs, with our time as a share of windres's (the peers'
-// times include their own processes: windres runs the mingw C preprocessor). Our compiler is run as the
-// program opens a script: symbol mode, with the mingw-w64 headers as the include folder.
+// Compiles generated scripts with our resource compiler and with windres (and llvm-rc when installed), each
+// as a fresh process the way a user waits for it (ours is this program started again with --compile, which
+// compiles once), the runs of the three alternated, and prints the median CPU time (user + system) and peak
+// of each with our time as a share of each peer's (windres's includes the mingw C preprocessor it runs).
+// Our compiler is run as the program opens a script: symbol mode, with the mingw-w64 headers as the
+// include folder.
 // Usage: RcCompileFigures [SCALE]   (default 1)
 #include "../tests/platform/PeerTools.h"
+#include "ChildRun.h"
+#include "PeerRatio.h"
 #include "WizardScript.h"
 #include "rccompiler/RcCompiler.h"
 
@@ -15,7 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <sys/resource.h>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -31,23 +35,6 @@ public:
     }
     void Progress(int) override {}
 };
-
-double Seconds(const timeval& Time) { return double(Time.tv_sec) + double(Time.tv_usec) / 1e6; }
-
-// User and system time of this process (Who = RUSAGE_SELF) or of its finished children.
-double CpuSeconds(int Who)
-{
-    rusage usage{};
-    getrusage(Who, &usage);
-    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-}
-
-long PeakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 bool Write(const QString& Path, const QByteArray& Bytes)
 {
@@ -102,42 +89,24 @@ QString GenerateProject(const QTemporaryDir& Dir, int Scale)
     return WriteWizardScript(Dir.filePath(QStringLiteral("project")), sizes).Script;
 }
 
-// The median CPU time of Runs calls of Run; false (with the message) when a run failed.
-bool Measure(const std::function<bool(QString&)>& Run, int Who, double& Median, QString& Error)
+double Median(std::vector<double> Values)
 {
-    std::vector<double> times;
-    for (int i = 0; i < Runs; ++i) {
-        const double before = CpuSeconds(Who);
-        if (!Run(Error)) return false;
-        times.push_back(CpuSeconds(Who) - before);
-    }
-    std::sort(times.begin(), times.end());
-    Median = times[Runs / 2];
-    return true;
+    std::sort(Values.begin(), Values.end());
+    return Values.empty() ? 0 : Values[Values.size() / 2];
 }
 
-void Compare(const char* Title, const QString& Script, const QTemporaryDir& Dir)
+struct TSide {
+    QString Name;
+    QStringList Arguments;
+    std::vector<double> Cpu, Peak;
+    QString Error;
+};
+
+void Compare(const char* Title, const char* Case, const QString& Script, const QTemporaryDir& Dir, const QString& Self)
 {
     printf("%s: %lld bytes\n", Title, static_cast<long long>(QFileInfo(Script).size()));
-    const QString include = QString::fromLatin1(MingwIncludeDir);
-    double ours = 0;
-    QString error;
-    const bool oursOk = Measure(
-        [&](QString& Error) {
-            THost host;
-            QStringList args{"bench", "/s", "/r", "/dSPECSTRINGS_H", "/l0x0409"};
-            if (QFileInfo(include).isDir()) args << QStringLiteral("/i") + include;
-            args << "/fo" << Dir.filePath("ours.res") << Script;
-            if (rc::RCW(host, args) == 0) return true;
-            Error = host.Errors.value(0);
-            return false;
-        },
-        RUSAGE_SELF, ours, error);
-    if (oursOk)
-        printf("  %-28s %8.1f ms CPU (median of %d), peak %ld KiB\n", "ours", ours * 1000, Runs, PeakKiB());
-    else
-        printf("  %-28s failed: %s\n", "ours", qPrintable(error));
-
+    std::vector<TSide> sides;
+    sides.push_back({QStringLiteral("ours"), {Self, QStringLiteral("--compile"), Script, Dir.filePath(QStringLiteral("ours.res"))}, {}, {}, {}});
     for (const TResourceCompiler compiler : ResourceCompilers) {
         const QString name = QString::fromLatin1(ResourceCompilerName(compiler));
         const QString tool = FindPeerTool(name);
@@ -145,36 +114,62 @@ void Compare(const char* Title, const QString& Script, const QTemporaryDir& Dir)
             printf("  %-28s not installed\n", qPrintable(name));
             continue;
         }
-        double peer = 0;
-        const bool ok = Measure(
-            [&](QString& Error) {
-                const TPeerToolResult run = RunPeerTool(
-                    tool, ResourceCompilerArguments(compiler, Script, Dir.filePath(name + ".res")), 600000, Dir.path());
-                if (run.Ok()) return true;
-                Error = QString::fromLocal8Bit(run.Err.left(200));
-                return false;
-            },
-            RUSAGE_CHILDREN, peer, error);
-        if (!ok) {
-            printf("  %-28s failed: %s\n", qPrintable(name), qPrintable(error.trimmed()));
+        sides.push_back({name, QStringList{tool} + ResourceCompilerArguments(compiler, Script, Dir.filePath(name + ".res")), {}, {}, {}});
+    }
+    for (int i = 0; i < Runs; ++i) {
+        for (TSide& side : sides) {
+            if (!side.Error.isEmpty()) continue;
+            const TRun run = Run(side.Arguments, Dir.filePath(QStringLiteral("out.txt")), Dir.path());
+            if (!run.Ok) {
+                side.Error = QString::fromLocal8Bit(run.ErrorsTail.right(200)).trimmed() + QStringLiteral(" (") + Ending(run) + QStringLiteral(")");
+                continue;
+            }
+            side.Cpu.push_back(run.CpuSeconds);
+            side.Peak.push_back(run.PeakMiB);
+        }
+    }
+    const double ours = sides[0].Error.isEmpty() ? Median(sides[0].Cpu) : 0;
+    for (const TSide& side : sides) {
+        if (!side.Error.isEmpty()) {
+            printf("  %-28s failed: %s\n", qPrintable(side.Name), qPrintable(side.Error));
             continue;
         }
-        printf("  %-28s %8.1f ms CPU (median of %d)", qPrintable(name), peer * 1000, Runs);
-        if (oursOk && compiler == TResourceCompiler::Windres && peer > 0)
-            printf("   ours / windres = %.2f (target at most 0.50)", ours / peer);
+        const double cpu = Median(side.Cpu);
+        printf("  %-28s %8.1f ms CPU, peak %6.1f MiB (medians of %d)", qPrintable(side.Name), cpu * 1000, Median(side.Peak), Runs);
+        if (&side != &sides[0] && ours > 0 && cpu > 0) {
+            printf("   ours / %s = %.2f", qPrintable(side.Name), ours / cpu);
+            PeerRatio::Record("RcCompileFigures", Case, side.Name.toStdString(), ours, cpu, "CPU s");
+        }
         printf("\n");
     }
+}
+
+// The child: one compile, as File > Open runs it.
+int CompileOnce(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    THost host;
+    const QString include = QString::fromLatin1(MingwIncludeDir);
+    QStringList args{"bench", "/s", "/r", "/dSPECSTRINGS_H", "/l0x0409"};
+    if (QFileInfo(include).isDir()) args << QStringLiteral("/i") + include;
+    args << "/fo" << QString::fromLocal8Bit(argv[3]) << QString::fromLocal8Bit(argv[2]);
+    if (rc::RCW(host, args) == 0) return 0;
+    fprintf(stderr, "%s\n", qPrintable(host.Errors.value(0)));
+    return 1;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (argc == 4 && strcmp(argv[1], "--compile") == 0) return CompileOnce(argc, argv);
     QCoreApplication app(argc, argv);
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
+    printf("Load average (1 min): %s\n", PeerRatio::LoadAverage().c_str());
     const int scale = argc > 1 ? qMax(1, atoi(argv[1])) : 1;
     QTemporaryDir dir;
-    Compare("Generated data (headers of #defines, strings, data, icons, dialogs)", GenerateData(dir, scale), dir);
-    Compare("Desktop application (windows.h, dialogs, menus, accelerators, strings, version)", GenerateProject(dir, scale),
-            dir);
+    Compare("Generated data (headers of #defines, strings, data, icons, dialogs)", "generated data", GenerateData(dir, scale), dir, self);
+    Compare("Desktop application (windows.h, dialogs, menus, accelerators, strings, version)", "desktop application",
+            GenerateProject(dir, scale), dir, self);
     return 0;
 }

@@ -10,6 +10,7 @@
 // Usage: RcScriptEditFigures [SCALE]   (1: about 5 MB)
 //        RcScriptEditFigures --measure SCRIPT ID   (the child, as the driver runs it)
 //        RcScriptEditFigures --write FOLDER [SCALE]   (the script alone, for a profiler run of the child; prints its ID)
+#include "PeerRatio.h"
 #include "RcScriptEdit.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceModuleRC.h"
@@ -129,6 +130,10 @@ int main(int argc, char* argv[])
     std::printf("model: %s items, script %s; the child %.2f s, peak %.1f MiB\n", f[4].constData(), f[5].constData(), run.Seconds,
                 run.PeakMiB);
     const double openCpu = f[6].toDouble(), saveCpu = f[7].toDouble();
+    PeerRatio::Record("RcScriptEditFigures", "open, wall", "windres", open, windres, "s");
+    PeerRatio::Record("RcScriptEditFigures", "open", "windres", openCpu, windresCpu, "CPU s");
+    PeerRatio::Record("RcScriptEditFigures", "save, wall", "windres", ask + save, windres, "s");
+    PeerRatio::Record("RcScriptEditFigures", "save", "windres", saveCpu, windresCpu, "CPU s");
     std::printf("  open             %7.2f s   / windres %s;  CPU %6.2f s / windres's %s   (aim at most 2)\n", open,
                 qPrintable(Ratio(open, windres)), openCpu, qPrintable(Ratio(openCpu, windresCpu)));
     std::printf("  edit one string  %7.3f s\n", edit);

@@ -19,6 +19,10 @@
 set -e
 convert -size 4000x4000 xc:white -fill black -draw 'rectangle 0,0 63,63' -type palette gif4000.gif
 convert -size 5792x5792 gradient:red-blue -colorspace CMYK -interlace JPEG -quality 30 pcmyk.jpg
+# ImageMagick's policy can refuse a size and still leave an empty file behind: every picture is read back.
+for f in gif4000.gif pcmyk.jpg; do
+  if [ ! -s "$f" ] || ! identify "$f" >/dev/null 2>&1; then echo "make-gesture-modules: $f was not made (ImageMagick's policy?)" >&2; exit 1; fi
+done
 python3 - <<'PY'
 import base64, struct, zlib
 
@@ -118,3 +122,11 @@ open('monthcal.rc', 'w').write('1 DIALOGEX 0, 0, 400, 300\nSTYLE 0x80C80040\nCAP
 PY
 x86_64-w64-mingw32-windres -O res monthcal.rc -o dlg-monthcal-2000.res
 rm -f gif4000.gif pcmyk.jpg monthcal.rc
+# Every module named above must be there and hold more than its RES header.
+for f in png-grey-16384.png rcdata-png-4096-x300.res bmp-rle8-5792.res bmp-rle8-4000x8000.res bmp-32-4000x8000.res \
+  bmp-24-4000x8000.res gif-4000.res gif-frames-40000.res dlg-monthcal-2000.res mht-png5792-x7.res jpg-pcmyk-5792.res \
+  text-oneword-1m.res html-oneline-1m.res str-langs-5000.res; do
+  size=$(stat -c %s "$f" 2>/dev/null || echo 0)
+  if [ "$size" -le 64 ]; then echo "make-gesture-modules: $f is missing or empty" >&2; exit 1; fi
+done
+echo "make-gesture-modules: 14 modules written and checked"

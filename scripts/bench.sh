@@ -1,23 +1,47 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and runs one. They are built in Release into build/bench, a folder of their own (the
+# Builds the benchmarks and runs them. They are built in Release into build/bench, a folder of their own (the
 # run command's build/release stays as it makes the program), with the precompiled headers as every other
 # build has them.
-# Usage: scripts/bench.sh                      build every benchmark and list them
+# Usage: scripts/bench.sh                      build every benchmark, run each that has a peer, and print one
+#                                              table of every figure beside its peer's
+#        scripts/bench.sh --list               build every benchmark and list them
 #        scripts/bench.sh PROGRAM [ARGUMENT...]  build that one and run it with the arguments
 # bench/README.md says what each one measures.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# Google Benchmark and the peers measured beside (ImageMagick, wrestool, windres, llvm-rc) are in the full set.
+# Google Benchmark and the peers measured beside (ImageMagick, libvips, wrestool, windres, llvm-rc) are in
+# the full set.
 "$root/scripts/deps.sh"
 dir="$root/build/bench"
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DATELIER_BUILD_BENCH=ON -DATELIER_BUILD_TESTS=OFF >/dev/null
 fi
 jobs="$(nproc 2>/dev/null || echo 2)"
-if [ $# -eq 0 ]; then
+if [ $# -eq 0 ] || [ "$1" = "--list" ]; then
   cmake --build "$dir" -j "$jobs"
-  echo "Benchmarks in $dir/bench/:"
-  find "$dir/bench" -maxdepth 1 -type f -executable -printf '  %f\n' | sort
+  if [ $# -gt 0 ]; then
+    echo "Benchmarks in $dir/bench/:"
+    find "$dir/bench" -maxdepth 1 -type f -executable -printf '  %f\n' | sort
+    exit 0
+  fi
+  # Every bench that measures a peer the same way, each a fresh process; each appends its figures to one
+  # file (bench/PeerRatio.h), printed as one table at the end. The modules the gesture bench needs are made
+  # first (bench/make-gesture-modules.sh checks each).
+  ratios="$(mktemp)"
+  log="$dir/bench-all.log"
+  : >"$log"
+  export ATELIER_BENCH_RATIOS="$ratios" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+  for program in BitmapFiltersBench BitmapTransformsBench RcCompileFigures PEModuleFigures RcScriptEditFigures; do
+    echo "== $program" | tee -a "$log"
+    if ! "$dir/bench/$program" >>"$log" 2>&1; then echo "   failed: see $log" | tee -a "$log"; fi
+  done
+  echo
+  echo "Every figure beside its peer's (ours / peer: under 1 is faster; each line's load average at the time; full output in $log):"
+  echo
+  printf '| %s | %s | %s | %s | %s | %s | %s |\n' bench case peer ours "peer's" "ours / peer" load
+  printf '|---|---|---|---|---|---|---|\n'
+  awk -F'\t' '{ r = ($5 > 0) ? sprintf("%.2f", $4 / $5) : "-"; printf "| %s | %s | %s | %.3f %s | %.3f %s | %s | %s |\n", $1, $2, $3, $4, $6, $5, $6, r, $7 }' "$ratios"
+  rm -f "$ratios"
   exit 0
 fi
 program="$1"

@@ -24,6 +24,8 @@ tests=(
   python3
   libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick libxml2-utils
+  # libvips's command line: a peer of the filter benchmarks.
+  libvips-tools
   xvfb xauth openbox xdotool x11-utils
   llvm binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 gcc-mingw-w64-x86-64 gcc-mingw-w64-i686 mingw-w64-tools
   icoutils wine64

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE__)
@@ -176,38 +177,89 @@ void RecursiveGaussianLines(float* Data, int Length, int Lanes, int Stride, cons
     }
 }
 
-constexpr int StripRows = 16;
+constexpr int StripLanes = 16;
+// Lanes of one band of the column pass: the band's rows stay in the cache between the forward and the
+// backward run.
+constexpr int ColumnBandLanes = 256;
 
-// Rows first, then columns, as a row filter over a transposed plane would do it: the rows go through
-// a small transposed strip of StripRows rows so that both directions run across lanes.
-void RecursiveGaussianPlane(float* Plane, int Width, int Height, const TRecursiveCoefficients& C)
-{
-    std::vector<float> work;
-    std::vector<float> strip(size_t(Width) * StripRows);
-    for (int top = 0; top < Height; top += StripRows) {
-        const int rows = std::min(StripRows, Height - top);
-        for (int r = 0; r < rows; ++r) {
-            const float* src = Plane + size_t(top + r) * size_t(Width);
-            for (int x = 0; x < Width; ++x) strip[size_t(x) * StripRows + r] = src[x];
+// Where a float plane of every channel together stays this small, the channels are filtered together
+// (four lanes a pixel, one pass over the picture); larger pictures go a channel at a time, so that the
+// working memory stays at a float a pixel.
+constexpr size_t AllChannelsPlaneBytes = size_t(64) << 20;
+
+
+// A plane of Width x Height pixels of Channels floats each, filtered along rows and then along columns.
+// Fill(Lanes, Top, Rows) writes rows Top..Top+Rows-1 into a transposed strip (sample x of lane r * Channels
+// + c at x * Lanes + ...); the rows go through that small strip so that both directions run across lanes.
+// No buffer is cleared: every sample is written before it is read.
+class TGaussianPlane {
+public:
+    TGaussianPlane(int Width, int Height, int Channels)
+        : FWidth(Width), FHeight(Height), FChannels(Channels),
+          FPlane(new float[size_t(Width) * size_t(Height) * size_t(Channels)])
+    {
+    }
+
+    template <typename TFill>
+    void Filter(const TRecursiveCoefficients& C, const TFill& FillRow)
+    {
+        const int rowsPerStrip = std::max(1, StripLanes / FChannels);
+        const int lanes = rowsPerStrip * FChannels;
+        const size_t rowFloats = size_t(FWidth) * size_t(FChannels);
+        std::unique_ptr<float[]> strip(new float[size_t(FWidth) * size_t(lanes)]);
+        std::vector<float> work;
+        for (int top = 0; top < FHeight; top += rowsPerStrip) {
+            const int rows = std::min(rowsPerStrip, FHeight - top);
+            for (int r = 0; r < rows; ++r) FillRow(top + r, strip.get() + r * FChannels, lanes);
+            // Unused lanes of the last strip are filtered too and thrown away.
+            for (int r = rows; r < rowsPerStrip; ++r)
+                for (int x = 0; x < FWidth; ++x)
+                    for (int c = 0; c < FChannels; ++c) strip[size_t(x) * lanes + size_t(r * FChannels + c)] = 0.0f;
+            RecursiveGaussianLines(strip.get(), FWidth, lanes, lanes, C, work);
+            for (int r = 0; r < rows; ++r) {
+                float* dst = FPlane.get() + size_t(top + r) * rowFloats;
+                const float* src = strip.get() + r * FChannels;
+                for (int x = 0; x < FWidth; ++x)
+                    for (int c = 0; c < FChannels; ++c) dst[size_t(x) * FChannels + c] = src[size_t(x) * lanes + c];
+            }
         }
-        // Unused lanes of the last strip are filtered too and thrown away.
-        for (int r = rows; r < StripRows; ++r)
-            for (int x = 0; x < Width; ++x) strip[size_t(x) * StripRows + r] = 0.0f;
-        RecursiveGaussianLines(strip.data(), Width, StripRows, StripRows, C, work);
-        for (int r = 0; r < rows; ++r) {
-            float* dst = Plane + size_t(top + r) * size_t(Width);
-            for (int x = 0; x < Width; ++x) dst[x] = strip[size_t(x) * StripRows + r];
+        for (size_t band = 0; band < rowFloats; band += ColumnBandLanes) {
+            const int bandLanes = int(std::min<size_t>(ColumnBandLanes, rowFloats - band));
+            RecursiveGaussianLines(FPlane.get() + band, FHeight, bandLanes, int(rowFloats), C, work);
         }
     }
-    RecursiveGaussianLines(Plane, Height, Width, Width, C, work);
-}
+
+    const float* Row(int Y) const { return FPlane.get() + size_t(Y) * size_t(FWidth) * size_t(FChannels); }
+
+private:
+    int FWidth, FHeight, FChannels;
+    std::unique_ptr<float[]> FPlane;
+};
 
 // Round to nearest, ties to even, into 0..255.
 inline uint8_t RoundByte(float v)
 {
     if (!(v > 0.0f)) return 0;
     if (v >= 255.0f) return 255;
+#if defined(__SSE__)
+    // The conversion rounds as the current mode does (to nearest, ties to even), as lrint would, without
+    // a call per sample.
+    return uint8_t(_mm_cvt_ss2si(_mm_set_ss(v)));
+#else
     return uint8_t(std::lrint(v));
+#endif
+}
+
+// A colour weighted by its pixel's alpha, so that colour under transparent pixels does not bleed in.
+inline float Premultiplied(uint32_t Value, uint32_t Alpha)
+{
+    constexpr float inv255 = 1.0f / 255.0f;
+    return Alpha == 0 ? 0.0f : Alpha == 255 ? float(Value) : float(Value) * float(Alpha) * inv255;
+}
+
+inline uint8_t Unpremultiplied(float Value, uint32_t Alpha)
+{
+    return Alpha == 0 ? 0 : Alpha == 255 ? RoundByte(Value) : RoundByte(Value * 255.0f / float(Alpha));
 }
 
 } // namespace
@@ -218,56 +270,88 @@ void GaussianBlurPlane8(uint8_t* Plane, int Width, int Height, float Sigma)
     if (Width <= 0 || Height <= 0 || !(Sigma > 0.0f)) return;
     const TRecursiveCoefficients C = RecursiveCoefficients(Sigma);
     const TFlushDenormals flush;
-    const size_t count = size_t(Width) * size_t(Height);
-    std::vector<float> plane(count);
-    for (size_t i = 0; i < count; ++i) plane[i] = float(Plane[i]);
-    RecursiveGaussianPlane(plane.data(), Width, Height, C);
-    for (size_t i = 0; i < count; ++i) Plane[i] = RoundByte(plane[i]);
+    TGaussianPlane plane(Width, Height, 1);
+    plane.Filter(C, [&](int Y, float* Lane, int Lanes) {
+        const uint8_t* src = Plane + size_t(Y) * size_t(Width);
+        for (int x = 0; x < Width; ++x) Lane[size_t(x) * Lanes] = float(src[x]);
+    });
+    for (int y = 0; y < Height; ++y) {
+        const float* row = plane.Row(y);
+        uint8_t* dst = Plane + size_t(y) * size_t(Width);
+        for (int x = 0; x < Width; ++x) dst[x] = RoundByte(row[x]);
+    }
 }
 
 void GaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, float Sigma)
 {
+    GaussianBlur32(Source, Dest, Sigma, AllChannelsPlaneBytes);
+}
+
+void GaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, float Sigma, size_t WorkingBytes)
+{
     const int width = Source.Width();
     const int height = Source.Height();
     const size_t count = size_t(width) * size_t(height);
-    // Colour is weighted by the source's own alpha, also when Dest is Source and its alpha is
-    // rewritten before the colours are read.
-    std::vector<uint8_t> sourceAlpha(count);
-    for (size_t i = 0; i < count; ++i) sourceAlpha[i] = uint8_t(Source.Bits()[i] >> 24);
     if (!(Sigma > 0.0f)) {
         if (&Dest != &Source) Dest.Assign(Source);
         return;
     }
-    Dest.SetSize(width, height);
-    if (count == 0) return;
-
+    if (count == 0) {
+        Dest.SetSize(width, height);
+        return;
+    }
     const TRecursiveCoefficients C = RecursiveCoefficients(Sigma);
     const TFlushDenormals flush;
-    std::vector<float> plane(count);
-    const float inv255 = 1.0f / 255.0f;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const TColor32* src = Source.Bits();
-        if (shift == 24) {
-            for (size_t i = 0; i < count; ++i) plane[i] = float(sourceAlpha[i]);
-        } else {
-            for (size_t i = 0; i < count; ++i) {
-                const uint32_t a = sourceAlpha[i];
-                const uint32_t value = (src[i] >> shift) & 0xFF;
-                plane[i] = a == 0 ? 0.0f : a == 255 ? float(value) : float(value) * float(a) * inv255;
+
+    if (count * 4 * sizeof(float) <= WorkingBytes) {
+        // Every channel is read into the plane before Dest is written, so Dest may be Source.
+        TGaussianPlane plane(width, height, 4);
+        plane.Filter(C, [&](int Y, float* Lane, int Lanes) {
+            const TColor32* src = Source.ScanLine(Y);
+            for (int x = 0; x < width; ++x) {
+                const TColor32 p = src[x];
+                const uint32_t a = p >> 24;
+                float* out = Lane + size_t(x) * Lanes;
+                out[0] = Premultiplied(p & 0xFF, a);
+                out[1] = Premultiplied((p >> 8) & 0xFF, a);
+                out[2] = Premultiplied((p >> 16) & 0xFF, a);
+                out[3] = float(a);
+            }
+        });
+        Dest.SetSize(width, height);
+        for (int y = 0; y < height; ++y) {
+            const float* row = plane.Row(y);
+            TColor32* dst = Dest.ScanLine(y);
+            for (int x = 0; x < width; ++x) {
+                const float* v = row + size_t(x) * 4;
+                const uint32_t a = RoundByte(v[3]);
+                dst[x] = TColor32(a) << 24 | TColor32(Unpremultiplied(v[2], a)) << 16 |
+                         TColor32(Unpremultiplied(v[1], a)) << 8 | TColor32(Unpremultiplied(v[0], a));
             }
         }
-        RecursiveGaussianPlane(plane.data(), width, height, C);
-        TColor32* dst = Dest.Bits();
+        return;
+    }
+
+    // Colour is weighted by the source's own alpha, also when Dest is Source and its alpha is
+    // rewritten before the colours are read.
+    std::unique_ptr<uint8_t[]> sourceAlpha(new uint8_t[count]);
+    for (size_t i = 0; i < count; ++i) sourceAlpha[i] = uint8_t(Source.Bits()[i] >> 24);
+    Dest.SetSize(width, height);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        TGaussianPlane plane(width, height, 1);
+        plane.Filter(C, [&](int Y, float* Lane, int Lanes) {
+            const TColor32* src = Source.ScanLine(Y);
+            const uint8_t* alpha = sourceAlpha.get() + size_t(Y) * size_t(width);
+            for (int x = 0; x < width; ++x)
+                Lane[size_t(x) * Lanes] = shift == 24 ? float(alpha[x]) : Premultiplied((src[x] >> shift) & 0xFF, alpha[x]);
+        });
         const TColor32 keep = ~(TColor32(0xFF) << shift);
-        if (shift == 24) {
-            for (size_t i = 0; i < count; ++i) dst[i] = (dst[i] & keep) | (TColor32(RoundByte(plane[i])) << 24);
-        } else {
-            for (size_t i = 0; i < count; ++i) {
-                const uint32_t a = dst[i] >> 24;
-                const uint8_t value = a == 0     ? 0
-                                      : a == 255 ? RoundByte(plane[i])
-                                                 : RoundByte(plane[i] * 255.0f / float(a));
-                dst[i] = (dst[i] & keep) | (TColor32(value) << shift);
+        for (int y = 0; y < height; ++y) {
+            const float* row = plane.Row(y);
+            TColor32* dst = Dest.ScanLine(y);
+            for (int x = 0; x < width; ++x) {
+                const uint8_t value = shift == 24 ? RoundByte(row[x]) : Unpremultiplied(row[x], dst[x] >> 24);
+                dst[x] = (dst[x] & keep) | (TColor32(value) << shift);
             }
         }
     }

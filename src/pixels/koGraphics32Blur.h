@@ -4,6 +4,7 @@
 
 #include "platform/Bitmap32.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // 1 / (2 * sqrt(2 * ln 2)): turns a full width at half maximum ("radius") into a sigma.
@@ -12,6 +13,10 @@ constexpr float GaussianFWHMToSigma = 0.42466089f;
 // A recursive Gaussian on all four channels, colour weighted by alpha; the cost does not grow with
 // Sigma. Dest is sized like Source; Source and Dest may be the same bitmap.
 void GaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, float Sigma);
+
+// The same, the four channels filtered together while a float plane of them all takes at most
+// WorkingBytes, else one at a time (a quarter of the memory, four passes); the result is the same.
+void GaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, float Sigma, size_t WorkingBytes);
 
 // The same filter on one plane of Width x Height bytes, in place: what GaussianBlur32 does to the
 // alpha channel.

@@ -152,6 +152,25 @@ TEST(GaussianBlur32, InPlaceGivesWhatASeparateDestGets)
     for (int i = 0; i < 37 * 23; ++i) ASSERT_EQ(alpha[size_t(i)], separate.Bits()[i] >> 24) << i;
 }
 
+TEST(GaussianBlur32, ChannelsOneAtATimeGiveWhatChannelsTogetherGive)
+{
+    // Big pictures are filtered a channel at a time to bound the working memory; the pixels must not
+    // depend on it, nor on whether Dest is Source.
+    const TBitmap32 source = Pattern(53, 31);
+    for (const float sigma : {0.6f, 2.5f, 40.0f}) {
+        TBitmap32 together, apart;
+        GaussianBlur32(source, together, sigma);
+        GaussianBlur32(source, apart, sigma, 0);
+        TBitmap32 apartInPlace = source;
+        GaussianBlur32(apartInPlace, apartInPlace, sigma, 0);
+        for (int y = 0; y < 31; ++y)
+            for (int x = 0; x < 53; ++x) {
+                ASSERT_EQ(apart.Pixel(x, y), together.Pixel(x, y)) << sigma << ": " << x << "," << y;
+                ASSERT_EQ(apartInPlace.Pixel(x, y), together.Pixel(x, y)) << sigma << ": " << x << "," << y;
+            }
+    }
+}
+
 TEST(GaussianBlur32, OneColourUnderVaryingAlphaKeepsItsColour)
 {
     TBitmap32 bitmap(40, 12);
