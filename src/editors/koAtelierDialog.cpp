@@ -451,7 +451,7 @@ bool TFrameAtelierDialog::Designable(const TDialogResourceItem* Dialog)
     // Past the bound in count alone, no control is looked at.
     if (items->Count() > MaxDesignedControls) return false;
     int64_t cost = 0;
-    for (int i = 0; i < items->Count() && cost <= MaxDesignedControls; ++i) cost += DialogControlCost(items->Items(i)->ControlClassName());
+    for (int i = 0; i < items->Count() && cost <= MaxDesignedControls; ++i) cost += DialogControlCost(*items->Items(i));
     return cost <= MaxDesignedControls;
 }
 
@@ -808,7 +808,7 @@ void TFrameAtelierDialog::StartTest()
     auto* test = new TDialogTestWindow(owner);
     test->setAttribute(Qt::WA_DeleteOnClose, false);
     test->OnClose = [this] { SetDesignerMode(dmSelect); };
-    BuildTestDialog(*test, *dialog, FResourceItem);
+    BuildTestDialog(*test, *dialog, FResourceItem, FDialogForm ? FDialogForm->ControlPictures() : nullptr);
     FTestDialog = test;
 
     // A grey picture of the designer stands in while the dialog is tried.

@@ -283,7 +283,9 @@ public:
 // Fills a top-level window with the dialog's working controls, menu bar, caption and size, as the
 // platform makes a dialog from its template (test mode). Source is the dialog as it is in its module,
 // where the menu and the images of the controls are looked up.
-void BuildTestDialog(QDialog& Window, TDialogResourceItem& Dialog, TDialogResourceItem* Source);
+class TDialogControlPictures;
+void BuildTestDialog(QDialog& Window, TDialogResourceItem& Dialog, TDialogResourceItem* Source,
+                     TDialogControlPictures* Pictures = nullptr);
 
 void koAtelierDialog_Initialize();
 void koAtelierDialog_Finalize();

@@ -469,7 +469,7 @@ void TFrameAtelierDialog::MoveSelection(bool ToFront)
 // ---------------------------------------------------------------------------------------------------
 // Test mode
 
-void BuildTestDialog(QDialog& Window, TDialogResourceItem& Dialog, TDialogResourceItem* Source)
+void BuildTestDialog(QDialog& Window, TDialogResourceItem& Dialog, TDialogResourceItem* Source, TDialogControlPictures* Pictures)
 {
     TCustomResourceModule* Module = Source ? Source->Module() : nullptr;
     const uint32_t style = Dialog.Style();
@@ -519,7 +519,7 @@ void BuildTestDialog(QDialog& Window, TDialogResourceItem& Dialog, TDialogResour
             }
         // Images are looked up in the module, which only the dialog being edited is in.
         if (auto* image = dynamic_cast<IDialogStaticImageControl*>(widget); image && Source && i < Source->Items()->Count())
-            Source->Items()->Items(i)->ControlStyle()->UpdateControl(image);
+            Source->Items()->Items(i)->ControlStyle()->UpdateControl(image, Pictures);
         // A working combo box is as high as its closed box; the template's height is what it drops.
         if (auto* combo = qobject_cast<TDialogComboControl*>(widget); combo && combo->ComboBox())
             widget->resize(widget->width(), combo->ComboBox()->height());

@@ -1,10 +1,12 @@
 #include "koDialogControlFactory.h"
 
+#include "kinds/DialogControlPictures.h"
 #include "kinds/koResourceItemDialogControls.h"
 #include "model/koResources.h"
 #include "platform/Exceptions.h"
 
 #include <QApplication>
+#include <climits>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -562,6 +564,21 @@ int DialogControlCost(const QString& ClassName)
     return 1;
 }
 
+int DialogControlCost(const TDialogResourceItemControl& Control)
+{
+    const int cost = DialogControlCost(Control.ControlClassName());
+    const uint32_t kind = Control.Style() & 0x1F;
+    if (Control.ControlClass() != ccStatic || (kind != SsIcon && kind != SsBitmap)) return cost;
+    // A picture costs by the pixels it can show (within its dialog), at the base units of the usual 8-point
+    // font (6 x 13 pixels): one plain control per 64 x 64 pixels.
+    const TDialogResourceItem* dialog = Control.Dialog();
+    QRect shown(int16_t(Control.Left()), int16_t(Control.Top()), Control.Width(), Control.Height());
+    if (dialog) shown = shown.intersected(QRect(0, 0, dialog->Width(), dialog->Height()));
+    if (shown.isEmpty()) return cost;
+    const int64_t pixels = (int64_t(shown.width()) * 6 / 4) * (int64_t(shown.height()) * 13 / 8);
+    return int(std::min<int64_t>(cost + pixels / (64 * 64), INT_MAX / 2));
+}
+
 QWidget* CreateDialogControl(const TDialogControlTemplate& Control, QWidget* Parent)
 {
     const QString key = DialogControlClassKey(Control.ClassName);
@@ -719,7 +736,64 @@ void TDialogStaticControl::SetImage(int ImageType, const QImage& Image)
 {
     FImageType = ImageType;
     FImage = Image;
+    if (FPicture) disconnect(FPicture.get(), nullptr, this, nullptr);
+    FPicture.reset();
     update();
+}
+
+void TDialogStaticControl::SetPicture(int ImageType, std::shared_ptr<TDialogControlPicture> Picture, QSize Full, QRect Area)
+{
+    if (FPicture) disconnect(FPicture.get(), nullptr, this, nullptr);
+    FImageType = ImageType;
+    FPicture = std::move(Picture);
+    FFull = Full;
+    FArea = Area;
+    FImage = DialogMissingImage(ImageType);
+    if (FPending.isNull()) FPending = DialogPendingImage(ImageType);
+    if (FPicture) connect(FPicture.get(), &TDialogControlPicture::Changed, this, [this] { update(); });
+    update();
+}
+
+QSize TDialogStaticControl::PictureBox() const
+{
+    // Within the dialog: a control larger than its dialog shows no more than the dialog does.
+    QRect box = rect();
+    QPoint offset(0, 0);
+    for (const QWidget* widget = this; widget->parentWidget() && !widget->isWindow(); widget = widget->parentWidget()) {
+        offset += widget->pos();
+        box = box.intersected(QRect(-offset, widget->parentWidget()->size()));
+    }
+    return box.isEmpty() ? QSize(1, 1) : QSize(box.right() + 1, box.bottom() + 1).boundedTo(size());
+}
+
+QImage TDialogStaticControl::Shown(QRect& Part) const
+{
+    if (!FPicture) {
+        Part = QRect(QPoint(0, 0), FImage.size());
+        return FImage;
+    }
+    switch (FPicture->State()) {
+    case TDialogControlPicture::psReady: {
+        const QImage& image = FPicture->Image();
+        Part = FArea.intersected(FPicture->Area());
+        return image.isNull() ? QImage() : image;
+    }
+    case TDialogControlPicture::psPending:
+        Part = QRect(QPoint(0, 0), FPending.size());
+        return FPending;
+    default:
+        Part = QRect(QPoint(0, 0), FImage.size());
+        return FImage;
+    }
+}
+
+QImage TDialogStaticControl::Image() const
+{
+    QRect part;
+    const QImage image = Shown(part);
+    if (FPicture && FPicture->State() == TDialogControlPicture::psReady)
+        return image.copy(part.translated(-FPicture->Area().topLeft()));
+    return image;
 }
 
 void TDialogStaticControl::paintEvent(QPaintEvent*)
@@ -762,10 +836,19 @@ void TDialogStaticControl::Paint(QPainter& Painter)
     case SsIcon:
     case SsBitmap:
     case SsEnhMetafile: {
-        if (FImage.isNull()) return;
-        QRect target(inner.topLeft(), FImage.size());
+        QRect part;
+        const QImage image = Shown(part);
+        if (image.isNull()) return;
+        const bool picture = FPicture && FPicture->State() == TDialogControlPicture::psReady;
+        QRect target(inner.topLeft(), picture ? FFull : image.size());
         if (LowWord(FStyle) & TStatic::ss_CenterImage) target.moveCenter(inner.center());
-        Painter.drawImage(target, FImage);
+        if (!picture) {
+            Painter.drawImage(target, image);
+            return;
+        }
+        // The part shown, where it lies in the picture; the picture's pixels start at its own area.
+        const QRect source = part.translated(-FPicture->Area().topLeft());
+        Painter.drawImage(QRect(target.topLeft() + part.topLeft(), part.size()), image, source);
         return;
     }
     case SsUserItem:

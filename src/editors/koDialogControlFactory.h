@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 
 class QComboBox;
 class QStyle;
@@ -40,6 +41,9 @@ QString DialogControlClassKey(const QString& ClassName);
 // What a control of the class costs to make and paint, in plain controls (a button, an edit): a calendar
 // is a table of dozens of cells, a rich edit a document, list and tree views scroll areas with models.
 int DialogControlCost(const QString& ClassName);
+// The same of a control of a dialog: a picture static costs by the pixels it can show, its class's cost
+// otherwise.
+int DialogControlCost(const TDialogResourceItemControl& Control);
 
 // Never fails for an unknown class or style: those get a placeholder. The widget's geometry is the
 // template's rectangle.
@@ -85,15 +89,26 @@ public:
     // Qt's drawing flags of the text (alignment, wrapping, mnemonic handling).
     int TextFlags() const;
     void SetImage(int ImageType, const QImage& Image) override;
-    QImage Image() const { return FImage; }
+    void SetPicture(int ImageType, std::shared_ptr<TDialogControlPicture> Picture, QSize Full, QRect Area) override;
+    QSize PictureBox() const override;
+    // What the control shows as its image now: the part of its picture shown, the pending frame while the
+    // picture is on its way, or the missing-image frame.
+    QImage Image() const;
+    const TDialogControlPicture* Picture() const { return FPicture.get(); }
 protected:
     void paintEvent(QPaintEvent* Event) override;
 private:
     void Paint(QPainter& Painter);
+    // The image drawn at Target's top left (Target is the picture's place): the picture's part, or a frame.
+    QImage Shown(QRect& Part) const;
     uint32_t FStyle;
     QString FText;
     QImage FImage;
     int FImageType = 0;
+    std::shared_ptr<TDialogControlPicture> FPicture;
+    QSize FFull;
+    QRect FArea;
+    QImage FPending;
 };
 
 // Push buttons whose text keeps the button's alignment and wrapping.

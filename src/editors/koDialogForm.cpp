@@ -1,5 +1,7 @@
 #include "koDialogForm.h"
 
+#include "kinds/DialogControlPictures.h"
+
 #include "designer/Components.h"
 #include "editors/koDialogControlFactory.h"
 #include "editors/koDialogUnits.h"
@@ -249,7 +251,8 @@ void FillDialogMenuBar(QMenuBar* Bar, TMenuResourceItem* Menu)
 
 // --- TDialogForm ------------------------------------------------------------------------------------
 
-TDialogForm::TDialogForm(TDialogResourceItem* ResourceItem, QWidget* Parent) : QWidget(nullptr), FResourceItem(ResourceItem)
+TDialogForm::TDialogForm(TDialogResourceItem* ResourceItem, QWidget* Parent)
+    : QWidget(nullptr), FResourceItem(ResourceItem), FControlPictures(std::make_unique<TDialogControlPictures>())
 {
     FFrame = new TDialogFormFrame(this, Parent);
     setParent(FFrame);
@@ -585,7 +588,10 @@ void TDialogDesignerControl::CreateHandle()
     FLiveControl = live;
     // The factory leaves a control without WS_VISIBLE hidden (dimmed); the designer shows every one.
     live->show();
-    if (auto* image = dynamic_cast<IDialogStaticImageControl*>(live)) FItem->ControlStyle()->UpdateControl(image);
+    if (auto* image = dynamic_cast<IDialogStaticImageControl*>(live)) {
+        auto* form = qobject_cast<TDialogForm*>(parentWidget());
+        FItem->ControlStyle()->UpdateControl(image, form ? form->ControlPictures() : nullptr);
+    }
 }
 
 bool TDialogDesignerControl::HitsAt(const QPoint& Pos) const

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QMenuBar;
 class TDialogFormFrame;
@@ -80,6 +81,9 @@ public:
     // is disabled, though it paints as enabled: its mnemonics and shortcuts would otherwise make the
     // host window's own ambiguous.
     QMenuBar* MenuBar() const;
+    // The pictures the dialog's static controls show, kept across rebuilds of the controls (and shared
+    // with the test window): each is decoded once, on a worker.
+    TDialogControlPictures* ControlPictures() const { return FControlPictures.get(); }
 
     // The frame shows and hides with the form.
     void setVisible(bool Visible) override;
@@ -92,6 +96,7 @@ private:
     void ArrangeMenuBar();
 
     TDialogResourceItem* FResourceItem;
+    std::unique_ptr<TDialogControlPictures> FControlPictures;
     TDialogFormFrame* FFrame = nullptr;
     QMenuBar* FMenuBar = nullptr;
     QString FCaption;

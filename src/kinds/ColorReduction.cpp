@@ -89,7 +89,7 @@ TReducedImage ReduceColors(const QImage& Source, TColorReductionKind Kind, TDith
     // 32-bit pixels whose alpha byte is simply not read.
     const QImage image = Source.format() == QImage::Format_RGB32 || Source.format() == QImage::Format_ARGB32
                              ? Source
-                             : Source.convertToFormat(QImage::Format_ARGB32);
+                             : ConvertedImage(Source, QImage::Format_ARGB32);
     result.Width = image.width();
     result.Height = image.height();
     result.Indices.assign(size_t(result.Width) * size_t(result.Height), 0);

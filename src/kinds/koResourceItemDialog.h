@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -134,12 +136,19 @@ QStringList StyleNames(uint32_t Value, int Count, const std::function<QString(in
 QString WindowExStyleAsString(uint32_t ExStyle);
 
 // The live control a static control's style view puts its image into (the dialog editor's widget).
+class TDialogControlPicture;
+class TDialogControlPictures;
 class IDialogStaticImageControl {
 public:
     virtual ~IDialogStaticImageControl() = default;
     enum TImageType { itBitmap = 0, itIcon = 1, itCursor = 2, itEnhMetafile = 3 };
     // A null image clears the control.
     virtual void SetImage(int ImageType, const QImage& Image) = 0;
+    // The part Area of a picture of Full pixels, placed as the control places a picture of that size; the
+    // picture (shared with the other controls that show it) may still be on its way.
+    virtual void SetPicture(int ImageType, std::shared_ptr<TDialogControlPicture> Picture, QSize Full, QRect Area) = 0;
+    // The pixels the control has for its picture (its client area, within the dialog's).
+    virtual QSize PictureBox() const = 0;
 };
 
 // How a control's low style word shows in the property inspector and in RC scripts. This base shows the
@@ -156,8 +165,9 @@ public:
     }
 
     TDialogResourceItemControl* DialogItem() const { return FDialogItem; }
-    // Puts what the control shows (an image of a static control) into its live control.
-    virtual void UpdateControl(IDialogStaticImageControl* Control) {}
+    // Puts what the control shows (an image of a static control) into its live control; pictures of the
+    // module come through Pictures, which the dialog's editor holds (without it they show as missing).
+    virtual void UpdateControl(IDialogStaticImageControl* Control, TDialogControlPictures* Pictures) {}
     // The low word of the control's style as RC style names; here "0x%.8XL" of the word.
     virtual QString ControlStyleAsString() const;
 

@@ -1,5 +1,6 @@
 #include "koResourceItemDialogControls.h"
 
+#include "DialogControlPictures.h"
 #include "koResourceItemBitmap.h"
 #include "koResourceItemIconCursor.h"
 #include "koResourceItemImage.h"
@@ -142,6 +143,7 @@ TDialogControlPropertiesChooser PreviousChooser = nullptr;
 // The size of icons a static control shows without SS_REALSIZEIMAGE.
 const int SystemIconSize = 32;
 const uint32_t SS_REALSIZEIMAGE = 0x0800;
+const uint32_t SS_CENTERIMAGE = 0x0200;
 
 bool HasType(TCustomResourceItem* Item, uint16_t Type)
 {
@@ -164,22 +166,6 @@ TCustomResourceItem* NarrowIcon(TCustomResourceItem* Item, bool RealSize)
     auto* graphic = qobject_cast<TBasicGraphicResourceItem*>(Item);
     if (graphic && graphic->Width() == SystemIconSize && graphic->Height() == SystemIconSize) return graphic;
     return nullptr;
-}
-
-// The pixels of an image item; null for a type the control cannot show or data that is no image.
-QImage ItemImage(TCustomResourceItem* Item)
-{
-    try {
-        if (HasType(Item, RT_BITMAP)) {
-            std::unique_ptr<TBitmap> bitmap = TCustomBitmapResourceItem::ItemToBitmap(Item);
-            return bitmap ? bitmap->ToQImage() : QImage();
-        }
-        if (HasType(Item, RT_ICON) || HasType(Item, RT_ANIICON)) return ItemToIcon(Item, true)->ToQImage();
-        if (HasType(Item, RT_CURSOR) || HasType(Item, RT_ANICURSOR)) return ItemToIcon(Item, false)->ToQImage();
-    } catch (const Exception&) {
-    } catch (const std::exception&) {
-    }
-    return {};
 }
 
 QImage NewIconCanvas()
@@ -269,7 +255,7 @@ QString TDialogControlScrollbarProperties::ControlStyleAsString() const
     return StyleAsString((word & ScrollDirectionMask) ? VertScrollNames : HorzScrollNames);
 }
 
-void TDialogControlStaticProperties::UpdateControl(IDialogStaticImageControl* Control)
+void TDialogControlStaticProperties::UpdateControl(IDialogStaticImageControl* Control, TDialogControlPictures* Pictures)
 {
     TDialogResourceItemControl* control = DialogItem();
     const uint32_t type = control->Style() & SS_TYPEMASK;
@@ -278,11 +264,14 @@ void TDialogControlStaticProperties::UpdateControl(IDialogStaticImageControl* Co
     const TResourceIdent name(control->Text());
     const bool ordinal = IsOrdinalResourceIdent(name);
     int imageType = IDialogStaticImageControl::itEnhMetafile;
+    // The item whose picture is shown, at its size or (Stretched) at the system icon size.
+    TCustomResourceItem* shown = nullptr;
+    bool stretched = false;
     QImage image;
     if (type == SS_BITMAP) {
         imageType = IDialogStaticImageControl::itBitmap;
         // The system's own bitmaps by ordinal are not carried: such a reference shows as missing.
-        if (TCustomResourceItem* item = FindImage(module, RT_BITMAP, name)) image = ItemImage(item);
+        shown = FindImage(module, RT_BITMAP, name);
     } else if (type == SS_ICON) {
         imageType = IDialogStaticImageControl::itIcon;
         const bool realSize = control->Style() & SS_REALSIZEIMAGE;
@@ -290,19 +279,28 @@ void TDialogControlStaticProperties::UpdateControl(IDialogStaticImageControl* Co
         if (!item) item = FindImage(module, RT_ANIICON, name);
         if (!item && realSize) item = FindImage(module, RT_GROUP_CURSOR, name);
         if (!item && realSize) item = FindImage(module, RT_ANICURSOR, name);
-        TCustomResourceItem* shown = item ? NarrowIcon(item, realSize) : nullptr;
-        if (shown) {
-            image = ItemImage(shown);
-        } else if (item) {
+        shown = item ? NarrowIcon(item, realSize) : nullptr;
+        if (!shown && item) {
             // No image of the system icon size: the system stretches the nearest one to it, pixel for pixel,
             // as a wizard's About box shows a program that has only a small icon.
-            if (TBasicGraphicResourceItem* nearest = TBasicGraphicResourceItem::FindMatch(item, SystemIconSize, SystemIconSize, false)) {
-                image = ItemImage(nearest);
-                if (!image.isNull())
-                    image = image.scaled(SystemIconSize, SystemIconSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-            }
+            shown = TBasicGraphicResourceItem::FindMatch(item, SystemIconSize, SystemIconSize, false);
+            stretched = shown != nullptr;
         }
         if (!item && ordinal) image = DialogSystemIcon(ResourceIdentOrdinal(name));
+    }
+    const QSize full = stretched ? QSize(SystemIconSize, SystemIconSize) : shown ? DialogControlPictureSides(shown) : QSize();
+    if (shown && Pictures && !full.isEmpty() && !(HasType(shown, RT_GROUP_ICON) || HasType(shown, RT_GROUP_CURSOR))) {
+        // Only the part the control's box shows is decoded: the picture at its size, placed at the top left
+        // or centred, cut by the box.
+        const QSize box = Control->PictureBox();
+        QRect target(QPoint(0, 0), full);
+        if (control->Style() & SS_CENTERIMAGE) target.moveCenter(QRect(QPoint(0, 0), box).center());
+        QRect area = target.intersected(QRect(QPoint(0, 0), box)).translated(-target.topLeft());
+        if (area.isEmpty()) area = QRect(0, 0, 1, 1);
+        std::shared_ptr<TDialogControlPicture> picture =
+            stretched ? Pictures->Reduced(shown, full) : Pictures->Part(shown, area);
+        Control->SetPicture(imageType, std::move(picture), full, stretched ? QRect(QPoint(0, 0), full) : area);
+        return;
     }
     if (image.isNull()) image = DialogMissingImage(imageType);
     Control->SetImage(imageType, image);

@@ -131,9 +131,10 @@ public:
     TStaticControlStyle Style() const { return TStaticControlStyle::fromInt(int(LowWord())); }
     void SetStyle(TStaticControlStyle Value) { SetLowWord(uint32_t(Value.toInt())); }
     QString ControlStyleAsString() const override;
-    // Icon, bitmap and metafile statics: the image the control's text names, from the module, else a
-    // system icon of that ordinal, else the missing-image picture.
-    void UpdateControl(IDialogStaticImageControl* Control) override;
+    // Icon, bitmap and metafile statics: the image the control's text names, from the module (the part
+    // the control shows, through Pictures), else a system icon of that ordinal, else the missing-image
+    // picture.
+    void UpdateControl(IDialogStaticImageControl* Control, TDialogControlPictures* Pictures) override;
 };
 
 class TDialogControlEditProperties : public TDialogControlStyleProperties {

@@ -255,7 +255,7 @@ namespace {
 // The picture's pixels with their alpha as a 32-bit colour image; its size must suit an icon.
 TBitmap Color32FromImage(const QImage& Picture)
 {
-    const QImage image = Picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage image = ConvertedImage(Picture, QImage::Format_ARGB32);
     if (image.isNull()) throw EInvalidGraphic(QString::fromLatin1(SInvalidIcon));
     CheckImageSize(image.width(), image.height());
     TBitmap color(image.width(), image.height(), pf32bit);

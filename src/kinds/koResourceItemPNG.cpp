@@ -226,7 +226,7 @@ void TPNGResourceItem::AssignBitmap(const TBitmap& Bitmap)
     if (palette && Bitmap.Width() == GetWidth() && Bitmap.Height() == GetHeight()) {
         try {
             EnsureImage();
-            const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+            const QImage argb = ConvertedImage(image, QImage::Format_ARGB32);
             kept = FImage->SetArgbRows(0, argb.height(), [&](int y) { return reinterpret_cast<const QRgb*>(argb.constScanLine(y)); });
         } catch (const Exception&) {
             // Bytes as read that cannot be decoded (damage, the budget) are replaced by the picture given.

@@ -1,6 +1,7 @@
 #include "pixels/koGraphics32Color.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Graphics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,7 +210,7 @@ void AdjustHSLBitmap(const QImage& source, QImage& dest, int16_t deltaHue, int16
     if (source.width() == 0 || source.height() == 0) return;
     ATELIER_ASSERT(Is32Bit(source));
     if (dest.size() != source.size() || !Is32Bit(dest)) {
-        dest = QImage(source.size(), QImage::Format_ARGB32);
+        dest = NewImage(source.size(), QImage::Format_ARGB32);
         dest.fill(0);
     }
     for (int y = 0; y < source.height(); ++y) {

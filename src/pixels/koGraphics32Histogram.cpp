@@ -1,6 +1,7 @@
 #include "koGraphics32Histogram.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Graphics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,7 @@ void TBitmapHistogramRenderer::Draw(QImage& Bitmap, int Height, TColor Color, in
 {
     const int width = std::max(HighSlot - LowSlot + 1, 0);
     if (Bitmap.width() != width || Bitmap.height() != std::max(Height, 0) || Bitmap.format() != QImage::Format_RGB32)
-        Bitmap = QImage(width, std::max(Height, 0), QImage::Format_RGB32);
+        Bitmap = NewImage(width, std::max(Height, 0), QImage::Format_RGB32);
     DrawClear(Bitmap);
     if (LowSlot > HighSlot) return;
     if (RangeLow != -1 && RangeHigh != -1) DrawRange(Bitmap, LowSlot, RangeLow, RangeHigh);

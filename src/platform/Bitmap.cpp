@@ -447,7 +447,7 @@ void TBitmap::SetTransparentColor(TColor Value)
 QImage TBitmap::ToQImage() const
 {
     if (Empty()) return QImage();
-    QImage image(FWidth, FHeight, QImage::Format_ARGB32);
+    QImage image = NewImage(FWidth, FHeight, QImage::Format_ARGB32);
     std::vector<QRgb> table;
     for (const TColor c : FPalette) table.push_back(ColorToQRgb(c));
     table.resize(size_t(1) << std::min(BitCount(), 8), qRgba(0, 0, 0, 255));
@@ -497,7 +497,7 @@ TBitmap TBitmap::FromQImage(const QImage& Image)
 {
     if (Image.isNull()) return TBitmap();
     const bool alpha = Image.hasAlphaChannel();
-    const QImage source = Image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QImage source = ConvertedImage(Image, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     TBitmap result(source.width(), source.height(), alpha ? pf32bit : pf24bit);
     for (int y = 0; y < source.height(); ++y) {
         const QRgb* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));

@@ -112,7 +112,7 @@ void TBitmap32::Assign(const QImage& image)
     }
     const QImage argb = image.format() == QImage::Format_ARGB32
                             ? image
-                            : image.convertToFormat(QImage::Format_ARGB32);
+                            : ConvertedImage(image, QImage::Format_ARGB32);
     SetSize(argb.width(), argb.height());
     const size_t rowBytes = size_t(FWidth) * sizeof(TColor32);
     for (int y = 0; y < FHeight; ++y)

@@ -1,5 +1,7 @@
 #include "BitmapReducedRead.h"
 
+#include <QRect>
+
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
@@ -22,18 +24,20 @@ constexpr int64_t MaxRunLengthPixels = int64_t(1) << 25;
 // shows into Out (W x H uncompressed, bottom-up rows of OutStride bytes), each shown row through a buffer
 // of the whole width, the others only walked. False where the data is damaged (where the whole decoder
 // raises) or Cancel is set.
-bool ReduceRunLength(const uint8_t* Data, int64_t Size, int64_t Width, int64_t Height, int Bits, uint8_t* Out, int W,
-                     int H, int64_t OutStride, const std::atomic<bool>* Cancel)
+bool ReduceRunLength(const uint8_t* Data, int64_t Size, int64_t Width, int64_t Height, int Bits, const QRect& Source,
+                     uint8_t* Out, int W, int H, int64_t OutStride, const std::atomic<bool>* Cancel)
 {
     std::vector<uint8_t> line(static_cast<size_t>(Width), 0);
     std::vector<int64_t> columns(static_cast<size_t>(W));
-    for (int x = 0; x < W; ++x) columns[size_t(x)] = int64_t(x) * Width / W;
+    const int64_t sw = Source.width(), sh = Source.height();
+    for (int x = 0; x < W; ++x) columns[size_t(x)] = Source.x() + int64_t(x) * sw / W;
     // The reduced row (counted from the top) that shows source row Y (counted from the bottom), or -1.
     const auto shownAs = [&](int64_t Y) -> int64_t {
         if (Y >= Height) return -1;
-        const int64_t sourceY = Height - 1 - Y;
-        const int64_t y = (sourceY * H + Height - 1) / Height;
-        return y < H && y * Height / H == sourceY ? y : -1;
+        const int64_t sourceY = Height - 1 - Y - Source.y();
+        if (sourceY < 0 || sourceY >= sh) return -1;
+        const int64_t y = (sourceY * H + sh - 1) / sh;
+        return y < H && y * sh / H == sourceY ? y : -1;
     };
     int64_t x = 0, y = 0;
     int64_t shown = shownAs(0);
@@ -132,6 +136,11 @@ QByteArray ReducedBitmapFile(const QByteArray& File, QSize Shown, const std::ato
 
 QByteArray ReducedBitmapFile(const TBitmapFileParts& File, QSize Shown, const std::atomic<bool>* Cancel)
 {
+    return WindowBitmapFile(File, QRect(), Shown, Cancel);
+}
+
+QByteArray WindowBitmapFile(const TBitmapFileParts& File, QRect Source, QSize Shown, const std::atomic<bool>* Cancel)
+{
     // The headers, masks and palette are read from a copy of the file's first bytes (a palette holds at
     // most 2^16 entries here), the pixels where they lie.
     const int64_t n = File.Size();
@@ -156,8 +165,11 @@ QByteArray ReducedBitmapFile(const TBitmapFileParts& File, QSize Shown, const st
     if (Le16(d + 26) != 1 || width <= 0 || height <= 0) return {};
     // The decoder refuses top-down RLE and more RLE pixels than this: it says so.
     if (rle && (signedHeight < 0 || width * height > MaxRunLengthPixels)) return {};
-    if (Shown.width() >= width && Shown.height() >= height) return {};
-    if (Shown.width() > width || Shown.height() > height) return {};
+    const bool whole = Source.isNull();
+    if (whole) Source = QRect(0, 0, int(std::min<int64_t>(width, INT32_MAX)), int(std::min<int64_t>(height, INT32_MAX)));
+    if (Source.isEmpty() || Source.x() < 0 || Source.y() < 0 || Source.right() >= width || Source.bottom() >= height) return {};
+    if (whole && Shown.width() >= width && Shown.height() >= height) return {};
+    if (Shown.width() > Source.width() || Shown.height() > Source.height()) return {};
     // The header, masks, palette and any gap up to the pixels go over as they are.
     const int64_t offBits = Le32(d + 10);
     // Where the decoder would look for the pixels of an offset short of the masks and palette is its own.
@@ -186,18 +198,18 @@ QByteArray ReducedBitmapFile(const TBitmapFileParts& File, QSize Shown, const st
         const int64_t available = n - offBits;
         const int64_t claimed = Le32(d + 34);
         const int64_t size = claimed && claimed <= available ? claimed : available;
-        if (!ReduceRunLength(pixels, size, width, height, bits, o + offBits, w, h, newStride, Cancel)) return {};
+        if (!ReduceRunLength(pixels, size, width, height, bits, Source, o + offBits, w, h, newStride, Cancel)) return {};
         return out;
     }
 
     std::vector<int64_t> columns(static_cast<size_t>(w));
-    for (int x = 0; x < w; ++x) columns[size_t(x)] = int64_t(x) * width / w;
+    for (int x = 0; x < w; ++x) columns[size_t(x)] = Source.x() + int64_t(x) * Source.width() / w;
     const bool bottomUp = signedHeight > 0;
     const int bytes = bits / 8;
     bool alphaShown = false;
     for (int y = 0; y < h; ++y) {
         if (Cancel && Cancel->load(std::memory_order_relaxed)) return {};
-        const int64_t sourceY = int64_t(y) * height / h;
+        const int64_t sourceY = Source.y() + int64_t(y) * Source.height() / h;
         const uint8_t* in = pixels + (bottomUp ? height - 1 - sourceY : sourceY) * stride;
         uint8_t* row = o + offBits + (bottomUp ? h - 1 - y : y) * newStride;
         if (bits < 8) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <QSize>
 
 #include <atomic>
@@ -35,6 +36,10 @@ struct TBitmapFileParts {
 QByteArray ReducedBitmapFile(const QByteArray& File, QSize Shown, const std::atomic<bool>* Cancel = nullptr);
 // The same of a file held in parts; the pixels are read where they lie.
 QByteArray ReducedBitmapFile(const TBitmapFileParts& File, QSize Shown, const std::atomic<bool>* Cancel = nullptr);
+// The same of the part Source of the picture (rows counted from the top): the pixel at (Source.x() + x *
+// Source.width() / Shown.width(), ...) of it; Shown equal to Source's size gives that part as it is. Empty
+// as above, and for a Source not inside the picture or smaller than Shown.
+QByteArray WindowBitmapFile(const TBitmapFileParts& File, QRect Source, QSize Shown, const std::atomic<bool>* Cancel = nullptr);
 
 // File's pixels are RLE compressed: reading them, even reduced, walks all their bytes.
 bool RunLengthBitmapFile(const QByteArray& File);

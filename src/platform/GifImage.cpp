@@ -633,7 +633,7 @@ void TGIFFrame::Assign(const TGraphic& Source)
         return;
     }
 
-    const QImage image = Source.ToQImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image = ConvertedImage(Source.ToQImage(), QImage::Format_ARGB32);
     // Exact colours when they fit, else Qt's reduction to 256 colours; the transparent pixels get an
     // index of their own after the colours.
     QHash<QRgb, int> colors;
@@ -650,8 +650,9 @@ void TGIFFrame::Assign(const TGraphic& Source)
     const int room = transparent ? 255 : 256;
     QImage indexed;
     if (colors.size() > room) {
-        QImage opaque = image.convertToFormat(QImage::Format_RGB32);
+        QImage opaque = ConvertedImage(image, QImage::Format_RGB32);
         indexed = opaque.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+        if (indexed.isNull()) throw EInvalidGraphicOperation(QStringLiteral("Out of memory for the GIF frame."));
     }
     SetSize(0, 0);
     SetSize(image.width(), image.height());
@@ -706,7 +707,7 @@ QImage TGIFFrame::ToQImage() const
 {
     if (!FCache.isNull() || Empty()) return FCache;
     DecodePending();
-    QImage image(FWidth, FHeight, QImage::Format_ARGB32);
+    QImage image = NewImage(FWidth, FHeight, QImage::Format_ARGB32);
     const TGIFColorMap& map = ActiveColorMap();
     const bool transparent = Transparent();
     const int key = TransparentColorIndex();
@@ -1004,7 +1005,7 @@ void TGIFRenderer::Reset()
     const QSize size = ScreenSize(FImage);
     if (int64_t(size.width()) * size.height() > MaxPixels)
         throw EGIFError(QStringLiteral("GIF image is too large to show (%1x%2)").arg(size.width()).arg(size.height()));
-    FCanvas = QImage(size, QImage::Format_ARGB32);
+    FCanvas = NewImage(size, QImage::Format_ARGB32);
     FCanvas.fill(ColorToQRgb(FBackgroundColor, 0));
     FFrameIndex = 0;
     DrawCurrent();
@@ -1014,7 +1015,10 @@ void TGIFRenderer::DrawCurrent()
 {
     if (FFrameIndex >= FImage.FrameCount()) return;
     const TGIFFrame* frame = FImage.Frames(FFrameIndex);
-    if (frame->Disposal() == dmPrevious) FBeforeCurrent = FCanvas.copy();
+    if (frame->Disposal() == dmPrevious) {
+        FBeforeCurrent = FCanvas.copy();
+        if (FBeforeCurrent.isNull() && !FCanvas.isNull()) throw EInvalidGraphicOperation(QStringLiteral("Out of memory for the GIF image's canvas."));
+    }
     const QImage pixels = frame->ToQImage();
     const int x0 = frame->Left(), y0 = frame->Top();
     const int x1 = std::min(FCanvas.width(), x0 + frame->Width());

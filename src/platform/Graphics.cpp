@@ -68,3 +68,22 @@ void TGraphic::Draw(QPainter& Canvas, const QRect& Rect) const
     Canvas.drawImage(Rect, ToQImage());
     Canvas.restore();
 }
+
+QImage NewImage(int Width, int Height, QImage::Format Format)
+{
+    QImage image(Width, Height, Format);
+    if (image.isNull() && Width > 0 && Height > 0)
+        throw EInvalidGraphicOperation(
+            QStringLiteral("Out of memory for a picture of %1 x %2 pixels: it is not made.").arg(Width).arg(Height));
+    return image;
+}
+
+QImage ConvertedImage(const QImage& Image, QImage::Format Format)
+{
+    QImage converted = Image.convertToFormat(Format);
+    if (converted.isNull() && !Image.isNull())
+        throw EInvalidGraphicOperation(QStringLiteral("Out of memory for a picture of %1 x %2 pixels: it is not made.")
+                                           .arg(Image.width())
+                                           .arg(Image.height()));
+    return converted;
+}

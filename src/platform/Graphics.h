@@ -58,6 +58,13 @@ enum TAlphaFormat { afIgnored, afDefined, afPremultiplied };
 ATELIER_EXCEPTION_CLASS(EInvalidGraphic, Exception)
 ATELIER_EXCEPTION_CLASS(EInvalidGraphicOperation, Exception)
 
+// A new image of Width x Height (uninitialised pixels); raises EInvalidGraphicOperation saying so when its
+// memory cannot be had (Qt answers a null image then, which must never be written into).
+QImage NewImage(int Width, int Height, QImage::Format Format);
+inline QImage NewImage(QSize Size, QImage::Format Format) { return NewImage(Size.width(), Size.height(), Format); }
+// Image converted to Format; raises as NewImage does when the converted copy cannot be had.
+QImage ConvertedImage(const QImage& Image, QImage::Format Format);
+
 // The abstract picture. Subclasses keep their own storage; QImage is only how they show themselves.
 class TGraphic {
 public:

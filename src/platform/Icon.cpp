@@ -38,7 +38,7 @@ void TIcon::SetImageDecoder(TImageDecoder Decoder) { ImageDecoder = Decoder; }
 
 void TIcon::SetImage(const QImage& Image, bool IsIcon, QPoint Hotspot)
 {
-    FImage = Image.isNull() ? QImage() : Image.convertToFormat(QImage::Format_ARGB32);
+    FImage = Image.isNull() ? QImage() : ConvertedImage(Image, QImage::Format_ARGB32);
     FIsIcon = IsIcon;
     FHotspot = Hotspot;
 }
@@ -49,7 +49,7 @@ void TIcon::SetBitmaps(const TBitmap* Color, const TBitmap& Mask, bool IsIcon, Q
     const int width = Color ? Color->Width() : Mask.Width();
     const int height = Color ? Color->Height() : Mask.Height() / 2;
     const int imageTop = Color ? 0 : height;
-    QImage image(width, height, QImage::Format_ARGB32);
+    QImage image = NewImage(width, height, QImage::Format_ARGB32);
     bool alpha = false;
     if (Color && Color->PixelFormat() == pf32bit)
         for (int y = 0; y < height && !alpha; ++y)
@@ -189,7 +189,7 @@ void TIcon::LoadFromStream(TStream& Stream)
 void TIcon::SaveToStream(TStream& Stream) const
 {
     if (Empty()) return;
-    const QImage image = FImage.convertToFormat(QImage::Format_ARGB32);
+    const QImage image = ConvertedImage(FImage, QImage::Format_ARGB32);
     const int w = image.width(), h = image.height();
     const qsizetype colorRow = qsizetype(w) * 4, maskRow = (qsizetype(w) + 31) / 32 * 4;
     const qsizetype dibSize = 40 + (colorRow + maskRow) * h;

@@ -1,5 +1,6 @@
 #include "JpegImage.h"
 
+#include "Graphics.h"
 #include "Streams.h"
 
 #include <algorithm>
@@ -231,7 +232,7 @@ void TJPEGImage::LoadFromStream(TStream& Stream)
                                   .arg(start)
                                   .arg(info.image_width)
                                   .arg(info.image_height));
-    QImage image(int(info.image_width), int(info.image_height), QImage::Format_ARGB32);
+    QImage image = NewImage(int(info.image_width), int(info.image_height), QImage::Format_ARGB32);
     if (image.isNull()) throw std::bad_alloc();
     // Room for the widest output libjpeg may give (four components); it checks its own dimensions.
     std::vector<unsigned char> row(size_t(info.image_width) * 4 + 16);
@@ -290,7 +291,7 @@ QImage ReadJpegScaled(const QByteArray& Data, QSize Bound, const std::atomic<boo
     const int outWidth = int(info.output_width), outHeight = int(info.output_height);
     if (outWidth <= 0 || outHeight <= 0) fail();
     shown = shown.boundedTo(QSize(outWidth, outHeight));
-    QImage image(shown, QImage::Format_ARGB32);
+    QImage image = NewImage(shown, QImage::Format_ARGB32);
     if (image.isNull()) throw std::bad_alloc();
     struct TContext {
         QImage* Image;

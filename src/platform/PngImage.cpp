@@ -571,7 +571,7 @@ void TPngImage::SetSize(int Width, int Height)
 void TPngImage::AssignImage(const QImage& Image, bool WithAlpha)
 {
     const TPngColorType colorType = WithAlpha ? COLOR_RGBALPHA : COLOR_RGB;
-    const QImage argb = Image.isNull() ? QImage() : Image.convertToFormat(QImage::Format_ARGB32);
+    const QImage argb = Image.isNull() ? QImage() : ConvertedImage(Image, QImage::Format_ARGB32);
     CreateBlank(colorType, 8, argb.width(), argb.height());
     const int samples = SamplesPerPixel();
     for (int y = 0; y < FHeight; ++y) {
@@ -788,7 +788,7 @@ bool TPngImage::TakeLookOf(const QByteArray& Png)
 QImage TPngImage::ToQImage() const
 {
     if (Empty()) return {};
-    QImage image(FWidth, FHeight, QImage::Format_ARGB32);
+    QImage image = NewImage(FWidth, FHeight, QImage::Format_ARGB32);
     for (int y = 0; y < FHeight; ++y) ScanLineToArgb(y, reinterpret_cast<QRgb*>(image.scanLine(y)));
     return image;
 }
@@ -993,8 +993,7 @@ QImage ReadPngScaled(const QByteArray& Bytes, QSize Bound, const std::atomic<boo
             if (image.isNull()) {
                 int64_t width = 0, height = 0;
                 PngHeaderSides(Bytes, width, height);
-                image = QImage(ShownWithin(QSize(int(width), int(height)), Bound), QImage::Format_ARGB32);
-                if (image.isNull()) throw std::bad_alloc();
+                image = NewImage(ShownWithin(QSize(int(width), int(height)), Bound), QImage::Format_ARGB32);
             }
             std::memcpy(image.scanLine(Y), Row, size_t(image.width()) * sizeof(QRgb));
         },

@@ -1,5 +1,7 @@
 #include "PolygonCoverage.h"
 
+#include "Graphics.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
@@ -32,7 +34,7 @@ TPolygonCoverage PolygonCoverage(const std::vector<QPointF>& Points, const QRect
 
     // Qt's anti-aliased raster fill computes the covered area of each pixel, with pixel corners on
     // integer coordinates.
-    QImage image(rect.width(), rect.height(), QImage::Format_Alpha8);
+    QImage image = NewImage(rect.width(), rect.height(), QImage::Format_Alpha8);
     image.fill(0);
     {
         QPainter painter(&image);

@@ -1,3 +1,4 @@
+#include "kinds/DialogControlPictures.h"
 #include "kinds/koIconEncoder.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemDialog.h"
@@ -13,6 +14,8 @@
 #include "model/OrdinalIdent.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QThread>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -267,9 +270,37 @@ public:
         Type = ImageType;
         Shown = Image;
     }
+    void SetPicture(int ImageType, std::shared_ptr<TDialogControlPicture> APicture, QSize AFull, QRect AArea) override
+    {
+        ++Calls;
+        Type = ImageType;
+        Picture = std::move(APicture);
+        Full = AFull;
+        Area = AArea;
+    }
+    QSize PictureBox() const override { return Box; }
+    // What the control shows once its picture is made (the missing frame when it is not).
+    void Settle()
+    {
+        if (!Picture) return;
+        // The worker's result comes through the event loop: it is run until the picture is made (at most 5 s).
+        for (int i = 0; i < 1000 && Picture->State() == TDialogControlPicture::psPending; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        if (Picture->State() == TDialogControlPicture::psReady)
+            Shown = Picture->Image().copy(Area.translated(-Picture->Area().topLeft()));
+        else
+            Shown = DialogMissingImage(Type), Message = Picture->Message();
+    }
     int Calls = 0;
     int Type = -1;
     QImage Shown;
+    std::shared_ptr<TDialogControlPicture> Picture;
+    QSize Full;
+    QRect Area;
+    QSize Box{64, 64};
+    QString Message;
 };
 
 // A 32-bit DIB of one colour: an icon or cursor image (with its mask) or a bitmap.
@@ -320,6 +351,8 @@ protected:
     void SetUp() override
     {
         DialogControls::SetUp();
+        // Pictures are made on a worker and handed over through the event loop.
+        if (!QCoreApplication::instance()) App = std::make_unique<QCoreApplication>(Argc, nullptr);
         Module.BeforeLoad();
         // Icon group 7: 16, 32 and 48 pixels; group 8 has no 32-pixel image; cursor group 9.
         Add<TIconResourceItem>(Ord(1), SolidDIB(16, ColorOf(1), true));
@@ -345,9 +378,13 @@ protected:
         TDialogResourceItemControl* control = Control(ccStatic, 0x50000000 | Style);
         control->SetText(Text);
         TFakeImageControl target;
-        control->ControlStyle()->UpdateControl(&target);
+        control->ControlStyle()->UpdateControl(&target, &Pictures);
+        target.Settle();
         return target;
     }
+    int Argc = 0;
+    std::unique_ptr<QCoreApplication> App;
+    TDialogControlPictures Pictures;
 };
 
 TEST_F(StaticImages, ShowsTheImageTheTextNames)
@@ -384,7 +421,7 @@ TEST_F(StaticImages, ShowsTheImageTheTextNames)
         EXPECT_EQ(target.Calls, 1);
         EXPECT_EQ(target.Type, c.Type);
         ASSERT_FALSE(target.Shown.isNull());
-        EXPECT_EQ(target.Shown.size(), c.Size);
+        EXPECT_EQ(target.Shown.size(), c.Size) << target.Message.toStdString();
         if (c.Color != 0) {
             EXPECT_EQ(QColor(target.Shown.pixel(c.Size.width() / 2, c.Size.height() / 2)), QColor(ColorOf(c.Color)));
         } else {
@@ -405,7 +442,7 @@ TEST_F(StaticImages, OtherStaticsAreLeftAlone)
     TDialogResourceItemControl* button = Control(ccButton, 0x50000000 | SS_ICON);
     button->SetText(Ord(7));
     TFakeImageControl target;
-    button->ControlStyle()->UpdateControl(&target);
+    button->ControlStyle()->UpdateControl(&target, &Pictures);
     EXPECT_EQ(target.Calls, 0);
 }
 

@@ -2,6 +2,7 @@
 #include "platform/Bitmap.h"
 #include "platform/BitmapReducedRead.h"
 #include "platform/Exceptions.h"
+#include "platform/Graphics.h"
 #include "platform/Streams.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,40 @@ TEST(BitmapReducedRead, UnpacksOnlyTheRleRowsShown)
         const std::atomic<bool> stop{true};
         EXPECT_TRUE(ReducedBitmapFile(file, QSize(40, 30), &stop).isEmpty()) << "stopped";
     }
+}
+
+// A part of the picture read at its size (or reduced) gives the whole decoding's pixels of that part, RLE
+// and plain, bottom-up and top-down; a part outside the picture gives nothing.
+TEST(BitmapReducedRead, APartReadsAsTheWholeDecodingOfIt)
+{
+    const QByteArray files[] = {RleFile(8, 301, 203), RleFile(4, 301, 203), BmpFile({"24", 24, 0, 40, false, 0}, 301, 203),
+                                BmpFile({"8 top-down", 8, 0, 40, true, 0}, 301, 203)};
+    for (const QByteArray& file : files) {
+        const QImage whole = Decoded(file).ToQImage();
+        for (const auto& [part, shown] : {std::pair{QRect(0, 0, 14, 8), QSize(14, 8)}, std::pair{QRect(150, 100, 60, 50), QSize(60, 50)},
+                                          std::pair{QRect(10, 190, 291, 13), QSize(97, 13)}}) {
+            SCOPED_TRACE(part.x());
+            const QByteArray read = WindowBitmapFile(TBitmapFileParts{file, {}}, part, shown);
+            ASSERT_FALSE(read.isEmpty());
+            const QImage image = Decoded(read).ToQImage();
+            ASSERT_EQ(image.size(), shown);
+            int wrong = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    wrong += image.pixel(x, y) != whole.pixel(part.x() + x * part.width() / shown.width(),
+                                                              part.y() + y * part.height() / shown.height());
+            EXPECT_EQ(wrong, 0);
+        }
+        EXPECT_TRUE(WindowBitmapFile(TBitmapFileParts{file, {}}, QRect(290, 0, 20, 8), QSize(20, 8)).isEmpty());
+    }
+}
+
+// A picture whose memory cannot be had is refused with a message, never handed out null to be written into.
+TEST(BitmapReducedRead, AnImageThatCannotBeHadIsRefused)
+{
+    EXPECT_THROW(NewImage(1 << 30, 1 << 30, QImage::Format_ARGB32), EInvalidGraphicOperation);
+    EXPECT_EQ(NewImage(3, 2, QImage::Format_ARGB32).size(), QSize(3, 2));
+    EXPECT_TRUE(NewImage(0, 5, QImage::Format_ARGB32).isNull());
 }
 
 // A file held in two parts (a resource's DIB shared behind the file header made for it) reads as the same
