@@ -25,6 +25,7 @@
 #include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
 #include "views/AtelierFrameObjectInspector.h"
+#include "shell/PlainText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -550,7 +551,7 @@ void TFormMain::CreateStatusBar()
 {
     const int widths[] = {100, 150, 100};
     for (int i = 0; i < 3; ++i) {
-        FStatusPanels[i] = new QLabel(this);
+        FStatusPanels[i] = CreatePlainLabel(QString(), this);
         FStatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         FStatusPanels[i]->setMinimumWidth(widths[i]);
         statusBar()->addWidget(FStatusPanels[i], i == 2 ? 1 : 0);

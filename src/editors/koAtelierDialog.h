@@ -284,6 +284,8 @@ public:
 // platform makes a dialog from its template (test mode). Source is the dialog as it is in its module,
 // where the menu and the images of the controls are looked up.
 void BuildTestDialog(QDialog& Window, TDialogResourceItem& Dialog, TDialogResourceItem* Source);
+// Why the dialog cannot be tried in a window (too large for one), or empty when it can.
+QString TestWindowRefusal(const TDialogResourceItem& Dialog);
 
 void koAtelierDialog_Initialize();
 void koAtelierDialog_Finalize();
