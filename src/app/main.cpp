@@ -764,6 +764,8 @@ void TFormMain::ShowCancellableProgress(TResourceProgressStage Stage, int Curren
             FCancelBox->setAutoClose(false);
             FCancelBox->setMinimumDuration(0);
             FCancelBox->setMinimumWidth(360);
+            // The message names files and items.
+            FCancelBox->setLabel(CreatePlainLabel());
         }
         FCancelBox->setMaximum(std::max(MaxProgress, 0));
         FCancelBox->setValue(std::clamp(CurrentProgress, 0, std::max(MaxProgress, 0)));

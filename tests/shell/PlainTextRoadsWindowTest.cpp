@@ -103,7 +103,11 @@ bool ShowsCharacters(const QLabel& Label)
     return HoldsOnlyText(Label.text());
 }
 
-// Every label of every window of the program shows its text as characters.
+// A tool tip shows its text as characters: text that reads as no markup, or markup that holds only text.
+bool ToolTipShowsCharacters(const QString& Tip) { return !Qt::mightBeRichText(Tip) || HoldsOnlyText(Tip); }
+
+// Every label and every tool tip (of a widget or an action) of every window of the program shows its
+// text as characters.
 void ExpectEveryLabelShowsCharacters(const std::string& Road)
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -113,6 +117,15 @@ void ExpectEveryLabelShowsCharacters(const std::string& Road)
             EXPECT_TRUE(ShowsCharacters(*label)) << Road << ": " << label->metaObject()->className() << " "
                                                  << label->objectName().toStdString() << " "
                                                  << label->text().left(80).toStdString();
+        QList<QWidget*> widgets = top->findChildren<QWidget*>();
+        widgets << top;
+        for (QWidget* widget : widgets) {
+            EXPECT_TRUE(ToolTipShowsCharacters(widget->toolTip()))
+                << Road << ": the tool tip of " << widget->metaObject()->className() << " " << widget->toolTip().left(80).toStdString();
+            for (QAction* action : widget->actions())
+                EXPECT_TRUE(ToolTipShowsCharacters(action->toolTip()))
+                    << Road << ": the tool tip of action " << action->toolTip().left(80).toStdString();
+        }
     }
 }
 
