@@ -39,6 +39,7 @@ set(ATELIER_FUZZ_TARGETS
   swatch:atelier_gui
   psd:atelier_pixels
   dibv5:atelier_gui
+  plaintext:atelier_gui
 )
 set(ATELIER_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 

@@ -1,5 +1,5 @@
-// Dialog templates of either layout: a template that reads is written in the extended layout, which
-// reads back and is written again byte for byte.
+// Dialog templates of either layout: a template that reads is written in the layout the writer chooses,
+// reads back in that layout and is written again byte for byte.
 #include "FuzzCommon.h"
 
 #include "kinds/koResourceItemDialog.h"
@@ -34,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (const Exception& e) {
             FuzzFinding(QStringLiteral("a template we wrote cannot be read: ") + e.Message());
         }
-        if (!again.Extended() || again.Items()->Count() != item.Items()->Count())
+        // The layout is the writer's: a classic template stays classic unless it holds what only the
+        // extended layout can.
+        if (again.Extended() != item.WritesExtended() || again.Items()->Count() != item.Items()->Count())
             FuzzFinding(QStringLiteral("a template we wrote reads back with other controls"));
         if (Written(again) != written) FuzzFinding(QStringLiteral("a template we wrote is written otherwise"));
     });

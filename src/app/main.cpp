@@ -25,6 +25,7 @@
 #include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
 #include "views/AtelierFrameObjectInspector.h"
+#include "shell/PlainText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -550,7 +551,7 @@ void TFormMain::CreateStatusBar()
 {
     const int widths[] = {100, 150, 100};
     for (int i = 0; i < 3; ++i) {
-        FStatusPanels[i] = new QLabel(this);
+        FStatusPanels[i] = CreatePlainLabel(QString(), this);
         FStatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         FStatusPanels[i]->setMinimumWidth(widths[i]);
         statusBar()->addWidget(FStatusPanels[i], i == 2 ? 1 : 0);
@@ -763,6 +764,8 @@ void TFormMain::ShowCancellableProgress(TResourceProgressStage Stage, int Curren
             FCancelBox->setAutoClose(false);
             FCancelBox->setMinimumDuration(0);
             FCancelBox->setMinimumWidth(360);
+            // The message names files and items.
+            FCancelBox->setLabel(CreatePlainLabel());
         }
         FCancelBox->setMaximum(std::max(MaxProgress, 0));
         FCancelBox->setValue(std::clamp(CurrentProgress, 0, std::max(MaxProgress, 0)));

@@ -37,7 +37,7 @@ namespace {
 // The name label: one line cut with an ellipsis at its end, no accelerator characters.
 class TEllipsisLabel final : public QLabel {
 public:
-    using QLabel::QLabel;
+    explicit TEllipsisLabel(QWidget* Parent) : QLabel(Parent) { setTextFormat(Qt::PlainText); }
 
 protected:
     void paintEvent(QPaintEvent*) override

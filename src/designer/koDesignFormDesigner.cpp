@@ -84,6 +84,7 @@ class TDesignerHintWindow : public QLabel {
 public:
     TDesignerHintWindow() : QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint)
     {
+        setTextFormat(Qt::PlainText);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setMargin(2);
         setFrameStyle(QFrame::Box | QFrame::Plain);

@@ -1260,6 +1260,7 @@ void TRunTimeCustomObjectInspector::UpdateHint(const QPoint& Pos)
 TRunTimeObjectInspectorHintWindow::TRunTimeObjectInspectorHintWindow(QWidget* AOwner)
     : QLabel(AOwner, Qt::ToolTip | Qt::FramelessWindowHint)
 {
+    setTextFormat(Qt::PlainText); // values come from files
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xE1)); // clInfoBk

@@ -317,6 +317,7 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     auto* loadingLayout = new QHBoxLayout(PanelLoading);
     loadingLayout->setContentsMargins(4, 4, 4, 4);
     LabelLoading = new QLabel(PanelLoading);
+    LabelLoading->setTextFormat(Qt::PlainText); // reasons may quote the file
     // Wrapped, a long line does not widen the pane at the expense of the others.
     LabelLoading->setWordWrap(true);
     ProgressLoading = new QProgressBar(PanelLoading);

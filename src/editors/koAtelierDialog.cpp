@@ -7,11 +7,14 @@
 #include "editors/koDialogControlFactory.h"
 #include "editors/koDialogForm.h"
 #include "kinds/koResourceItemDialog.h"
+#include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/UpdateGuard.h"
 #include "shell/CategoryButtons.h"
 #include "shell/koAtelierFrame.h"
 #include "shell/koScrollBox.h"
+#include "shell/PlainText.h"
+#include "shell/QuestionOwner.h"
 #include "shell/koUndoService.h"
 
 #include <QAction>
@@ -141,14 +144,14 @@ TFrameAtelierDialog::TFrameAtelierDialog(QWidget* Parent) : TCustomResourceItemE
     FPanelOuter->setPalette(outer);
     auto* outerLayout = new QVBoxLayout(FPanelOuter);
     outerLayout->setContentsMargins(4, 4, 4, 4);
-    FReadOnlyNote = new QLabel(FPanelOuter);
+    FReadOnlyNote = CreatePlainLabel(QString(), FPanelOuter);
     FReadOnlyNote->setObjectName(QStringLiteral("ReadOnlyNote"));
     FReadOnlyNote->setWordWrap(true);
     FReadOnlyNote->hide();
     outerLayout->addWidget(FReadOnlyNote);
     // Said when a drag meets locked controls, which would otherwise not move without a word. It lies over
     // the panel, out of its layout: the design surface stays where the drag or the key found it.
-    FLockedNote = new QLabel(QString::fromLatin1(SLockedControls), FPanelOuter);
+    FLockedNote = CreatePlainLabel(QString::fromLatin1(SLockedControls), FPanelOuter);
     FLockedNote->setObjectName(QStringLiteral("LockedNote"));
     FLockedNote->setWordWrap(true);
     FLockedNote->setFrameShape(QFrame::StyledPanel);
@@ -625,9 +628,9 @@ void TFrameAtelierDialog::UpdateActions()
     const bool canUndo = select && FUndoManager->CanUndo();
     const bool canRedo = select && FUndoManager->CanRedo();
     ActionEditUndo->setEnabled(canUndo);
-    ActionEditUndo->setToolTip(canUndo ? Format(QString::fromLatin1(SUndoHint), {FUndoManager->PeekUndo()}) : QStringLiteral("Undo"));
+    ActionEditUndo->setToolTip(PlainToolTip(canUndo ? Format(QString::fromLatin1(SUndoHint), {FUndoManager->PeekUndo()}) : QStringLiteral("Undo")));
     ActionEditRedo->setEnabled(canRedo);
-    ActionEditRedo->setToolTip(canRedo ? Format(QString::fromLatin1(SRedoHint), {FUndoManager->PeekRedo()}) : QStringLiteral("Redo"));
+    ActionEditRedo->setToolTip(PlainToolTip(canRedo ? Format(QString::fromLatin1(SRedoHint), {FUndoManager->PeekRedo()}) : QStringLiteral("Redo")));
     ActionModeDesign->setChecked(FDesignerMode != dmTest);
     ActionModeDesign->setEnabled(!FOutlined || FDesignerMode == dmTest);
     ActionMouseMode->setChecked(FMultiInsert);
@@ -685,7 +688,8 @@ void TFrameAtelierDialog::TakeMouseModeLook(QAction* Mode)
 
 void TFrameAtelierDialog::ActionAlignExecute()
 {
-    QMessageBox::information(this, QStringLiteral("Sorry"), QStringLiteral("Not implemented"));
+    ExecAboveProgram(*CreatePlainMessageBox(QMessageBox::Information, QStringLiteral("Sorry"), QStringLiteral("Not implemented"),
+                                            QMessageBox::Ok, QuestionOwner(this)));
 }
 
 void TFrameAtelierDialog::ActionEditCopyExecute() { CopyToClipboard(); }
@@ -722,6 +726,14 @@ void TFrameAtelierDialog::SetDesignerCursor(TCursor Cursor)
 void TFrameAtelierDialog::SetDesignerMode(TDesignerMode Mode)
 {
     if (Mode == FDesignerMode) return;
+    if (Mode == dmTest && FResourceItem) {
+        // Refused before anything changes: the mode stays and the Design button shows it again.
+        const QString refusal = TestWindowRefusal(*FResourceItem);
+        if (!refusal.isEmpty()) {
+            UpdateActions();
+            throw Exception(refusal);
+        }
+    }
     if (FDesignerMode == dmInsert) {
         FInsertControlIndex = -1;
         FCategoryButtonsControls->SetSelectedItem(nullptr);
@@ -792,6 +804,26 @@ void TFrameAtelierDialog::mousePressEvent(QMouseEvent* Event)
 
 // ---------------------------------------------------------------------------------------------------
 // Test mode
+
+QString TestWindowRefusal(const TDialogResourceItem& Dialog)
+{
+    // A window's pixels are held whole while it is shown; past these a window is not made at all on some
+    // systems, and where it is, its memory is the machine's.
+    constexpr int64_t MaxSide = 8192;
+    constexpr int64_t MaxArea = 16 * 1024 * 1024;
+    const TDialogBaseUnits units = CalcDialogBaseUnits(DialogFormFont(Dialog));
+    const int64_t width = DialogUnitsToPixelsX(Dialog.Width(), units);
+    const int64_t height = DialogUnitsToPixelsY(Dialog.Height(), units);
+    if (width <= MaxSide && height <= MaxSide && width * height <= MaxArea) return {};
+    return QStringLiteral("The dialog is too large to try: %1 x %2 dialog units make a window of %3 x %4 pixels, and a test "
+                          "window is at most %5 pixels a side and %6 pixels in all.")
+        .arg(Dialog.Width())
+        .arg(Dialog.Height())
+        .arg(width)
+        .arg(height)
+        .arg(MaxSide)
+        .arg(MaxArea);
+}
 
 void TFrameAtelierDialog::StartTest()
 {

@@ -286,6 +286,8 @@ public:
 class TDialogControlPictures;
 void BuildTestDialog(QDialog& Window, TDialogResourceItem& Dialog, TDialogResourceItem* Source,
                      TDialogControlPictures* Pictures = nullptr);
+// Why the dialog cannot be tried in a window (too large for one), or empty when it can.
+QString TestWindowRefusal(const TDialogResourceItem& Dialog);
 
 void koAtelierDialog_Initialize();
 void koAtelierDialog_Finalize();

@@ -9,6 +9,7 @@
 #include "platform/XmlDom.h"
 #include "shell/koBalloonHint.h"
 #include "shell/koHintImages.h"
+#include "shell/PlainText.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -193,9 +194,8 @@ void SetChildrenEnabled(QWidget* Container, bool Enabled)
 // Beside a check box: the element's text when it is neither "true" nor "false".
 QLabel* KeptTextLabel(QWidget* Parent, const char* Name)
 {
-    auto* label = new QLabel(Parent);
+    auto* label = CreatePlainLabel(QString(), Parent);
     label->setObjectName(QString::fromLatin1(Name));
-    label->setTextFormat(Qt::PlainText);
     label->hide();
     return label;
 }
@@ -534,7 +534,7 @@ void TFrameAtelierManifest::CreatePageXML()
     tools->addWidget(ActionButton(TabSheetXML, ActionXMLRevert, "ButtonXMLRevert"));
     tools->addStretch(1);
     layout->addLayout(tools);
-    LabelXMLError = new QLabel(TabSheetXML);
+    LabelXMLError = CreatePlainLabel(QString(), TabSheetXML);
     LabelXMLError->setObjectName(QStringLiteral("LabelXMLError"));
     LabelXMLError->setTextFormat(Qt::PlainText);
     LabelXMLError->setWordWrap(true);

@@ -19,6 +19,7 @@
 #include "shell/koGlyphService.h"
 #include "shell/koListView.h"
 #include "shell/koTreeView.h"
+#include "shell/PlainText.h"
 #include "shell/QuestionOwner.h"
 
 #include <QAction>
@@ -386,9 +387,9 @@ QMessageBox::StandardButton TFrameAtelierSymbols::MessageBox(const QString& Capt
                                                              QMessageBox::StandardButton Default)
 {
     if (OnMessageBox) return OnMessageBox(Caption, Text, Icon, Buttons, Default);
-    QMessageBox box(Icon, Caption, QString(Text).replace(QLatin1Char('\r'), QLatin1Char('\n')), Buttons, QuestionOwner(this));
-    box.setDefaultButton(Default);
-    return static_cast<QMessageBox::StandardButton>(ExecAboveProgram(box));
+    const auto box = CreatePlainMessageBox(Icon, Caption, Text, Buttons, QuestionOwner(this));
+    box->setDefaultButton(Default);
+    return static_cast<QMessageBox::StandardButton>(ExecAboveProgram(*box));
 }
 
 bool TFrameAtelierSymbols::EditSymbol(QString& Name, QString& Value, bool ValueOnly, const QStringList* Files, QString& Filename)

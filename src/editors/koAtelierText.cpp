@@ -6,6 +6,7 @@
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 #include "views/ReportListView.h"
+#include "shell/PlainText.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -133,7 +134,7 @@ TFrameAtelierText::TFrameAtelierText(QWidget* Parent) : TCustomResourceItemEdito
     // The 1-pixel frame around the text.
     Panel1 = CreateColorPanel(Panel2, cl3DLight(), 1);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    LabelNote = new QLabel(Panel2);
+    LabelNote = CreatePlainLabel(QString(), Panel2);
     LabelNote->setObjectName(QStringLiteral("LabelNote"));
     LabelNote->setTextFormat(Qt::PlainText);
     LabelNote->setWordWrap(true);
@@ -150,7 +151,7 @@ TFrameAtelierText::TFrameAtelierText(QWidget* Parent) : TCustomResourceItemEdito
     EditText->setFont(TextViewFont(QStringLiteral("Tahoma"), 8, QFont::SansSerif));
     EditText->installEventFilter(this);
     Panel1->layout()->addWidget(EditText);
-    LabelError = new QLabel(Panel2);
+    LabelError = CreatePlainLabel(QString(), Panel2);
     LabelError->setObjectName(QStringLiteral("LabelError"));
     LabelError->setTextFormat(Qt::PlainText);
     LabelError->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -9,6 +9,7 @@
 #include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
 #include "views/koResourceViewText.h"
+#include "shell/PlainText.h"
 #include "shell/QuestionOwner.h"
 #include "shell/koUndoService.h"
 #include "platform/Streams.h"
@@ -1013,8 +1014,7 @@ void TFrameAtelierVersion::ShowMessage(const QString& Caption, const QString& Te
 {
     if (OnMessage) OnMessage(Caption, Text);
     else {
-        QMessageBox box(QMessageBox::Information, Caption, Text, QMessageBox::Ok, QuestionOwner(this));
-        ExecAboveProgram(box);
+        ExecAboveProgram(*CreatePlainMessageBox(QMessageBox::Information, Caption, Text, QMessageBox::Ok, QuestionOwner(this)));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "kinds/koResourceItemDialogControls.h"
 #include "model/koResources.h"
 #include "platform/Exceptions.h"
+#include "shell/PlainText.h"
 
 #include <QApplication>
 #include <climits>
@@ -386,7 +387,7 @@ QWidget* CreateStatusBar(const TDialogControlTemplate& Control)
 {
     auto* bar = new QStatusBar;
     bar->setSizeGripEnabled(LowWord(Control.Style) & SbarsSizeGrip);
-    if (!Control.Text.isEmpty()) bar->addWidget(new QLabel(Control.Text), 1);
+    if (!Control.Text.isEmpty()) bar->addWidget(CreatePlainLabel(Control.Text), 1);
     return bar;
 }
 
@@ -449,8 +450,10 @@ QWidget* CreateForKey(const QString& Key, const TDialogControlTemplate& Control)
     }
     if (Key == QLatin1String("SYSDATETIMEPICK32")) return CreateDateTime(Control);
     if (Key == QLatin1String("SYSLINK")) {
-        auto* label = new QLabel(LinkMarkup(Control.Text));
+        // The format before the text: only the markup LinkMarkup makes is read as markup.
+        auto* label = new QLabel;
         label->setTextFormat(Qt::RichText);
+        label->setText(LinkMarkup(Control.Text));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         ApplyFrame(label, Control.Style, Control.ExStyle);

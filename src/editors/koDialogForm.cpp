@@ -8,6 +8,7 @@
 #include "kinds/koResourceItemMenu.h"
 #include "platform/Exceptions.h"
 #include "platform/VirtualKeys.h"
+#include "shell/PlainText.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -119,6 +120,7 @@ void ApplyEntry(QAction* Action, const TResourceMenuItem* Entry)
     Action->setCheckable(Entry->Checked());
     Action->setChecked(Entry->Checked());
     Action->setEnabled(Entry->Enabled());
+    Action->setToolTip(PlainToolTip(Action->toolTip())); // the caption comes from the file
     if (Entry->Default()) {
         QFont font = Action->font();
         font.setBold(true);

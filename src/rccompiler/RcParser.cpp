@@ -1,6 +1,7 @@
 #include "RcParser.h"
 #include "platform/CNumbers.h"
 #include "RcFileRead.h"
+#include "platform/FileKinds.h"
 #include "platform/HugePages.h"
 
 #include "RcStatements.h"
@@ -699,6 +700,11 @@ QByteArray TParser::ReadResourceFile(const QString& Written, const TToken& At)
     QFile disk(path);
     QBuffer overlaid;
     std::optional<QByteArray> replaced = FImpl->Options.Overlay ? FImpl->Options.Overlay(path) : std::nullopt;
+    if (!replaced) {
+        const QString kind = NotRegularFile(path);
+        if (!kind.isEmpty())
+            Fatal(At, rcErrFileNotFound, QStringLiteral("file not read: %1 is %2, not a regular file").arg(Written, kind));
+    }
     QIODevice& source = replaced ? static_cast<QIODevice&>(overlaid) : static_cast<QIODevice&>(disk);
     if (replaced) overlaid.setData(*replaced);
     if (!source.open(QIODevice::ReadOnly))

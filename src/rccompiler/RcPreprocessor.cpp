@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QBuffer>
+#include "platform/FileKinds.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -662,6 +664,14 @@ void TPreprocessor::TImpl::CheckExpansionText(qint64 Characters, const QString& 
 
 // Files -------------------------------------------------------------------------------------------------
 
+// An entry a name finds: a regular file, or a device, pipe or socket, which is found so that the
+// refusal can say what it is (folders are passed over).
+static bool IsFileEntry(const QString& Path)
+{
+    const QFileInfo info(Path);
+    return info.isFile() || (info.exists() && !info.isDir());
+}
+
 QIODevice& TPreprocessor::TImpl::OpenSource(const QString& Path, bool Builtin, QFile& Disk, QBuffer& Overlaid) const
 {
     if (FOptions.Overlay && !Builtin) {
@@ -687,7 +697,7 @@ QString TPreprocessor::TImpl::ResolveIn(const QString& Folder, const QString& Na
     if (!absolute && Folder.isEmpty()) return {};
     const QString base = absolute ? QStringLiteral("/") : Folder;
     const QString exact = QDir::cleanPath(base + QLatin1Char('/') + name);
-    if (QFileInfo(exact).isFile() || (FOptions.Overlay && FOptions.Overlay->contains(exact))) return exact;
+    if (IsFileEntry(exact) || (FOptions.Overlay && FOptions.Overlay->contains(exact))) return exact;
     QString current = QDir::cleanPath(base);
     for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (part == QLatin1String(".")) continue;
@@ -715,7 +725,7 @@ QString TPreprocessor::TImpl::ResolveIn(const QString& Folder, const QString& Na
         if (hit == listing->constEnd()) return {};
         current += QLatin1Char('/') + hit.value();
     }
-    return QFileInfo(current).isFile() ? QDir::cleanPath(current) : QString();
+    return IsFileEntry(current) ? QDir::cleanPath(current) : QString();
 }
 
 QString TPreprocessor::TImpl::FindInFolders(const QString& Name, const QStringList& Folders) const
@@ -1286,6 +1296,12 @@ void TPreprocessor::TImpl::Include(TFrame& Frame, const TPpTokens& Tokens, int L
                           IsDefined(QStringLiteral("APSTUDIO_READONLY_SYMBOLS"));
     const int level = Frame.Level + 1;
     const bool builtin = found == TFound::Builtin;
+    if (!builtin && !(FOptions.Overlay && FOptions.Overlay->contains(QDir::cleanPath(path)))) {
+        const QString kind = NotRegularFile(path);
+        if (!kind.isEmpty())
+            FDiag.Fatal(Frame.File, Line, RcCannotOpen,
+                        QStringLiteral("include file '%1' is not read: it is %2, not a regular file.").arg(name, kind));
+    }
     QString key = builtin ? path : QFileInfo(path).canonicalFilePath();
     if (key.isEmpty()) key = QFileInfo(path).absoluteFilePath();
     const auto guard = FGuards.constFind(key);

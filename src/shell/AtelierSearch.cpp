@@ -1,6 +1,7 @@
 #include "AtelierSearch.h"
 
 #include "AtelierReplace.h"
+#include "PlainText.h"
 #include "koAtelierFramework.h"
 #include "koCursorService.h"
 #include "model/koResourcesMessages.h"
@@ -363,7 +364,7 @@ void TSearchReplace::EndBatch()
 int TSearchReplace::Confirm()
 {
     if (!FSearchReplacePrompt) {
-        FSearchReplacePrompt = std::make_unique<QMessageBox>(
+        FSearchReplacePrompt = CreatePlainMessageBox(
             QMessageBox::Question, QApplication::applicationName(), Format(QString::fromLatin1(SReplaceOccurance), {FSearchString}),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::YesToAll, FOwner);
         FSearchReplacePrompt->setObjectName(QStringLiteral("SearchReplacePrompt"));

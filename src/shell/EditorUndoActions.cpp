@@ -4,6 +4,7 @@
 #include "model/koResourcesItem.h"
 #include "platform/Exceptions.h"
 #include "shell/koUndoService.h"
+#include "shell/PlainText.h"
 
 #include <QAction>
 #include <QDataStream>
@@ -32,8 +33,8 @@ void UpdateEditorUndoActions(const TEditorUndoActions& Actions, TCustomUndoManag
 {
     Actions.Undo->setEnabled(Editing && Manager.CanUndo());
     Actions.Redo->setEnabled(Editing && Manager.CanRedo());
-    Actions.Undo->setText(Actions.Undo->isEnabled() ? QStringLiteral("Undo %1").arg(Manager.PeekUndo()) : QStringLiteral("Undo"));
-    Actions.Redo->setText(Actions.Redo->isEnabled() ? QStringLiteral("Redo %1").arg(Manager.PeekRedo()) : QStringLiteral("Redo"));
+    SetPlainActionText(Actions.Undo, Actions.Undo->isEnabled() ? QStringLiteral("Undo %1").arg(Manager.PeekUndo()) : QStringLiteral("Undo"));
+    SetPlainActionText(Actions.Redo, Actions.Redo->isEnabled() ? QStringLiteral("Redo %1").arg(Manager.PeekRedo()) : QStringLiteral("Redo"));
 }
 
 TBytesUndoProvider::TBytesUndoProvider(std::function<QByteArray()> Save, std::function<void(const QByteArray&)> Restore)

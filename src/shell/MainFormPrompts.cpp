@@ -1,5 +1,6 @@
 #include "MainFormPrompts.h"
 
+#include "PlainText.h"
 #include "QuestionOwner.h"
 #include "platform/UpdateGuard.h"
 
@@ -11,18 +12,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-
-namespace {
-
-// The text a message box shows: a carriage return alone breaks the line.
-QString DisplayText(QString Text)
-{
-    Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    Text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return Text;
-}
-
-} // namespace
 
 QStringList DialogFilterToNameFilters(const QString& Filter)
 {
@@ -86,49 +75,49 @@ public:
     TAnswer Confirm(QWidget* Parent, const QString& Text) override { return ConfirmDefault(Parent, Text, paYes); }
     TAnswer ConfirmDefault(QWidget* Parent, const QString& Text, TAnswer Default) override
     {
-        QMessageBox box(QMessageBox::Question, QApplication::applicationName(), DisplayText(Text),
+        const auto box = CreatePlainMessageBox(QMessageBox::Question, QApplication::applicationName(), Text,
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QuestionOwner(Parent));
-        box.setDefaultButton(Default == paYes ? QMessageBox::Yes : Default == paNo ? QMessageBox::No : QMessageBox::Cancel);
-        const int answer = ExecAboveProgram(box);
+        box->setDefaultButton(Default == paYes ? QMessageBox::Yes : Default == paNo ? QMessageBox::No : QMessageBox::Cancel);
+        const int answer = ExecAboveProgram(*box);
         return answer == QMessageBox::Yes ? paYes : answer == QMessageBox::No ? paNo : paCancel;
     }
     TAnswer ChangedElsewhere(QWidget* Parent, const QString& Text) override
     {
-        QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), DisplayText(Text), QMessageBox::NoButton,
+        const auto box = CreatePlainMessageBox(QMessageBox::Warning, QApplication::applicationName(), Text, QMessageBox::NoButton,
                         QuestionOwner(Parent));
-        QPushButton* overwrite = box.addButton(QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole);
-        QPushButton* reload = box.addButton(QStringLiteral("&Keep theirs and reload"), QMessageBox::ActionRole);
-        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-        box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
-        ExecAboveProgram(box);
-        return box.clickedButton() == overwrite ? paYes : box.clickedButton() == reload ? paNo : paCancel;
+        QPushButton* overwrite = box->addButton(QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole);
+        QPushButton* reload = box->addButton(QStringLiteral("&Keep theirs and reload"), QMessageBox::ActionRole);
+        QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+        box->setDefaultButton(cancel);
+        box->setEscapeButton(cancel);
+        ExecAboveProgram(*box);
+        return box->clickedButton() == overwrite ? paYes : box->clickedButton() == reload ? paNo : paCancel;
     }
     bool Warning(QWidget* Parent, const QString& Text, bool OkDefault) override
     {
-        QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), DisplayText(Text),
+        const auto box = CreatePlainMessageBox(QMessageBox::Warning, QApplication::applicationName(), Text,
                         QMessageBox::Ok | QMessageBox::Cancel, QuestionOwner(Parent));
-        box.setDefaultButton(OkDefault ? QMessageBox::Ok : QMessageBox::Cancel);
-        return ExecAboveProgram(box) == QMessageBox::Ok;
+        box->setDefaultButton(OkDefault ? QMessageBox::Ok : QMessageBox::Cancel);
+        return ExecAboveProgram(*box) == QMessageBox::Ok;
     }
     void Information(QWidget* Parent, const QString& Text) override
     {
-        QMessageBox box(QMessageBox::Information, QApplication::applicationName(), DisplayText(Text), QMessageBox::Ok,
+        const auto box = CreatePlainMessageBox(QMessageBox::Information, QApplication::applicationName(), Text, QMessageBox::Ok,
                         QuestionOwner(Parent));
-        ExecAboveProgram(box);
+        ExecAboveProgram(*box);
     }
     void Error(QWidget* Parent, const QString& Caption, const QString& Text) override
     {
-        QMessageBox box(QMessageBox::Critical, Caption, DisplayText(Text), QMessageBox::Ok, QuestionOwner(Parent));
-        box.setWindowModality(Qt::ApplicationModal);
-        ExecAboveProgram(box);
+        const auto box = CreatePlainMessageBox(QMessageBox::Critical, Caption, Text, QMessageBox::Ok, QuestionOwner(Parent));
+        box->setWindowModality(Qt::ApplicationModal);
+        ExecAboveProgram(*box);
     }
     bool ErrorConfirm(QWidget* Parent, const QString& Caption, const QString& Text) override
     {
-        QMessageBox box(QMessageBox::Critical, Caption, DisplayText(Text), QMessageBox::Ok | QMessageBox::Cancel,
+        const auto box = CreatePlainMessageBox(QMessageBox::Critical, Caption, Text, QMessageBox::Ok | QMessageBox::Cancel,
                         QuestionOwner(Parent));
-        box.setWindowModality(Qt::ApplicationModal);
-        return ExecAboveProgram(box) == QMessageBox::Ok;
+        box->setWindowModality(Qt::ApplicationModal);
+        return ExecAboveProgram(*box) == QMessageBox::Ok;
     }
     bool ExecuteOpen(QWidget* Parent, TOpenDialogState& State) override
     {

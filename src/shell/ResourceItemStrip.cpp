@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/PictureWorkers.h"
+#include "PlainText.h"
 
 #include <QFutureWatcher>
 #include <QHelpEvent>
@@ -498,7 +499,7 @@ bool TResourceItemStrip::viewportEvent(QEvent* Event)
         auto* help = static_cast<QHelpEvent*>(Event);
         const int row = RowAt(help->pos());
         if (row >= 0)
-            QToolTip::showText(help->globalPos(), RowCaption(row), viewport(), RowRect(row));
+            QToolTip::showText(help->globalPos(), PlainToolTip(RowCaption(row)), viewport(), RowRect(row));
         else
             QToolTip::hideText();
         return true;

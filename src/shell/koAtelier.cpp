@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "PlainText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -124,7 +125,7 @@ TFrameViewEditHandlerError::TFrameViewEditHandlerError(QWidget* Parent) : QWidge
     image->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
     image->setAlignment(Qt::AlignTop);
     layout->addWidget(image);
-    FLabelError = new QLabel(QStringLiteral("Error message"), this);
+    FLabelError = CreatePlainLabel(QStringLiteral("Error message"), this);
     FLabelError->setWordWrap(true);
     FLabelError->setTextFormat(Qt::PlainText);
     FLabelError->setContentsMargins(16, 4, 16, 4);

@@ -6,6 +6,7 @@
 #include "koSplitter.h"
 #include "koTreeView.h"
 #include "platform/Format.h"
+#include "PlainText.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -39,7 +40,7 @@ TWorkspacePane::TWorkspacePane(const QString& Name, const QString& Caption, QWid
     FHeader->setPalette(palette);
     auto* header = new QHBoxLayout(FHeader);
     header->setContentsMargins(6, 2, 2, 2);
-    FHeaderLabel = new QLabel(FHeader);
+    FHeaderLabel = CreatePlainLabel(QString(), FHeader);
     header->addWidget(FHeaderLabel, 1);
     FOptionsButton = new QToolButton(FHeader);
     FOptionsButton->setText(QStringLiteral("Options"));

@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "platform/GraphUtil.h"
 #include "shell/koFancyGlyphButton.h"
+#include "shell/PlainText.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -463,7 +464,7 @@ bool TDockCaptionBar::event(QEvent* Event)
             QRect area;
             const QString hint = HintAt(help->pos(), &area);
             if (!hint.isEmpty()) {
-                QToolTip::showText(help->globalPos(), hint, this, area);
+                QToolTip::showText(help->globalPos(), PlainToolTip(hint), this, area);
                 return true;
             }
         } catch (...) {

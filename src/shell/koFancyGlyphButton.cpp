@@ -1,4 +1,5 @@
 #include "shell/koFancyGlyphButton.h"
+#include "shell/PlainText.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -155,7 +156,7 @@ void TCustomFancyGlyphButton::UpdateButton()
     else
         caption = QStringLiteral("#%1").arg(ButtonIndex() + 1);
     setText(caption);
-    setToolTip(caption);
+    setToolTip(PlainToolTip(caption)); // titles are item names
 }
 
 QSize TCustomFancyGlyphButton::sizeHint() const { return QSize(112, FButtonHeight); }

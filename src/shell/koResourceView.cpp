@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "PlainText.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -216,8 +217,7 @@ TViewErrorStrip CreateViewErrorStrip(QWidget* Parent, const QPixmap& Picture, co
     strip.Image->setPixmap(Picture);
     strip.Image->setFixedSize(22, 22);
     layout->addWidget(strip.Image, 0, Qt::AlignLeft | Qt::AlignTop);
-    strip.Label = new QLabel(Text, strip.Panel);
-    strip.Label->setTextFormat(Qt::PlainText);
+    strip.Label = CreatePlainLabel(Text, strip.Panel);
     strip.Label->setWordWrap(true);
     strip.Label->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(strip.Label, 1);

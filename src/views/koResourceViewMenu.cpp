@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/UpdateGuard.h"
 #include "shell/MainFormPrompts.h"
+#include "shell/PlainText.h"
 #include "shell/QuestionOwner.h"
 
 #include <QKeyEvent>
@@ -369,10 +370,10 @@ bool TMenuResourceItemView::ConfirmDelete(TActionClientItemEx* Client)
     const QString text = QString::fromLatin1(SConfirmDeleteMenu).arg(QString(Client->Caption()).remove(QLatin1Char('&')));
     if (OnConfirm) return OnConfirm(text);
     if (IMainFormPrompts* prompts = MainFormPromptsOf(this)) return prompts->Warning(this, text, false);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::Ok | QMessageBox::Cancel,
-                    QuestionOwner(this));
-    box.setDefaultButton(QMessageBox::Cancel);
-    return ExecAboveProgram(box) == QMessageBox::Ok;
+    const auto box =
+        CreatePlainMessageBox(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::Ok | QMessageBox::Cancel, QuestionOwner(this));
+    box->setDefaultButton(QMessageBox::Cancel);
+    return ExecAboveProgram(*box) == QMessageBox::Ok;
 }
 
 // ---------------------------------------------------------------------------------------------------

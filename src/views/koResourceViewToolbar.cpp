@@ -7,6 +7,7 @@
 #include "model/koResourcesModule.h"
 #include "platform/Bitmap.h"
 #include "platform/Format.h"
+#include "shell/PlainText.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -269,7 +270,7 @@ void TToolbarResourceItemView::LoadView()
         const QImage image = ImageList1->Image(int(number));
         if (!image.isNull()) button->setIcon(QIcon(QPixmap::fromImage(image)));
         ++number;
-        button->setToolTip(Format(Str(SButtonHint), {number, entry->Command()->ID()}));
+        button->setToolTip(PlainToolTip(Format(Str(SButtonHint), {number, entry->Command()->ID()})));
         FToolBarLayout->addWidget(button);
         rowHeight = std::max(rowHeight, button->sizeHint().height());
     }

@@ -541,6 +541,33 @@ TEST_F(DialogEditor, TestModeShowsTheDialogAsTheTemplateMakesItAndClosingItRetur
     EXPECT_EQ(Editor->DesignerMode(), dmSelect);
 }
 
+// A dialog too large for a window is not tried: the refusal says why, and the designer stays as it was.
+TEST_F(DialogEditor, TestModeRefusesADialogTooLargeForAWindowAndSaysWhy)
+{
+    Dialog_->SetWidth(32767);
+    Dialog_->SetHeight(32767);
+    QString refusal;
+    try {
+        Editor->SetDesignerMode(dmTest);
+    } catch (const Exception& e) {
+        refusal = e.Message();
+    }
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("The dialog is too large to try: 32767 x 32767 dialog units make a window of ")))
+        << refusal.toStdString();
+    EXPECT_EQ(Editor->DesignerMode(), dmSelect);
+    EXPECT_EQ(Editor->TestDialog(), nullptr);
+    EXPECT_TRUE(Editor->ActionModeDesign->isChecked());
+    EXPECT_TRUE(Editor->PanelDesigner()->isVisible());
+    EXPECT_FALSE(Editor->ImageDesigner()->isVisible());
+    // Back to a size a window holds, it is tried.
+    Dialog_->SetWidth(300);
+    Dialog_->SetHeight(200);
+    Editor->SetDesignerMode(dmTest);
+    ASSERT_NE(Editor->TestDialog(), nullptr);
+    EXPECT_TRUE(Editor->TestDialog()->isVisible());
+    Editor->SetDesignerMode(dmSelect);
+}
+
 TEST_F(DialogEditor, MenuBarShiftsControlsByItsHeightInPixelsOnly)
 {
     auto* menu = new TMenuResourceItem(Ord(300));

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <map>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,9 @@ TEST(RcCompilerTest, BrokenScriptsGiveOneErrorWithItsLine)
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
         ASSERT_TRUE(big.resize(int64_t(3) << 30));
     }
+    // Entries that are no files: a read of them would never end (a device) or wait for a writer (a pipe).
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath("zero.ico")));
     struct {
         const char16_t* Script;
         int Line;
@@ -316,6 +320,9 @@ TEST(RcCompilerTest, BrokenScriptsGiveOneErrorWithItsLine)
          "file too large for a resource: sparse3g.bin has 3221225472 bytes, a resource at most 134217728"},
         {u"1 ICON \"sparse3g.bin\"\n", 1, "file too large for a resource: sparse3g.bin"},
         {u"1 BITMAP \"bad.ico\"\n", 1, "not a bitmap file"},
+        {u"1 RCDATA \"/dev/zero\"\n", 1, "file not read: /dev/zero is a character device, not a regular file"},
+        {u"\n1 BITMAP \"pipe\"\n", 2, "file not read: pipe is a pipe (FIFO), not a regular file"},
+        {u"1 ICON \"zero.ico\"\n", 1, "file not read: zero.ico is a character device, not a regular file"},
         {u"1 RCDATA { 1 }\n1 RCDATA { 2 }\n", 2, "duplicate resource"},
         {u"STRINGTABLE { 1 \"a\"\n 1 \"b\" }\n", 2, "duplicate string ID 1"},
         {u"1 ACCELERATORS { \"ab\", 1 }\n", 1, "one character"},

@@ -397,6 +397,9 @@ TEST(RcPreprocessorTest, ReportsBrokenInputWithFileAndLine)
     const TCase cases[] = {
         {"#include \"nothere.h\"\n", "main.rc(1) : error RC1015 : cannot open include file 'nothere.h'"},
         {"\n#include \"loop.h\"\n", "loop.h(1) : error RC1014"},
+        // A pipe or a device is named, never read: a read would wait for a writer or never end.
+        {"\n#include \"pipe.h\"\n", "main.rc(2) : error RC1015 : include file 'pipe.h' is not read: it is a pipe (FIFO), not a regular file."},
+        {"#include \"/dev/zero\"\n", "main.rc(1) : error RC1015 : include file '/dev/zero' is not read: it is a character device"},
         {"#if 1\nx\n", "main.rc(3) : error RC1004"},
         {"#ifdef A\n#else\n#else\n#endif\n", "main.rc(3) : error RC1019"},
         {"#endif\n", "main.rc(1) : error RC1020"},
@@ -434,6 +437,7 @@ TEST(RcPreprocessorTest, ReportsBrokenInputWithFileAndLine)
     for (const TCase& c : cases) {
         TPpFolder folder;
         folder.Write(QStringLiteral("loop.h"), "#include \"LOOP.H\"\n");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(folder.Path(QStringLiteral("pipe.h"))).constData(), 0600), 0);
         const TPpResult result = folder.Script(c.Script);
         ASSERT_FALSE(result.Lines.isEmpty()) << c.Message;
         EXPECT_TRUE(result.Lines[0].contains(QString::fromLatin1(c.Message)))

@@ -2,6 +2,7 @@
 
 #include "pixels/koGraphics32BumpMap.h"
 #include "pixels/koGraphics32Emboss.h"
+#include "shell/PlainText.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -52,7 +53,7 @@ void TBitmapEditorActionEmboss::Execute(TBitmap32& Buffer)
     if (OnWarning)
         OnWarning(caption, text);
     else
-        QMessageBox::warning(QApplication::activeWindow(), caption, text, QMessageBox::Ok);
+        CreatePlainMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, QApplication::activeWindow())->exec();
     IBitmapEditorMask* mask = BitmapEditor()->GetMask();
     FHasMask = mask && mask->GetHasMask();
     if (FHasMask)

@@ -4,6 +4,7 @@
 #include "platform/Draw32.h"
 #include "platform/Exceptions.h"
 #include "platform/PictureWorkers.h"
+#include "shell/PlainText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -258,7 +259,7 @@ TFormPromptValueTrackbar::TFormPromptValueTrackbar(QWidget* Owner) : QDialog(Own
     FPanelHeader = new QWidget(this);
     auto* headerLayout = new QVBoxLayout(FPanelHeader);
     headerLayout->setContentsMargins(0, 0, 0, 8);
-    FLabelHeader = new QLabel(FPanelHeader);
+    FLabelHeader = CreatePlainLabel(QString(), FPanelHeader);
     FLabelHeader->setWordWrap(true);
     FLabelHeader->setFixedWidth(ContentWidth);
     headerLayout->addWidget(FLabelHeader);
