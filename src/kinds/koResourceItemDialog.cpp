@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 #include <bit>
 #include <unordered_map>
 
@@ -28,8 +29,13 @@ const char* const SFewerControls = "Dialog template holds fewer controls than it
 const char* const SHeaderCutShort = "Dialog template is too short for its header (%d bytes)";
 const char* const SNativeFontCtl = "NativeFontCtl";
 
-// Strings of a template hold at most this many characters.
-const int MaxTemplateString = 4096;
+// A template's string is read whole, up to its terminator: the writer writes strings whole, so a cap
+// would leave the rest to be read as the fields that follow. The data's own end bounds it.
+int MaxTemplateString(TStream& Stream)
+{
+    const int64_t left = std::max<int64_t>(Stream.Size() - Stream.Position(), 0);
+    return int(std::min<int64_t>(left / 2 + 1, std::numeric_limits<int>::max() / 4));
+}
 const uint16_t ExtendedSignature = 0xFFFF;
 const uint32_t DefaultWidth = 186;
 const uint32_t DefaultHeight = 95;
@@ -465,7 +471,7 @@ int TDialogResourceItemControl::LoadFromStream(TStream& Stream, bool Extended)
     FID->SetOrdinalValue(Extended ? static_cast<uint16_t>(Stream.ReadDWord()) : Stream.ReadWord());
 
     TResourceIdent className;
-    ReadResourceIdentEx(Stream, className, MaxTemplateString, true);
+    ReadResourceIdentEx(Stream, className, MaxTemplateString(Stream), true);
     FClassName = className;
     FControlClass = ControlClassOfClassName(FClassName);
     FControlStyle.reset();
@@ -473,7 +479,7 @@ int TDialogResourceItemControl::LoadFromStream(TStream& Stream, bool Extended)
         ReplaceNativeFontControl();
 
     TResourceIdent title;
-    ReadResourceIdent(Stream, title, MaxTemplateString, true);
+    ReadResourceIdent(Stream, title, MaxTemplateString(Stream), true);
     FText = title;
 
     // The extended layout counts the bytes that follow; the standard one counts itself as well.
@@ -758,13 +764,13 @@ void TDialogResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     FHeight = data.ReadWord();
 
     TResourceIdent menu;
-    ReadResourceIdent(data, menu, MaxTemplateString, true);
+    ReadResourceIdent(data, menu, MaxTemplateString(data), true);
     FMenu->SetIdentifierValue(menu);
     // A class given by ordinal stays in the ordinal form, so that a save writes it back as one.
     TResourceIdent dialogClass;
-    ReadResourceIdent(data, dialogClass, MaxTemplateString, true);
+    ReadResourceIdent(data, dialogClass, MaxTemplateString(data), true);
     FDialogClass = dialogClass;
-    ReadWideString(data, FCaption, MaxTemplateString, true);
+    ReadWideString(data, FCaption, MaxTemplateString(data), true);
 
     TDialogFont font;
     font.SetSize(0);
@@ -783,7 +789,7 @@ void TDialogResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
             font.SetStyle(style);
         }
         QString face;
-        ReadWideString(data, face, MaxTemplateString, true);
+        ReadWideString(data, face, MaxTemplateString(data), true);
         font.SetName(face);
     }
     FFont->Assign(font);

@@ -287,6 +287,40 @@ TEST_F(DialogResources, StandardTemplateConvertsToExtendedAndReadsBackEqual)
     EXPECT_EQ(Save(again.get()), saved);
 }
 
+TEST_F(DialogResources, LongStringsAreReadWholeAndReadBackEqual)
+{
+    // Strings longer than any fixed cap: a capped read would leave the rest to be read as the fields
+    // that follow (a font size of garbage, controls made of text).
+    const QString caption(5000, QLatin1Char('c'));
+    const QString face = QStringLiteral("F") + QString(4200, QLatin1Char('f'));
+    const QString text = QStringLiteral("<table><tr><td>").repeated(400);
+    for (const bool extended : {false, true}) {
+        TTemplateBytes t;
+        if (extended) {
+            t.W(1).W(0xFFFF).D(0).D(0).D(0x80C800C0 | DS_SETFONT).W(2).W(1).W(2).W(100).W(50).W(0).W(0).Str(caption);
+            t.W(9).W(400).B(0).B(1).Str(face);
+            ExtendedControl(t, 0x50000000, 7, 0xFFFF, 0x0082, text);
+            ExtendedControl(t, 0x50010001, 8, 0xFFFF, 0x0080, QStringLiteral("OK"));
+        } else {
+            t = StandardHeader(0x80C800C0 | DS_SETFONT, 2, caption);
+            t.W(9).Str(face).Align();
+            t.D(0x50000000).D(0).W(1).W(1).W(90).W(20).W(7).W(0xFFFF).W(0x0082).Str(text).W(0).Align();
+            t.D(0x50010001).D(0).W(7).W(8).W(50).W(14).W(8).W(0xFFFF).W(0x0080).Str(QStringLiteral("OK")).W(0);
+        }
+        auto dialog = Load(t.Bytes());
+        SCOPED_TRACE(extended ? "extended" : "standard");
+        EXPECT_EQ(dialog->Caption(), caption);
+        EXPECT_EQ(dialog->Font()->Name(), face);
+        EXPECT_EQ(dialog->Font()->Size(), 9);
+        ASSERT_EQ(dialog->Items()->Count(), 2);
+        EXPECT_EQ(dialog->Items()->Items(0)->Text(), text);
+        EXPECT_EQ(dialog->Items()->Items(1)->Text(), QStringLiteral("OK"));
+        const QByteArray saved = Save(dialog.get());
+        auto again = Load(saved);
+        EXPECT_EQ(DumpDialogModel(again.get()), DumpDialogModel(dialog.get()));
+    }
+}
+
 TEST_F(DialogResources, ControlCountPastTheDataStopsWithAWarning)
 {
     TTemplateBytes t = ExtendedHeader(0x80C80000, 5);
