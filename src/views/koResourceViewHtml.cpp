@@ -1,5 +1,6 @@
 #include "koResourceViewHtml.h"
 
+#include "ClosedTextDocument.h"
 #include "HtmlPieces.h"
 #include "ReportListView.h"
 #include "kinds/koResourceItemHTML.h"
@@ -103,23 +104,20 @@ struct TPieceSource {
 };
 
 namespace {
-// A piece's document. On the worker it loads only the archive's style sheets (nothing from the disk or
-// the network, nothing of the page shown); once it is the page shown, what the browser gives.
-class TPieceDocument : public QTextDocument {
+// A page's document: nothing read from the disk, a device or the network. On the worker it loads only the
+// archive's style sheets (nothing of the page shown); once it is the page shown, what the browser gives.
+class TPieceDocument : public TClosedTextDocument {
 public:
-    explicit TPieceDocument(std::shared_ptr<const TMhtArchive> Archive) : FArchive(std::move(Archive)) {}
-
-protected:
-    QVariant loadResource(int Type, const QUrl& Name) override
+    explicit TPieceDocument(std::shared_ptr<const TMhtArchive> Archive, QObject* Parent = nullptr)
+        : TClosedTextDocument(Parent)
     {
-        if (auto* browser = qobject_cast<THtmlBrowser*>(parent())) return browser->loadResource(Type, Name);
-        if (Type != QTextDocument::StyleSheetResource || !FArchive) return {};
-        const TMhtPart* part = FindArchivePart(*FArchive, Name);
-        return part ? QVariant(DecodeHtmlBytes(part->Body, part->Charset)) : QVariant();
+        SetLoader([this, archive = std::move(Archive)](int Type, const QUrl& Name) -> QVariant {
+            if (auto* browser = qobject_cast<THtmlBrowser*>(parent())) return browser->loadResource(Type, Name);
+            if (Type != QTextDocument::StyleSheetResource || !archive) return {};
+            const TMhtPart* part = FindArchivePart(*archive, Name);
+            return part ? QVariant(DecodeHtmlBytes(part->Body, part->Charset)) : QVariant();
+        });
     }
-
-private:
-    std::shared_ptr<const TMhtArchive> FArchive;
 };
 
 // A piece read and not taken into a browser goes with its last holder, on the thread it lives on.
@@ -132,6 +130,12 @@ void ReleasePiece(QTextDocument* Document)
         Document->deleteLater();
 }
 } // namespace
+
+struct TCheckedPage {
+    // Why the page is not shown; empty when it is within the view's bounds.
+    QString Refusal;
+    THtmlPieces Pieces;
+};
 
 struct TReadPiece {
     std::shared_ptr<QTextDocument> Document;
@@ -172,6 +176,8 @@ THtmlBrowser::THtmlBrowser(QWidget* Parent) : QTextBrowser(Parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
+    // The text control's own document would read files by name.
+    setDocument(new TPieceDocument(nullptr, this));
 }
 
 void THtmlBrowser::Clear()
@@ -179,6 +185,8 @@ void THtmlBrowser::Clear()
     *FPage = false;
     FPage = std::make_shared<bool>(true);
     FReading = 0;
+    FChecking = false;
+    FRefusal.clear();
     FCharges.clear();
     FPictures.clear();
     FArchive.reset();
@@ -199,18 +207,74 @@ void THtmlBrowser::ShowHtml(const QByteArray& Html)
     if (!Html.isEmpty()) SetPageText(DecodeHtmlBytes(Html));
 }
 
+THtmlPictureSize THtmlBrowser::PictureSizes() const
+{
+    int side = 1024;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        side = std::max({side, screen->virtualSize().width(), screen->virtualSize().height()});
+    // The size each picture is given to the page at (big ones at most the screen's), from headers only.
+    return [archive = FArchive, side](const QString& Name) -> QSize {
+        if (!archive) return {};
+        const TMhtPart* part = FindArchivePart(*archive, QUrl(Name));
+        if (!part) return {};
+        QBuffer buffer;
+        buffer.setData(part->Body);
+        buffer.open(QIODevice::ReadOnly);
+        const QSize full = QImageReader(&buffer).size();
+        if (!full.isValid() || full.isEmpty() || PictureArea(full.width(), full.height()) < PagePictureReadPixels) return full;
+        return full.scaled(QSize(side, side).boundedTo(full), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    };
+}
+
+void THtmlBrowser::ShowRefusal(const QString& Why)
+{
+    FRefusal = Why;
+    setPlainText(Why);
+}
+
 void THtmlBrowser::SetPageText(const QString& Text)
 {
-    // No paragraph of a page this short can be too long to lay out at once.
+    // No paragraph of a page this short can be too long to lay out at once, and its bounds are checked
+    // in no time.
     if (Text.size() <= MaxShownLineLength) {
+        if (const QString refused = CheckHtmlBounds(Text, PictureSizes()); !refused.isEmpty()) {
+            ShowRefusal(refused);
+            return;
+        }
         setHtml(Text);
         return;
     }
-    THtmlPieces pieces = CutHtmlPieces(Text, PagePieceChars);
     // Each piece read is one step of nothing: a preview keeps no history of its pages.
     document()->setUndoRedoEnabled(false);
-    FPieceHead = std::move(pieces.Head);
-    FPieces = std::move(pieces.Pieces);
+    // The page's bounds are checked and the page cut on a worker; the document sees the text only after.
+    FChecking = true;
+    auto* watcher = new QFutureWatcher<TCheckedPage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, page = FPage] {
+        watcher->deleteLater();
+        if (*page) GuardedCall([&] { TakeCheckedPage(watcher->result()); });
+    });
+    watcher->setFuture(QtConcurrent::run(PictureWorkers(), [Text, sizes = PictureSizes()] {
+        TCheckedPage checked;
+        try {
+            checked.Refusal = CheckHtmlBounds(Text, sizes);
+            if (checked.Refusal.isEmpty()) checked.Pieces = CutHtmlPieces(Text, PagePieceChars);
+        } catch (const std::bad_alloc&) {
+            checked = {};
+            checked.Refusal = QStringLiteral("This page is not shown: memory ran out reading it.");
+        }
+        return checked;
+    }));
+}
+
+void THtmlBrowser::TakeCheckedPage(const TCheckedPage& Checked)
+{
+    FChecking = false;
+    if (!Checked.Refusal.isEmpty()) {
+        ShowRefusal(Checked.Refusal);
+        return;
+    }
+    FPieceHead = Checked.Pieces.Head;
+    FPieces = Checked.Pieces.Pieces;
     FNextPiece = 0;
     FPiecesTaken = 0;
     ReadPieceOnWorker();

@@ -1,8 +1,10 @@
 // The preview of HTML resources and web archives (MHT): the page rendered from memory. The parts of
 // an archive (pictures, style sheets) are served from the archive itself; nothing is fetched from the
-// network or read from disk.
+// network or read from disk, a device or a pipe. A page past the bounds of nesting and pictures the view
+// lays out quickly shows why in its place.
 #pragma once
 
+#include "HtmlPieces.h"
 #include "MhtReader.h"
 #include "model/PictureBudget.h"
 #include "shell/koResourceView.h"
@@ -17,6 +19,7 @@
 class QLabel;
 class TCustomResourceModule;
 struct TReadPiece;
+struct TCheckedPage;
 
 // The page and what it may load. Only the parts of the archive on show can be loaded.
 class THtmlBrowser : public QTextBrowser {
@@ -37,7 +40,10 @@ public:
     int PicturesReading() const { return FReading; }
     // A page longer than a paragraph may be is read a piece at a time on a worker, each piece put into
     // the page shown on its own turn of the event loop: whether pieces are left to put in.
-    bool ReadingPieces() const { return FPiecesTaken < FPieces.size(); }
+    bool ReadingPieces() const { return FChecking || FPiecesTaken < FPieces.size(); }
+    // Why the page is not shown (its elements nest too deep, it shows pictures too often...), shown in its
+    // place as plain text; empty while the page is shown.
+    const QString& Refusal() const { return FRefusal; }
     // Paragraphs of the page shown cut (each longer than MaxShownLineLength characters).
     int CutParagraphs() const { return FCutParagraphs; }
 
@@ -49,6 +55,11 @@ private:
     // Shows the text of a page: at once when no paragraph of it can be too long to lay out quickly, else
     // read in pieces on a worker.
     void SetPageText(const QString& Text);
+    // The sizes a page's pictures are given to it, by name (for the worker checking the page's bounds).
+    THtmlPictureSize PictureSizes() const;
+    void ShowRefusal(const QString& Why);
+    // A long page checked and cut on a worker: refused, or its pieces read.
+    void TakeCheckedPage(const TCheckedPage& Checked);
     // The next piece to a worker.
     void ReadPieceOnWorker();
     // A piece read: the first becomes the page's document, the others go after what is shown.
@@ -66,6 +77,9 @@ private:
     // Workers' results of an earlier page are dropped: each page has its own flag.
     std::shared_ptr<bool> FPage = std::make_shared<bool>(true);
     int FReading = 0;
+    // A long page's bounds are being checked on a worker.
+    bool FChecking = false;
+    QString FRefusal;
     // The big page's head (read with each piece, for its styles), its pieces, the next one to give a
     // worker and how many are in the page shown.
     QString FPieceHead;
