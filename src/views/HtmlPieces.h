@@ -42,7 +42,7 @@ struct THtmlBounds {
     int64_t TableWork = int64_t(1) << 14;
     // Pictures shown (each use of a picture counts), and the pixels they cover as laid out.
     int PictureReferences = 2000;
-    int64_t PictureArea = int64_t(1) << 28;
+    int64_t PictureArea = 250000000;
 };
 
 // The size a picture's name gives (its header's size), an invalid size when the name gives none.
