@@ -64,6 +64,17 @@ QByteArray MetaCharset(const QByteArray& Bytes)
     return {};
 }
 
+// The bytes a "data:" URL holds (the page's own, percent- or base64-encoded); nullopt for other URLs.
+std::optional<QByteArray> DataUrlBytes(const QUrl& Name)
+{
+    if (Name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) != 0) return std::nullopt;
+    const QByteArray path = Name.path(QUrl::FullyEncoded).toLatin1();
+    const qsizetype comma = path.indexOf(',');
+    if (comma < 0) return std::nullopt;
+    const QByteArray payload = QByteArray::fromPercentEncoding(path.mid(comma + 1));
+    return path.left(comma).toLower().endsWith(";base64") ? QByteArray::fromBase64(payload) : payload;
+}
+
 // Text in a charset by name; nullopt when the name is not known.
 std::optional<QString> DecodeCharset(const QByteArray& Bytes, const QByteArray& Charset)
 {
@@ -214,11 +225,15 @@ THtmlPictureSize THtmlBrowser::PictureSizes() const
         side = std::max({side, screen->virtualSize().width(), screen->virtualSize().height()});
     // The size each picture is given to the page at (big ones at most the screen's), from headers only.
     return [archive = FArchive, side](const QString& Name) -> QSize {
-        if (!archive) return {};
-        const TMhtPart* part = FindArchivePart(*archive, QUrl(Name));
-        if (!part) return {};
+        const QUrl url(Name);
+        std::optional<QByteArray> bytes = DataUrlBytes(url);
+        if (!bytes) {
+            const TMhtPart* part = archive ? FindArchivePart(*archive, url) : nullptr;
+            if (!part) return {};
+            bytes = part->Body;
+        }
         QBuffer buffer;
-        buffer.setData(part->Body);
+        buffer.setData(*bytes);
         buffer.open(QIODevice::ReadOnly);
         const QSize full = QImageReader(&buffer).size();
         if (!full.isValid() || full.isEmpty() || PictureArea(full.width(), full.height()) < PagePictureReadPixels) return full;
@@ -391,7 +406,12 @@ const TMhtPart* FindArchivePart(const TMhtArchive& Archive, const QUrl& Name)
 QVariant THtmlBrowser::loadResource(int Type, const QUrl& Name)
 {
     // Never the default, which reads local files.
-    const TMhtPart* part = FArchive ? FindArchivePart(*FArchive, Name) : nullptr;
+    std::optional<TMhtPart> given;
+    if (std::optional<QByteArray> bytes = DataUrlBytes(Name)) {
+        given.emplace();
+        given->Body = std::move(*bytes);
+    }
+    const TMhtPart* part = given ? &*given : FArchive ? FindArchivePart(*FArchive, Name) : nullptr;
     if (!part) return {};
     if (Type == QTextDocument::StyleSheetResource || Type == QTextDocument::HtmlResource)
         return DecodeHtmlBytes(part->Body, part->Charset);
@@ -502,11 +522,11 @@ void THtmlResourceItemView::LoadView()
     item->SaveToStream(stream);
     const QByteArray data(reinterpret_cast<const char*>(stream.Memory()), stream.Size());
     if (data.isEmpty()) return;
+    Browser->SetPictureModule(item->Module());
     if (!IsWebArchive(data)) {
         Browser->ShowHtml(data);
         return;
     }
-    Browser->SetPictureModule(item->Module());
     try {
         Browser->ShowArchive(ReadMht(data));
     } catch (const EMhtError& error) {

@@ -21,7 +21,7 @@ class TCustomResourceModule;
 struct TReadPiece;
 struct TCheckedPage;
 
-// The page and what it may load. Only the parts of the archive on show can be loaded.
+// The page and what it may load: only the parts of the archive on show and what "data:" URLs of the page hold.
 class THtmlBrowser : public QTextBrowser {
     Q_OBJECT
 

@@ -713,6 +713,26 @@ TEST_F(HtmlViews, APagePastTheBoundsShowsWhyInItsPlace)
     }
 }
 
+// A picture the page holds itself (a "data:" URL) shows, in a short page and in one read in pieces.
+TEST_F(HtmlViews, APictureThePageHoldsItselfShows)
+{
+    using namespace HtmlViewTest;
+    const QByteArray picture = "<img src=\"data:image/png;base64," + RedPng().toBase64() + "\">";
+    const QByteArray filler = QByteArray("<p>filler</p>").repeated(1000);
+    for (const QByteArray& page : {QByteArray("<html><body>" + picture + "</body></html>"),
+                                   QByteArray("<html><body>" + picture + filler + "</body></html>")}) {
+        TCustomResourceModule module;
+        auto* item = new TTestItem(TResourceIdent::FromOrdinal(RT_HTML), TResourceIdent("1"));
+        module.Items()->Add(item);
+        item->Data = page;
+        auto view = ShowHtml(*item);
+        view->show();
+        WaitForPage(*view);
+        EXPECT_EQ(RedPixels(view->Browser->viewport()), 40 * 30) << page.size();
+        EXPECT_EQ(module.PictureBudget()->Used(), 40 * 30);
+    }
+}
+
 namespace HtmlViewTest {
 // Opens and reads of the files of a folder, as the system reports them.
 class TFolderWatch {
