@@ -234,12 +234,8 @@ QString CheckHtmlBounds(const QString& Html, const THtmlPictureSize& PictureSize
         }
         if (!attributes.Background.isEmpty())
             if (QString refused = reference(); !refused.isEmpty()) return refused;
+        // The content of scripts and style sheets is not skipped: the document's reader reads tags there too.
         const bool selfClosed = end >= 2 && Html.at(end - 2) == QLatin1Char('/');
-        if (IsRawText(name)) {
-            const qsizetype close = Html.indexOf(QLatin1String("</") + name, end, Qt::CaseInsensitive);
-            at = close < 0 ? Html.size() : close;
-            continue;
-        }
         if (!IsVoid(name) && !selfClosed) {
             open.push_back(name);
             if (static_cast<qsizetype>(open.size()) > Bounds.Nesting)

@@ -671,6 +671,8 @@ TEST_F(HtmlViews, APagePastTheBoundsShowsWhyInItsPlace)
         {"lists nested 10,000 deep, never closed", "<html><body>" + QByteArray("<ul><li>").repeated(10000) + "x</body></html>",
          "elements nest more than 256", 0},
         {"divisions nested 100,000 deep", Nested("<div>", "</div>", 100000), "elements nest more than 256", 0},
+        {"divisions nested 100,000 deep in a script", "<html><head><script>" + QByteArray("<div>").repeated(100000) + "</script></head><body>x</body></html>",
+         "elements nest more than 256", 0},
         {"bold nested 300 deep", Nested("<b>", "</b>", 300), "elements nest more than 256", 0},
         {"divisions nested 250 deep", Nested("<div>", "</div>", 250), "", 0},
         {"one picture shown 10,000 times", OnePictureArchive(10000), "pictures more than 2,000 times", 0},
