@@ -109,7 +109,7 @@ struct TPieceSource {
     QString Font;
     QString StyleSheet;
     QUrl BaseUrl;
-    std::shared_ptr<const TMhtArchive> Archive;
+    std::shared_ptr<const TArchiveParts> Archive;
     // Where the document read goes to live.
     QThread* Window = nullptr;
 };
@@ -119,13 +119,13 @@ namespace {
 // archive's style sheets (nothing of the page shown); once it is the page shown, what the browser gives.
 class TPieceDocument : public TClosedTextDocument {
 public:
-    explicit TPieceDocument(std::shared_ptr<const TMhtArchive> Archive, QObject* Parent = nullptr)
+    explicit TPieceDocument(std::shared_ptr<const TArchiveParts> Archive, QObject* Parent = nullptr)
         : TClosedTextDocument(Parent)
     {
         SetLoader([this, archive = std::move(Archive)](int Type, const QUrl& Name) -> QVariant {
             if (auto* browser = qobject_cast<THtmlBrowser*>(parent())) return browser->loadResource(Type, Name);
             if (Type != QTextDocument::StyleSheetResource || !archive) return {};
-            const TMhtPart* part = FindArchivePart(*archive, Name);
+            const TMhtPart* part = archive->Find(Name);
             return part ? QVariant(DecodeHtmlBytes(part->Body, part->Charset)) : QVariant();
         });
     }
@@ -228,7 +228,7 @@ THtmlPictureSize THtmlBrowser::PictureSizes() const
         const QUrl url(Name);
         std::optional<QByteArray> bytes = DataUrlBytes(url);
         if (!bytes) {
-            const TMhtPart* part = archive ? FindArchivePart(*archive, url) : nullptr;
+            const TMhtPart* part = archive ? archive->Find(url) : nullptr;
             if (!part) return {};
             bytes = part->Body;
         }
@@ -368,15 +368,15 @@ void THtmlBrowser::TakePiece(const TReadPiece& Piece)
 void THtmlBrowser::ShowArchive(TMhtArchive Archive)
 {
     Clear();
-    FArchive = std::make_shared<const TMhtArchive>(std::move(Archive));
-    const TMhtPart& root = FArchive->Parts[FArchive->Root];
+    FArchive = std::make_shared<const TArchiveParts>(std::move(Archive));
+    const TMhtPart& root = FArchive->Archive().Parts[FArchive->Archive().Root];
     // Relative names of the page resolve against the page's own location.
     document()->setBaseUrl(QUrl(root.Location));
     const QString text = DecodeHtmlBytes(root.Body, root.Charset);
     // The archive's style sheets apply to its page: the document loads linked sheets only when the
     // link names its type, which saved pages often leave out.
     QString styleSheets;
-    for (const TMhtPart& part : FArchive->Parts)
+    for (const TMhtPart& part : FArchive->Archive().Parts)
         if (part.MediaType == "text/css") styleSheets += DecodeHtmlBytes(part.Body, part.Charset) + QLatin1Char('\n');
     document()->setDefaultStyleSheet(styleSheets);
     if (root.MediaType == "text/html")
@@ -403,6 +403,33 @@ const TMhtPart* FindArchivePart(const TMhtArchive& Archive, const QUrl& Name)
     return nullptr;
 }
 
+// TArchiveParts
+
+TArchiveParts::TArchiveParts(TMhtArchive Archive) : FArchive(std::move(Archive))
+{
+    const QUrl base(FArchive.Parts[FArchive.Root].Location);
+    // Backwards, so that the first part of each name wins, as a search in order would find it.
+    for (int i = int(FArchive.Parts.size()); i-- > 0;) {
+        const TMhtPart& part = FArchive.Parts[i];
+        FByContentId.insert(part.ContentId, i);
+        if (part.Location.isEmpty()) continue;
+        FByLocation.insert(base.resolved(QUrl(part.Location)), i);
+        FByLocationText.insert(part.Location, i);
+    }
+}
+
+const TMhtPart* TArchiveParts::Find(const QUrl& Name) const
+{
+    if (Name.scheme().compare(QLatin1String("cid"), Qt::CaseInsensitive) == 0) {
+        const auto at = FByContentId.constFind(Name.path());
+        return at == FByContentId.constEnd() ? nullptr : &FArchive.Parts[*at];
+    }
+    const QUrl base(FArchive.Parts[FArchive.Root].Location);
+    if (const auto at = FByLocation.constFind(base.resolved(Name)); at != FByLocation.constEnd()) return &FArchive.Parts[*at];
+    const auto at = FByLocationText.constFind(Name.toString());
+    return at == FByLocationText.constEnd() ? nullptr : &FArchive.Parts[*at];
+}
+
 QVariant THtmlBrowser::loadResource(int Type, const QUrl& Name)
 {
     // Never the default, which reads local files.
@@ -411,7 +438,7 @@ QVariant THtmlBrowser::loadResource(int Type, const QUrl& Name)
         given.emplace();
         given->Body = std::move(*bytes);
     }
-    const TMhtPart* part = given ? &*given : FArchive ? FindArchivePart(*FArchive, Name) : nullptr;
+    const TMhtPart* part = given ? &*given : FArchive ? FArchive->Find(Name) : nullptr;
     if (!part) return {};
     if (Type == QTextDocument::StyleSheetResource || Type == QTextDocument::HtmlResource)
         return DecodeHtmlBytes(part->Body, part->Charset);

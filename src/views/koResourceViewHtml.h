@@ -21,6 +21,21 @@ class TCustomResourceModule;
 struct TReadPiece;
 struct TCheckedPage;
 
+// The parts of a web archive by the names its page gives them (see FindArchivePart), found without a
+// search through every part: a page naming thousands of pictures of an archive of thousands of parts.
+class TArchiveParts {
+public:
+    explicit TArchiveParts(TMhtArchive Archive);
+    const TMhtArchive& Archive() const { return FArchive; }
+    const TMhtPart* Find(const QUrl& Name) const;
+
+private:
+    TMhtArchive FArchive;
+    QHash<QString, int> FByContentId;
+    QHash<QUrl, int> FByLocation;
+    QHash<QString, int> FByLocationText;
+};
+
 // The page and what it may load: only the parts of the archive on show and what "data:" URLs of the page hold.
 class THtmlBrowser : public QTextBrowser {
     Q_OBJECT
@@ -67,7 +82,7 @@ private:
     QVariant PagePicture(const TMhtPart& Part, const QUrl& Name);
     QVariant NewPagePicture(const TMhtPart& Part, const QUrl& Name);
     // Shared with the workers reading the page's pieces, which look up its style sheets.
-    std::shared_ptr<const TMhtArchive> FArchive;
+    std::shared_ptr<const TArchiveParts> FArchive;
     TCustomResourceModule* FPictureModule = nullptr;
     // What the page's pictures hold, charged from their headers; released with the page.
     std::list<TPictureCharge> FCharges;

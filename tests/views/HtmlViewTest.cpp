@@ -735,6 +735,34 @@ TEST_F(HtmlViews, APictureThePageHoldsItselfShows)
     }
 }
 
+// An archive of many pictures, each named once by its location: every one is found and charged once.
+TEST_F(HtmlViews, EachOfManyPartsIsFoundByItsLocation)
+{
+    using namespace HtmlViewTest;
+    const int count = 1500;
+    QByteArray page = "<html><body>";
+    QByteArray parts;
+    const QByteArray png = Base64Lines(RedPng());
+    for (int i = 0; i < count; ++i) {
+        page += "<img src=\"pictures/" + QByteArray::number(i) + ".png\">";
+        parts += "--b\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-Location: http://example.test/page/pictures/" +
+                 QByteArray::number(i) + ".png\r\n\r\n" + png + "\r\n";
+    }
+    TCustomResourceModule module;
+    auto* item = new TTestItem(TResourceIdent::FromOrdinal(RT_HTML), TResourceIdent("1"));
+    module.Items()->Add(item);
+    item->Data = "MIME-Version: 1.0\r\nContent-Type: multipart/related; type=\"text/html\"; boundary=\"b\"\r\n\r\n"
+                 "--b\r\nContent-Type: text/html\r\nContent-Location: http://example.test/page/index.html\r\n\r\n" +
+                 page + "</body></html>\r\n" + parts + "--b--\r\n";
+    auto view = ShowHtml(*item);
+    view->show();
+    WaitForPage(*view);
+    EXPECT_TRUE(view->Browser->Refusal().isEmpty()) << view->Browser->Refusal().toStdString();
+    EXPECT_GT(RedPixels(view->Browser->viewport()), 40 * 30);
+    view->Browser->document()->adjustSize();
+    EXPECT_EQ(module.PictureBudget()->Used(), int64_t(count) * 40 * 30);
+}
+
 namespace HtmlViewTest {
 // Opens and reads of the files of a folder, as the system reports them.
 class TFolderWatch {
