@@ -24,6 +24,7 @@ set(ATELIER_FUZZ_TARGETS
   msgtable:atelier_core
   rtf:atelier_gui
   mht:atelier_gui
+  htmlpage:atelier_gui
   typelib:atelier_gui
   rcpp:atelier_core
   hwb:atelier_core

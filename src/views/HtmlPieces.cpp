@@ -1,10 +1,13 @@
 #include "HtmlPieces.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -72,7 +75,188 @@ qsizetype TagEnd(const QString& Html, qsizetype At)
     }
     return Html.size();
 }
+
+// The attributes of a tag that name a picture or give its laid-out size.
+struct TPictureAttributes {
+    QString Src, Width, Height, Style, Background;
+};
+
+// Reads the attributes of the tag Html[NameEnd, End) (after its name), once over its text.
+TPictureAttributes ReadPictureAttributes(const QString& Html, qsizetype NameEnd, qsizetype End)
+{
+    TPictureAttributes result;
+    qsizetype i = NameEnd;
+    const qsizetype stop = End > NameEnd && Html.at(End - 1) == QLatin1Char('>') ? End - 1 : End;
+    while (i < stop) {
+        const QChar c = Html.at(i);
+        if (c.isSpace() || c == QLatin1Char('/')) {
+            ++i;
+            continue;
+        }
+        const qsizetype nameStart = i;
+        while (i < stop && !Html.at(i).isSpace() && Html.at(i) != QLatin1Char('=') && Html.at(i) != QLatin1Char('/')) ++i;
+        const QStringView name = QStringView(Html).mid(nameStart, i - nameStart);
+        while (i < stop && Html.at(i).isSpace()) ++i;
+        QString value;
+        if (i < stop && Html.at(i) == QLatin1Char('=')) {
+            ++i;
+            while (i < stop && Html.at(i).isSpace()) ++i;
+            if (i < stop && (Html.at(i) == QLatin1Char('"') || Html.at(i) == QLatin1Char('\''))) {
+                const QChar quote = Html.at(i++);
+                const qsizetype valueStart = i;
+                while (i < stop && Html.at(i) != quote) ++i;
+                value = Html.mid(valueStart, i - valueStart);
+                if (i < stop) ++i;
+            } else {
+                const qsizetype valueStart = i;
+                while (i < stop && !Html.at(i).isSpace()) ++i;
+                value = Html.mid(valueStart, i - valueStart);
+            }
+        } else if (i == nameStart) {
+            ++i;
+            continue;
+        }
+        if (name.compare(QLatin1String("src"), Qt::CaseInsensitive) == 0)
+            result.Src = value;
+        else if (name.compare(QLatin1String("width"), Qt::CaseInsensitive) == 0)
+            result.Width = value;
+        else if (name.compare(QLatin1String("height"), Qt::CaseInsensitive) == 0)
+            result.Height = value;
+        else if (name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)
+            result.Style = value;
+        else if (name.compare(QLatin1String("background"), Qt::CaseInsensitive) == 0)
+            result.Background = value;
+    }
+    return result;
+}
+
+// A length in pixels; none for a percentage or no number. Capped, so that the area stays a number.
+std::optional<double> PixelLength(QStringView Text)
+{
+    Text = Text.trimmed();
+    qsizetype i = 0;
+    while (i < Text.size() && (Text.at(i).isDigit() || Text.at(i) == QLatin1Char('.'))) ++i;
+    if (i == 0) return std::nullopt;
+    if (Text.mid(i).trimmed().startsWith(QLatin1Char('%'))) return std::nullopt;
+    bool ok = false;
+    const double value = Text.left(i).toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return std::min(value, 1e6);
+}
+
+// The width and height a style attribute gives.
+void StyleSize(const QString& Style, std::optional<double>& Width, std::optional<double>& Height)
+{
+    for (const QStringView declaration : QStringView(Style).split(QLatin1Char(';'))) {
+        const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+        if (colon < 0) continue;
+        const QStringView property = declaration.left(colon).trimmed();
+        if (property.compare(QLatin1String("width"), Qt::CaseInsensitive) == 0)
+            Width = PixelLength(declaration.mid(colon + 1));
+        else if (property.compare(QLatin1String("height"), Qt::CaseInsensitive) == 0)
+            Height = PixelLength(declaration.mid(colon + 1));
+    }
+}
+
+// The pixels a picture covers as laid out: the sizes given, the other side in the picture's proportion,
+// else the picture's own size; at least one.
+double LaidOutArea(const TPictureAttributes& Attributes, QSize Picture)
+{
+    std::optional<double> width = PixelLength(Attributes.Width), height = PixelLength(Attributes.Height);
+    StyleSize(Attributes.Style, width, height);
+    if (!Picture.isValid() || Picture.isEmpty()) Picture = QSize(1, 1);
+    const double w = width ? *width : height ? *height * Picture.width() / Picture.height() : Picture.width();
+    const double h = height ? *height : width ? *width * Picture.height() / Picture.width() : Picture.height();
+    return std::max(1.0, w * h);
+}
 } // namespace
+
+QString CheckHtmlBounds(const QString& Html, const THtmlPictureSize& PictureSize, const THtmlBounds& Bounds)
+{
+    std::vector<QString> open;
+    int tables = 0;
+    int64_t tableWork = 0;
+    int references = 0;
+    double area = 0;
+    QHash<QString, QSize> sizes;
+    const auto pop = [&](size_t Size) {
+        while (open.size() > Size) {
+            if (open.back() == QLatin1String("table")) --tables;
+            open.pop_back();
+        }
+    };
+    const auto reference = [&]() -> QString {
+        if (++references > Bounds.PictureReferences)
+            return QStringLiteral("This page is not shown: it shows pictures more than %L1 times, more than the view lays out.")
+                .arg(Bounds.PictureReferences);
+        return {};
+    };
+    qsizetype at = 0;
+    while ((at = Html.indexOf(QLatin1Char('<'), at)) >= 0) {
+        if (Html.mid(at, 4) == QLatin1String("<!--")) {
+            const qsizetype end = Html.indexOf(QLatin1String("-->"), at + 4);
+            at = end < 0 ? Html.size() : end + 3;
+            continue;
+        }
+        const bool closing = at + 1 < Html.size() && Html.at(at + 1) == QLatin1Char('/');
+        qsizetype nameStart = at + (closing ? 2 : 1), nameEnd = nameStart;
+        while (nameEnd < Html.size() && IsNameChar(Html.at(nameEnd))) ++nameEnd;
+        if (nameEnd == nameStart) {
+            const QChar next = at + 1 < Html.size() ? Html.at(at + 1) : QChar();
+            at = next == QLatin1Char('!') || next == QLatin1Char('?') ? TagEnd(Html, at) : at + 1;
+            continue;
+        }
+        const QString name = Html.mid(nameStart, nameEnd - nameStart).toLower();
+        const qsizetype end = TagEnd(Html, at);
+        if (closing) {
+            // Closes its element and those opened inside it; the search is short: the depth is bounded.
+            for (size_t i = open.size(); i-- > 0;)
+                if (open[i] == name) {
+                    pop(i);
+                    break;
+                }
+            at = end;
+            continue;
+        }
+        while (!open.empty() && ClosesOpen(name, open.back())) pop(open.size() - 1);
+        const TPictureAttributes attributes = ReadPictureAttributes(Html, nameEnd, end);
+        if (name == QLatin1String("img") && !attributes.Src.isEmpty()) {
+            if (QString refused = reference(); !refused.isEmpty()) return refused;
+            QString source = attributes.Src.trimmed();
+            source.replace(QLatin1String("&amp;"), QLatin1String("&"));
+            auto known = sizes.constFind(source);
+            if (known == sizes.constEnd()) known = sizes.insert(source, PictureSize ? PictureSize(source) : QSize());
+            area += LaidOutArea(attributes, *known);
+            if (area > double(Bounds.PictureArea))
+                return QStringLiteral("This page is not shown: its pictures cover more than %L1 million pixels as laid out, more "
+                                      "than the view lays out.")
+                    .arg(Bounds.PictureArea / 1000000);
+        }
+        if (!attributes.Background.isEmpty())
+            if (QString refused = reference(); !refused.isEmpty()) return refused;
+        // The content of scripts and style sheets is not skipped: the document's reader reads tags there too.
+        const bool selfClosed = end >= 2 && Html.at(end - 2) == QLatin1Char('/');
+        if (!IsVoid(name) && !selfClosed) {
+            open.push_back(name);
+            if (static_cast<qsizetype>(open.size()) > Bounds.Nesting)
+                return QStringLiteral("This page is not shown: its elements nest more than %L1 deep, deeper than the view lays out.")
+                    .arg(Bounds.Nesting);
+            if (name == QLatin1String("table")) {
+                if (++tables > Bounds.TableNesting)
+                    return QStringLiteral("This page is not shown: it holds tables nested more than %L1 deep, deeper than the view "
+                                          "lays out.")
+                        .arg(Bounds.TableNesting);
+                tableWork += int64_t(1) << (tables - 1);
+                if (tableWork > Bounds.TableWork)
+                    return QStringLiteral("This page is not shown: its tables inside tables would be laid out more than %L1 times, "
+                                          "more than the view lays out.")
+                        .arg(Bounds.TableWork);
+            }
+        }
+        at = end;
+    }
+    return {};
+}
 
 THtmlPieces CutHtmlPieces(const QString& Html, qsizetype PieceChars)
 {

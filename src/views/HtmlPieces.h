@@ -4,8 +4,12 @@
 // is a whole run of the body's blocks.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
+#include <functional>
 
 class QTextDocument;
 
@@ -25,3 +29,25 @@ THtmlPieces CutHtmlPieces(const QString& Html, qsizetype PieceChars);
 // whole), followed by a word of how many more it holds: a paragraph is laid out whole, and the cost grows
 // faster than its length (a word of 100,000 characters took seconds). Returns how many were cut.
 int CutLongParagraphs(QTextDocument& Document, qsizetype Limit);
+
+// What a page may hold for the document to read and lay it out quickly: the document's reader costs the
+// depth for each element, and its table layout lays out each nested table twice per level.
+struct THtmlBounds {
+    // Elements open at once.
+    int Nesting = 256;
+    // Tables inside tables.
+    int TableNesting = 12;
+    // Tables, each counted as the times it is laid out: 1 at the body's level, doubled for each table
+    // it stands in.
+    int64_t TableWork = int64_t(1) << 14;
+    // Pictures shown (each use of a picture counts), and the pixels they cover as laid out.
+    int PictureReferences = 2000;
+    int64_t PictureArea = 250000000;
+};
+
+// The size a picture's name gives (its header's size), an invalid size when the name gives none.
+using THtmlPictureSize = std::function<QSize(const QString& Name)>;
+
+// Empty when Html stays within Bounds, else why not (plain text for the user). One pass over the
+// text: it stops at the first bound passed. A picture is asked for its size once per name.
+QString CheckHtmlBounds(const QString& Html, const THtmlPictureSize& PictureSize, const THtmlBounds& Bounds = {});

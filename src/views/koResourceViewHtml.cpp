@@ -1,5 +1,6 @@
 #include "koResourceViewHtml.h"
 
+#include "ClosedTextDocument.h"
 #include "HtmlPieces.h"
 #include "ReportListView.h"
 #include "kinds/koResourceItemHTML.h"
@@ -63,6 +64,17 @@ QByteArray MetaCharset(const QByteArray& Bytes)
     return {};
 }
 
+// The bytes a "data:" URL holds (the page's own, percent- or base64-encoded); nullopt for other URLs.
+std::optional<QByteArray> DataUrlBytes(const QUrl& Name)
+{
+    if (Name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) != 0) return std::nullopt;
+    const QByteArray path = Name.path(QUrl::FullyEncoded).toLatin1();
+    const qsizetype comma = path.indexOf(',');
+    if (comma < 0) return std::nullopt;
+    const QByteArray payload = QByteArray::fromPercentEncoding(path.mid(comma + 1));
+    return path.left(comma).toLower().endsWith(";base64") ? QByteArray::fromBase64(payload) : payload;
+}
+
 // Text in a charset by name; nullopt when the name is not known.
 std::optional<QString> DecodeCharset(const QByteArray& Bytes, const QByteArray& Charset)
 {
@@ -97,29 +109,26 @@ struct TPieceSource {
     QString Font;
     QString StyleSheet;
     QUrl BaseUrl;
-    std::shared_ptr<const TMhtArchive> Archive;
+    std::shared_ptr<const TArchiveParts> Archive;
     // Where the document read goes to live.
     QThread* Window = nullptr;
 };
 
 namespace {
-// A piece's document. On the worker it loads only the archive's style sheets (nothing from the disk or
-// the network, nothing of the page shown); once it is the page shown, what the browser gives.
-class TPieceDocument : public QTextDocument {
+// A page's document: nothing read from the disk, a device or the network. On the worker it loads only the
+// archive's style sheets (nothing of the page shown); once it is the page shown, what the browser gives.
+class TPieceDocument : public TClosedTextDocument {
 public:
-    explicit TPieceDocument(std::shared_ptr<const TMhtArchive> Archive) : FArchive(std::move(Archive)) {}
-
-protected:
-    QVariant loadResource(int Type, const QUrl& Name) override
+    explicit TPieceDocument(std::shared_ptr<const TArchiveParts> Archive, QObject* Parent = nullptr)
+        : TClosedTextDocument(Parent)
     {
-        if (auto* browser = qobject_cast<THtmlBrowser*>(parent())) return browser->loadResource(Type, Name);
-        if (Type != QTextDocument::StyleSheetResource || !FArchive) return {};
-        const TMhtPart* part = FindArchivePart(*FArchive, Name);
-        return part ? QVariant(DecodeHtmlBytes(part->Body, part->Charset)) : QVariant();
+        SetLoader([this, archive = std::move(Archive)](int Type, const QUrl& Name) -> QVariant {
+            if (auto* browser = qobject_cast<THtmlBrowser*>(parent())) return browser->loadResource(Type, Name);
+            if (Type != QTextDocument::StyleSheetResource || !archive) return {};
+            const TMhtPart* part = archive->Find(Name);
+            return part ? QVariant(DecodeHtmlBytes(part->Body, part->Charset)) : QVariant();
+        });
     }
-
-private:
-    std::shared_ptr<const TMhtArchive> FArchive;
 };
 
 // A piece read and not taken into a browser goes with its last holder, on the thread it lives on.
@@ -132,6 +141,12 @@ void ReleasePiece(QTextDocument* Document)
         Document->deleteLater();
 }
 } // namespace
+
+struct TCheckedPage {
+    // Why the page is not shown; empty when it is within the view's bounds.
+    QString Refusal;
+    THtmlPieces Pieces;
+};
 
 struct TReadPiece {
     std::shared_ptr<QTextDocument> Document;
@@ -172,6 +187,8 @@ THtmlBrowser::THtmlBrowser(QWidget* Parent) : QTextBrowser(Parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
+    // The text control's own document would read files by name.
+    setDocument(new TPieceDocument(nullptr, this));
 }
 
 void THtmlBrowser::Clear()
@@ -179,6 +196,8 @@ void THtmlBrowser::Clear()
     *FPage = false;
     FPage = std::make_shared<bool>(true);
     FReading = 0;
+    FChecking = false;
+    FRefusal.clear();
     FCharges.clear();
     FPictures.clear();
     FArchive.reset();
@@ -199,18 +218,78 @@ void THtmlBrowser::ShowHtml(const QByteArray& Html)
     if (!Html.isEmpty()) SetPageText(DecodeHtmlBytes(Html));
 }
 
+THtmlPictureSize THtmlBrowser::PictureSizes() const
+{
+    int side = 1024;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        side = std::max({side, screen->virtualSize().width(), screen->virtualSize().height()});
+    // The size each picture is given to the page at (big ones at most the screen's), from headers only.
+    return [archive = FArchive, side](const QString& Name) -> QSize {
+        const QUrl url(Name);
+        std::optional<QByteArray> bytes = DataUrlBytes(url);
+        if (!bytes) {
+            const TMhtPart* part = archive ? archive->Find(url) : nullptr;
+            if (!part) return {};
+            bytes = part->Body;
+        }
+        QBuffer buffer;
+        buffer.setData(*bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const QSize full = QImageReader(&buffer).size();
+        if (!full.isValid() || full.isEmpty() || PictureArea(full.width(), full.height()) < PagePictureReadPixels) return full;
+        return full.scaled(QSize(side, side).boundedTo(full), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    };
+}
+
+void THtmlBrowser::ShowRefusal(const QString& Why)
+{
+    FRefusal = Why;
+    setPlainText(Why);
+}
+
 void THtmlBrowser::SetPageText(const QString& Text)
 {
-    // No paragraph of a page this short can be too long to lay out at once.
+    // No paragraph of a page this short can be too long to lay out at once, and its bounds are checked
+    // in no time.
     if (Text.size() <= MaxShownLineLength) {
+        if (const QString refused = CheckHtmlBounds(Text, PictureSizes()); !refused.isEmpty()) {
+            ShowRefusal(refused);
+            return;
+        }
         setHtml(Text);
         return;
     }
-    THtmlPieces pieces = CutHtmlPieces(Text, PagePieceChars);
     // Each piece read is one step of nothing: a preview keeps no history of its pages.
     document()->setUndoRedoEnabled(false);
-    FPieceHead = std::move(pieces.Head);
-    FPieces = std::move(pieces.Pieces);
+    // The page's bounds are checked and the page cut on a worker; the document sees the text only after.
+    FChecking = true;
+    auto* watcher = new QFutureWatcher<TCheckedPage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, page = FPage] {
+        watcher->deleteLater();
+        if (*page) GuardedCall([&] { TakeCheckedPage(watcher->result()); });
+    });
+    watcher->setFuture(QtConcurrent::run(PictureWorkers(), [Text, sizes = PictureSizes()] {
+        TCheckedPage checked;
+        try {
+            checked.Refusal = CheckHtmlBounds(Text, sizes);
+            if (checked.Refusal.isEmpty()) checked.Pieces = CutHtmlPieces(Text, PagePieceChars);
+        } catch (const std::bad_alloc&) {
+            checked = {};
+            checked.Refusal = QStringLiteral("This page is not shown: memory ran out reading it.");
+        }
+        return checked;
+    }));
+}
+
+void THtmlBrowser::TakeCheckedPage(const TCheckedPage& Checked)
+{
+    FChecking = false;
+    if (!Checked.Refusal.isEmpty()) {
+        ShowRefusal(Checked.Refusal);
+        return;
+    }
+    FPieceHead = Checked.Pieces.Head;
+    FPieces = Checked.Pieces.Pieces;
     FNextPiece = 0;
     FPiecesTaken = 0;
     ReadPieceOnWorker();
@@ -289,15 +368,15 @@ void THtmlBrowser::TakePiece(const TReadPiece& Piece)
 void THtmlBrowser::ShowArchive(TMhtArchive Archive)
 {
     Clear();
-    FArchive = std::make_shared<const TMhtArchive>(std::move(Archive));
-    const TMhtPart& root = FArchive->Parts[FArchive->Root];
+    FArchive = std::make_shared<const TArchiveParts>(std::move(Archive));
+    const TMhtPart& root = FArchive->Archive().Parts[FArchive->Archive().Root];
     // Relative names of the page resolve against the page's own location.
     document()->setBaseUrl(QUrl(root.Location));
     const QString text = DecodeHtmlBytes(root.Body, root.Charset);
     // The archive's style sheets apply to its page: the document loads linked sheets only when the
     // link names its type, which saved pages often leave out.
     QString styleSheets;
-    for (const TMhtPart& part : FArchive->Parts)
+    for (const TMhtPart& part : FArchive->Archive().Parts)
         if (part.MediaType == "text/css") styleSheets += DecodeHtmlBytes(part.Body, part.Charset) + QLatin1Char('\n');
     document()->setDefaultStyleSheet(styleSheets);
     if (root.MediaType == "text/html")
@@ -324,10 +403,42 @@ const TMhtPart* FindArchivePart(const TMhtArchive& Archive, const QUrl& Name)
     return nullptr;
 }
 
+// TArchiveParts
+
+TArchiveParts::TArchiveParts(TMhtArchive Archive) : FArchive(std::move(Archive))
+{
+    const QUrl base(FArchive.Parts[FArchive.Root].Location);
+    // Backwards, so that the first part of each name wins, as a search in order would find it.
+    for (int i = int(FArchive.Parts.size()); i-- > 0;) {
+        const TMhtPart& part = FArchive.Parts[i];
+        FByContentId.insert(part.ContentId, i);
+        if (part.Location.isEmpty()) continue;
+        FByLocation.insert(base.resolved(QUrl(part.Location)), i);
+        FByLocationText.insert(part.Location, i);
+    }
+}
+
+const TMhtPart* TArchiveParts::Find(const QUrl& Name) const
+{
+    if (Name.scheme().compare(QLatin1String("cid"), Qt::CaseInsensitive) == 0) {
+        const auto at = FByContentId.constFind(Name.path());
+        return at == FByContentId.constEnd() ? nullptr : &FArchive.Parts[*at];
+    }
+    const QUrl base(FArchive.Parts[FArchive.Root].Location);
+    if (const auto at = FByLocation.constFind(base.resolved(Name)); at != FByLocation.constEnd()) return &FArchive.Parts[*at];
+    const auto at = FByLocationText.constFind(Name.toString());
+    return at == FByLocationText.constEnd() ? nullptr : &FArchive.Parts[*at];
+}
+
 QVariant THtmlBrowser::loadResource(int Type, const QUrl& Name)
 {
     // Never the default, which reads local files.
-    const TMhtPart* part = FArchive ? FindArchivePart(*FArchive, Name) : nullptr;
+    std::optional<TMhtPart> given;
+    if (std::optional<QByteArray> bytes = DataUrlBytes(Name)) {
+        given.emplace();
+        given->Body = std::move(*bytes);
+    }
+    const TMhtPart* part = given ? &*given : FArchive ? FArchive->Find(Name) : nullptr;
     if (!part) return {};
     if (Type == QTextDocument::StyleSheetResource || Type == QTextDocument::HtmlResource)
         return DecodeHtmlBytes(part->Body, part->Charset);
@@ -438,11 +549,11 @@ void THtmlResourceItemView::LoadView()
     item->SaveToStream(stream);
     const QByteArray data(reinterpret_cast<const char*>(stream.Memory()), stream.Size());
     if (data.isEmpty()) return;
+    Browser->SetPictureModule(item->Module());
     if (!IsWebArchive(data)) {
         Browser->ShowHtml(data);
         return;
     }
-    Browser->SetPictureModule(item->Module());
     try {
         Browser->ShowArchive(ReadMht(data));
     } catch (const EMhtError& error) {

@@ -1,8 +1,10 @@
 // The preview of HTML resources and web archives (MHT): the page rendered from memory. The parts of
 // an archive (pictures, style sheets) are served from the archive itself; nothing is fetched from the
-// network or read from disk.
+// network or read from disk, a device or a pipe. A page past the bounds of nesting and pictures the view
+// lays out quickly shows why in its place.
 #pragma once
 
+#include "HtmlPieces.h"
 #include "MhtReader.h"
 #include "model/PictureBudget.h"
 #include "shell/koResourceView.h"
@@ -17,8 +19,24 @@
 class QLabel;
 class TCustomResourceModule;
 struct TReadPiece;
+struct TCheckedPage;
 
-// The page and what it may load. Only the parts of the archive on show can be loaded.
+// The parts of a web archive by the names its page gives them (see FindArchivePart), found without a
+// search through every part: a page naming thousands of pictures of an archive of thousands of parts.
+class TArchiveParts {
+public:
+    explicit TArchiveParts(TMhtArchive Archive);
+    const TMhtArchive& Archive() const { return FArchive; }
+    const TMhtPart* Find(const QUrl& Name) const;
+
+private:
+    TMhtArchive FArchive;
+    QHash<QString, int> FByContentId;
+    QHash<QUrl, int> FByLocation;
+    QHash<QString, int> FByLocationText;
+};
+
+// The page and what it may load: only the parts of the archive on show and what "data:" URLs of the page hold.
 class THtmlBrowser : public QTextBrowser {
     Q_OBJECT
 
@@ -37,7 +55,10 @@ public:
     int PicturesReading() const { return FReading; }
     // A page longer than a paragraph may be is read a piece at a time on a worker, each piece put into
     // the page shown on its own turn of the event loop: whether pieces are left to put in.
-    bool ReadingPieces() const { return FPiecesTaken < FPieces.size(); }
+    bool ReadingPieces() const { return FChecking || FPiecesTaken < FPieces.size(); }
+    // Why the page is not shown (its elements nest too deep, it shows pictures too often...), shown in its
+    // place as plain text; empty while the page is shown.
+    const QString& Refusal() const { return FRefusal; }
     // Paragraphs of the page shown cut (each longer than MaxShownLineLength characters).
     int CutParagraphs() const { return FCutParagraphs; }
 
@@ -49,6 +70,11 @@ private:
     // Shows the text of a page: at once when no paragraph of it can be too long to lay out quickly, else
     // read in pieces on a worker.
     void SetPageText(const QString& Text);
+    // The sizes a page's pictures are given to it, by name (for the worker checking the page's bounds).
+    THtmlPictureSize PictureSizes() const;
+    void ShowRefusal(const QString& Why);
+    // A long page checked and cut on a worker: refused, or its pieces read.
+    void TakeCheckedPage(const TCheckedPage& Checked);
     // The next piece to a worker.
     void ReadPieceOnWorker();
     // A piece read: the first becomes the page's document, the others go after what is shown.
@@ -56,7 +82,7 @@ private:
     QVariant PagePicture(const TMhtPart& Part, const QUrl& Name);
     QVariant NewPagePicture(const TMhtPart& Part, const QUrl& Name);
     // Shared with the workers reading the page's pieces, which look up its style sheets.
-    std::shared_ptr<const TMhtArchive> FArchive;
+    std::shared_ptr<const TArchiveParts> FArchive;
     TCustomResourceModule* FPictureModule = nullptr;
     // What the page's pictures hold, charged from their headers; released with the page.
     std::list<TPictureCharge> FCharges;
@@ -66,6 +92,9 @@ private:
     // Workers' results of an earlier page are dropped: each page has its own flag.
     std::shared_ptr<bool> FPage = std::make_shared<bool>(true);
     int FReading = 0;
+    // A long page's bounds are being checked on a worker.
+    bool FChecking = false;
+    QString FRefusal;
     // The big page's head (read with each piece, for its styles), its pieces, the next one to give a
     // worker and how many are in the page shown.
     QString FPieceHead;

@@ -1,6 +1,7 @@
 #include "koResourceViewText.h"
 
 #include "ReportListView.h"
+#include "ClosedTextDocument.h"
 #include "RtfReader.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResources.h"
@@ -193,6 +194,8 @@ TCustomTextResourceItemView::TCustomTextResourceItemView(QWidget* Parent) : TCus
     Panel2->layout()->addWidget(Panel1);
     EditText = new QTextEdit(Panel1);
     EditText->setObjectName(QStringLiteral("EditText"));
+    // Rich text names nothing the view may read: the text control's own document would read files by name.
+    EditText->setDocument(new TClosedTextDocument(EditText));
     EditText->setFrameShape(QFrame::NoFrame);
     EditText->setReadOnly(true);
     EditText->setTabChangesFocus(true);

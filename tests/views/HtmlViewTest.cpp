@@ -1,4 +1,6 @@
 #include "../model/TestKinds.h"
+#include "model/koResourceModuleRes.h"
+#include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "platform/Streams.h"
 #include "views/HtmlPieces.h"
@@ -13,6 +15,8 @@
 #include <QTextCharFormat>
 #include <QImage>
 #include <QTextBrowser>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -21,6 +25,17 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QPixmap>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <zlib.h>
 
 namespace {
@@ -602,4 +617,391 @@ TEST_F(HtmlViews, APageReadInPiecesTakesLinkedStyleSheetsFromItsArchiveOnly)
         else
             EXPECT_FALSE(format.hasProperty(QTextFormat::ForegroundBrush)) << format.foreground().color().name().toStdString();
     }
+}
+
+namespace HtmlViewTest {
+QByteArray Nested(const QByteArray& Open, const QByteArray& Close, int Depth)
+{
+    return "<html><body>" + Open.repeated(Depth) + "x" + Close.repeated(Depth) + "</body></html>";
+}
+
+// An archive whose page shows one picture Uses times.
+QByteArray OnePictureArchive(int Uses)
+{
+    return "MIME-Version: 1.0\r\nContent-Type: multipart/related; type=\"text/html\"; boundary=\"b\"\r\n\r\n"
+           "--b\r\nContent-Type: text/html\r\n\r\n<html><body>" +
+           QByteArray("<img src=\"cid:red@x\">").repeated(Uses) +
+           "</body></html>\r\n--b\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-ID: <red@x>\r\n\r\n" +
+           Base64Lines(RedPng()) + "\r\n--b--\r\n";
+}
+
+// How deep the document's tables stand in each other.
+int TableDepth(QTextFrame* Frame)
+{
+    int deepest = 0;
+    for (QTextFrame* child : Frame->childFrames()) deepest = std::max(deepest, TableDepth(child));
+    return deepest + (qobject_cast<QTextTable*>(Frame) ? 1 : 0);
+}
+
+// Waits for the page: shown whole, or refused.
+void WaitForPage(THtmlResourceItemView& View)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View.Browser->ReadingPieces(); }, 120000)) << "the page is still read";
+}
+} // namespace HtmlViewTest
+
+// A page whose nesting or pictures would keep the window's thread (or a worker) busy for minutes, or
+// overflow the stack laying out its tables, shows why in its place; one within the bounds shows as it is.
+TEST_F(HtmlViews, APagePastTheBoundsShowsWhyInItsPlace)
+{
+    using namespace HtmlViewTest;
+    struct Case {
+        const char* name;
+        QByteArray data;
+        // Part of the placeholder's text; empty when the page shows.
+        const char* refused;
+        int tables;
+    } cases[] = {
+        {"tables nested 3,000 deep", Nested("<table><tr><td>", "</td></tr></table>", 3000), "tables nested more than 12", 0},
+        {"tables nested 13 deep", Nested("<table><tr><td>", "</td></tr></table>", 13), "tables nested more than 12", 0},
+        {"tables nested 12 deep", Nested("<table border=1><tr><td>", "</td></tr></table>", 12), "", 12},
+        {"tables nested 11 deep, 20 times", QByteArray("<html><body>") + Nested("<table><tr><td>", "</td></tr></table>", 11).repeated(20) + "</body></html>",
+         "laid out more than", 0},
+        {"cells without rows do not nest", "<html><body>" + QByteArray("<table><td>").repeated(3000) + "x</body></html>", "", 1},
+        {"lists nested 10,000 deep, never closed", "<html><body>" + QByteArray("<ul><li>").repeated(10000) + "x</body></html>",
+         "elements nest more than 256", 0},
+        {"divisions nested 100,000 deep", Nested("<div>", "</div>", 100000), "elements nest more than 256", 0},
+        {"divisions nested 100,000 deep in a script", "<html><head><script>" + QByteArray("<div>").repeated(100000) + "</script></head><body>x</body></html>",
+         "elements nest more than 256", 0},
+        {"bold nested 300 deep", Nested("<b>", "</b>", 300), "elements nest more than 256", 0},
+        {"divisions nested 250 deep", Nested("<div>", "</div>", 250), "", 0},
+        {"one picture shown 10,000 times", OnePictureArchive(10000), "pictures more than 2,000 times", 0},
+        {"one picture shown 500 times", OnePictureArchive(500), "", 0},
+        {"a 30000 px picture naming no part", "<html><body><img src=\"cid:nothing\" width=\"30000\" height=\"30000\"></body></html>",
+         "million pixels", 0},
+        {"a picture 20000 px wide by its style", "<html><body><img src=\"x.png\" style=\"width: 20000px; height:20000px\"></body></html>",
+         "million pixels", 0},
+        {"10,000 paragraphs", "<html><body>" + QByteArray("<p>x</p>").repeated(10000) + "</body></html>", "", 0},
+        {"a normal page", SampleArchive(), "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCustomResourceModule module;
+        auto* item = new TTestItem(TResourceIdent::FromOrdinal(RT_HTML), TResourceIdent("1"));
+        module.Items()->Add(item);
+        item->Data = c.data;
+        auto view = ShowHtml(*item);
+        view->show();
+        WaitForPage(*view);
+        // Laid out and painted within the test.
+        const QImage painted = view->Browser->viewport()->grab().toImage();
+        EXPECT_FALSE(painted.isNull());
+        if (*c.refused) {
+            EXPECT_TRUE(view->Browser->Refusal().contains(QLatin1String(c.refused))) << view->Browser->Refusal().toStdString();
+            EXPECT_EQ(view->Browser->toPlainText(), view->Browser->Refusal());
+            EXPECT_EQ(view->Browser->document()->rootFrame()->childFrames().size(), 0);
+        } else {
+            EXPECT_TRUE(view->Browser->Refusal().isEmpty()) << view->Browser->Refusal().toStdString();
+            EXPECT_EQ(TableDepth(view->Browser->document()->rootFrame()), c.tables);
+            EXPECT_FALSE(view->Browser->toPlainText().startsWith(QLatin1String("This page is not shown")));
+        }
+        // The next page of the item shows again.
+        item->Data = SampleArchive();
+        item->Changed();
+        WaitForPage(*view);
+        EXPECT_TRUE(view->Browser->Refusal().isEmpty());
+        EXPECT_TRUE(view->Browser->toPlainText().contains(QStringLiteral("A long paragraph")));
+        EXPECT_GE(RedPixels(view->Browser->viewport()), 2 * 40 * 30);
+    }
+}
+
+// A picture the page holds itself (a "data:" URL) shows, in a short page and in one read in pieces.
+TEST_F(HtmlViews, APictureThePageHoldsItselfShows)
+{
+    using namespace HtmlViewTest;
+    const QByteArray picture = "<img src=\"data:image/png;base64," + RedPng().toBase64() + "\">";
+    const QByteArray filler = QByteArray("<p>filler</p>").repeated(1000);
+    for (const QByteArray& page : {QByteArray("<html><body>" + picture + "</body></html>"),
+                                   QByteArray("<html><body>" + picture + filler + "</body></html>")}) {
+        TCustomResourceModule module;
+        auto* item = new TTestItem(TResourceIdent::FromOrdinal(RT_HTML), TResourceIdent("1"));
+        module.Items()->Add(item);
+        item->Data = page;
+        auto view = ShowHtml(*item);
+        view->show();
+        WaitForPage(*view);
+        EXPECT_EQ(RedPixels(view->Browser->viewport()), 40 * 30) << page.size();
+        EXPECT_EQ(module.PictureBudget()->Used(), 40 * 30);
+    }
+}
+
+// An archive of many pictures, each named once by its location: every one is found and charged once.
+TEST_F(HtmlViews, EachOfManyPartsIsFoundByItsLocation)
+{
+    using namespace HtmlViewTest;
+    const int count = 1500;
+    QByteArray page = "<html><body>";
+    QByteArray parts;
+    const QByteArray png = Base64Lines(RedPng());
+    for (int i = 0; i < count; ++i) {
+        page += "<img src=\"pictures/" + QByteArray::number(i) + ".png\">";
+        parts += "--b\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-Location: http://example.test/page/pictures/" +
+                 QByteArray::number(i) + ".png\r\n\r\n" + png + "\r\n";
+    }
+    TCustomResourceModule module;
+    auto* item = new TTestItem(TResourceIdent::FromOrdinal(RT_HTML), TResourceIdent("1"));
+    module.Items()->Add(item);
+    item->Data = "MIME-Version: 1.0\r\nContent-Type: multipart/related; type=\"text/html\"; boundary=\"b\"\r\n\r\n"
+                 "--b\r\nContent-Type: text/html\r\nContent-Location: http://example.test/page/index.html\r\n\r\n" +
+                 page + "</body></html>\r\n" + parts + "--b--\r\n";
+    auto view = ShowHtml(*item);
+    view->show();
+    WaitForPage(*view);
+    EXPECT_TRUE(view->Browser->Refusal().isEmpty()) << view->Browser->Refusal().toStdString();
+    EXPECT_GT(RedPixels(view->Browser->viewport()), 40 * 30);
+    view->Browser->document()->adjustSize();
+    EXPECT_EQ(module.PictureBudget()->Used(), int64_t(count) * 40 * 30);
+}
+
+namespace HtmlViewTest {
+// Opens and reads of the files of a folder, as the system reports them.
+class TFolderWatch {
+public:
+    explicit TFolderWatch(const QString& Folder)
+    {
+        FHandle = inotify_init1(IN_NONBLOCK);
+        if (FHandle >= 0) inotify_add_watch(FHandle, QFile::encodeName(Folder).constData(), IN_OPEN | IN_ACCESS);
+    }
+    ~TFolderWatch()
+    {
+        if (FHandle >= 0) close(FHandle);
+    }
+    bool Valid() const { return FHandle >= 0; }
+    // The names opened or read since the last call.
+    QStringList Touched()
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t size = read(FHandle, buffer, sizeof buffer);
+            if (size <= 0) break;
+            for (ssize_t at = 0; at < size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0) names.append(QFile::decodeName(event->name));
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+        return names;
+    }
+
+private:
+    int FHandle = -1;
+};
+
+// Should anything open the pipe for reading, a writer comes after a while so that the test ends (and
+// fails) instead of waiting for ever.
+class TPipeRescue {
+public:
+    explicit TPipeRescue(const QString& Pipe) : FPipe(QFile::encodeName(Pipe))
+    {
+        FThread = std::thread([this] {
+            std::unique_lock lock(FMutex);
+            if (FDone.wait_for(lock, std::chrono::seconds(20), [this] { return FStop; })) return;
+            // Each name of the pipe may be opened in turn.
+            do {
+                const int writer = open(FPipe.constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0) {
+                    FRescued = true;
+                    close(writer);
+                }
+            } while (!FDone.wait_for(lock, std::chrono::milliseconds(50), [this] { return FStop; }));
+        });
+    }
+    ~TPipeRescue()
+    {
+        {
+            std::lock_guard lock(FMutex);
+            FStop = true;
+        }
+        FDone.notify_all();
+        FThread.join();
+    }
+    // Whether a reader was found waiting at the pipe.
+    bool Rescued() const { return FRescued; }
+    // Whether a reader holds the pipe open now.
+    bool Held() const
+    {
+        const int writer = open(FPipe.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0) return false;
+        close(writer);
+        return true;
+    }
+
+private:
+    QByteArray FPipe;
+    std::mutex FMutex;
+    std::condition_variable FDone;
+    bool FStop = false;
+    std::atomic<bool> FRescued{false};
+    std::thread FThread;
+};
+
+QByteArray WebArchiveAt(const QByteArray& Location, const QByteArray& Page)
+{
+    return "MIME-Version: 1.0\r\nContent-Type: multipart/related; type=\"text/html\"; boundary=\"b\"\r\n\r\n"
+           "--b\r\nContent-Type: text/html\r\nContent-Location: " + Location + "\r\n\r\n" + Page + "\r\n--b--\r\n";
+}
+} // namespace HtmlViewTest
+
+// Names of a page (pictures, backgrounds, style sheets) that are no part of the resource open nothing:
+// not a file by path, URL or relative name, not a pipe (which would block), not a device (which would
+// be read without end); in a short page, a page read in pieces and a web archive alike.
+TEST_F(HtmlViews, NamesOutsideTheResourceOpenNoFilePipeOrDevice)
+{
+    using namespace HtmlViewTest;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QFile picture(dir.filePath(QStringLiteral("red.png")));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write(RedPng());
+        QFile sheet(dir.filePath(QStringLiteral("style.css")));
+        ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+        sheet.write("h1 { color: #FF0000; }");
+    }
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray folderUrl = QUrl::fromLocalFile(dir.path()).toEncoded();
+    const QByteArray names = "<h1>Title</h1>"
+                             "<img src=\"" + folder + "/red.png\"><img src=\"" + folderUrl + "/red.png\"><img src=\"red.png\">"
+                             "<img src=\"" + folder + "/pipe\"><img src=\"pipe\"><img src=\"/dev/zero\"><img src=\"file:///dev/zero\">"
+                             "<table background=\"red.png\" width=200 height=100><tr><td background=\"" + folder + "/pipe\">x</td></tr></table>"
+                             "<div style=\"background-image: url(red.png)\">y</div>";
+    const QByteArray head = "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\">"
+                            "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + folder + "/pipe\">"
+                            "<link rel=\"stylesheet\" type=\"text/css\" href=\"/dev/zero\"></head><body>";
+    const QByteArray filler = QByteArray("<p>filler</p>").repeated(1000);
+    struct Case {
+        const char* name;
+        QByteArray data;
+    } cases[] = {
+        {"short page", head + names + "</body></html>"},
+        {"page read in pieces", head + filler + names + filler + "</body></html>"},
+        {"web archive placed in the folder", WebArchiveAt(folderUrl + "/index.html", head + names + "</body></html>")},
+        {"web archive in pieces", WebArchiveAt(folderUrl + "/index.html", head + filler + names + filler + "</body></html>")},
+    };
+    // Relative names are tried nowhere, the working folder included.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    TFolderWatch watch(dir.path());
+    ASSERT_TRUE(watch.Valid());
+    TPipeRescue rescue(pipe);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCustomResourceModule module;
+        auto* item = new TTestItem(TResourceIdent::FromOrdinal(RT_HTML), TResourceIdent("1"));
+        module.Items()->Add(item);
+        item->Data = c.data;
+        auto view = ShowHtml(*item);
+        view->show();
+        WaitForPage(*view);
+        EXPECT_TRUE(view->Browser->Refusal().isEmpty()) << view->Browser->Refusal().toStdString();
+        EXPECT_TRUE(view->Browser->toPlainText().contains(QStringLiteral("Title")));
+        EXPECT_EQ(RedPixels(view->Browser->viewport()), 0);
+        EXPECT_NE(view->Browser->document()->firstBlock().charFormat().foreground().color(), QColor(0xFF, 0, 0));
+        // Asked for its names again, the document still gives nothing of the folder.
+        QTextDocument* document = view->Browser->document();
+        for (const QString& name : {QStringLiteral("red.png"), dir.filePath(QStringLiteral("red.png")), pipe}) {
+            EXPECT_NE(document->resource(QTextDocument::ImageResource, QUrl(name)).value<QPixmap>().size(), QSize(40, 30));
+            EXPECT_FALSE(document->resource(QTextDocument::StyleSheetResource, QUrl(name)).toString().contains(QLatin1String("color")));
+        }
+        EXPECT_EQ(watch.Touched(), QStringList());
+        EXPECT_FALSE(rescue.Held());
+    }
+    // The rich-text view's document reads no file either.
+    {
+        TTestItem item(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent("1"));
+        item.Data = "{\\rtf1\\ansi {\\b bold} text}";
+        TRichTextResourceItemView view;
+        view.GetControl();
+        view.SetResourceItem(&item);
+        EXPECT_TRUE(view.EditText->toPlainText().contains(QStringLiteral("bold text")));
+        QTextDocument* document = view.EditText->document();
+        for (const QString& name : {QStringLiteral("red.png"), dir.filePath(QStringLiteral("red.png")), pipe}) {
+            EXPECT_NE(document->resource(QTextDocument::ImageResource, QUrl(name)).value<QPixmap>().size(), QSize(40, 30));
+            EXPECT_TRUE(document->resource(QTextDocument::StyleSheetResource, QUrl(name)).toString().isEmpty());
+        }
+        EXPECT_EQ(watch.Touched(), QStringList());
+    }
+    QDir::setCurrent(before);
+    EXPECT_FALSE(rescue.Rescued());
+}
+
+namespace HtmlViewTest {
+QByteArray Gunzipped(const QString& Path)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray packed = file.readAll();
+    z_stream z{};
+    inflateInit2(&z, 16 + MAX_WBITS);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+    z.avail_in = uInt(packed.size());
+    QByteArray bytes;
+    std::vector<Bytef> out(1 << 16);
+    int result = Z_OK;
+    while (result == Z_OK) {
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        result = inflate(&z, Z_NO_FLUSH);
+        bytes.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - z.avail_out));
+    }
+    inflateEnd(&z);
+    return result == Z_STREAM_END ? bytes : QByteArray();
+}
+} // namespace HtmlViewTest
+
+// The hostile modules of the last fuzz round: every HTML item shows, or shows why not, within the test.
+TEST_F(HtmlViews, HostileModulesShowEveryItemOrWhy)
+{
+    using namespace HtmlViewTest;
+    struct Case {
+        const char* file;
+        // Part of the placeholder of each item in turn.
+        QStringList refused;
+    } cases[] = {
+        {"round9--html-tables-nested-3000.res.gz",
+         {"tables nested more than", "elements nest more than", "elements nest more than", "million pixels"}},
+        {"round9--mht-one-png-x10000.res.gz", {"pictures"}},
+    };
+    koResourcesKinds_Initialize();
+    koResourceModuleRes_Initialize();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QByteArray bytes = Gunzipped(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/html/") + QLatin1String(c.file));
+        ASSERT_FALSE(bytes.isEmpty());
+        TBytesStream stream(bytes);
+        auto module = TResourceModuleReaderRes().LoadFromStream(stream);
+        QStringList refusals;
+        for (int i = 0; i < module->Items()->Count(); ++i) {
+            TCustomResourceItem* item = module->Items()->Items(i);
+            if (item->ResourceType() != TResourceIdent::FromOrdinal(RT_HTML)) continue;
+            auto view = THtmlResourceItemViewFactory::CreateView();
+            view->GetControl();
+            view->SetResourceItem(item);
+            auto* html = dynamic_cast<THtmlResourceItemView*>(view.get());
+            ASSERT_NE(html, nullptr);
+            html->resize(400, 300);
+            html->show();
+            WaitForPage(*html);
+            EXPECT_FALSE(html->Browser->viewport()->grab().isNull());
+            refusals.append(html->Browser->Refusal());
+        }
+        ASSERT_EQ(refusals.size(), c.refused.size());
+        for (qsizetype i = 0; i < refusals.size(); ++i)
+            EXPECT_TRUE(refusals[i].contains(c.refused[i])) << i << ": " << refusals[i].toStdString();
+    }
+    koResourceModuleRes_Finalize();
+    koResourcesKinds_Finalize();
 }
