@@ -1215,7 +1215,7 @@ void CheckIncomingPictureSize(IBitmapEditor* Editor, int64_t Width, int64_t Heig
     if (editor && editor->OnCheckPictureSize) editor->OnCheckPictureSize(Width, Height, What);
 }
 
-void CheckIncomingPictureColors(IBitmapEditor* Editor, const TBitmap32& Picture)
+void CheckIncomingPictureColors(IBitmapEditor* Editor, TBitmap32& Picture)
 {
     auto* editor = dynamic_cast<TBitmapEditor*>(Editor);
     if (editor && editor->OnCheckPictureColors) editor->OnCheckPictureColors(Picture);

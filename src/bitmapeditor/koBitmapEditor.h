@@ -265,9 +265,10 @@ public:
     // from its header before it is decoded or made: raises to refuse it (the frame of an item refuses what
     // its module's picture budget cannot hold). What names where it comes from.
     std::function<void(int64_t Width, int64_t Height, const QString& What)> OnCheckPictureSize;
-    // The same picture once decoded, before it changes anything: raises EAbort to leave it out (the frame
-    // of a palette bitmap asks before it keeps only the palette's colours of it).
-    std::function<void(const TBitmap32& Picture)> OnCheckPictureColors;
+    // The same picture once decoded, before it changes anything: raises EAbort to leave it out, or changes
+    // it into what will be kept of it (the frame of a palette bitmap asks before it keeps only the
+    // palette's colours of it, and then gives the picture those colours, so it shows as it is kept).
+    std::function<void(TBitmap32& Picture)> OnCheckPictureColors;
     // A big picture coming in (a file opened into the editor) decoded off the window's thread: Read runs on
     // a worker (Cancel asks it to stop, Permille shows how far it is), then Done on the window's thread
     // unless the reading was stopped; Read's exception is raised there instead. False when it cannot be
@@ -444,8 +445,9 @@ private:
 // Raises what the editor refuses of a picture of Width x Height coming in (OnCheckPictureSize), before
 // it is decoded or made; editors of other kinds take any size.
 void CheckIncomingPictureSize(IBitmapEditor* Editor, int64_t Width, int64_t Height, const QString& What);
-// Raises what the editor refuses of a decoded picture coming in (OnCheckPictureColors).
-void CheckIncomingPictureColors(IBitmapEditor* Editor, const TBitmap32& Picture);
+// Raises what the editor refuses of a decoded picture coming in, or changes it into what the editor will
+// keep of it (OnCheckPictureColors).
+void CheckIncomingPictureColors(IBitmapEditor* Editor, TBitmap32& Picture);
 // Hands a picture coming in to the editor's reading off the window's thread (OnReadIncoming); false when
 // the caller is to read it in place.
 bool ReadIncomingPicture(IBitmapEditor* Editor, TBitmapEditor::TIncomingRead Read, std::function<void()> Done);

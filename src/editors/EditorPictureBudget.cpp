@@ -4,6 +4,7 @@
 #include "model/PictureBudget.h"
 #include "model/koResources.h"
 #include "model/koResourcesModule.h"
+#include "platform/Bitmap.h"
 #include "platform/Format.h"
 
 #include <algorithm>
@@ -76,4 +77,29 @@ TPictureColors CountPictureColors(const TBitmap32& Picture, const TColorArray& P
         }
     }
     return colors;
+}
+
+void MapPictureToPalette(TBitmap32& Picture, const TColorArray& Palette)
+{
+    if (Palette.empty()) return;
+    // The nearest entries of recent colours, direct-mapped: a fixed 512 KiB however many colours a photo has.
+    struct TSlot {
+        uint32_t Rgb = 0xFFFFFFFFu; // no 24-bit colour
+        TColor32 Entry = 0;
+    };
+    std::vector<TSlot> nearest(size_t(1) << 16);
+    for (int y = 0; y < Picture.Height(); ++y) {
+        TColor32* row = Picture.ScanLine(y);
+        for (int x = 0; x < Picture.Width(); ++x) {
+            if ((row[x] >> 24) == 0) continue;
+            const uint32_t rgb = row[x] & 0x00FFFFFFu;
+            TSlot& slot = nearest[(rgb * 2654435761u) >> 16];
+            if (slot.Rgb != rgb) {
+                const TColor wanted = RGBColor(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
+                const TColor entry = ColorToRGB(Palette[size_t(NearestPaletteIndex(Palette, wanted))]);
+                slot = {rgb, (uint32_t(GetRValue(entry)) << 16) | (uint32_t(GetGValue(entry)) << 8) | GetBValue(entry)};
+            }
+            row[x] = (row[x] & 0xFF000000u) | slot.Entry;
+        }
+    }
 }

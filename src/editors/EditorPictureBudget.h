@@ -31,3 +31,7 @@ struct TPictureColors {
     int64_t Missing = 0;
 };
 TPictureColors CountPictureColors(const TBitmap32& Picture, const TColorArray& Palette);
+
+// Gives every visible pixel of Picture the colour of Palette's entry nearest to its own (alpha kept), the
+// entry a palette bitmap stores for it: the picture then shows as it will be kept. Linear in the pixels.
+void MapPictureToPalette(TBitmap32& Picture, const TColorArray& Palette);

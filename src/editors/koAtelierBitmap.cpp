@@ -351,7 +351,7 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     FEditor->OnCheckPictureSize = [this](int64_t Width, int64_t Height, const QString& What) {
         CheckEditorPictureSize(ResourceItem(), Width, Height, What);
     };
-    FEditor->OnCheckPictureColors = [this](const TBitmap32& Picture) { CheckPictureColors(Picture); };
+    FEditor->OnCheckPictureColors = [this](TBitmap32& Picture) { CheckPictureColors(Picture); };
     // A dropped picture (not a file) is read from the drag's data before the drop is handed over: one
     // the item cannot take is not read at all, and the drag shows that it cannot be dropped.
     DropComboTarget1->OnAcceptFormat = [this](QObject*, TCustomDataFormat* Format, bool& Accept) {
@@ -452,7 +452,7 @@ bool TFrameAtelierBitmap::DropComboTarget1Load()
 {
     const QString undoText = tr("Load dragged image");
     if (!DropComboTarget1->Bitmap().Empty()) {
-        const TBitmap32 dropped(DropComboTarget1->Bitmap().ToQImage());
+        TBitmap32 dropped(DropComboTarget1->Bitmap().ToQImage());
         CheckEditorPictureSize(ResourceItem(), dropped.Width(), dropped.Height(), tr("dropped picture"));
         CheckPictureColors(dropped);
         FEditor->BeginUpdate();
@@ -1001,7 +1001,7 @@ void TFrameAtelierBitmap::ResourceItemNotification(TCustomResourceItem* Item, TR
     LoadFromItem(false);
 }
 
-void TFrameAtelierBitmap::CheckPictureColors(const TBitmap32& Picture)
+void TFrameAtelierBitmap::CheckPictureColors(TBitmap32& Picture)
 {
     if (FPixelFormat > pf8bit || !FUsesPalette || FPalette.empty()) return;
     const TPictureColors colors = CountPictureColors(Picture, FPalette);
@@ -1019,6 +1019,8 @@ void TFrameAtelierBitmap::CheckPictureColors(const TBitmap32& Picture)
     };
     const bool take = ColorLossQuestion ? ColorLossQuestion(text) : ask();
     if (!take) Abort();
+    // Taken: the editor shows what the bitmap will hold from the first moment, not colours a save drops.
+    MapPictureToPalette(Picture, FPalette);
 }
 
 void TFrameAtelierBitmap::EditorChanged()

@@ -302,8 +302,9 @@ private:
     // Ctrl+0 fits the image to the view, Ctrl+Alt+0 shows it at 100 %; True when the key was one of them.
     bool EditorKeyDown(QKeyEvent* Event);
     void EditorChanged();
-    // A picture coming in with colours the palette lacks is taken only when the user says so (else EAbort).
-    void CheckPictureColors(const TBitmap32& Picture);
+    // A picture coming in with colours the palette lacks is taken only when the user says so (else EAbort),
+    // and then in the palette's colours.
+    void CheckPictureColors(TBitmap32& Picture);
     // A picture without layers becomes its own first layer, so the Layers panel lists what the user sees;
     // neither a step nor a change of the picture.
     void ShowPictureAsLayer();

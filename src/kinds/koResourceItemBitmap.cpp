@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -457,8 +458,15 @@ void TCustomBitmapResourceItem::SetBitmap(const TBitmap& Value)
         Edited();
         return;
     }
-    *FBitmap = Value;
-    if (!undecoded.isEmpty()) FBitmap->KeepHeaderOf(undecoded);
+    // Pixels of another size keep the header too while the pixel format stays (a picture loaded into an
+    // RLE8 bitmap is written RLE8 again), unless they come with the bytes of a file of their own.
+    {
+        const TBitmap replaced = std::exchange(*FBitmap, Value);
+        if (!undecoded.isEmpty())
+            FBitmap->KeepHeaderOf(undecoded);
+        else if (!replaced.Empty() && !Value.Untouched())
+            FBitmap->KeepHeaderOf(replaced);
+    }
     Edited();
 }
 

@@ -348,6 +348,13 @@ void TBitmap::KeepHeaderOf(const QByteArray& File)
     FInfo = head;
 }
 
+void TBitmap::KeepHeaderOf(const TBitmap& Other)
+{
+    if (&Other == this || Other.FPixelFormat != FPixelFormat) return;
+    Touch();
+    FInfo = Other.FInfo;
+}
+
 void TBitmap::CopyPixels(const TBitmap& Source)
 {
     ATELIER_ASSERT(Source.FWidth == FWidth && Source.FHeight == FHeight);

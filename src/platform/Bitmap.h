@@ -131,6 +131,9 @@ public:
     // Takes the header of a bitmap file of the same size and depth (its version, resolution and
     // run-length encoding) for the next save, without reading its pixels; another file is ignored.
     void KeepHeaderOf(const QByteArray& File);
+    // Takes the header of Other, a bitmap of the same pixel format whatever its size (its version,
+    // resolution and run-length encoding), for the next save; one of another format is ignored.
+    void KeepHeaderOf(const TBitmap& Other);
 
     // Bitmap files ("BM" file header, then a DIB). Header sizes 12, 40, 52, 56, 64, 108 and 124;
     // BI_RGB at 1, 4, 8, 16, 24 and 32 bits, BI_BITFIELDS and BI_ALPHABITFIELDS at 16 and 32 bits,

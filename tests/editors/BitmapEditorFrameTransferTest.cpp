@@ -20,6 +20,7 @@
 #include "dragdrop/DropComboTarget.h"
 #include "dragdrop/QtDropBridge.h"
 #include "fixtures/PatternPictures.h"
+#include "../platform/PeerTools.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "model/koResourcesModule.h"
@@ -44,6 +45,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -765,6 +767,244 @@ TEST_F(BitmapEditorFrameTransfer, LoadImageIntoAFewColoursBitmapAsksWithTheFigur
         EXPECT_EQ(held.Pixel(1, 0), clWhite);
         EXPECT_NE(std::find(c.Palette.begin(), c.Palette.end(), held.Pixel(2, 0)), c.Palette.end());
     }
+}
+
+namespace bitmap_editor_frame_transfer_test {
+
+// The two colours of the bitmap below, and a colour of a picture with the palette colour it comes nearest to.
+const TColor Navy = RGBColor(0, 0, 128), Yellow = RGBColor(255, 255, 0);
+struct TTrueColour {
+    QRgb Picture;
+    TColor Nearest;
+};
+const TTrueColour TrueColours[] = {
+    {qRgb(250, 240, 10), Yellow}, {qRgb(10, 20, 100), Navy}, {qRgb(200, 180, 60), Yellow}, {qRgb(60, 60, 60), Navy}};
+
+// A Width x Height RLE8 bitmap (no file header) of the two colours above, every pixel yellow, rows as
+// single runs.
+QByteArray YellowRle8(int Width, int Height)
+{
+    QByteArray dib(40, '\0');
+    const auto put = [&dib](int At, uint32_t Value) { qToLittleEndian(Value, dib.data() + At); };
+    put(0, 40);
+    put(4, uint32_t(Width));
+    put(8, uint32_t(Height));
+    put(12, 1 | (8 << 16));
+    put(16, 1); // BI_RLE8
+    put(32, 2); // colours used
+    dib.append(QByteArray::fromHex("80000000" "00FFFF00"));
+    for (int y = 0; y < Height; ++y) dib.append(char(Width)).append(char(1)).append(QByteArray(2, '\0'));
+    dib.append(QByteArray::fromHex("0001"));
+    return dib;
+}
+
+// What a person sees at the centre of each image pixel in the editor's canvas.
+QImage ShownPixels(TBitmapEditor* Editor)
+{
+    const QPoint size = Editor->GetImageSize();
+    const QImage shot = Editor->Image()->viewport()->grab().toImage();
+    QImage shown(size.x(), size.y(), QImage::Format_RGB32);
+    for (int y = 0; y < size.y(); ++y)
+        for (int x = 0; x < size.x(); ++x) {
+            const QPoint corner = Editor->Image()->BitmapToControl(QPoint(x, y));
+            const QPoint next = Editor->Image()->BitmapToControl(QPoint(x + 1, y + 1));
+            const QPoint centre = (corner + next) / 2 * shot.devicePixelRatio();
+            shown.setPixel(x, y, shot.valid(centre) ? shot.pixel(centre) : qRgb(1, 2, 3));
+        }
+    return shown;
+}
+
+// A packed bitmap (no file header) as ImageMagick reads it: "width height compression", and its pixels as
+// lines "x,y: (r,g,b)".
+struct TReadBack {
+    QString Described;
+    QString Pixels;
+};
+TReadBack ReadBack(const QByteArray& Dib, const QString& Path)
+{
+    const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    const uint32_t bits = qFromLittleEndian<uint16_t>(Dib.constData() + 14), used = qFromLittleEndian<uint32_t>(Dib.constData() + 32);
+    const uint32_t colours = used ? used : bits <= 8 ? 1u << bits : 0u;
+    QByteArray file("BM");
+    file.append(QByteArray(12, '\0')).append(Dib);
+    qToLittleEndian(uint32_t(file.size()), file.data() + 2);
+    qToLittleEndian(14 + qFromLittleEndian<uint32_t>(Dib.constData()) + 4 * colours, file.data() + 10);
+    QFile out(Path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) return {};
+    out.close();
+    const TPeerToolResult described = RunPeerTool(identify, {QStringLiteral("-format"), QStringLiteral("%w %h %C"), Path});
+    const TPeerToolResult pixels = RunPeerTool(convert, {Path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("txt:-")});
+    EXPECT_TRUE(described.Ok() && pixels.Ok()) << described.Describe().toStdString() << pixels.Describe().toStdString();
+    return {QString::fromLatin1(described.Out).trimmed(), QString::fromLatin1(pixels.Out)};
+}
+
+QString PixelLine(int X, int Y, TColor Colour)
+{
+    return QStringLiteral("%1,%2: (%3,%4,%5)").arg(X).arg(Y).arg(GetRValue(Colour)).arg(GetGValue(Colour)).arg(GetBValue(Colour));
+}
+
+} // namespace bitmap_editor_frame_transfer_test
+
+// A true-colour picture coming into a 2-colour RLE8 bitmap by Load image, a drop or Paste: taken in the
+// palette's colours, the canvas shows those colours at once, and the bitmap is written RLE8 with its two
+// colours, as ImageMagick reads it; undone, the bytes read come back unmarked. Declined, nothing changes.
+TEST_F(BitmapEditorFrameTransfer, APictureTakenInThePalettesColoursShowsThemAndStaysRle8Interop)
+{
+    using namespace bitmap_editor_frame_transfer_test;
+    for (const char* tool : {"identify", "convert"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    // 5 x 3: smaller than the bitmap, so a paste fits, and of another size, so Load image and a drop
+    // change the bitmap's size.
+    QImage picture(5, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) picture.setPixel(x, y, TrueColours[(x + y) % 4].Picture);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("true-colour.png"));
+    ASSERT_TRUE(picture.save(path, "PNG"));
+
+    const QByteArray read = YellowRle8(6, 4);
+    auto* bitmap = new TBitmapResourceItem(TResourceIdent::FromOrdinal(2));
+    Module.Items()->Add(bitmap);
+    {
+        TBytesStream data(read);
+        bitmap->LoadFromStream(data, data.Size());
+    }
+    // As read from a file: unmarked, as is the fixture's other bitmap.
+    bitmap->SetModified(false);
+    Item->SetModified(false);
+    Module.SetModified(false);
+    Frame->SetResourceItem(bitmap);
+    QCoreApplication::processEvents();
+    TBitmapEditor* editor = Frame->Editor();
+    const QImage before = ShownPixels(editor);
+    ASSERT_EQ(before.size(), QSize(6, 4));
+    ASSERT_EQ(before.pixel(0, 0), qRgb(255, 255, 0));
+
+    const auto loadImage = [&] {
+        QAction* load = Action("file.open");
+        auto* file = dynamic_cast<TCustomBitmapEditorActionFile*>(static_cast<TActionAction*>(load)->Action().get());
+        ASSERT_NE(file, nullptr);
+        file->ExecuteDialog = [&](QDialog& Dialog) {
+            static_cast<QFileDialog&>(Dialog).selectFile(path);
+            return int(QDialog::Accepted);
+        };
+        QWidget* button = Frame->ActionToolBarActions->widgetForAction(load);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
+    const auto drop = [&] {
+        QMimeData data;
+        data.setData(QStringLiteral("image/png"), Png(picture));
+        Drop(data);
+    };
+    const auto paste = [&] {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("image/png"), Png(picture));
+        QGuiApplication::clipboard()->setMimeData(data);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Action("paste")->isEnabled(); }, 2000));
+        Frame->activateWindow();
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    };
+    const struct {
+        const char* Case;
+        std::function<void()> Enter;
+        bool Answer;
+        QSize Size; // of the picture taken
+    } cases[] = {
+        {"Load image, taken", loadImage, true, {5, 3}},
+        {"Load image, declined", loadImage, false, {}},
+        {"dropped picture, taken", drop, true, {5, 3}},
+        {"dropped picture, declined", drop, false, {}},
+        {"Paste, taken", paste, true, {6, 4}},
+        {"Paste, declined", paste, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        int asked = 0;
+        Frame->ColorLossQuestion = [&](const QString&) {
+            ++asked;
+            return c.Answer;
+        };
+        Messages.clear();
+        c.Enter();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(asked, 1);
+        TBytesStream now;
+        bitmap->SaveToStream(now);
+        if (!c.Answer) {
+            EXPECT_EQ(ShownPixels(editor), before);
+            EXPECT_EQ(now.Bytes(), read);
+            EXPECT_FALSE(Module.Modified());
+            EXPECT_FALSE(Action("undo")->isEnabled()) << "a step was recorded";
+            continue;
+        }
+        // The canvas shows what the bitmap holds: the palette's colours, right after the answer.
+        const auto expected = [&](int X, int Y) {
+            return X < picture.width() && Y < picture.height() ? TrueColours[(X + Y) % 4].Nearest : Yellow;
+        };
+        const QImage shown = ShownPixels(editor);
+        ASSERT_EQ(shown.size(), c.Size);
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const TColor colour = RGBColor(qRed(shown.pixel(x, y)), qGreen(shown.pixel(x, y)), qBlue(shown.pixel(x, y)));
+                EXPECT_EQ(colour, expected(x, y)) << "shown at " << x << "," << y;
+            }
+        EXPECT_TRUE(Module.Modified());
+        // Written RLE8 with its two colours, as another reader finds it.
+        const QByteArray saved = now.Bytes();
+        ASSERT_GE(saved.size(), 40);
+        EXPECT_EQ(qFromLittleEndian<uint16_t>(saved.constData() + 14), 8);
+        EXPECT_EQ(qFromLittleEndian<uint32_t>(saved.constData() + 16), 1u) << "not RLE8";
+        EXPECT_EQ(qFromLittleEndian<uint32_t>(saved.constData() + 32), 2u) << "not the two colours";
+        const TReadBack written = ReadBack(saved, folder.filePath(QStringLiteral("written.bmp")));
+        EXPECT_EQ(written.Described, QStringLiteral("%1 %2 RLE").arg(c.Size.width()).arg(c.Size.height()));
+        for (int y = 0; y < c.Size.height(); ++y)
+            for (int x = 0; x < c.Size.width(); ++x)
+                EXPECT_TRUE(written.Pixels.contains(PixelLine(x, y, expected(x, y)))) << PixelLine(x, y, expected(x, y)).toStdString();
+
+        // Undone: the bytes read, unmarked, and the canvas as before.
+        ASSERT_TRUE(Action("undo")->isEnabled());
+        Action("undo")->trigger();
+        QCoreApplication::processEvents();
+        TBytesStream undone;
+        bitmap->SaveToStream(undone);
+        EXPECT_EQ(undone.Bytes(), read);
+        EXPECT_FALSE(Module.Modified());
+        EXPECT_EQ(ShownPixels(editor), before);
+        EXPECT_FALSE(Action("undo")->isEnabled());
+    }
+
+    // Given 24 bits first, as the question advises (in the Properties pane), the picture comes in unasked
+    // with its own colours, shown and written so, uncompressed at the new depth.
+    SCOPED_TRACE("24 bits first");
+    bitmap->SetColorDepth(24);
+    QCoreApplication::processEvents();
+    int asked = 0;
+    Frame->ColorLossQuestion = [&](const QString&) {
+        ++asked;
+        return true;
+    };
+    loadImage();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 0);
+    const QImage shown = ShownPixels(editor);
+    ASSERT_EQ(shown.size(), picture.size());
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) EXPECT_EQ(shown.pixel(x, y), picture.pixel(x, y)) << "shown at " << x << "," << y;
+    TBytesStream now;
+    bitmap->SaveToStream(now);
+    ASSERT_GE(now.Bytes().size(), 40);
+    EXPECT_EQ(qFromLittleEndian<uint16_t>(now.Bytes().constData() + 14), 24);
+    const TReadBack written = ReadBack(now.Bytes(), folder.filePath(QStringLiteral("written24.bmp")));
+    EXPECT_EQ(written.Described, QStringLiteral("5 3 None"));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const QRgb p = picture.pixel(x, y);
+            EXPECT_TRUE(written.Pixels.contains(PixelLine(x, y, RGBColor(qRed(p), qGreen(p), qBlue(p))))) << x << "," << y;
+        }
 }
 
 // --- On a real X display, with other programs ---

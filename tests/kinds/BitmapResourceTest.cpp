@@ -245,6 +245,65 @@ TEST_F(BitmapResources, RleBitmapStaysRleThroughPixelAndPaletteEdits)
     }
 }
 
+// Pixels of another size given to an RLE8 bitmap (a picture loaded into it, its canvas resized): at its
+// depth written RLE8 again; at another depth uncompressed; pixels read from a bitmap file of their own
+// are written as that file holds them.
+TEST_F(BitmapResources, RleBitmapGivenPixelsOfAnotherSizeStaysRleAtItsDepth)
+{
+    QByteArray data = ResourceData(40, 64, 16, 8, 16, 1 /* BI_RLE8 */);
+    data.truncate(40 + 16 * 4);
+    data += QByteArray::fromHex("0001");
+    const auto picture = [](TPixelFormat Format) {
+        TBitmap bitmap(40, 10, Format);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 40; ++x) bitmap.SetPixel(x, y, x < 20 ? clWhite : RGBColor(255, 0, 0));
+        return bitmap;
+    };
+    TBitmap ownFile;
+    {
+        TMemoryStream file;
+        picture(pf8bit).SaveToStream(file);
+        file.SetPosition(0);
+        ownFile.LoadFromStream(file);
+    }
+    const struct {
+        const char* Name;
+        TBitmap Pixels;
+        uint32_t Compression;
+        int Bits;
+    } cases[] = {
+        {"8 bits", picture(pf8bit), 1, 8},
+        {"24 bits", picture(pf24bit), 0, 24},
+        {"8 bits read from a file of their own", ownFile, 0, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBitmapResourceItem item(Ord(1));
+        TBytesStream read(data);
+        item.LoadFromStream(read, read.Size());
+        item.SetBitmap(c.Pixels);
+        TMemoryStream saved;
+        item.SaveToStream(saved);
+        const QByteArray bytes = saved.ToByteArray();
+        const TBinaryReader r(bytes);
+        ASSERT_TRUE(r.Has(0, 40));
+        EXPECT_EQ(r.U32(4), 40u);
+        EXPECT_EQ(r.U32(8), 10u);
+        EXPECT_EQ(r.U16(14), c.Bits);
+        EXPECT_EQ(r.U32(16), c.Compression);
+        if (c.Pixels.Untouched()) {
+            TMemoryStream file;
+            c.Pixels.SaveToStream(file);
+            EXPECT_EQ(bytes, file.ToByteArray().mid(14));
+        }
+        saved.SetPosition(0);
+        TBitmapResourceItem again(Ord(1));
+        again.LoadFromStream(saved, saved.Size());
+        EXPECT_EQ(again.Bitmap().Pixel(0, 9), clWhite);
+        EXPECT_EQ(again.Bitmap().Pixel(39, 0), RGBColor(255, 0, 0));
+    }
+}
+
 TEST_F(BitmapResources, EmptyAndNewItems)
 {
     TBitmapResourceItem empty(Ord(1));

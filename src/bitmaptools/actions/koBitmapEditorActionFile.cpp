@@ -154,7 +154,7 @@ void TakePicture(IBitmapEditor* Editor, TIncomingPicture& Incoming, const QStrin
     TPSDDocument& document = Incoming.Document;
     TBitmap32& picture = Incoming.Picture;
     const bool layered = psd && !document.Layers.empty();
-    const TBitmap32& whole = psd ? document.Composite : picture;
+    TBitmap32& whole = psd ? document.Composite : picture;
     if (layered)
         CheckPicturePixels(document.Width, document.Height, int64_t(document.Layers.size()));
     else
