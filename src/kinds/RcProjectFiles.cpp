@@ -320,7 +320,9 @@ TResourceSymbolFile* RCOwnHeaderOf(TCustomResourceModule* Module, const TRCScrip
     TResourceSymbolFile* primary = Module->SymbolFile()->PrimaryFile();
     TResourceSymbolFile* chosen = nullptr;
     for (const QString& name : UnconditionalIncludes(FileText(Source.Texts.contains(File) ? Source.Texts.value(File) : QByteArray()))) {
-        const QString path = RCFindProjectFile(folder, name);
+        // Found beside the including file, else beside the script, as compilers look.
+        QString path = RCFindProjectFile(folder, name);
+        if (path.isEmpty()) path = RCFindProjectFile(QFileInfo(Source.ScriptFile).absolutePath(), name);
         if (path.isEmpty() || !IsRCProjectFile(path)) continue;
         for (int i = 0; i < holder->Files()->Count(); ++i) {
             TResourceSymbolFile* header = holder->Files()->Items(i);

@@ -185,6 +185,10 @@ TEST_P(ProjectFiles, SavedFilesChangeOnlyByTheNewLinesInterop)
     if (c.Edit) c.Edit(module.get());
     if (HasFatalFailure()) return;
     module->SaveToFile(QDir(root).filePath(QString::fromLatin1(c.SavedAs)));
+    // Saved again where it now is, nothing changes: no name taken twice, no include respelled again.
+    const QMap<QString, QByteArray> first = Contents(root);
+    module->SaveToFile(QDir(root).filePath(QString::fromLatin1(c.SavedAs)));
+    EXPECT_EQ(Contents(root), first) << "a second save changed the project";
     module.reset();
 
     // diff of every file: the form but the intended lines, nothing else written or left out.
