@@ -1645,6 +1645,10 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         }
         placed.insert(item);
     }
+    // A new table goes in the script: its text spelled as the script spells text where its statements end.
+    const TRCSourceStatement* lastOfScript = nullptr;
+    for (const TRCSourceStatement& statement : Source.Statements)
+        if (statement.File == script) lastOfScript = &statement;
     for (auto it = newStrings.cbegin(); it != newStrings.cend(); ++it) {
         const TRCSourceStatement* into = nullptr;
         for (const TRCSourceStatement& statement : Source.Statements)
@@ -1660,7 +1664,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         } else {
             // Indented as the writers indent a new statement: it takes the script's indentation where it goes.
             QString text = QStringLiteral("STRINGTABLE\r\nBEGIN\r\n");
-            for (const TResourceStringsString* string : it.value()) text += stringLine(string, QStringLiteral("  "), utf16(script), nullptr);
+            for (const TResourceStringsString* string : it.value()) text += stringLine(string, QStringLiteral("  "), utf16(script), lastOfScript);
             text += QStringLiteral("END\r\n");
             placeNew(it.key(), TResourceIdent::FromOrdinal(StringType), TRCNewStatements::SectionTitle(true, StringType, {}), text);
         }

@@ -110,6 +110,17 @@ TEdit NewString(uint16_t Language, uint16_t After, uint16_t Id, const char* Text
     };
 }
 
+// A string typed into a string table of a language the script has none of, as the strings editor makes it.
+TEdit NewTable(uint16_t Language, uint16_t Id, const char* Text)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* table = new TStringListResourceItem();
+        Module->Items()->Add(table);
+        table->SetLanguage(Language);
+        table->Strings()->AddID(Id)->SetValue(QString::fromUtf8(Text));
+    };
+}
+
 // A control's ID and a menu entry's ID typed as numbers.
 TEdit NewIds(uint16_t Dialog, int Control, uint16_t Menu, uint16_t Id)
 {
@@ -290,6 +301,13 @@ std::vector<TCase> Cases()
          .Changes = {{"app.rc", "    2                       \"Ma\xeetre \xe0 bord\"    /* kept */\r\n",
                       "    2                       \"Ma\xeetre \xe0 bord\"    /* kept */\r\n    3 \"Gr\xf6\xdf" "e\"\r\n"}},
          .EditedKey = "#6/#1/040c", .NewText = "Gr\xc3\xb6\xc3\x9f" "e"},
+        // So is a new table, in a language the script had none of.
+        {.Name = "CodePage1252NewTable", .Form = "scripts-as-read/codepage-1252", .Script = "app.rc",
+         .Edit = NewTable(0x0407, 17, "Gr\xc3\xb6\xc3\x9f" "e"), .SavedAs = "app.rc",
+         .Changes = {{"app.rc", "/* kept */\r\nEND\r\n",
+                      "/* kept */\r\nEND\r\n\r\nLANGUAGE LANG_GERMAN,SUBLANG_GERMAN // German (Germany)\r\n\r\nSTRINGTABLE\r\nBEGIN\r\n"
+                      "    17 \"Gr\xf6\xdf" "e\"\r\nEND\r\n"}},
+         .EditedKey = "#6/#2/0407", .NewText = "Gr\xc3\xb6\xc3\x9f" "e"},
         // One value typed into a dialog's and a menu's hexadecimal ID: spelled alike, as each number was.
         {.Name = "HexNumbersSameSpelling", .Form = "project-files/hex-numbers", .Script = "app.rc", .Edit = NewIds(1, 0, 2, 5), .SavedAs = "app.rc",
          .Changes = {{"app.rc", "\"Value\",0x10,", "\"Value\",0x5,"}, {"app.rc", "\"&Open\",               0x10", "\"&Open\",               0x5"}},
