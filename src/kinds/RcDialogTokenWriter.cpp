@@ -15,6 +15,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -50,19 +52,13 @@ QString NumberSuffix(const QString& Number)
     return Number.mid(i);
 }
 
-// Value spelled as Old spells its number: hex stays hex (its digits' case and at least its width), a
+// Value spelled as Old spells its number, as every writer spells one (SpellNumber): hex stays hex, a
 // suffix stays; Signed16 writes a decimal WORD as compilers read coordinates (65535 as -1).
 QString NumberLike(const QString& Old, uint32_t Value, bool Signed16)
 {
-    const QString suffix = NumberSuffix(Old);
-    if (IsHexNumber(Old)) {
-        const QString digits = Old.mid(2, Old.size() - 2 - suffix.size());
-        QString hex = QString::number(Signed16 ? uint32_t(uint16_t(Value)) : Value, 16);
-        if (digits != digits.toLower()) hex = hex.toUpper();
-        if (hex.size() < digits.size()) hex = QString(digits.size() - hex.size(), QLatin1Char('0')) + hex;
-        return Old.left(2) + hex + suffix;
-    }
-    return (Signed16 ? QString::number(int16_t(Value)) : QString::number(Value)) + suffix;
+    if (IsHexNumber(Old))
+        if (std::optional<QString> spelled = rctokens::SpellNumber(Old, Signed16 ? uint32_t(uint16_t(Value)) : Value)) return *spelled;
+    return (Signed16 ? QString::number(int16_t(Value)) : QString::number(Value)) + NumberSuffix(Old);
 }
 
 std::optional<uint32_t> ParseNumber(const QString& Text)
@@ -1084,11 +1080,25 @@ private:
         // The control read that each control now is: the same control, in order where there are more;
         // then an edited one by what it kept; the others are new.
         std::vector<int> readOf(size_t(nowCount), -1), nowOf(size_t(readCount), -1);
+        // The controls read not yet taken, by what SameControl compares: each is found without a search.
+        const auto key = [](TDialogResourceItemControl* C) {
+            return qHashMulti(0, C->IDValue(), C->Left(), C->Top(), C->Width(), C->Height(), C->Style(), C->Text());
+        };
+        std::unordered_map<size_t, std::set<int>> free;
+        for (int k = 0; k < readCount; ++k) free[key(read(k))].insert(k);
         for (int j = 0; j < nowCount; ++j) {
+            const auto bucket = free.find(key(now(j)));
+            if (bucket == free.end()) continue;
+            std::set<int>& left = bucket->second;
+            // The nearest one to j that is the same control, the earlier of two as near.
             int best = -1;
-            for (int k = 0; k < readCount; ++k)
-                if (nowOf[size_t(k)] < 0 && SameControl(now(j), read(k)) && (best < 0 || std::abs(k - j) < std::abs(best - j))) best = k;
-            if (best >= 0) readOf[size_t(j)] = best, nowOf[size_t(best)] = j;
+            auto up = left.lower_bound(j), down = up;
+            while (best < 0 && (up != left.end() || down != left.begin())) {
+                const bool below = down != left.begin() && (up == left.end() || j - *std::prev(down) <= *up - j);
+                const int k = below ? *--down : *up++;
+                if (SameControl(now(j), read(k))) best = k;
+            }
+            if (best >= 0) readOf[size_t(j)] = best, nowOf[size_t(best)] = j, left.erase(best);
         }
         for (int j = 0; j < nowCount; ++j) {
             if (readOf[size_t(j)] >= 0) continue;

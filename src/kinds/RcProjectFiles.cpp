@@ -4,6 +4,7 @@
 #include "model/koResourcesItem.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
 #include "platform/CodePages.h"
 #include "rccompiler/RcScriptConventions.h"
 
@@ -270,4 +271,65 @@ QHash<QString, QString> RCUnreadUses(const TRCScriptSource& Source)
         });
     }
     return uses;
+}
+
+namespace {
+// The symbol file read from Path, anywhere in the tree below File.
+TResourceSymbolFile* SymbolFileAt(TResourceSymbolFile* File, const QString& Path)
+{
+    if (File->DiskState().FileName == Path) return File;
+    for (int i = 0; i < File->Files()->Count(); ++i)
+        if (TResourceSymbolFile* found = SymbolFileAt(File->Files()->Items(i), Path)) return found;
+    return nullptr;
+}
+
+// The names File's #include lines give outside every #if block, in order.
+QStringList UnconditionalIncludes(const QString& Text)
+{
+    static const QRegularExpression opens(QStringLiteral("^\\s*#\\s*if(n?def)?\\b"));
+    static const QRegularExpression closes(QStringLiteral("^\\s*#\\s*endif\\b"));
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*[\"<]([^\">]+)[\">]"));
+    QStringList names;
+    int depth = 0;
+    bool comment = false;
+    for (const QString& line : Text.split(QLatin1Char('\n'))) {
+        // A line inside a block comment holds no directive.
+        const bool inComment = comment;
+        for (qsizetype at = 0; at < line.size();) {
+            const qsizetype next = line.indexOf(comment ? QStringLiteral("*/") : QStringLiteral("/*"), at);
+            if (next < 0) break;
+            comment = !comment;
+            at = next + 2;
+        }
+        if (inComment) continue;
+        if (opens.match(line).hasMatch()) ++depth;
+        else if (closes.match(line).hasMatch()) depth = std::max(depth - 1, 0);
+        else if (const QRegularExpressionMatch match = include.match(line); match.hasMatch() && depth == 0)
+            names << match.captured(1).trimmed();
+    }
+    return names;
+}
+} // namespace
+
+TResourceSymbolFile* RCOwnHeaderOf(TCustomResourceModule* Module, const TRCScriptSource& Source, const QString& File)
+{
+    if (!Module || !Module->SymbolFile() || File.isEmpty() || File == Source.ScriptFile) return nullptr;
+    TResourceSymbolFile* holder = SymbolFileAt(Module->SymbolFile(), File);
+    if (!holder) return nullptr;
+    const QString folder = QFileInfo(File).absolutePath();
+    TResourceSymbolFile* primary = Module->SymbolFile()->PrimaryFile();
+    TResourceSymbolFile* chosen = nullptr;
+    for (const QString& name : UnconditionalIncludes(FileText(Source.Texts.contains(File) ? Source.Texts.value(File) : QByteArray()))) {
+        // Found beside the including file, else beside the script, as compilers look.
+        QString path = RCFindProjectFile(folder, name);
+        if (path.isEmpty()) path = RCFindProjectFile(QFileInfo(Source.ScriptFile).absolutePath(), name);
+        if (path.isEmpty() || !IsRCProjectFile(path)) continue;
+        for (int i = 0; i < holder->Files()->Count(); ++i) {
+            TResourceSymbolFile* header = holder->Files()->Items(i);
+            if (header->DiskState().FileName != path || header->Hidden()) continue;
+            if (header == primary) return header;
+            if (!chosen) chosen = header;
+        }
+    }
+    return chosen;
 }

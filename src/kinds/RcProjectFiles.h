@@ -8,6 +8,7 @@
 
 class TCustomResourceModule;
 class TRCScriptSource;
+class TResourceSymbolFile;
 
 // Every file the script reaches that lies in its folder or below it (absolute, clean paths, the script
 // itself left out), in the order found: the files the compile read (headers, read-only ones too, and .rc2,
@@ -28,3 +29,9 @@ QString RCFindProjectFile(const QString& Folder, const QString& Name);
 // the file named from the script's folder as the script names it. A name a line defines, undefines or
 // tests for definition is no use; comments and string literals hold none.
 QHash<QString, QString> RCUnreadUses(const TRCScriptSource& Source);
+
+// The header of the project that File (a file of the script's project other than the script, absolute and
+// clean) includes outside every conditional block, the module's main header where it is one of them: the
+// header whose names the code beside File sees, where a new name its statements use is defined. Null where
+// File is the script or includes no such header. Files are known by path.
+TResourceSymbolFile* RCOwnHeaderOf(TCustomResourceModule* Module, const TRCScriptSource& Source, const QString& File);

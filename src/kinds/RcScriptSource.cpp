@@ -209,6 +209,17 @@ const rc::TSourceText* TRCScriptSource::SourceText(int File) const
     return source.get();
 }
 
+TResourceSymbolFile* TRCScriptSource::NewSymbolsFile(const TCustomResourceItem* Item) const
+{
+    while (Item && Item->Parent()) Item = Item->Parent();
+    if (!Item) return nullptr;
+    const TRCSourceStatement* statement = StatementOf(Item);
+    if (!statement)
+        if (const auto strings = Index().StringsBy.constFind(Item->Language()); strings != Index().StringsBy.cend() && !strings->empty())
+            statement = strings->back();
+    return statement ? RCOwnHeaderOf(Item->Module(), *this, statement->File) : nullptr;
+}
+
 const TRCScriptSource::TIndex& TRCScriptSource::Index() const
 {
     if (FIndex) return *FIndex;
@@ -1366,8 +1377,14 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     std::unordered_set<const TCustomResourceItem*> placed;
     QSet<uint32_t> placedStrings;
     const auto stringKey = [](uint16_t Language, uint16_t Id) { return uint32_t(Language) << 16 | Id; };
-    const auto stringLine = [&](const TResourceStringsString* String, const QString& Indent, bool Utf16) -> QString {
-        return Indent + String->DisplayName() + QLatin1Char(' ') + Hooks.Literal(String->Value(), Utf16) + QStringLiteral("\r\n");
+    // A string's line in the table of Statement: its text spelled as that file spells text there.
+    const auto stringLine = [&](const TResourceStringsString* String, const QString& Indent, bool Utf16,
+                                const TRCSourceStatement* Statement) -> QString {
+        const rc::TTokenPlace& at = Statement ? Statement->Last : rc::TTokenPlace();
+        const QString literal = at.File >= 0 && at.Offset >= 0
+                                    ? TRCStatementText(Source, *Statement, Module, Hooks.Writable).Literal(String->Value(), at.File, at.Offset, false)
+                                    : Hooks.Literal(String->Value(), Utf16);
+        return Indent + String->DisplayName() + QLatin1Char(' ') + literal + QStringLiteral("\r\n");
     };
 
     for (const TRCSourceStatement& statement : Source.Statements) {
@@ -1400,7 +1417,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                         text = old.left(cut) + Hooks.Literal(string->Value(), utf16(statement.File)) + CommentAfterLiteral(old, quote) +
                                QStringLiteral("\r\n");
                     else
-                        text = stringLine(string, LeadingSpace(old), utf16(statement.File));
+                        text = stringLine(string, LeadingSpace(old), utf16(statement.File), &statement);
                 }
                 entries.push_back({place.FirstLine, place.LastLine, text, 0, std::nullopt});
             }
@@ -1417,7 +1434,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                 QString text = QStringLiteral("STRINGTABLE\r\nBEGIN\r\n");
                 for (const TRCSourceString& place : statement.Strings) {
                     const TResourceStringsString* string = stringPairs.Find(place);
-                    if (!StringGone(string)) text += stringLine(string, QStringLiteral("    "), utf16(statement.File));
+                    if (!StringGone(string)) text += stringLine(string, QStringLiteral("    "), utf16(statement.File), &statement);
                 }
                 text += QStringLiteral("END\r\n");
                 edit(statement.File, statement.FirstLine, statement.LastLine, text);
@@ -1628,6 +1645,10 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         }
         placed.insert(item);
     }
+    // A new table goes in the script: its text spelled as the script spells text where its statements end.
+    const TRCSourceStatement* lastOfScript = nullptr;
+    for (const TRCSourceStatement& statement : Source.Statements)
+        if (statement.File == script) lastOfScript = &statement;
     for (auto it = newStrings.cbegin(); it != newStrings.cend(); ++it) {
         const TRCSourceStatement* into = nullptr;
         for (const TRCSourceStatement& statement : Source.Statements)
@@ -1638,12 +1659,12 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         if (into) {
             const QString indent = LeadingSpace(line(into->File, into->Strings.back().FirstLine));
             QString text;
-            for (const TResourceStringsString* string : it.value()) text += stringLine(string, indent, utf16(into->File));
+            for (const TResourceStringsString* string : it.value()) text += stringLine(string, indent, utf16(into->File), into);
             edit(into->File, into->LastLine, into->LastLine - 1, text);
         } else {
             // Indented as the writers indent a new statement: it takes the script's indentation where it goes.
             QString text = QStringLiteral("STRINGTABLE\r\nBEGIN\r\n");
-            for (const TResourceStringsString* string : it.value()) text += stringLine(string, QStringLiteral("  "), utf16(script));
+            for (const TResourceStringsString* string : it.value()) text += stringLine(string, QStringLiteral("  "), utf16(script), lastOfScript);
             text += QStringLiteral("END\r\n");
             placeNew(it.key(), TResourceIdent::FromOrdinal(StringType), TRCNewStatements::SectionTitle(true, StringType, {}), text);
         }

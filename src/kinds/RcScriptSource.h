@@ -176,6 +176,8 @@ public:
     void TakeBuildOnly(const TRCScriptSource& Other) { FBuildOnly = Other.FBuildOnly; }
     // Found once: the files only a build reads do not change under the program.
     QString UnreadUse(const QString& Symbol) const override;
+    // The header the file of Item's statement includes (for a new string: its language's last table's).
+    TResourceSymbolFile* NewSymbolsFile(const TCustomResourceItem* Item) const override;
 
 private:
     // By item, the item itself watched: a gone item's place may be taken by another.

@@ -84,9 +84,13 @@ TCustomResourceItem* TRCStatementText::ReadItem(TCustomResourceItem* Now)
 
 const rc::TValuePlace* TRCStatementText::Find(const QString& Field, int Element) const
 {
-    for (const rc::TValuePlace& value : FStatement.Values)
-        if (value.Element == Element && value.Field == Field) return &value;
-    return nullptr;
+    if (!FByField) {
+        FByField.emplace();
+        FByField->reserve(qsizetype(FStatement.Values.size()));
+        for (const rc::TValuePlace& value : FStatement.Values)
+            if (!FByField->contains({value.Element, value.Field})) FByField->insert({value.Element, value.Field}, &value);
+    }
+    return FByField->value({Element, Field}, nullptr);
 }
 
 std::vector<const rc::TValuePlace*> TRCStatementText::FindAll(const QString& Field) const

@@ -136,6 +136,9 @@ private:
     std::vector<TRCTextEdit> FEdits;
     std::function<bool(const QString& File)> FWritable;
     std::vector<TResourceItemPtr> FReadItems;
+    // The statement's first value of each element and field, made when first asked: a dialog's thousands
+    // of controls are each found without a search.
+    mutable std::optional<QHash<std::pair<int, QString>, const rc::TValuePlace*>> FByField;
     bool Add(int File, int Offset, int Length, const QString& Given);
     // The edit written over [From, To), a macro's use that gives a string: it remembers the use.
     void RememberUse(const rc::TTokenPlace* From, const rc::TTokenPlace* To);

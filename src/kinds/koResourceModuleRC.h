@@ -14,6 +14,7 @@
 #include "rccompiler/RcScriptConventions.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -100,6 +101,7 @@ struct TRCPendingFile {
     QString FileName;
     QByteArray Data;
     QString BackupName; // where the file it replaces is copied first; empty: no copy
+    QFileDevice::Permissions Permissions = {}; // given once written; none: as a new file gets them
 };
 
 // A file a save of the project may replace, written this time or not, and the backup name it asks for.

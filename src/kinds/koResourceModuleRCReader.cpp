@@ -802,9 +802,11 @@ void TResourceModuleReaderRC::RecordDiskState(TResourceSymbolFile* File, const Q
     for (int i = 0; i < files->Count(); ++i) {
         TResourceSymbolFile* file = files->Items(i);
         if (file->IncludeOnDemand() || file->Filename().isEmpty()) continue;
-        QString name = QDir(folder).absoluteFilePath(file->Filename());
-        if (!QFileInfo::exists(name) && QFileInfo::exists(QDir(ScriptFolder).absoluteFilePath(file->Filename())))
-            name = QDir(ScriptFolder).absoluteFilePath(file->Filename());
+        // Compilers read a backslash in a name as a separator.
+        const QString written = QString(file->Filename()).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        QString name = QDir(folder).absoluteFilePath(written);
+        if (!QFileInfo::exists(name) && QFileInfo::exists(QDir(ScriptFolder).absoluteFilePath(written)))
+            name = QDir(ScriptFolder).absoluteFilePath(written);
         RecordDiskState(file, QDir::cleanPath(name), ScriptFolder);
     }
 }

@@ -359,6 +359,15 @@ QHash<QString, QString> SettleBackupNames(std::vector<TRCBackupClaim> Claims)
     return names;
 }
 const char* const SRefusedEdits = "Not saved: %s";
+// What a copy of File is given: a file its owner may not write stays so in its copy; else nothing.
+QFileDevice::Permissions CopyPermissions(const QString& File)
+{
+    const QFileInfo read(File);
+    if (!read.exists() || read.permissions().testFlag(QFile::WriteOwner)) return {};
+    // The "user" flags say what this process may do; set, they would give the owner those rights.
+    return read.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
 // A file the program may write: not a header the compiler carries or the SDK's, and writable.
 bool IsProjectFile(const QString& File)
 {
@@ -468,6 +477,8 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
     }
     if (BackedUp) BackedUp->unite(copied);
     staged.Commit();
+    for (const TRCPendingFile* file : changed)
+        if (file->Permissions) QFile::setPermissions(file->FileName, file->Permissions);
 }
 
 // TResourceModuleWriterRC
@@ -849,7 +860,12 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
         QFile present(absolute);
         write = !present.open(QIODevice::ReadOnly) || present.readAll() != data;
     }
-    if (write) WriteFile(fileName, data);
+    if (write) {
+        WriteFile(fileName, data);
+        // A copy of a header no one may write (saved under another name or elsewhere) stays so.
+        if (FSaveContext && !disk.FileName.isEmpty() && disk.FileName != absolute)
+            FSaveContext->PendingFiles.back().Permissions = CopyPermissions(disk.FileName);
+    }
     File->SetModified(false);
     // A file left as it was, and never read, holds what it held: nothing is known of its lines.
     if (write || before) File->SetDiskState({absolute, names, includeNames});
@@ -1047,12 +1063,23 @@ void TResourceModuleWriterRC::RelocateFiles(TCustomResourceModule* Module, const
     const QString prefix = ChangeFileExt(ExtractFileName(ScriptFileName), QString()) + QLatin1Char('_');
     // The files of the old location, which the new script must leave alone.
     QSet<QString> originals;
+    QString oldFolder;
     if (const QString oldScript = ScriptOfFiles(Module); !oldScript.isEmpty()) {
-        const QString oldFolder = AbsoluteFolder(ExtractFilePath(oldScript));
+        oldFolder = AbsoluteFolder(ExtractFilePath(oldScript));
         for (const auto& file : files) originals.insert(FileNameKey(ResolvedPath(file.first, oldFolder)));
     }
     QSet<QString> used;
     for (auto& [name, rename] : files) {
+        // A file outside the project (a folder of headers it shares with others) stays the one it is, its
+        // name now leading there from the new place, in the separators it was written with.
+        if (const QString read = ResolvedPath(name, oldFolder);
+            !oldFolder.isEmpty() && PathIsRelative(name) && !read.startsWith(oldFolder + QLatin1Char('/')) && QFileInfo::exists(read)) {
+            QString reach = QDir(folder).relativeFilePath(read);
+            if (name.contains(QLatin1Char('\\'))) reach.replace(QLatin1Char('/'), QLatin1Char('\\'));
+            used.insert(FileNameKey(read));
+            if (reach != name) rename(reach);
+            continue;
+        }
         // Outside the new script's folder a file goes beside the script.
         QString newName = ResolvedPath(name, folder).startsWith(folder + QLatin1Char('/'))
                               ? name
@@ -1521,6 +1548,11 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         // save writes, which may change.
         if (moved)
             for (const QString& file : RCProjectFiles(Module, Source)) FCarried.emplace_back(target(file), file);
+        // Beside the old script under another name, the files the new one names anew are copies of theirs
+        // (a .rc2 of definitions too, which no header writer makes).
+        else
+            for (auto renamed = FIncludeRenames.cbegin(); renamed != FIncludeRenames.cend(); ++renamed)
+                FCarried.emplace_back(ResolvedPath(renamed.value(), newFolder), ResolvedPath(renamed.key(), oldFolder));
         // A resource kept from a file beside the script goes with it, under the name it has now (a script
         // saved beside the old one under another name gives it one), copied as it is: made again from the
         // item, a file need not come out byte for byte (an icon's header), and nothing in it changed.
@@ -1560,6 +1592,24 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         if (file == primary || file == help || file->ReadOnly() || file->Hidden() || !IsIncluded(file) || !IsHeaderName(file->Filename())) continue;
         WriteSymbolFile(Module, file, Path, true);
     }
+    // A header an included fragment reads its names from, given a name new since it was read: written where
+    // it lies (beside the new script where the script moved).
+    std::function<void(TResourceSymbolFile*)> writeNested = [&](TResourceSymbolFile* File) {
+        for (int i = 0; i < File->Files()->Count(); ++i) {
+            TResourceSymbolFile* file = File->Files()->Items(i);
+            writeNested(file);
+            const QString read = file->DiskState().FileName;
+            if (File == script || read.isEmpty() || !IsProjectFile(read) || !IsHeaderName(read)) continue;
+            bool added = false;
+            for (int j = 0; j < file->Symbols()->Count() && !added; ++j)
+                added = !file->DiskState().Symbols.contains(file->Symbols()->Items(j)->Symbol());
+            const QString written = QDir::fromNativeSeparators(QString(file->Filename()).replace(QLatin1Char('\\'), QLatin1Char('/')));
+            const QString at = target(read);
+            if (!added || !at.endsWith(QLatin1Char('/') + written)) continue;
+            WriteSymbolFile(Module, file, at.chopped(written.size()), true);
+        }
+    };
+    writeNested(script);
     if (FSaveContext)
         for (const auto& [to, from] : FCarried) {
             bool pending = false;
@@ -1571,6 +1621,6 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
                 if (!file.open(QIODevice::ReadOnly)) continue;
                 data = file.readAll();
             }
-            FSaveContext->PendingFiles.push_back({to, data, BackupFileName(to)});
+            FSaveContext->PendingFiles.push_back({to, data, BackupFileName(to), CopyPermissions(from)});
         }
 }

@@ -158,6 +158,8 @@ void NameNewElementValue(TCustomResourceModule& Module, TCustomResourceIdentifie
     TResourceSymbolFile* header = ProjectMainHeader(Module);
     TResourceSymbol* old = Identifier.Symbol();
     if (!header || Name.isEmpty() || (old && !Module.IsMadeSymbol(old))) return;
+    // A statement of an included fragment reads its names from the header the fragment includes.
+    if (TResourceSymbolFile* own = Module.ReadSource() ? Module.ReadSource()->NewSymbolsFile(Identifier.ResourceItem()) : nullptr) header = own;
     if (old && (old->BoundReferences()->Count() != 1 || !Module.Symbols()->Users(old).empty())) return;
     TResourceSymbols* symbols = Module.Symbols();
     QString name = Name;

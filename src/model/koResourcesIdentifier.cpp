@@ -68,7 +68,8 @@ void TCustomResourceIdentifier::SetIdentifier(const QString& Name)
         TCustomResourceModule* module = FResourceItem->Module();
         symbol = module->Symbols()->Add(Name);
         symbol->SetLiteralValue(Value());
-        symbol->SetSourceFile(module->SymbolFile()->PrimaryFile());
+        TResourceSymbolFile* own = module->ReadSource() ? module->ReadSource()->NewSymbolsFile(FResourceItem) : nullptr;
+        symbol->SetSourceFile(own ? own : module->SymbolFile()->PrimaryFile());
     }
     SetSymbol(symbol);
 }

@@ -22,6 +22,7 @@ class TResourceScriptSymbolFile;
 class TCustomResourceModuleFiler;
 class TCustomResourceOrdinalIdentifier;
 class TPictureBudget;
+class TResourceSymbolFile;
 
 enum TResourceModuleStateFlag { msDestroying, msLoading, msSaving };
 using TResourceModuleState = TSet<TResourceModuleStateFlag>;
@@ -70,6 +71,13 @@ public:
     {
         (void)Symbol;
         return {};
+    }
+    // The header a new symbol that Item (a resource or a part of one) uses goes into, where the file
+    // holding its statement reads its names from a header of its own; null: the module's main file.
+    virtual TResourceSymbolFile* NewSymbolsFile(const TCustomResourceItem* Item) const
+    {
+        (void)Item;
+        return nullptr;
     }
 };
 

@@ -214,6 +214,10 @@ struct TPreprocessor::TImpl {
     QSet<QString> FOnce;
     QHash<QString, std::vector<TMacroPtr>> FPushed; // #pragma push_macro: the saved definitions (null: none)
     QHash<QString, QString> FGuards;
+    // The file (its key) that each name recorded in the symbol data stands for: readers know a file by
+    // that name, so two files written alike in two folders are told apart.
+    QHash<QString, QString> FRecordedKeys;
+    QString RecordedName(const QString& Key, const QString& Path, const QString& Written);
     mutable QHash<QString, QHash<QString, QString>> FFolderListings; // folder -> lower-case name -> name
     TTokens FOut;
     TTokenTexts FTexts;
@@ -890,7 +894,7 @@ void TPreprocessor::TImpl::Open(const QString& Path, const QString& Written, con
     if (Level == 0)
         Record(QStringLiteral("!"), QFileInfo(Written).fileName(), 0, false);
     else
-        Record(QStringLiteral("!"), Written, uint32_t(Level), ReadOnly);
+        Record(QStringLiteral("!"), RecordedName(frame->Key, Path, Written), uint32_t(Level), ReadOnly);
     FFrames.push_back(std::move(frame));
 }
 
@@ -1307,7 +1311,7 @@ void TPreprocessor::TImpl::Include(TFrame& Frame, const TPpTokens& Tokens, int L
     const auto guard = FGuards.constFind(key);
     if (FOnce.contains(key) || (guard != FGuards.constEnd() && IsDefined(guard.value()))) {
         // Entered again: only its records, so the symbol data names it where it is included.
-        Record(QStringLiteral("!"), name, uint32_t(level), readOnly);
+        Record(QStringLiteral("!"), RecordedName(key, path, name), uint32_t(level), readOnly);
         Record(QStringLiteral("!"), QString(), uint32_t(Frame.Level), false);
         return;
     }
@@ -1439,6 +1443,21 @@ bool TPreprocessor::TImpl::IsNumericValue(const TTokens& Body) const
     int code = 0;
     EvaluateCondition(tokens, error, code);
     return error.isEmpty();
+}
+
+QString TPreprocessor::TImpl::RecordedName(const QString& Key, const QString& Path, const QString& Written)
+{
+    // A name is recorded as written (another spelling of one file is another entry, as its include line
+    // is), unless another file already goes by it: then by its path from the script's folder.
+    const auto holder = FRecordedKeys.constFind(Written);
+    if (holder == FRecordedKeys.constEnd()) {
+        FRecordedKeys.insert(Written, Key);
+        return Written;
+    }
+    if (holder.value() == Key || Key.startsWith(QLatin1Char(':'))) return Written;
+    const QString name = QDir(FScriptFolder).relativeFilePath(QFileInfo(Path).absoluteFilePath());
+    if (!FRecordedKeys.contains(name)) FRecordedKeys.insert(name, Key);
+    return name;
 }
 
 void TPreprocessor::TImpl::Record(const QString& A, const QString& B, uint32_t W, bool F)

@@ -213,12 +213,9 @@ TEST_F(RCScriptSymbols, ScriptsAndHeadersStayAsTheyWereOverSaveCycles)
         source = target;
     }
     EXPECT_EQ(saved.front().first.toStdString(), script.toStdString()) << "the script is kept as it was read";
+    // The header, found through its backslash, goes with the script as it was read: byte for byte.
     const QByteArray& first = saved.front().second;
-    for (const char* line : {"#define APP_VERSION                     \"1.2\"\r\n",
-                             "#define APP_FOLDER                      \"C:\\\\Program Files\\\\App\"\r\n",
-                             "#define IDS_NOFILE                      (IDS_STATES + SEQ_S_NOFILE)\r\n",
-                             "#define APP_FLAGS                       0x10L\r\n"})
-        EXPECT_TRUE(first.contains(line)) << line << "\n" << first.toStdString();
+    EXPECT_EQ(first.toStdString(), header.toStdString()) << "the header is kept as it was read";
     for (size_t i = 1; i < saved.size(); ++i) {
         EXPECT_EQ(saved[i].first, saved.front().first) << "script of cycle " << i + 1;
         EXPECT_EQ(saved[i].second, saved.front().second) << "header of cycle " << i + 1;

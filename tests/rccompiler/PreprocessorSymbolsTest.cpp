@@ -151,6 +151,34 @@ TEST(RcPreprocessorSymbolsTest, SymbolDefinitionsDescribeTheIncludeTree)
     EXPECT_TRUE(plain.Tokens.empty());
 }
 
+// Two files written alike in two folders (the script's resource.h, and a fragment's own beside it) are two
+// entries that readers tell apart by name: the second goes by its path from the script's folder, each time
+// it is entered; each keeps its own names.
+TEST(RcPreprocessorSymbolsTest, TwoHeadersOfOneNameInTwoFoldersAreTwoEntries)
+{
+    TPpFolder folder;
+    folder.Write(QStringLiteral("resource.h"), "#pragma once\n#define IDD_MAIN 100\n");
+    folder.Write(QStringLiteral("sub/resource.h"), "#pragma once\n#define IDS_OTHER 2320\n");
+    folder.Write(QStringLiteral("sub/strings.rc"), "#include \"resource.h\"\n#include \"resource.h\"\n");
+    TPreprocessorOptions options;
+    options.SymbolMode = true;
+    const TPpResult result = folder.Script("#include \"resource.h\"\n#include \"sub/strings.rc\"\n#include \"resource.h\"\n", options);
+    EXPECT_EQ(result.Errors, 0) << result.Lines.join(QLatin1Char('\n')).toStdString();
+    bool ended = false;
+    const std::vector<TDecodedFile> files = Decode(result.Symbols, ended);
+    EXPECT_TRUE(ended);
+    ASSERT_EQ(files.size(), 4u);
+    const std::pair<const char*, std::vector<QByteArray>> expected[] = {
+        {"main.rc", {}}, {"resource.h", {"IDD_MAIN"}}, {"sub/strings.rc", {}}, {"sub/resource.h", {"IDS_OTHER"}}};
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(files[i].Name, QByteArray(expected[i].first)) << i;
+        std::vector<QByteArray> names;
+        for (const TDecodedSymbol& symbol : files[i].Symbols) names.push_back(symbol.Name);
+        EXPECT_EQ(names, expected[i].second) << i;
+    }
+    EXPECT_EQ(files[3].Parent, 2);
+}
+
 TEST(RcPreprocessorSymbolsTest, BuiltinHeadersDefineEveryNameTheWritersEmit)
 {
     // The names the RC writers write symbolically (dialog styles, LANGUAGE, manifests, version info) and

@@ -1,0 +1,321 @@
+// A script project whose files stand in several folders (a fragment with its own header, two headers of one
+// name, a .rc2 of definitions, a header shared from outside the project), edited and saved, or saved under
+// another name or into another folder: every file of the saved project is the file as read but the new
+// lines (a new name's #define in the header the statement's file includes, the new statement line, an
+// include now reaching the same file from the new place), windres and llvm-rc make of it the original's
+// resources and the edit, and the program reads it back unmarked.
+#include "kinds/ScriptUnits.h"
+#include "../platform/PeerTools.h"
+#include "../rccompiler/CompilerSupport.h"
+#include "kinds/RcScriptSource.h"
+#include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemMenu.h"
+#include "kinds/koResourceItemString.h"
+#include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace ProjectFilesInteropTest {
+
+QString FormFolder(const char* Form) { return QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/") + QLatin1String(Form); }
+
+// Every file below Folder by its path relative to it, the backups a save keeps left out.
+QMap<QString, QByteArray> Contents(const QString& Folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (QDirIterator it(Folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        if (!path.endsWith(QLatin1String(".backup"))) contents.insert(QDir(Folder).relativeFilePath(path), ReadAll(path));
+    }
+    return contents;
+}
+
+void Copy(const QString& From, const QString& To)
+{
+    for (const auto& [name, data] : Contents(From).asKeyValueRange()) {
+        const QString target = QDir(To).filePath(name);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        ASSERT_TRUE(WriteAll(target, data)) << target.toStdString();
+    }
+}
+
+// What a compiler makes of Script below Root; the peers on this system read no backslash in an include as
+// a separator, so they are given a copy whose include lines use slashes. Empty when it is not installed.
+std::map<QString, QByteArray> Compile(TResourceCompiler Compiler, const QString& Root, const QString& Script, const QString& View)
+{
+    QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(Compiler)));
+    if (tool.isEmpty() && Compiler == TResourceCompiler::LlvmRc) tool = FindPeerTool(QStringLiteral("llvm-rc-14"));
+    if (tool.isEmpty()) return {};
+    Copy(Root, View);
+    for (const auto& [name, data] : Contents(View).asKeyValueRange()) {
+        QList<QByteArray> lines = data.split('\n');
+        for (QByteArray& line : lines)
+            if (line.trimmed().startsWith("#include")) line.replace('\\', '/');
+        WriteAll(QDir(View).filePath(name), lines.join('\n'));
+    }
+    const QString script = QDir(View).filePath(Script), res = QDir(View).filePath(QStringLiteral("out.res"));
+    const TPeerToolResult run = RunPeerTool(tool, ResourceCompilerArguments(Compiler, script, res), 60000, QFileInfo(script).absolutePath());
+    EXPECT_EQ(run.ExitCode, 0) << ResourceCompilerName(Compiler) << " " << Script.toStdString() << ": " << run.Err.toStdString();
+    std::map<QString, QByteArray> records;
+    for (const TResRecord& record : ReadResRecords(ReadAll(res))) records[record.Key()] = record.Data;
+    return records;
+}
+
+using TEdit = std::function<void(TCustomResourceModule*)>;
+
+// A push button given a new name, as the designer names a control (its ID typed as a name).
+TEdit NewControl(uint16_t Dialog, const char* Name, uint16_t Id)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_DIALOG), TResourceIdent::FromOrdinal(Dialog)));
+        ASSERT_NE(dialog, nullptr);
+        TDialogResourceItemControl* control = dialog->Items()->Add();
+        control->SetControlClass(ccButton);
+        control->SetStyle(0x50010000); // WS_CHILD | WS_VISIBLE | WS_TABSTOP
+        control->SetText(QStringLiteral("New"));
+        control->ID()->SetOrdinalValue(Id);
+        control->ID()->SetIdentifier(QString::fromLatin1(Name));
+        control->SetLeft(7);
+        control->SetTop(30);
+        control->SetWidth(50);
+        control->SetHeight(14);
+    };
+}
+
+// A string added to the table of Language that holds the string After, then named, as the strings editor
+// does (Insert, the text typed, the ID column typed as a name).
+TEdit NewString(uint16_t Language, uint16_t After, uint16_t Id, const char* Text, const char* Name)
+{
+    return [=](TCustomResourceModule* Module) {
+        TResourceStringsString* neighbour = FindRCString(Module, Language, After);
+        ASSERT_NE(neighbour, nullptr);
+        TResourceStrings* strings = qobject_cast<TCustomStringResourceItem*>(neighbour->ResourceItem())->Strings();
+        TResourceStringsString* string = strings->AddID(Id);
+        string->SetValue(QString::fromUtf8(Text));
+        if (Name) string->ID()->SetIdentifier(QString::fromLatin1(Name));
+    };
+}
+
+// A string typed into a string table of a language the script has none of, as the strings editor makes it.
+TEdit NewTable(uint16_t Language, uint16_t Id, const char* Text)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* table = new TStringListResourceItem();
+        Module->Items()->Add(table);
+        table->SetLanguage(Language);
+        table->Strings()->AddID(Id)->SetValue(QString::fromUtf8(Text));
+    };
+}
+
+// A control's ID and a menu entry's ID typed as numbers.
+TEdit NewIds(uint16_t Dialog, int Control, uint16_t Menu, uint16_t Id)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_DIALOG), TResourceIdent::FromOrdinal(Dialog)));
+        auto* menu = qobject_cast<TMenuResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_MENU), TResourceIdent::FromOrdinal(Menu)));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NE(menu, nullptr);
+        dialog->Items()->Items(Control)->ID()->SetOrdinalValue(Id);
+        menu->Items()->Items(0)->Items()->Items(0)->ID()->SetOrdinal(Id);
+    };
+}
+
+struct TCase {
+    const char* Name;
+    const char* Form;    // below tests/fixtures/rc
+    const char* Script;  // the script in the form
+    TEdit Edit;          // none: saved as read
+    const char* SavedAs; // where the script is saved, in the form's copy
+    // The project as the save should leave it, made from the form: files copied (to, from) and texts
+    // replaced (file, as read, saved), each file's first one.
+    std::vector<std::pair<const char*, const char*>> Copies = {};
+    std::vector<std::array<const char*, 3>> Changes = {};
+    const char* EditedKey = ""; // the record that changes or is new (TResRecord::Key)
+    const char* NewText = "";   // found in it, as UTF-16
+    const char* AlsoEditedKey = ""; // another record the edit changes
+    std::vector<const char*> ReadOnly = {}; // files no one may write: they and their copies stay so
+};
+
+void PrintTo(const TCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+QByteArray Utf16(const char* Utf8)
+{
+    const QString text = QString::fromUtf8(Utf8);
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+class ProjectFiles : public ::testing::TestWithParam<TCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        InitializeScriptUnits();
+    }
+    void TearDown() override { FinalizeScriptUnits(); }
+    QString Path(const QString& Name) const { return QDir(Dir.path()).filePath(Name); }
+    QTemporaryDir Dir;
+};
+
+TEST_P(ProjectFiles, SavedFilesChangeOnlyByTheNewLinesInterop)
+{
+    const TCase& c = GetParam();
+    const QString root = Path(QStringLiteral("root")), intended = Path(QStringLiteral("intended"));
+    Copy(FormFolder(c.Form), root);
+    Copy(FormFolder(c.Form), intended);
+    if (HasFatalFailure()) return;
+    for (const auto& [to, from] : c.Copies) {
+        QDir().mkpath(QFileInfo(QDir(intended).filePath(QString::fromLatin1(to))).absolutePath());
+        ASSERT_TRUE(WriteAll(QDir(intended).filePath(QString::fromLatin1(to)), ReadAll(QDir(intended).filePath(QString::fromLatin1(from))))) << to;
+    }
+    for (const auto& [file, from, to] : c.Changes) {
+        const QString path = QDir(intended).filePath(QString::fromLatin1(file));
+        QByteArray text = ReadAll(path);
+        const qsizetype at = text.indexOf(from);
+        ASSERT_GE(at, 0) << file << " lacks " << from;
+        text.replace(at, qsizetype(strlen(from)), to);
+        ASSERT_TRUE(WriteAll(path, text));
+    }
+    for (const char* file : c.ReadOnly) QFile(QDir(root).filePath(QString::fromLatin1(file))).setPermissions(QFile::ReadOwner | QFile::ReadGroup);
+
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(root).filePath(QString::fromLatin1(c.Script)));
+    ASSERT_TRUE(module);
+    if (c.Edit) c.Edit(module.get());
+    if (HasFatalFailure()) return;
+    module->SaveToFile(QDir(root).filePath(QString::fromLatin1(c.SavedAs)));
+    // Saved again where it now is, nothing changes: no name taken twice, no include respelled again.
+    const QMap<QString, QByteArray> first = Contents(root);
+    module->SaveToFile(QDir(root).filePath(QString::fromLatin1(c.SavedAs)));
+    EXPECT_EQ(Contents(root), first) << "a second save changed the project";
+    module.reset();
+
+    // diff of every file: the form but the intended lines, nothing else written or left out.
+    const QMap<QString, QByteArray> saved = Contents(root), expected = Contents(intended);
+    EXPECT_EQ(saved.keys(), expected.keys());
+    for (const auto& [name, data] : expected.asKeyValueRange())
+        EXPECT_EQ(saved.value(name).toStdString(), data.toStdString()) << name.toStdString();
+    // A file no one may write, and every copy of it, stays so (by its permissions: a test may run as root).
+    const auto writable = [&](const char* File) {
+        return QFileInfo(QDir(root).filePath(QString::fromLatin1(File))).permissions().testFlag(QFile::WriteOwner);
+    };
+    for (const char* file : c.ReadOnly) {
+        EXPECT_FALSE(writable(file)) << file;
+        for (const auto& [to, from] : c.Copies)
+            if (QLatin1String(from) == QLatin1String(file)) EXPECT_FALSE(writable(to)) << to;
+    }
+    for (const char* file : c.ReadOnly) QFile(QDir(root).filePath(QString::fromLatin1(file))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+
+    // Each compiler makes of the saved script the original's resources, and the edit.
+    for (const TResourceCompiler compiler : ResourceCompilers) {
+        const std::string who = ResourceCompilerName(compiler);
+        const QString views = Path(QStringLiteral("views-") + QString::fromStdString(who));
+        const std::map<QString, QByteArray> before =
+            Compile(compiler, FormFolder(c.Form), QString::fromLatin1(c.Script), views + QStringLiteral("/before"));
+        std::map<QString, QByteArray> after = Compile(compiler, root, QString::fromLatin1(c.SavedAs), views + QStringLiteral("/after"));
+        if (before.empty()) continue; // not installed
+        const QString edited = QString::fromLatin1(c.EditedKey);
+        if (!edited.isEmpty()) {
+            ASSERT_TRUE(after.count(edited)) << who << " " << c.EditedKey;
+            EXPECT_TRUE(after.at(edited).contains(Utf16(c.NewText))) << who << " " << c.EditedKey;
+            if (before.count(edited)) EXPECT_NE(after.at(edited), before.at(edited)) << who;
+            else after.erase(edited);
+        }
+        std::vector<QString> keys, afterKeys;
+        for (const auto& [key, data] : before) keys.push_back(key);
+        for (const auto& [key, data] : after) afterKeys.push_back(key);
+        EXPECT_EQ(afterKeys, keys) << who;
+        for (const auto& [key, data] : before)
+            if (key == QLatin1String(c.AlsoEditedKey)) EXPECT_NE(after.at(key), data) << who << " " << key.toStdString();
+            else if (key != edited && after.count(key)) EXPECT_EQ(after.at(key).toHex().toStdString(), data.toHex().toStdString()) << who << " " << key.toStdString();
+    }
+
+    // The program reads the saved project back unmarked.
+    std::unique_ptr<TCustomResourceModule> reopened = TCustomResourceModule::LoadFromFile(QDir(root).filePath(QString::fromLatin1(c.SavedAs)));
+    ASSERT_TRUE(reopened);
+    EXPECT_FALSE(reopened->Modified());
+    for (TCustomResourceItem* item : *reopened->Items()) EXPECT_FALSE(item->Modified()) << item->FriendlyName().toStdString();
+}
+
+std::vector<TCase> Cases()
+{
+    return {
+        // The fragment's own resource.h (sub/resource.h) is another file than the script's: each keeps its names.
+        {.Name = "TwoResourceHNewControl", .Form = "project-files/two-resource-h", .Script = "app.rc", .Edit = NewControl(100, "IDC_NEW", 1002),
+         .SavedAs = "app.rc",
+         .Changes = {{"app.rc", "    LTEXT \"\", IDC_VALUE, 8, 8, 72, 8\n", "    LTEXT \"\", IDC_VALUE, 8, 8, 72, 8\n    PUSHBUTTON \"New\", IDC_NEW, 7, 30, 50, 14\n"},
+                     {"resource.h", "#define IDC_VALUE 1001\n", "#define IDC_VALUE 1001\n#define IDC_NEW 1002\n"}},
+         .EditedKey = "#5/#100/0409", .NewText = "New"},
+        // A string of the fragment's table: its name goes to the header the fragment includes.
+        {.Name = "TwoResourceHNewString", .Form = "project-files/two-resource-h", .Script = "app.rc", .Edit = NewString(0x0409, 2320, 2321, "More", "IDS_MORE"),
+         .SavedAs = "app.rc",
+         .Changes = {{"sub/strings.rc", "  IDS_OTHER \"Other component\"\n", "  IDS_OTHER \"Other component\"\n  IDS_MORE \"More\"\n"},
+                     {"sub/resource.h", "#define IDS_OTHER 2320\n", "#define IDS_OTHER 2320\n#define IDS_MORE 2321\n"}},
+         .EditedKey = "#6/#146/0409", .NewText = "More"},
+        {.Name = "IncludedFragmentNewString", .Form = "project-files/included-fragment", .Script = "app.rc", .Edit = NewString(0x0409, 100, 101, "New", "IDS_NEW"),
+         .SavedAs = "app.rc",
+         .Changes = {{"strings.rc", "  IDS_HELLO   \"Hello\"\n", "  IDS_HELLO   \"Hello\"\n  IDS_NEW \"New\"\n"},
+                     {"resource.h", "#define IDS_HELLO 100\n", "#define IDS_HELLO 100\n#define IDS_NEW 101\n"}},
+         .EditedKey = "#6/#7/0409", .NewText = "New"},
+        // Saved beside under another name: the files it names anew are copies, the .rc2 of definitions too.
+        {.Name = "Rc2DefinesSavedBeside", .Form = "project-files/rc2-defines", .Script = "app.rc", .Edit = {}, .SavedAs = "twin.rc",
+         .Copies = {{"twin.rc", "app.rc"}, {"twin_resource.h", "resource.h"}, {"twin_commands.h", "commands.h"}, {"twin_names.rc2", "names.rc2"}},
+         .Changes = {{"twin.rc", "#include \"resource.h\"", "#include \"twin_resource.h\""},
+                     {"twin.rc", "#include \"commands.h\"", "#include \"twin_commands.h\""},
+                     {"twin.rc", "#include \"names.rc2\"", "#include \"twin_names.rc2\""}},
+         .ReadOnly = {"commands.h"}},
+        {.Name = "Rc2DefinesSavedElsewhere", .Form = "project-files/rc2-defines", .Script = "app.rc", .Edit = {}, .SavedAs = "elsewhere/app.rc",
+         .Copies = {{"elsewhere/app.rc", "app.rc"}, {"elsewhere/resource.h", "resource.h"}, {"elsewhere/commands.h", "commands.h"}, {"elsewhere/names.rc2", "names.rc2"}},
+         .ReadOnly = {"commands.h"}},
+        // A header shared from outside the project: reached from the new place, in the script's separators.
+        {.Name = "OutsideIncludeSavedElsewhere", .Form = "project-files/outside-include", .Script = "project/app.rc", .Edit = {},
+         .SavedAs = "elsewhere/copy/app.rc",
+         .Copies = {{"elsewhere/copy/app.rc", "project/app.rc"}, {"elsewhere/copy/resource.h", "project/resource.h"}},
+         .Changes = {{"elsewhere/copy/app.rc", "#include \"..\\common\\shared.h\"", "#include \"..\\..\\common\\shared.h\""}}},
+        {.Name = "OutsideIncludeSavedBeside", .Form = "project-files/outside-include", .Script = "project/app.rc", .Edit = {}, .SavedAs = "project/twin.rc",
+         .Copies = {{"project/twin.rc", "project/app.rc"}, {"project/twin_resource.h", "project/resource.h"}},
+         .Changes = {{"project/twin.rc", "#include \"resource.h\"", "#include \"twin_resource.h\""}}},
+        {.Name = "OutsideIncludeNewStringSavedElsewhere", .Form = "project-files/outside-include", .Script = "project/app.rc",
+         .Edit = NewString(0x0409, 101, 102, "Two", "IDS_TWO"), .SavedAs = "elsewhere/copy/app.rc",
+         .Copies = {{"elsewhere/copy/app.rc", "project/app.rc"}, {"elsewhere/copy/resource.h", "project/resource.h"}},
+         .Changes = {{"elsewhere/copy/app.rc", "#include \"..\\common\\shared.h\"", "#include \"..\\..\\common\\shared.h\""},
+                     {"elsewhere/copy/app.rc", "    IDS_SHARED              \"Shared\"\r\n", "    IDS_SHARED              \"Shared\"\r\n    IDS_TWO \"Two\"\r\n"},
+                     {"elsewhere/copy/resource.h", "#define IDS_TITLE                       101\r\n",
+                      "#define IDS_TITLE                       101\r\n#define IDS_TWO                         102\r\n"}},
+         .EditedKey = "#6/#7/0409", .NewText = "Two"},
+        // A new string of a code page 1252 script is spelled as the script spells text: in its bytes.
+        {.Name = "CodePage1252NewString", .Form = "scripts-as-read/codepage-1252", .Script = "app.rc",
+         .Edit = NewString(0x040C, 2, 3, "Gr\xc3\xb6\xc3\x9f" "e", nullptr), .SavedAs = "app.rc",
+         .Changes = {{"app.rc", "    2                       \"Ma\xeetre \xe0 bord\"    /* kept */\r\n",
+                      "    2                       \"Ma\xeetre \xe0 bord\"    /* kept */\r\n    3 \"Gr\xf6\xdf" "e\"\r\n"}},
+         .EditedKey = "#6/#1/040c", .NewText = "Gr\xc3\xb6\xc3\x9f" "e"},
+        // So is a new table, in a language the script had none of.
+        {.Name = "CodePage1252NewTable", .Form = "scripts-as-read/codepage-1252", .Script = "app.rc",
+         .Edit = NewTable(0x0407, 17, "Gr\xc3\xb6\xc3\x9f" "e"), .SavedAs = "app.rc",
+         .Changes = {{"app.rc", "/* kept */\r\nEND\r\n",
+                      "/* kept */\r\nEND\r\n\r\nLANGUAGE LANG_GERMAN,SUBLANG_GERMAN // German (Germany)\r\n\r\nSTRINGTABLE\r\nBEGIN\r\n"
+                      "    17 \"Gr\xf6\xdf" "e\"\r\nEND\r\n"}},
+         .EditedKey = "#6/#2/0407", .NewText = "Gr\xc3\xb6\xc3\x9f" "e"},
+        // One value typed into a dialog's and a menu's hexadecimal ID: spelled alike, as each number was.
+        {.Name = "HexNumbersSameSpelling", .Form = "project-files/hex-numbers", .Script = "app.rc", .Edit = NewIds(1, 0, 2, 5), .SavedAs = "app.rc",
+         .Changes = {{"app.rc", "\"Value\",0x10,", "\"Value\",0x5,"}, {"app.rc", "\"&Open\",               0x10", "\"&Open\",               0x5"}},
+         .EditedKey = "#5/#1/0409", .NewText = "Value", .AlsoEditedKey = "#4/#2/0409"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ProjectFiles, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
+
+} // namespace ProjectFilesInteropTest
