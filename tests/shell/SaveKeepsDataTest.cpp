@@ -605,7 +605,9 @@ TEST_F(SaveKeepsData, SaveAsWritesTheHeadersAndFilesBesideTheNewScriptInterop)
     EXPECT_TRUE(Prompts->Asked.isEmpty()) << "a script kept as read asks nothing";
     EXPECT_EQ(snapshot("old/app"), oldApp) << "nothing written where the opened script is";
     EXPECT_EQ(snapshot("old/shared"), oldShared);
-    EXPECT_EQ(QDir(Path("new")).entryList(QDir::Files, QDir::Name), (QStringList{"copy.rc", "data.bin", "logo.bin", "resource.h"}));
+    // The files of the project go along; one outside it (../shared) stays where it is, named from the new place.
+    EXPECT_EQ(QDir(Path("new")).entryList(QDir::Files, QDir::Name), (QStringList{"copy.rc", "data.bin", "resource.h"}));
+    EXPECT_TRUE(ReadFile(copy).contains("IDR_LOGO RCDATA \"../old/shared/logo.bin\"")) << ReadFile(copy).toStdString();
 
     // The script compiles to what the opened one did.
     auto compiledAs = [&](const QString& folder, const QString& name) {
@@ -622,7 +624,7 @@ TEST_F(SaveKeepsData, SaveAsWritesTheHeadersAndFilesBesideTheNewScriptInterop)
     ASSERT_TRUE(SaveAs(Path("old/app/twin.rc")));
     EXPECT_TRUE(Prompts->Asked.isEmpty()) << "a script kept as read asks nothing";
     std::map<QString, QByteArray> expectedApp = oldApp;
-    for (const char* name : {"twin.rc", "twin_resource.h", "twin_data.bin", "logo.bin"}) {
+    for (const char* name : {"twin.rc", "twin_resource.h", "twin_data.bin"}) {
         ASSERT_TRUE(QFileInfo::exists(Path("old/app/") + name)) << name;
         expectedApp[name] = ReadFile(Path("old/app/") + name);
     }
