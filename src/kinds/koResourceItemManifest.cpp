@@ -35,7 +35,8 @@ QString OtherAttributes(const TXmlNode& Element)
 {
     QStringList given;
     for (const auto& [name, value] : Element.Attributes())
-        if (name != QLatin1String("type") && !name.startsWith(QLatin1String("xmlns")) && !value.isEmpty())
+        if (name != QLatin1String("type") && name != QLatin1String("name") && !name.startsWith(QLatin1String("xmlns")) &&
+            !value.trimmed().isEmpty())
             given << QStringLiteral("%1 %2").arg(name, value);
     return given.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(given.join(QStringLiteral(", ")));
 }

@@ -15,6 +15,7 @@
 #include "platform/PeerTools.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
+#include "../rccompiler/CompilerSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,18 +27,6 @@
 namespace item_state_interop_test {
 
 namespace {
-
-QByteArray ReadAll(const QString& File)
-{
-    QFile f(File);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& File, const QByteArray& Data)
-{
-    QFile f(File);
-    return f.open(QIODevice::WriteOnly) && f.write(Data) == Data.size();
-}
 
 // An .ico file of one BMP image of Size x Size at Bits (1, 4 or 8): a palette that holds black, pixels in
 // bands of the first colours, a transparent corner.
@@ -224,35 +213,47 @@ TEST_F(ItemStateInterop, ManifestWithANamelessDependencyIsNotWritten)
     ASSERT_NE(manifest, nullptr);
     EXPECT_TRUE(manifest->IncompleteElement().isEmpty());
 
-    const auto give = [&](const char* Identity) {
+    const auto give = [&](const QByteArray& Elements) {
         const QByteArray text = QByteArray(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
   <assemblyIdentity type="win32" name="Test.App" version="1.0.0.0"/>
-  <dependency><dependentAssembly>)") + Identity + "</dependentAssembly></dependency>\n</assembly>\n";
+)") + Elements + "\n</assembly>\n";
         TBytesStream data(text);
         manifest->LoadFromStream(data, data.Size());
     };
     const QString saved = Path(QStringLiteral("saved.res"));
-    give(R"(<assemblyIdentity type="win32" version="6.0.0.0" language="*"/>)");
-    try {
-        module->SaveToFile(saved);
-        FAIL() << "saved";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), (QStringLiteral("Manifest 1 cannot be written: a dependent assembly (version 6.0.0.0, language *) has no name. Nothing was saved.")));
+    const struct {
+        const char* Elements;
+        const char* Named; // the element the save names
+    } incomplete[] = {
+        {R"(<dependency><dependentAssembly><assemblyIdentity type="win32" version="6.0.0.0" language="*"/></dependentAssembly></dependency>)",
+         "a dependent assembly (version 6.0.0.0, language *) has no name"},
+        {R"(<dependency><dependentAssembly><assemblyIdentity type="win32" name=" "/></dependentAssembly></dependency>)",
+         "a dependent assembly has no name"},
+        {R"(<file name="" hash="0123456789abcdef" hashalg="SHA1"/>)", "a file (hash 0123456789abcdef, hashalg SHA1) has no name"},
+    };
+    for (const auto& c : incomplete) {
+        SCOPED_TRACE(c.Elements);
+        give(c.Elements);
+        try {
+            module->SaveToFile(saved);
+            ADD_FAILURE() << "saved";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Manifest 1 cannot be written: %1. Nothing was saved.").arg(QString::fromLatin1(c.Named)));
+        }
+        EXPECT_FALSE(QFile::exists(saved));
+        EXPECT_TRUE(manifest->Modified());
+        EXPECT_TRUE(manifest->Data().contains(c.Elements)) << "what was given stays";
     }
-    EXPECT_FALSE(QFile::exists(saved));
-    EXPECT_TRUE(manifest->Modified());
-    EXPECT_TRUE(manifest->Data().contains("version=\"6.0.0.0\""));
 
-    give(R"(<assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0" language="*"/>)");
+    give(R"(<dependency><dependentAssembly><assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0" language="*"/></dependentAssembly></dependency>)");
     module->SaveToFile(saved);
-    // The RES as windres reads it: back to a script, whose manifest xmllint reads.
-    std::unique_ptr<TCustomResourceModule> again = TCustomResourceModule::LoadFromFile(saved);
-    ASSERT_NE(again, nullptr);
-    auto* written = qobject_cast<TManifestResourceItem*>(ItemOf(*again, 24));
-    ASSERT_NE(written, nullptr);
+    // The manifest record of the RES, as the tests' own RES reader finds it, read by xmllint.
+    QByteArray record;
+    for (const TResRecord& r : ReadResRecords(ReadAll(saved)))
+        if (r.Type == QLatin1String("#24")) record = r.Data;
     const QString xml = Path(QStringLiteral("written.manifest"));
-    ASSERT_TRUE(WriteAll(xml, written->Data()));
+    ASSERT_TRUE(WriteAll(xml, record));
     const TPeerToolResult lint = RunPeerTool(xmllint, {QStringLiteral("--xpath"),
                                                        QStringLiteral("string(//*[local-name()='dependentAssembly']/*[local-name()='assemblyIdentity']/@name)"), xml});
     ASSERT_TRUE(lint.Ok()) << lint.Describe().toStdString();
