@@ -853,12 +853,11 @@ void TFrameAtelierManifest::SaveManifest()
                 // A dependency's identity names its type; loaders refuse one without.
                 element.SetAttribute(QStringLiteral("type"), QStringLiteral("win32"));
             }
-            // Only what was read or typed: an attribute nobody gave is not written empty.
-            if (!name.isEmpty()) {
-                int col = 0;
-                for (const char* attribute : {"name", "version", "processorArchitecture", "publicKeyToken", "language"})
-                    SetReadOrGiven(element, QString::fromLatin1(attribute), assemblies->Cells(col++, row));
-            }
+            // Only what was read or typed: an attribute nobody gave is not written empty. A row without a
+            // name keeps what was typed in it; the manifest cannot be saved until it has one.
+            int col = 0;
+            for (const char* attribute : {"name", "version", "processorArchitecture", "publicKeyToken", "language"})
+                SetReadOrGiven(element, QString::fromLatin1(attribute), assemblies->Cells(col++, row));
         }
         for (qsizetype i = identities.size() - 1; i >= 0; --i) {
             TXmlNode dependency = identities[i].ParentNode().ParentNode();
@@ -1026,7 +1025,8 @@ void TFrameAtelierManifest::CompatibilityListSetEditText(int ACol, int ARow, con
 void TFrameAtelierManifest::AddRow(TManifestStringGrid* Grid)
 {
     const int row = Grid->InsertRow(std::max(Grid->Row(), Grid->FixedRows()), QString());
-    Grid->SetRow(row);
+    // A new row is typed from its first column: the name that makes it an element.
+    Grid->setCurrentCell(row - Grid->FixedRows(), 0);
     Grid->setFocus();
     Grid->ShowEditor();
 }

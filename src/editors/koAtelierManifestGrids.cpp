@@ -388,7 +388,8 @@ bool TManifestStringGrid::HandleKey(int Key, Qt::KeyboardModifiers Modifiers)
         ValidateCurrentRow();
         HideEditor();
         InsertRow(RowCount(), QString());
-        MoveTo(col, RowCount() - 1);
+        // A new row is typed from its first column, the name that makes it an element.
+        MoveTo(0, RowCount() - 1);
         setFocus();
         ShowEditor();
         return true;
@@ -396,7 +397,7 @@ bool TManifestStringGrid::HandleKey(int Key, Qt::KeyboardModifiers Modifiers)
         CommitEditor();
         HideEditor();
         const int at = InsertRow(row < 0 ? FFixedRows : row, QString());
-        MoveTo(col, at);
+        MoveTo(0, at);
         setFocus();
         ShowEditor();
         return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "kinds/koIconEncoder.h"
@@ -369,6 +370,50 @@ void TCustomIconCursorResourceItem::ValidateID(const TResourceIdent& Value)
 }
 
 int TCustomIconCursorResourceItem::GetResourceDataSize() const { return GetSize(); }
+
+namespace {
+
+bool SameBitmap(const TBitmap* A, const TBitmap* B)
+{
+    if (!A || !B) return A == B;
+    if (A->Width() != B->Width() || A->Height() != B->Height() || A->PixelFormat() != B->PixelFormat()) return false;
+    const size_t bits = size_t(A->Width()) * size_t(A->BitCount());
+    const size_t whole = bits / 8, rest = bits % 8;
+    for (int y = 0; y < A->Height(); ++y) {
+        const uint8_t* a = A->ScanLine(y);
+        const uint8_t* b = B->ScanLine(y);
+        if (std::memcmp(a, b, whole) != 0) return false;
+        // Only the bits of pixels: the padding of a row is no content.
+        if (rest && ((a[whole] ^ b[whole]) & uint8_t(0xFF << (8 - rest))) != 0) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TCustomIconCursorResourceItem::ContentIs(const QByteArray& Bytes)
+{
+    const TResourceItemPtr other = ClassType()->Create(TResourceIdent());
+    auto* read = static_cast<TCustomIconCursorResourceItem*>(other.get());
+    TBytesStream stream(Bytes);
+    read->LoadFromStream(stream, stream.Size());
+    EnsureImage();
+    read->EnsureImage();
+    if (GetWidth() != read->GetWidth() || GetHeight() != read->GetHeight() || GetColorDepth() != read->GetColorDepth() ||
+        FCompression != read->FCompression)
+        return false;
+    const TCursorHotspot hotspot = CurrentHotspot(), readHotspot = read->CurrentHotspot();
+    if (hotspot.HotspotX != readHotspot.HotspotX || hotspot.HotspotY != readHotspot.HotspotY) return false;
+    if (GetColorDepth() <= 8 && FBitmapColor && FPalette != read->FPalette) return false;
+    return SameBitmap(FBitmapMask.get(), read->FBitmapMask.get()) && SameBitmap(FBitmapColor.get(), read->FBitmapColor.get());
+}
+
+void TCustomIconCursorResourceItem::TakeBackContent(const QByteArray& Bytes)
+{
+    inherited::TakeBackContent(Bytes);
+    // The entry the group read for these bytes describes them again.
+    FDirectoryAsRead = FResourceDirectory.IconPlanes() != 0;
+}
 
 void TCustomIconCursorResourceItem::SetResourceDirectory(const TResourceDirectory& Entry)
 {

@@ -163,6 +163,8 @@ public:
     void SaveToFileStream(TStream& Stream) override;
     void InitializeNewItem() override;
     void ValidateID(const TResourceIdent& Value) override;
+    // The same size, depth, palette, storage form, hot spot and pixels (mask included) as Bytes decode to.
+    bool ContentIs(const QByteArray& Bytes) override;
 
     // Pictures: a platform bitmap or icon; anything else raises the assign error.
     using TCustomGraphicResourceItem::Assign;
@@ -205,6 +207,8 @@ public:
 
 protected:
     virtual bool SupportsInverseMask() const { return false; }
+    // The bytes as read again, with the group entry they were read with.
+    void TakeBackContent(const QByteArray& Bytes) override;
     // The cursor's hot spot; (0, 0) for icons.
     virtual TCursorHotspot CurrentHotspot() const { return {}; }
     virtual void StoreHotspot(const TCursorHotspot&) {}
@@ -369,12 +373,16 @@ public:
     void SaveToStream(TStream& Stream) override;
     void LoadFromFileStream(TStream& Stream) override;
     void SaveToFileStream(TStream& Stream) override;
+    // The directory as the images make it now is Bytes.
+    bool ContentIs(const QByteArray& Bytes) override;
 
     const std::vector<TIconCursorGroupKeptEntry>& KeptEntries() const { return FKeptEntries; }
 
 protected:
     bool GetIsGroup() const override { return true; }
     int GetSize() const override;
+    // The images make the directory: nothing to load.
+    void TakeBackContent(const QByteArray&) override {}
     // Joining a module: images made while the group had none join it too, and a directory read while
     // it had none is bound.
     void DoSetModule(TCustomResourceModule* Value) override;

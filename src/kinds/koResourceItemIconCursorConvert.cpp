@@ -441,6 +441,31 @@ void TCustomIconCursorResourceItem::ResizeImage(int AWidth, int AHeight)
         StoreImage(std::move(color), std::move(mask));
         return;
     }
+    if (FBitmapMask && (!FBitmapColor || IsPaletteFormat(FBitmapColor->PixelFormat()))) {
+        // A palette image keeps its depth and palette: the new area is transparent (AND 1 over the
+        // palette's black), so it needs a black entry; without one it goes through 24 bits below.
+        const int oldHeight = FBitmapColor ? FBitmapMask->Height() : FBitmapMask->Height() / 2;
+        auto color = FBitmapColor ? PixelCopy(*FBitmapColor) : MaskRows(*FBitmapMask, oldHeight, oldHeight);
+        if (FBitmapColor)
+            SetBitmapPalette(*color, FPalette);
+        else
+            color->SetPalette(DefaultPalette(1));
+        const TColorArray& palette = color->Palette();
+        const auto black = std::find(palette.cbegin(), palette.cend(), TColor(clBlack));
+        if (black != palette.cend()) {
+            const int oldWidth = color->Width(), blackIndex = int(black - palette.cbegin());
+            color->SetSize(AWidth, AHeight);
+            auto mask = std::make_unique<TBitmap>(AWidth, AHeight, pf1bit);
+            for (int y = 0; y < AHeight; ++y)
+                for (int x = 0; x < AWidth; ++x) {
+                    const bool kept = x < oldWidth && y < oldHeight;
+                    SetBit(*mask, x, y, !kept || Bit(*FBitmapMask, x, y));
+                    if (!kept) color->SetPixelIndex(x, y, blackIndex);
+                }
+            StoreImage(std::move(color), std::move(mask));
+            return;
+        }
+    }
     TBitmap picture;
     AssignTo(picture);
     const int oldWidth = picture.Width(), oldHeight = picture.Height();

@@ -218,6 +218,13 @@ void TCustomIconCursorGroupResourceItem::LoadFromStream(TStream& Stream, int64_t
     if (Module() && !Module()->ModuleState().Contains(msLoading)) Bind();
 }
 
+bool TCustomIconCursorGroupResourceItem::ContentIs(const QByteArray& Bytes)
+{
+    TMemoryStream stream;
+    SaveToStream(stream);
+    return stream.ToByteArray() == Bytes;
+}
+
 void TCustomIconCursorGroupResourceItem::Bind()
 {
     ATELIER_ASSERT(Module() != nullptr);

@@ -4,7 +4,9 @@
 #include "model/koResources.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
+#include "platform/XmlDom.h"
 
+#include <algorithm>
 #include <iterator>
 
 TManifestResourceItem::TManifestResourceItem(const TResourceIdent& AResName)
@@ -15,6 +17,99 @@ TManifestResourceItem::TManifestResourceItem(const TResourceIdent& AResName)
 bool TManifestResourceItem::Handles(const TResourceIdent& ResourceType, const TResourceIdent&, TStream*)
 {
     return ResourceType == TResourceIdent::FromOrdinal(RT_MANIFEST);
+}
+
+namespace {
+
+// Elements of that local name below Parent, as loaders take them: any namespace.
+QList<TXmlNode> ChildrenNamed(const TXmlNode& Parent, const QString& LocalName)
+{
+    QList<TXmlNode> result;
+    for (const TXmlNode& child : Parent.ChildNodes())
+        if (child.NodeType() == TXmlNodeType::Element && child.LocalName() == LocalName) result << child;
+    return result;
+}
+
+// What else the element holds, so that the user finds the row: "version 6.0.0.0, language *".
+QString OtherAttributes(const TXmlNode& Element)
+{
+    QStringList given;
+    for (const auto& [name, value] : Element.Attributes())
+        if (name != QLatin1String("type") && name != QLatin1String("name") && !name.startsWith(QLatin1String("xmlns")) &&
+            !value.trimmed().isEmpty())
+            given << QStringLiteral("%1 %2").arg(name, value);
+    return given.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(given.join(QStringLiteral(", ")));
+}
+
+// The document as its content: the declaration, then every node but blank texts, elements with their
+// namespace and attributes in order of name.
+void AddContent(const TXmlNode& Node, QString& Content)
+{
+    for (const TXmlNode& child : Node.ChildNodes()) {
+        switch (child.NodeType()) {
+        case TXmlNodeType::Element: {
+            Content += QStringLiteral("<{%1}%2").arg(child.NamespaceURI(), child.NodeName());
+            QList<std::pair<QString, QString>> attributes = child.Attributes();
+            std::sort(attributes.begin(), attributes.end());
+            for (const auto& [name, value] : attributes) Content += QStringLiteral(" %1=\"%2\"").arg(name, value);
+            Content += QLatin1Char('>');
+            AddContent(child, Content);
+            Content += QStringLiteral("</>");
+            break;
+        }
+        case TXmlNodeType::Text:
+            if (!child.Text().trimmed().isEmpty()) Content += QStringLiteral("[%1]").arg(child.Text());
+            break;
+        default:
+            Content += QStringLiteral("(%1:%2:%3)").arg(int(child.NodeType())).arg(child.NodeName(), child.Text());
+            break;
+        }
+    }
+}
+
+QString DocumentContent(QByteArray Bytes)
+{
+    // As the item reads them: up to the first zero byte.
+    if (const qsizetype zero = Bytes.indexOf('\0'); zero >= 0) Bytes.truncate(zero);
+    if (Bytes.trimmed().isEmpty()) return {};
+    const std::unique_ptr<TXmlDocument> document = TXmlDocument::Parse(Bytes);
+    QString content = QStringLiteral("%1|%2|%3|").arg(document->Version(), document->Encoding().toLower(), document->Standalone());
+    AddContent(document->DocumentNode(), content);
+    return content;
+}
+
+} // namespace
+
+bool TManifestResourceItem::ContentIs(const QByteArray& Bytes)
+{
+    if (FData == Bytes) return true;
+    if (FData.trimmed().isEmpty()) return false;
+    // Only as the pages write a document (indented anew): blanks typed into the text are the user's.
+    if (TXmlDocument::Parse(FData)->Save(true) != FData) return false;
+    return DocumentContent(FData) == DocumentContent(Bytes);
+}
+
+QString TManifestResourceItem::IncompleteElement() const
+{
+    if (FData.trimmed().isEmpty()) return {};
+    std::unique_ptr<TXmlDocument> document;
+    try {
+        document = TXmlDocument::Parse(FData);
+    } catch (const Exception&) {
+        return {};
+    }
+    const TXmlNode assembly = document->DocumentElement();
+    if (!assembly || assembly.LocalName() != QLatin1String("assembly")) return {};
+    // Named by what they hold: the lists show rows in an order of their own.
+    for (const TXmlNode& dependency : ChildrenNamed(assembly, QStringLiteral("dependency")))
+        for (const TXmlNode& dependent : ChildrenNamed(dependency, QStringLiteral("dependentAssembly")))
+            for (const TXmlNode& identity : ChildrenNamed(dependent, QStringLiteral("assemblyIdentity")))
+                if (identity.Attribute(QStringLiteral("name")).trimmed().isEmpty())
+                    return QStringLiteral("a dependent assembly%1 has no name").arg(OtherAttributes(identity));
+    for (const TXmlNode& file : ChildrenNamed(assembly, QStringLiteral("file")))
+        if (file.Attribute(QStringLiteral("name")).trimmed().isEmpty())
+            return QStringLiteral("a file%1 has no name").arg(OtherAttributes(file));
+    return {};
 }
 
 bool TManifestResourceItem::HandlesFile(const QString&, TStream* Data)

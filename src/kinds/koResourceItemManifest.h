@@ -25,6 +25,12 @@ public:
     void LoadFromStream(TStream& Stream, int64_t Size) override;
     void SaveToStream(TStream& Stream) override;
     void InitializeNewItem() override;
+    // A dependent assembly or a file without a name: a loader refuses the manifest (a program carrying
+    // it does not start), so it is not written. XML that does not parse is the text editor's to tell.
+    QString IncompleteElement() const override;
+    // The same document: declaration, elements, attributes and texts; the blanks between elements,
+    // which the pages' writing indents anew, are no content there (blanks typed into the text are).
+    bool ContentIs(const QByteArray& Bytes) override;
 
 protected:
     int GetSize() const override { return static_cast<int>(FData.size()); }

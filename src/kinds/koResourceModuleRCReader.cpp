@@ -565,14 +565,46 @@ bool NamedForAnotherReader(const QString& FileName)
     return false;
 }
 
-// A word of the script language that C sources do not start with: a block, a language or a resource
-// statement. Preprocessor lines and comments alone are as much C as resource script.
+// The file reads as a script: its first line that is no preprocessor directive, comment or blank is a
+// statement of the script language (LANGUAGE, STRINGTABLE, or a name followed by a resource keyword or
+// type). A C source that merely holds such a word (a BITMAP variable) is none.
 bool HasScriptStatement(const QString& Text)
 {
     static const QRegularExpression statement(QStringLiteral(
-        "\\b(BEGIN|LANGUAGE|STRINGTABLE|DIALOG|DIALOGEX|MENU|MENUEX|ACCELERATORS|VERSIONINFO|RCDATA|"
-        "TEXTINCLUDE|ICON|CURSOR|BITMAP|HTML|MESSAGETABLE|TOOLBAR|DESIGNINFO)\\b"));
-    return statement.match(Text).hasMatch();
+        "^(?:(?:LANGUAGE|STRINGTABLE|VERSION|CHARACTERISTICS)\\b|"
+        "[^\\s;{}()]+[ \\t]+(?:DIALOG|DIALOGEX|MENU|MENUEX|ACCELERATORS|VERSIONINFO|RCDATA|TEXTINCLUDE|ICON|"
+        "CURSOR|BITMAP|HTML|MESSAGETABLE|TOOLBAR|DESIGNINFO|FONT|DLGINIT|AFX_DIALOG_LAYOUT|\\d+|\"[^\"]*\")(?:[ \\t]|$))"));
+    const QStringList lines = Text.split(QLatin1Char('\n'));
+    bool inComment = false, continued = false;
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (inComment) {
+            const qsizetype end = line.indexOf(QLatin1String("*/"));
+            if (end < 0) continue;
+            line = line.mid(end + 2).trimmed();
+            inComment = false;
+        }
+        if (continued) {
+            continued = line.endsWith(QLatin1Char('\\'));
+            continue;
+        }
+        while (line.startsWith(QLatin1String("/*"))) {
+            const qsizetype end = line.indexOf(QLatin1String("*/"), 2);
+            if (end < 0) {
+                inComment = true;
+                break;
+            }
+            line = line.mid(end + 2).trimmed();
+        }
+        if (inComment || line.isEmpty() || line.startsWith(QLatin1String("//"))) continue;
+        if (line.startsWith(QLatin1Char('#'))) {
+            continued = line.endsWith(QLatin1Char('\\'));
+            continue;
+        }
+        // The first statement decides; a line ending in ";" is C.
+        return !line.contains(QLatin1Char(';')) && statement.match(line).hasMatch();
+    }
+    return false;
 }
 
 } // namespace

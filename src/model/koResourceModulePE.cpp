@@ -252,7 +252,8 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderPE::LoadFromFile(con
     TModuleFileBytes file = TModuleFileBytes::Read(Filename);
     const QByteArray bytes = file.Bytes;
     const TPEImage image(bytes);
-    if (const QString cut = image.CutShortWarning(); !cut.isEmpty()) LogMessage(cut, rmWarning);
+    // Said once the file has opened: a save can keep only what a module that opened holds.
+    const QString cut = image.CutShortWarning();
     // A module without resources opens as an empty module. The items share their data with the file's bytes.
     const QList<TPEResource> resources =
         image.Resources([](const QString& warning) { LogMessage(warning, rmWarning); }, TPEImage::View);
@@ -289,6 +290,7 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderPE::LoadFromFile(con
                                    {error ? error->Message() : QString::fromUtf8(e.what())}));
         }
     }
+    if (!cut.isEmpty()) LogMessage(cut, rmWarning);
     return module;
 }
 

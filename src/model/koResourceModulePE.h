@@ -28,6 +28,8 @@ public:
     explicit TResourceModulePE(const QString& AFilename = QString());
     // One of the extensions of PE modules.
     static bool Handles(const QString& FileName);
+    // Saved as a module it holds numbers only; saved as a script since, its header keeps names.
+    bool KeepsSymbolNames() const override { return !Handles(Filename()); }
 
     // The bytes of the module's own file as the reader read them: items keep parts of them, and a save
     // takes the unchanged parts of the module from them while the file still holds them.

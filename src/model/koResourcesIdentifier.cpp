@@ -59,6 +59,15 @@ void TCustomResourceIdentifier::SetIdentifier(const QString& Name)
     TResourceSymbol* symbol = Name.isEmpty() ? nullptr : FindSymbolIgnoringCase(FResourceItem, Name);
     // A symbol whose value this identifier cannot take is refused before the item changes.
     if (symbol) ValidateValue(symbol->Value());
+    // A name the module's file cannot keep would be dropped at the next save without a word.
+    if (!symbol && !Name.isEmpty()) {
+        TCustomResourceModule* module = FResourceItem ? FResourceItem->Module() : nullptr;
+        if (module && !module->KeepsSymbolNames())
+            throw Exception(Format(QStringLiteral("\"%s\" cannot be given here: a module saved as %s keeps no "
+                                                  "symbol names, only numbers. Type a number, or save the module as "
+                                                  "an RC script to name its IDs"),
+                                   {Name, ExtractFileName(module->Filename())}));
+    }
     TUpdateGuard batch(this);
     if (Name.isEmpty()) {
         SetSymbol(nullptr);

@@ -541,6 +541,7 @@ void TCustomResourceItem::BeginUpdate()
 {
     // A change starts from what the bytes decode to.
     Decode();
+    if (FUpdateCount == 0 && FLockUpdate == 0) NoteReadState(true);
     // Anything but the name changes in this batch.
     FNameOnlyBatch = false;
     if (FUpdateCount == 0 && FLockUpdate == 0 && editCheck().Watches && !TakeEditStartAhead()) KeepEditStart(true);
@@ -552,6 +553,7 @@ void TCustomResourceItem::BeginUpdate()
 void TCustomResourceItem::BeginNameUpdate()
 {
     if (FUpdateCount == 0) FNameOnlyBatch = true;
+    if (FUpdateCount == 0 && FLockUpdate == 0) NoteReadState(true);
     if (FUpdateCount == 0 && FLockUpdate == 0 && editCheck().Watches && !TakeEditStartAhead()) KeepEditStart(true);
     DropChangedData();
     if (FUpdateCount == 0 && FLockUpdate == 0) Changing();
@@ -593,6 +595,7 @@ void TCustomResourceItem::Changing()
     // A change of the name alone leaves what the bytes decode to (a reader binds every item's name).
     if (!FNameOnlyBatch) Decode();
     if (FUpdateCount > 0 || FLockUpdate > 0) return;
+    NoteReadState(false);
     if (editCheck().Watches) {
         if (TItemEditStart* kept = EditStart(); kept && (kept->KeptByBatch || kept->Ahead))
             kept->KeptByBatch = kept->Ahead = false;
@@ -644,14 +647,85 @@ void TCustomResourceItem::Changed()
             throw;
         }
     }
+    const bool back = TakeBackReadState();
     NotifySubscribers(rnChanged);
     // A subscriber (an editor) that found the item back at what was read or saved has given the change
     // back (ChangedBack), which told the module already: marked now, the module would stay marked.
-    if (FModule && FModified) FModule->ItemNotification(this, rnChanged);
+    if (FModule && FModified)
+        FModule->ItemNotification(this, rnChanged);
+    else if (FModule && back && !FModified)
+        FModule->ItemRestored(this);
     if (FParent) {
         FParent->ChildNotification(this, chChanged);
-        FParent->Changed();
+        TCustomResourceItem* parent = FParent;
+        parent->Changed();
+        // A parent marked only through this child's change is unmarked with it.
+        if (back && FReadState.ParentUnmarked && parent->FModified && parent->FItems) {
+            bool others = false;
+            for (TCustomResourceItem* child : *parent->FItems) others = others || child->FModified;
+            if (!others) {
+                if (parent->FModule)
+                    parent->FModule->ItemRestored(parent);
+                else
+                    parent->FModified = false;
+            }
+        }
     }
+}
+
+QByteArray TCustomResourceItem::HeaderFingerprint() const
+{
+    TMemoryStream header;
+    const QString name = ResourceIdentToText(Name()), type = ResourceTypeAsString();
+    const QString symbol = LocalID()->Symbol() ? LocalID()->Identifier() : QString();
+    for (const QString& text : {type, name, symbol, FFilename}) {
+        header.WriteDWord(uint32_t(text.size()));
+        header.WriteBuffer(text.constData(), text.size() * int64_t(sizeof(QChar)));
+    }
+    header.WriteWord(FLanguage);
+    header.WriteDWord(FVersion);
+    header.WriteDWord(FCharacteristics);
+    header.WriteDWord(FDataVersion);
+    header.WriteWord(FMemoryFlags);
+    return header.ToByteArray();
+}
+
+void TCustomResourceItem::NoteReadState(bool Starting)
+{
+    // Before the bytes go: a change of a child drops its parents' too. An unmarked item without them as
+    // its change starts holds nothing a state noted earlier would stand for.
+    for (TCustomResourceItem* item = this; item; item = item->FParent) {
+        if (item->FModified || item->FLockUpdate > 0) continue;
+        if (item->FHasLoadedData)
+            item->FReadState = {true, item->FLoadedData, item->HeaderFingerprint()};
+        else if (Starting)
+            item->FReadState = {};
+        item->FReadState.ParentUnmarked = item->FParent && !item->FParent->FModified;
+    }
+}
+
+bool TCustomResourceItem::TakeBackReadState()
+{
+    if (!FModified || !FReadState.Valid || FDestroying) return false;
+    if (FModule && FModule->ModuleState().Contains(msLoading)) return false;
+    const TReadState state = FReadState;
+    try {
+        if (HeaderFingerprint() != state.Header || !ContentIs(state.Bytes)) return false;
+        LockUpdate();
+        TFinally unlock([this] { UnlockUpdate(); });
+        TakeBackContent(state.Bytes);
+    } catch (...) {
+        return false; // what cannot be compared or given back stays a change
+    }
+    KeepLoadedData(state.Bytes);
+    FModified = false;
+    return true;
+}
+
+void TCustomResourceItem::TakeBackContent(const QByteArray& Bytes)
+{
+    TBytesStream stream(Bytes);
+    LoadFromStream(stream, stream.Size());
 }
 
 void TCustomResourceItem::ChangedBack(bool UnmarkModule)
@@ -786,6 +860,8 @@ void TCustomResourceItem::AfterSave()
 {
     if (FItems)
         for (TCustomResourceItem* child : *FItems) child->AfterSave();
+    // The file holds what was saved now: the next change notes the item as it is then.
+    if (FModified) FReadState = {};
     FModified = false;
 }
 

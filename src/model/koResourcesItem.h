@@ -389,6 +389,17 @@ public:
     // between): its subscribers hear rnChanged, so that what they show follows; the mark is left as it is.
     void NotifyGivenBack() { NotifySubscribers(rnChanged); }
 
+    // The two questions every kind answers of its own item, whatever editor or road changed it.
+    // Whether the item can be written as it stands: empty when it can, else the element that cannot (a
+    // row without the name it needs), named as the user finds it; a save stops on it and names it, so
+    // nothing typed is dropped.
+    virtual QString IncompleteElement() const { return {}; }
+    // Whether the item's content is that of Bytes, the data it was read (or last saved unmarked) with:
+    // what the kind edits is compared (pixels and depth of an image, rows of a list), not how it would
+    // write it. An item whose change brings it back there is unmarked and gets Bytes again, so a save
+    // writes what was read. False where the kind cannot tell.
+    virtual bool ContentIs(const QByteArray& Bytes) { (void)Bytes; return false; }
+
     // Data and life cycle
     virtual void Clear() {}
     virtual void LoadFromStream(TStream& Stream, int64_t Size) = 0;
@@ -465,6 +476,9 @@ protected:
     void NotifySubscribers(TResourceItemNotification Notification);
     // Runs after Decode decoded bytes whose decoding was put off (and AfterLoad, when it was pending).
     virtual void AfterDecode() {}
+    // Gives the item the content of Bytes (ContentIs said it holds it already), so that what it holds
+    // and the bytes it keeps agree; runs locked. The base loads them.
+    virtual void TakeBackContent(const QByteArray& Bytes);
     // Puts decoding off again: an item that Decode decoded lets go of what it decoded (LetGo frees it,
     // unheard by anyone) and decodes its kept bytes again when next needed, as a reader left it. Only an
     // unchanged item that keeps its bytes, in no batch and with no subscriber; false when it is not.
@@ -504,6 +518,20 @@ private:
     bool FAfterLoadPending = false;
     // The open batch changes the name alone so far.
     bool FNameOnlyBatch = false;
+    // What the item held unmarked when its changes started (its data bytes and its header), for
+    // ContentIs: a change back there unmarks it. Taken before the bytes go (its parents' too).
+    struct TReadState {
+        bool Valid = false;
+        QByteArray Bytes;
+        QByteArray Header;
+        // The parent was unmarked as the change started.
+        bool ParentUnmarked = false;
+    };
+    TReadState FReadState;
+    QByteArray HeaderFingerprint() const;
+    void NoteReadState(bool Starting);
+    // After a change: back at the state noted, the item gets its bytes again and is unmarked.
+    bool TakeBackReadState();
     void DropChangedData();
     // A change an editor shows but writes into the item a moment later (ItemPendingWrite.h), and how many
     // children have one: a parent's data is made of its children's.

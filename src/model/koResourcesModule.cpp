@@ -550,6 +550,7 @@ void TCustomResourceModule::SaveToFile(const QString& FileName, void* ProgressCo
     TMessageContextScope context(Format(QString::fromLatin1(SFileContext), {ExtractFileName(FileName)}));
     TResourceModuleFilerClass writerClass = ResourceModuleFilerDatabase()->FindWriter(this, FileName);
     if (!writerClass) throw Exception(Format(QString::fromLatin1(SNoWriter), {FileName}));
+    CheckComplete();
     NumberChildItems();
     std::vector<std::pair<TCustomResourceItem*, bool>> modified;
     for (TCustomResourceItem* item : *Items()) modified.emplace_back(item, item->Modified());
@@ -587,6 +588,18 @@ void TCustomResourceModule::SaveToFile(const QString& FileName, void* ProgressCo
     FChangedBeside = false;
     // Written now: C code may name them, so they stay whatever happens to their elements.
     FMadeSymbols.clear();
+}
+
+void TCustomResourceModule::CheckComplete()
+{
+    // Every item, children included (they are the module's too); asked without decoding anything more.
+    for (TCustomResourceItem* item : *Items()) {
+        if (item->Internal() || item->DecodePending()) continue;
+        const QString element = item->IncompleteElement();
+        if (!element.isEmpty())
+            throw Exception(Format(QStringLiteral("%s %s cannot be written: %s. Nothing was saved."),
+                                   {item->FriendlyTypeName(), item->FriendlyName(), element}));
+    }
 }
 
 void TCustomResourceModule::NoteMadeSymbol(TResourceSymbol* Symbol)

@@ -156,6 +156,9 @@ public:
     bool NeedFix() const { return FNeedFix; }
     void SetNeedFix(bool Value) { FNeedFix = Value; }
     const QString& Filename() const { return FFilename; }
+    // Whether a save keeps the names of symbols (a script's header does; a compiled module holds
+    // numbers only): a new name is refused where it would be dropped.
+    virtual bool KeepsSymbolNames() const { return true; }
     void SetFilename(const QString& Value) { FFilename = Value; }
     bool Modified() const { return FModified; }
     // Moves on with every change the module hears of (an item's or its own, in a batch or not, marked or
@@ -201,6 +204,9 @@ public:
 
     virtual void BeforeLoad();
     virtual void AfterLoad();
+    // Raises, naming the item and its element, when an item cannot be written as it stands
+    // (IncompleteElement): a save stops before anything is written.
+    void CheckComplete();
     virtual void BeforeSave();
     virtual void AfterSave();
 

@@ -23,7 +23,9 @@
 #include <optional>
 
 namespace {
-const char* const SNoReader = "Unable to locate a resource module reader for \"%s\"";
+// What the file is not comes first: the name of the reader that is missing tells a user nothing.
+const char* const SNoReader =
+    "\"%0:s\" is not a module of a kind the program reads. Unable to locate a resource module reader for \"%0:s\"";
 
 // Qt must not see exceptions: event handlers run guarded.
 void Guarded(const std::function<void()>& Handler) { GuardedCall(Handler); }

@@ -528,14 +528,15 @@ TEST(IconCursorConvert, OtherPicturesAreRefused)
 
 // --- size and depth -------------------------------------------------------------------------------
 
-TEST(IconCursorConvert, WiderPaletteIconBecomesTrueColourWithItsTransparency)
+// The colours fit: the image keeps its depth, and the new area is transparent.
+TEST(IconCursorConvert, WiderPaletteIconKeepsItsDepthAndTransparency)
 {
     const TTestImage source = MakeImage(4, 32, 32, false);
     auto item = LoadItem(false, Encode(source));
     item->SetWidth(48);
     EXPECT_EQ(item->Width(), 48);
     EXPECT_EQ(item->Height(), 32);
-    EXPECT_EQ(item->ColorDepth(), 24);
+    EXPECT_EQ(item->ColorDepth(), 4);
     const TStoredImage before = Stored(source), after = Stored(*item);
     ASSERT_EQ(after.Width, 48);
     for (int y = 0; y < 32; ++y)

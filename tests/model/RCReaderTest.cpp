@@ -197,6 +197,14 @@ TEST_F(RCReader, ScriptsAreFoundByExtensionOrContent)
         {"c.dll", "#include <windows.h>\n#define MAX 10\nint main(void) { return MAX; }\n", false},
         {"h.res", "// a header\n#define IDS_A 1\n", false},
         {"s.dll", "#include \"resource.h\"\nIDR_X RCDATA { 1 }\n", true},
+        // A word of the script language inside C code makes no script: the first statement decides.
+        {"bmp.dll",
+         "#include <windows.h>\n/* copies a BITMAP\n   to the ICON */\nstatic HBITMAP Copy(BITMAP* bm)\n{\n    BITMAP copy = *bm;\n"
+         "    return CreateBitmapIndirect(&copy);\n}\n",
+         false},
+        {"decl.dll", "#include <windows.h>\nstatic BITMAP shared;\n", false},
+        {"t.dll", "/* made by hand\n */\n#ifdef APSTUDIO_INVOKED\n#define X \\\n    1\n#endif\n// icons\nIDI_APP ICON \"app.ico\"\n", true},
+        {"m.res", "#include <windows.h>\n1 24 \"app.manifest\"\n", true},
     };
     for (const auto& c : cases) {
         const QString path = Script(QString::fromLatin1(c.name), c.bytes);

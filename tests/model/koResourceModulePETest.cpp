@@ -190,6 +190,42 @@ TEST_F(ModulePEFiler, RepeatedEntriesOpenOnceWithAWarning)
     EXPECT_EQ(ItemData(reloaded->Items()->Items(0)), "first");
 }
 
+// A module cut short is said to be so once it has opened; one that does not open says only why.
+TEST_F(ModulePEFiler, CutShortIsSaidOnlyOfAModuleThatOpened)
+{
+    // A root whose only entry leads back to the root: a loop, which no module opens with.
+    QByteArray loop(0x18, '\0');
+    Put16(loop, 0x0E, 1);
+    Put32(loop, 0x10, 10);
+    Put32(loop, 0x14, 0x80000000);
+    const struct {
+        const char* Name;
+        QByteArray Image;
+        bool Opens;
+    } cases[] = {
+        {"opens", ImageWithDirectory(QByteArray(16, '\0')).left(0x500), true},
+        {"does not open", ImageWithDirectory(loop).left(0x500), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = Path(QString::fromLatin1(c.Name) + QStringLiteral(".dll"));
+        WriteFile(path, c.Image);
+        auto collector = std::make_shared<TCollector>();
+        MessageLogger()->Subscribe(collector);
+        std::unique_ptr<TCustomResourceModule> module;
+        QString error;
+        try {
+            module = TCustomResourceModule::LoadFromFile(path);
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        MessageLogger()->Unsubscribe(collector);
+        EXPECT_EQ(module != nullptr, c.Opens) << error.toStdString();
+        EXPECT_EQ(collector->Messages.filter(QStringLiteral("cut short")).size(), c.Opens ? 1 : 0)
+            << collector->Messages.join('|').toStdString();
+    }
+}
+
 // Whatever extension a PE module has, it saves under its own name, its own extension, or over another PE
 // file; a name no PE writer would choose and an existing file that is no module are refused untouched.
 TEST_F(ModulePEFiler, SavesUnderTheNamesItWasReadFrom)

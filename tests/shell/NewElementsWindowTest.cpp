@@ -661,16 +661,31 @@ TEST_F(NewElementsWindow, NewElementsTakeFreeValuesAndTypedNamesKeepThemInterop)
         QSet<int> stringIDs;
         for (int i = 0; i < strings->Strings()->Count(); ++i) stringIDs << int(strings->Strings()->Items(i)->IDValue());
 
+        // A program's file keeps numbers only: its new elements are not named (a name is refused there).
+        const bool named = m.Kind != TModuleKind::Program;
+        const auto name = [&](const char* Text) { return named ? QString::fromLatin1(Text) : QString(); };
         TMade made;
-        made.MenuEntry = AddMenuEntry(menu, QStringLiteral("IDM_ADDED"));
+        made.MenuEntry = AddMenuEntry(menu, name("IDM_ADDED"));
         ASSERT_FALSE(HasFatalFailure());
-        made.Accelerator = AddAccelerator(table, QStringLiteral("IDM_KEY_ADDED"), QStringLiteral("K"));
-        made.String = AddString(strings, QStringLiteral("IDS_ADDED"));
+        made.Accelerator = AddAccelerator(table, name("IDM_KEY_ADDED"), QStringLiteral("K"));
+        made.String = AddString(strings, name("IDS_ADDED"));
         ASSERT_FALSE(HasFatalFailure());
-        made.Control = AddControl(dialog, QStringLiteral("IDC_ADDED"));
+        made.Control = AddControl(dialog, name("IDC_ADDED"));
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(made.MenuEntry && made.Accelerator && made.String && made.Control);
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        if (!named) {
+            // Typed in the Properties pane, a name is refused with the reason; the control keeps its number.
+            TCustomResourceOrdinalIdentifier* refused = made.Control;
+            const int value = refused->GetOrdinal();
+            TypeInPane(QStringLiteral("ID"), QStringLiteral("IDC_NAMED"));
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(refused->GetOrdinal(), value);
+            EXPECT_EQ(Prompts->Errors.filter(QStringLiteral("keeps no symbol names")).size(), 1) << Prompts->Errors.join('|').toStdString();
+            EXPECT_TRUE(refused->Identifier().isEmpty());
+            EXPECT_EQ(Module()->Symbols()->Find(QStringLiteral("IDC_NAMED")), nullptr);
+            Prompts->Errors.clear();
+        }
 
         const struct {
             const char* What;
@@ -686,6 +701,7 @@ TEST_F(NewElementsWindow, NewElementsTakeFreeValuesAndTypedNamesKeepThemInterop)
             const int value = e.Identifier->GetOrdinal();
             EXPECT_NE(value, 0);
             EXPECT_FALSE(e.InUse.contains(value)) << value;
+            if (!named) continue;
             TResourceSymbol* symbol = Module()->Symbols()->Find(QString::fromLatin1(e.Symbol));
             ASSERT_NE(symbol, nullptr);
             EXPECT_EQ(e.Identifier->Symbol(), symbol) << "the typed name is bound";
@@ -708,13 +724,16 @@ TEST_F(NewElementsWindow, NewElementsTakeFreeValuesAndTypedNamesKeepThemInterop)
         }
 
         // Giving a symbol another value and typing its name again keeps the new value.
-        TResourceSymbol* symbol = Module()->Symbols()->Find(QStringLiteral("IDM_ADDED"));
-        symbol->SetLiteralValue(QString::number(menuCommand + 100));
-        EXPECT_EQ(made.MenuEntry->GetOrdinal(), menuCommand + 100);
-        made.MenuEntry->SetID(QStringLiteral("IDM_ADDED"));
-        EXPECT_EQ(made.MenuEntry->GetOrdinal(), menuCommand + 100);
-        symbol->SetLiteralValue(QString::number(menuCommand));
-        EXPECT_EQ(made.MenuEntry->GetOrdinal(), menuCommand);
+        if (named) {
+            TResourceSymbol* symbol = Module()->Symbols()->Find(QStringLiteral("IDM_ADDED"));
+            ASSERT_NE(symbol, nullptr);
+            symbol->SetLiteralValue(QString::number(menuCommand + 100));
+            EXPECT_EQ(made.MenuEntry->GetOrdinal(), menuCommand + 100);
+            made.MenuEntry->SetID(QStringLiteral("IDM_ADDED"));
+            EXPECT_EQ(made.MenuEntry->GetOrdinal(), menuCommand + 100);
+            symbol->SetLiteralValue(QString::number(menuCommand));
+            EXPECT_EQ(made.MenuEntry->GetOrdinal(), menuCommand);
+        }
 
         Prompts->SaveName = file;
         // The script is written anew from what was compiled: said, and answered OK.
@@ -887,7 +906,9 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         TCustomResourceOrdinalIdentifier* keyless = AddAccelerator(table, QString(), QString());
         ASSERT_NE(keyless, nullptr);
         const int keylessValue = keyless->GetOrdinal();
-        TCustomResourceOrdinalIdentifier* string = AddString(strings, QStringLiteral("IDS_ROAD"));
+        // A program's file keeps numbers only: no name there.
+        TCustomResourceOrdinalIdentifier* string =
+            AddString(strings, m.Kind == TModuleKind::Program ? QString() : QStringLiteral("IDS_ROAD"));
         ASSERT_NE(string, nullptr);
         QSet<TCustomResourceItem*> dialogs;
         for (TCustomResourceItem* item : *Module()->Items())

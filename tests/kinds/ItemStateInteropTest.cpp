@@ -1,0 +1,338 @@
+// Every item answers for itself whether it is back at what was read and whether it can be written,
+// whatever changed it: read from RES files compiled by windres, saved, and read back by icotool and
+// xmllint.
+#include "kinds/ResourceKindUnits.h"
+#include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemIconCursor.h"
+#include "kinds/koResourceItemManifest.h"
+#include "kinds/koResourceModuleRC.h"
+#include "model/koResourceModulePE.h"
+#include "model/koResourceModuleRes.h"
+#include "model/koResourcesSymbols.h"
+#include "model/koResourcesKinds.h"
+#include "model/koResourcesModule.h"
+#include "platform/ByteBuilder.h"
+#include "platform/PeerTools.h"
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+#include "../rccompiler/CompilerSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace item_state_interop_test {
+
+namespace {
+
+// An .ico file of one BMP image of Size x Size at Bits (1, 4 or 8): a palette that holds black, pixels in
+// bands of the first colours, a transparent corner.
+QByteArray IconFile(int Size, int Bits)
+{
+    const int stride = (Size * Bits + 31) / 32 * 4, maskStride = (Size + 31) / 32 * 4;
+    const int colors = 1 << Bits;
+    QByteArray dib;
+    Add32(dib, 40);
+    Add32(dib, uint32_t(Size));
+    Add32(dib, uint32_t(2 * Size));
+    Add16(dib, 1);
+    Add16(dib, uint16_t(Bits));
+    Add32(dib, 0);
+    Add32(dib, uint32_t((stride + maskStride) * Size));
+    dib += QByteArray(16, '\0');
+    for (int i = 0; i < colors; ++i) {
+        // A 1-bit image is black and white whatever its table says.
+        const int v = i == 0 ? 0 : Bits == 1 ? 255 : 255 - i * (255 / colors);
+        if (Bits == 1)
+            dib.append(char(v)).append(char(v)).append(char(v)).append('\0');
+        else
+            dib.append(char(v)).append(char((v * 3) & 0xFF)).append(char(i == 0 ? 0 : 255 - v)).append('\0');
+    }
+    for (int y = 0; y < Size; ++y) {
+        QByteArray row(stride, '\0');
+        for (int x = 0; x < Size; ++x) {
+            const int index = ((x + y) / 3) % colors;
+            const int bit = x * Bits;
+            row[bit / 8] = char(uint8_t(row[bit / 8]) | uint8_t(index << (8 - Bits - bit % 8)));
+        }
+        dib += row;
+    }
+    for (int y = 0; y < Size; ++y) {
+        QByteArray row(maskStride, '\0');
+        if (y >= Size - 4) row[0] = char(0xF0); // bottom-up: the first rows are the image's last
+        dib += row;
+    }
+    QByteArray file;
+    Add16(file, 0);
+    Add16(file, 1);
+    Add16(file, 1);
+    file.append(char(Size)).append(char(Size)).append(char(Bits < 8 ? colors : 0)).append('\0');
+    Add16(file, 1);
+    Add16(file, uint16_t(Bits));
+    Add32(file, uint32_t(dib.size()));
+    Add32(file, 22);
+    return file + dib;
+}
+
+// icotool's listing of an .ico file: one line per image with its size and bit depth.
+QString IcotoolList(const QString& Icotool, const QString& File)
+{
+    const TPeerToolResult run = RunPeerTool(Icotool, {QStringLiteral("-l"), File});
+    return run.Ok() ? QString::fromLocal8Bit(run.Out).trimmed() : QStringLiteral("(icotool failed: %1)").arg(run.Describe());
+}
+
+class ItemStateInterop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        koResourcesKinds_Initialize();
+        InitializeResourceKinds();
+        koResourceModuleRes_Initialize();
+        koResourceModulePE_Initialize();
+    }
+    void TearDown() override
+    {
+        koResourceModulePE_Finalize();
+        koResourceModuleRes_Finalize();
+        FinalizeResourceKinds();
+        koResourcesKinds_Finalize();
+        koResourcesFiler_Finalize();
+    }
+    QString Path(const QString& Name) const { return Dir.filePath(Name); }
+    // The script compiled by windres into a RES file; empty when windres failed.
+    QString Compile(const QString& Windres, const char* Script)
+    {
+        const QString rc = Path(QStringLiteral("module.rc")), res = Path(QStringLiteral("module.res"));
+        EXPECT_TRUE(WriteAll(rc, Script));
+        const TPeerToolResult run = RunPeerTool(Windres, ResourceCompilerArguments(TResourceCompiler::Windres, rc, res), 60000, Dir.path());
+        EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
+        return run.Ok() ? res : QString();
+    }
+    static TCustomResourceItem* ItemOf(TCustomResourceModule& Module, uint16_t Type)
+    {
+        for (TCustomResourceItem* item : *Module.Items())
+            if (item->ResourceType() == TResourceIdent::FromOrdinal(Type)) return item;
+        return nullptr;
+    }
+
+    QTemporaryDir Dir;
+};
+
+} // namespace
+
+// An icon's size typed and typed back, by whatever road: the image is what was read again, unmarked with
+// its group and the module, and a save writes the RES as read. A size changed and kept keeps the bit depth
+// (the colours fit), which icotool reads from the exported file.
+TEST_F(ItemStateInterop, IconSizeTypedBackIsAsReadAndAResizeKeepsItsDepth)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    REQUIRE_PEER_TOOL(icotool, "icotool");
+    const struct {
+        int Size, Bits;
+    } cases[] = {{16, 4}, {32, 8}, {16, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Size << " x " << c.Size << " at " << c.Bits << " bits");
+        const QString ico = Path(QStringLiteral("app.ico"));
+        ASSERT_TRUE(WriteAll(ico, IconFile(c.Size, c.Bits)));
+        ASSERT_TRUE(IcotoolList(icotool, ico).contains(QStringLiteral("--bit-depth=%1").arg(c.Bits))) << IcotoolList(icotool, ico).toStdString();
+        const QString res = Compile(windres, "1 ICON \"app.ico\"\n");
+        ASSERT_FALSE(res.isEmpty());
+        const QByteArray read = ReadAll(res);
+
+        std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(res);
+        ASSERT_NE(module, nullptr);
+        auto* image = qobject_cast<TCustomIconCursorResourceItem*>(ItemOf(*module, 3));
+        ASSERT_NE(image, nullptr);
+        TCustomResourceItem* group = image->Parent();
+        ASSERT_NE(group, nullptr);
+
+        // Typed, typed back: nothing marked, the bytes as read saved.
+        image->SetWidth(c.Size + 8);
+        EXPECT_TRUE(image->Modified());
+        EXPECT_TRUE(module->Modified());
+        image->SetWidth(c.Size);
+        EXPECT_FALSE(image->Modified());
+        EXPECT_FALSE(group->Modified());
+        EXPECT_FALSE(module->Modified());
+        const QString saved = Path(QStringLiteral("saved.res"));
+        module->SaveToFile(saved);
+        EXPECT_EQ(ReadAll(saved).toHex(), read.toHex());
+
+        // Typed and kept: a wider image of the same depth, as icotool reads it.
+        image->SetWidth(c.Size + 8);
+        EXPECT_EQ(image->ColorDepth(), c.Bits);
+        TMemoryStream file;
+        group->SaveToFileStream(file);
+        const QString exported = Path(QStringLiteral("wider.ico"));
+        ASSERT_TRUE(WriteAll(exported, file.ToByteArray()));
+        const QString listing = IcotoolList(icotool, exported);
+        EXPECT_TRUE(listing.contains(QStringLiteral("--width=%1").arg(c.Size + 8))) << listing.toStdString();
+        EXPECT_TRUE(listing.contains(QStringLiteral("--height=%1").arg(c.Size))) << listing.toStdString();
+        EXPECT_TRUE(listing.contains(QStringLiteral("--bit-depth=%1").arg(c.Bits))) << listing.toStdString();
+        // The pixels kept are the pixels read; the new column is transparent.
+        const TPeerToolResult extract = RunPeerTool(icotool, {QStringLiteral("-x"), QStringLiteral("-o"), Path(QStringLiteral("wider.png")), exported});
+        ASSERT_TRUE(extract.Ok()) << extract.Describe().toStdString();
+        const TPeerToolResult original = RunPeerTool(icotool, {QStringLiteral("-x"), QStringLiteral("-o"), Path(QStringLiteral("read.png")), ico});
+        ASSERT_TRUE(original.Ok()) << original.Describe().toStdString();
+        QImage wider(Path(QStringLiteral("wider.png"))), before(Path(QStringLiteral("read.png")));
+        wider = wider.convertToFormat(QImage::Format_ARGB32);
+        before = before.convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(wider.size(), QSize(c.Size + 8, c.Size));
+        // A transparent pixel's colour is nothing anyone sees.
+        int differ = 0;
+        for (int y = 0; y < c.Size; ++y)
+            for (int x = 0; x < c.Size; ++x) {
+                const QRgb is = wider.pixel(x, y), was = before.pixel(x, y);
+                differ += qAlpha(is) != qAlpha(was) || (qAlpha(was) != 0 && is != was);
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(qAlpha(wider.pixel(c.Size + 3, 0)), 0);
+    }
+}
+
+// A dependent assembly without a name is never written: Save stops, names it, and writes nothing; the
+// manifest keeps what was typed. Named, it saves, and xmllint reads the name.
+TEST_F(ItemStateInterop, ManifestWithANamelessDependencyIsNotWritten)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    REQUIRE_PEER_TOOL(xmllint, "xmllint");
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("app.manifest")), R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+  <assemblyIdentity type="win32" name="Test.App" version="1.0.0.0"/>
+</assembly>
+)"));
+    const QString res = Compile(windres, "1 24 \"app.manifest\"\n");
+    ASSERT_FALSE(res.isEmpty());
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(res);
+    ASSERT_NE(module, nullptr);
+    auto* manifest = qobject_cast<TManifestResourceItem*>(ItemOf(*module, 24));
+    ASSERT_NE(manifest, nullptr);
+    EXPECT_TRUE(manifest->IncompleteElement().isEmpty());
+
+    const auto give = [&](const QByteArray& Elements) {
+        const QByteArray text = QByteArray(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+  <assemblyIdentity type="win32" name="Test.App" version="1.0.0.0"/>
+)") + Elements + "\n</assembly>\n";
+        TBytesStream data(text);
+        manifest->LoadFromStream(data, data.Size());
+    };
+    const QString saved = Path(QStringLiteral("saved.res"));
+    const struct {
+        const char* Elements;
+        const char* Named; // the element the save names
+    } incomplete[] = {
+        {R"(<dependency><dependentAssembly><assemblyIdentity type="win32" version="6.0.0.0" language="*"/></dependentAssembly></dependency>)",
+         "a dependent assembly (version 6.0.0.0, language *) has no name"},
+        {R"(<dependency><dependentAssembly><assemblyIdentity type="win32" name=" "/></dependentAssembly></dependency>)",
+         "a dependent assembly has no name"},
+        {R"(<file name="" hash="0123456789abcdef" hashalg="SHA1"/>)", "a file (hash 0123456789abcdef, hashalg SHA1) has no name"},
+    };
+    for (const auto& c : incomplete) {
+        SCOPED_TRACE(c.Elements);
+        give(c.Elements);
+        try {
+            module->SaveToFile(saved);
+            ADD_FAILURE() << "saved";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Manifest 1 cannot be written: %1. Nothing was saved.").arg(QString::fromLatin1(c.Named)));
+        }
+        EXPECT_FALSE(QFile::exists(saved));
+        EXPECT_TRUE(manifest->Modified());
+        EXPECT_TRUE(manifest->Data().contains(c.Elements)) << "what was given stays";
+    }
+
+    give(R"(<dependency><dependentAssembly><assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0" language="*"/></dependentAssembly></dependency>)");
+    module->SaveToFile(saved);
+    // The manifest record of the RES, as the tests' own RES reader finds it, read by xmllint.
+    QByteArray record;
+    for (const TResRecord& r : ReadResRecords(ReadAll(saved)))
+        if (r.Type == QLatin1String("#24")) record = r.Data;
+    const QString xml = Path(QStringLiteral("written.manifest"));
+    ASSERT_TRUE(WriteAll(xml, record));
+    const TPeerToolResult lint = RunPeerTool(xmllint, {QStringLiteral("--xpath"),
+                                                       QStringLiteral("string(//*[local-name()='dependentAssembly']/*[local-name()='assemblyIdentity']/@name)"), xml});
+    ASSERT_TRUE(lint.Ok()) << lint.Describe().toStdString();
+    EXPECT_EQ(QString::fromUtf8(lint.Out).trimmed(), QStringLiteral("Microsoft.Windows.Common-Controls"));
+}
+
+// A program built by mingw-w64: its module keeps numbers only, so a name typed for a control's ID is
+// refused at once with the reason (a save would drop it); a dependency without a name stops the save and
+// the program still starts under wine; named, it is written and the program starts with it.
+TEST_F(ItemStateInterop, BuiltProgramKeepsNumbersAndStartsWithItsManifestInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    REQUIRE_PEER_TOOL(gcc, "x86_64-w64-mingw32-gcc");
+    const QString wine = FindPeerTool(QStringLiteral("wine64"), {QStringLiteral("/usr/lib/wine")});
+    if (wine.isEmpty()) GTEST_SKIP() << "wine64 is not installed";
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("app.manifest")), R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+  <assemblyIdentity type="win32" name="Test.App" version="1.0.0.0"/>
+</assembly>
+)"));
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("app.rc")), "#include <windows.h>\n1 24 \"app.manifest\"\n"
+                                                         "100 DIALOG 0, 0, 100, 40\nBEGIN\n    PUSHBUTTON \"Go\", 1001, 4, 4, 40, 14\nEND\n"));
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("main.c")), "#include <stdio.h>\nint main(void) { puts(\"OK\"); return 0; }\n"));
+    const TPeerToolResult object = RunPeerTool(windres, {QStringLiteral("--include-dir=") + QString::fromLatin1(MingwIncludeDir), QStringLiteral("-i"),
+                                                         Path(QStringLiteral("app.rc")), QStringLiteral("-O"), QStringLiteral("coff"),
+                                                         QStringLiteral("-o"), Path(QStringLiteral("app.o"))},
+                                               60000, Dir.path());
+    ASSERT_TRUE(object.Ok()) << object.Describe().toStdString();
+    const QString exe = Path(QStringLiteral("app.exe"));
+    const TPeerToolResult build =
+        RunPeerTool(gcc, {Path(QStringLiteral("main.c")), Path(QStringLiteral("app.o")), QStringLiteral("-o"), exe}, 120000, Dir.path());
+    ASSERT_TRUE(build.Ok()) << build.Describe().toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+    environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+    const auto starts = [&] {
+        const TPeerToolResult run = RunPeerTool(wine, {exe}, 180000, Dir.path(), environment);
+        return run.Ok() && run.Out.contains("OK") ? QString() : run.Describe();
+    };
+
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(exe);
+    ASSERT_NE(module, nullptr);
+    auto* dialog = qobject_cast<TDialogResourceItem*>(ItemOf(*module, 5));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->Items()->Count(), 1);
+    TCustomResourceOrdinalWordIdentifier* id = dialog->Items()->Items(0)->IDIdentifier();
+    const int symbols = module->Symbols()->Count();
+    try {
+        id->SetIdentifier(QStringLiteral("IDC_GO"));
+        FAIL() << "taken";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("keeps no symbol names"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(id->GetOrdinal(), 1001);
+    EXPECT_TRUE(id->Identifier().isEmpty());
+    EXPECT_EQ(module->Symbols()->Count(), symbols);
+    EXPECT_FALSE(dialog->Modified());
+    EXPECT_FALSE(module->Modified());
+
+    auto* manifest = qobject_cast<TManifestResourceItem*>(ItemOf(*module, 24));
+    ASSERT_NE(manifest, nullptr);
+    const auto give = [&](const char* Identity) {
+        const QByteArray text = QByteArray(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+  <assemblyIdentity type="win32" name="Test.App" version="1.0.0.0"/>
+  <dependency><dependentAssembly>)") + Identity + "</dependentAssembly></dependency>\n</assembly>\n";
+        TBytesStream data(text);
+        manifest->LoadFromStream(data, data.Size());
+    };
+    const QByteArray built = ReadAll(exe);
+    give(R"(<assemblyIdentity type="win32"/>)");
+    EXPECT_THROW(module->SaveToFile(exe), Exception);
+    EXPECT_EQ(ReadAll(exe), built);
+    EXPECT_EQ(starts(), QString());
+
+    give(R"(<assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0" processorArchitecture="*" publicKeyToken="6595b64144ccf1df" language="*"/>)");
+    module->SaveToFile(exe);
+    EXPECT_NE(ReadAll(exe), built);
+    EXPECT_EQ(starts(), QString());
+}
+
+} // namespace item_state_interop_test
