@@ -13,6 +13,7 @@
 #include "model/koResourcesIdentifier.h"
 #include "model/koResourcesItemItems.h"
 #include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Streams.h"
@@ -21,13 +22,15 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
 #include <algorithm>
 #include <memory>
-#include <set>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -45,6 +48,7 @@ const char* const SVersionBlockNotWritten =
 const char* const SAcceleratorBytesNotWritten =
     "a script's accelerator table cannot hold entry %s as typed: its statement writes that entry with other bytes";
 const char* const SDefinitionNotWritten = "the definition cannot be written with the values it gives";
+const char* const SSymbolFeedsValues = "%0:s gives %1:s, which would not follow its new value; change that value in its editor";
 const char* const SSharedDefinitionOnly =
     "%2:s is written in \"%3:s\", a file the program does not write, with its text from %0:s, which gives other "
     "values too (%1:s).\n\n"
@@ -394,6 +398,37 @@ void PutTypedUseFirst(TCustomResourceItem* Item, const TRCScriptSource& Source, 
     }
 }
 
+// Where the edit writes over the use of a version made of part macros (#define V MAJOR,MINOR,BUILD,REVISION),
+// the uses of the parts whose numbers changed stand for it: the question is about the part typed, whose
+// #define may take the edit alone, not about each macro the use names.
+void KeepChangedParts(TCustomResourceItem* Item, TRCStatementText& Text, std::vector<const rc::TTokenPlace*>& Uses)
+{
+    auto* now = qobject_cast<TVersionResourceItem*>(Item);
+    auto* read = now ? qobject_cast<TVersionResourceItem*>(Text.ReadItem(Item)) : nullptr;
+    if (!read || Uses.empty()) return;
+    std::vector<const rc::TTokenPlace*> parts;
+    for (const auto& [field, was, is] : {std::make_tuple(QStringLiteral("fileversion"), read->FileVersion(), now->FileVersion()),
+                                         std::make_tuple(QStringLiteral("productversion"), read->ProductVersion(), now->ProductVersion())})
+        for (int part = 0; part < 4 && was != is; ++part) {
+            const int shift = 48 - 16 * part;
+            if (((was >> shift) & 0xFFFF) == ((is >> shift) & 0xFFFF)) continue;
+            const rc::TValuePlace* place = Text.Find(field + QLatin1Char('.') + QString::number(part));
+            if (!place || place->Tokens.size() != 1) return;
+            const rc::TTokenPlace& token = place->Tokens.front();
+            const auto use = std::find_if(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) {
+                return Use->File == token.File && Use->Offset == token.Offset && Use->DefFile == token.DefFile && Use->DefOffset == token.DefOffset;
+            });
+            if (use == Uses.end()) return;
+            if (std::find(parts.begin(), parts.end(), *use) == parts.end()) parts.push_back(*use);
+        }
+    if (parts.empty()) return;
+    // The other macros named at those places (the parts that stay, the separators) are not asked about.
+    std::erase_if(Uses, [&](const rc::TTokenPlace* Use) {
+        const bool atPart = std::any_of(parts.begin(), parts.end(), [&](const rc::TTokenPlace* Part) { return Part->File == Use->File && Part->Offset == Use->Offset; });
+        return atPart && std::find(parts.begin(), parts.end(), Use) == parts.end();
+    });
+}
+
 void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement, bool Again = false)
 {
     TWritable writable;
@@ -417,6 +452,7 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
     const auto sharedUses = [&](std::vector<const rc::TTokenPlace*> Uses) {
         LapseAnswers(Source, Statement, Uses);
         PutTypedUseFirst(Item, Source, *text, Uses);
+        KeepChangedParts(Item, *text, Uses);
         return Uses;
     };
     std::unique_ptr<TRCDefinitionEdit> road;
@@ -427,7 +463,8 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
             road = AskShared(Item, Source, *text, Statement, sharedUses(ChangedVersionStringMacros(Item, *text)), Statement.File);
         if (!road) {
             if (!writable(Statement.File)) Refuse(ResourceNames(Statement), Statement.File, SNotWritten);
-            if (!Statement.WholeLines) Refuse(ResourceNames(Statement), Statement.File, SSharesLines);
+            if (const QString why = RCStatementLinesRefusal(Statement); !why.isEmpty())
+                throw Exception(Format(QString::fromLatin1(SEditRefused), {RCRefusalText(ResourceNames(Statement), Statement.File, why)}));
             // A version string's line written with its text in place of a macro that gives other values too.
             if (text) road = AskShared(Item, Source, *text, Statement, sharedUses(ChangedVersionStringMacros(Item, *text)));
         }
@@ -772,5 +809,63 @@ std::vector<TCustomResourceItem*> LinkedContent(TCustomResourceItem* Item)
 }
 
 } // namespace
+
+namespace {
+
+// Whether a value of Field keeps what it read when a #define it takes gets a new value: a text always
+// (a string define's), a number where no identifier holds it (a coordinate, a style, a version part).
+// IDs, names and a control's text naming a resource follow through the identifiers bound to the symbol.
+bool KeepsReadValue(const QString& Field, bool StringDefinition)
+{
+    static const QSet<QString> whole{QStringLiteral("control"), QStringLiteral("item"), QStringLiteral("accel"), QStringLiteral("string"),
+                                     QStringLiteral("value"), QStringLiteral("toolbar.entry")};
+    if (whole.contains(Field) || Field == QLatin1String("name") || Field.endsWith(QLatin1String("id"))) return false;
+    if (StringDefinition) return true;
+    static const QSet<QString> numbers{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("cx"), QStringLiteral("cy"),
+                                       QStringLiteral("control.x"), QStringLiteral("control.y"), QStringLiteral("control.cx"),
+                                       QStringLiteral("control.cy"), QStringLiteral("style"), QStringLiteral("exstyle"),
+                                       QStringLiteral("control.style"), QStringLiteral("control.exstyle"), QStringLiteral("font.size"),
+                                       QStringLiteral("fileflags"), QStringLiteral("fileflagsmask"), QStringLiteral("fileos"),
+                                       QStringLiteral("filetype"), QStringLiteral("filesubtype"), QStringLiteral("value.item")};
+    return numbers.contains(Field) || Field.startsWith(QLatin1String("fileversion")) || Field.startsWith(QLatin1String("productversion"));
+}
+
+} // namespace
+
+void CheckRCSymbolEdit(TCustomResourceModule* Module, const TResourceSymbol* Symbol, const QString& Text)
+{
+    if (!Module || !Symbol || Text == Symbol->LiteralValue()) return;
+    const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
+    if (!source) return;
+    const bool stringDefinition = TResourceSymbol::IsStringDefinition(Symbol->LiteralValue()) || Symbol->NamesStringDefinition(Symbol->LiteralValue());
+    const QRegularExpression definition(QStringLiteral("^\\s*#\\s*define\\s+%1\\b").arg(QRegularExpression::escape(Symbol->Symbol())));
+    // Whether the #define line a token came from defines the symbol, asked once per line.
+    QHash<std::pair<int, int>, bool> defines;
+    const auto definedHere = [&](const rc::TTokenPlace& Token) {
+        const TRCMacroUse use = source->MacroUse(Token);
+        const std::pair<int, int> line{use.DefFile, use.DefLine};
+        const auto found = defines.constFind(line);
+        if (found != defines.cend()) return *found;
+        const rc::TSourceText* text = source->SourceText(use.DefFile);
+        // The line up to the token's place in it: "#define NAME".
+        const bool here = text && definition.match(text->Text(use.DefLine, Token.DefOffset - use.DefLine)).hasMatch();
+        defines.insert(line, here);
+        return here;
+    };
+    std::vector<std::pair<const TRCSourceStatement*, QString>> values;
+    for (const TRCSourceStatement& statement : source->Statements)
+        for (const rc::TValuePlace& value : statement.Values) {
+            if (!KeepsReadValue(value.Field, stringDefinition)) continue;
+            const bool uses = std::any_of(value.Tokens.begin(), value.Tokens.end(),
+                                          [&](const rc::TTokenPlace& Token) { return Token.DefFile >= 0 && definedHere(Token); });
+            if (!uses) continue;
+            const TRCSourceStatement* owner = nullptr;
+            const QString label = ValueLabel(*source, value, owner);
+            if (std::find(values.begin(), values.end(), std::make_pair(owner, label)) == values.end()) values.emplace_back(owner, label);
+        }
+    if (values.empty() || !values.front().first) return;
+    throw Exception(Format(QString::fromLatin1(SEditRefused),
+                           {Format(QString::fromLatin1(SSymbolFeedsValues), {Symbol->Symbol(), ValuesLabel(*values.front().first, values)})}));
+}
 
 TItemEditCheck RCItemEditCheck() { return {RCItemEditWatched, KeepContent, RestoreContent, CheckRCItemEdit, LinkedContent}; }
