@@ -169,6 +169,9 @@ std::vector<TCase> Cases()
         {"ComposedRevisionThisValue", "composed-version", "version.rc", FileVersion(0, 0, 0, 1), false, 1,
          {{"version.rc", " FILEVERSION APP_VERSION_NUMBER", " FILEVERSION 0,0,0,1"}},
          {"include/appres.h", "APP_VERSION_MAJOR 0", "APP_VERSION_MAJOR 7"}, Words(7, 0, 0, 0)},
+        // A driver whose defines stand in its own .rcv, which includes the kit's common.ver.
+        {"DriverRcvDescription", "driver-rcv", "drv.rc", VersionString("FileDescription", "Other Driver"), true, 0,
+         {{"drv.rcv", "\"Demo Driver\"", "\"Other Driver\""}}, {"drv.rcv", "\"Other Driver\"", "\"Third\""}, Utf16("Third")},
         // A whole VERSIONINFO a function-like macro of the project writes: refused, saying so.
         {"FunctionMacroStatement", "function-macro-version", "app.rc", VersionString("FileDescription", "Tool"), true, 0, {}, {}, QByteArray(),
          {{}}, "a function-like macro writes its statement"},
