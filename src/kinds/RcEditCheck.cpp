@@ -586,6 +586,38 @@ bool RCItemEditWatched(TCustomResourceItem* Item)
     return StatementWatched(Item, source) || (AcceleratorTable(Item) && source->StatementOf(Item));
 }
 
+// The texts of a dialog (its caption, its controls' texts) or a menu (its entries' texts), in order;
+// nullopt for another kind.
+std::optional<QStringList> ElementTexts(TCustomResourceItem* Item)
+{
+    QStringList texts;
+    if (auto* dialog = qobject_cast<TDialogResourceItem*>(Item)) {
+        texts << dialog->Caption();
+        for (int i = 0; i < dialog->Items()->Count(); ++i) texts << dialog->Items()->Items(i)->Text();
+        return texts;
+    }
+    if (auto* menu = qobject_cast<TMenuResourceItem*>(Item)) {
+        VisitItems(menu->Items(), [&](TResourceMenuItem* Entry) {
+            texts << Entry->Text();
+            return true;
+        });
+        return texts;
+    }
+    return std::nullopt;
+}
+
+// A dialog or menu whose statement the program writes is watched for the texts its macros give alone: a
+// change that leaves every text as it was (a control moved) asks nothing, and its writer is not run.
+bool TextsAsAtChangeStart(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement)
+{
+    TWritable writable;
+    if (!writable(Statement.File) || !Statement.WholeLines) return false;
+    const std::optional<QStringList> now = ElementTexts(Item);
+    if (!now) return false;
+    const TResourceItemPtr before = ItemAtChangeStart(Item, Source);
+    return before && ElementTexts(before.get()) == now;
+}
+
 void CheckRCItemEdit(TCustomResourceItem* Item)
 {
     const TRCScriptSource* source = SourceOf(Item);
@@ -608,7 +640,8 @@ void CheckRCItemEdit(TCustomResourceItem* Item)
         CheckStrings(table, *source);
         return;
     }
-    if (const TRCSourceStatement* statement = source->StatementOf(Item)) CheckStatement(Item, *source, *statement);
+    if (const TRCSourceStatement* statement = source->StatementOf(Item))
+        if (!TextsAsAtChangeStart(Item, *source, *statement)) CheckStatement(Item, *source, *statement);
 }
 
 TRCSharedDefinitionQuestion SetRCSharedDefinitionQuestion(TRCSharedDefinitionQuestion Question)
@@ -727,13 +760,11 @@ QByteArray KeepContent(TCustomResourceItem* Item)
     }
     TMemoryStream data;
     Item->SaveToStream(data);
-    if (!HasElements(Item)) {
-        const QByteArray kept = data.ToByteArray();
-        if (const TRCScriptSource* source = SourceOf(Item)) source->ChangeStart = {Item, kept};
-        return kept;
-    }
+    const QByteArray kept = data.ToByteArray();
+    if (const TRCScriptSource* source = SourceOf(Item)) source->ChangeStart = {Item, kept};
+    if (!HasElements(Item)) return kept;
     QDataStream out(&content, QIODevice::WriteOnly);
-    out << data.ToByteArray();
+    out << kept;
     KeepElements(Item, out);
     return content;
 }
