@@ -260,11 +260,22 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         // Answered for this edit (redone) before: not asked again; another edit of the value is.
         const QString written = WrittenAt(Item, Text, *use);
         if (asked.contains(definition)) continue;
-        if (Source.AnsweredThisValue(*use, written) || (Source.SharedDefinitionsStanding.contains(definition) && WrittenOverAtStart(Item, Source, Text, *use))) {
+        // An answer given before holds for the value written over since (this check, or the change
+        // started with it so): after an undo, the same value typed again is asked about again.
+        const bool answeredBefore = Source.AnsweredThisValue(*use, written) &&
+                                    (Source.AnsweredInThisCheck.contains(definition) || WrittenOverAtStart(Item, Source, Text, *use));
+        if (answeredBefore || (Source.SharedDefinitionsStanding.contains(definition) && WrittenOverAtStart(Item, Source, Text, *use))) {
             Source.AnswerThisValue(*use, written);
             continue;
         }
         asked.insert(definition);
+        // The definition chosen now: an answer given for this text before (an undo since) lapses, so that
+        // the writer no longer writes it over the use.
+        const auto forgetEarlierAnswer = [&] {
+            if (const auto earlier = Source.SharedDefinitionsAnswered.find(definition); earlier != Source.SharedDefinitionsAnswered.end())
+                earlier->second.removeAll(written);
+            Source.SharedDefinitionsStanding.erase(definition);
+        };
         auto road = std::make_unique<TRCDefinitionEdit>(Item, Text, *use);
         QStringList edited;
         std::vector<std::pair<const TRCSourceStatement*, QString>> otherValues;
@@ -292,6 +303,7 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
             const QString text = Format(QString::fromLatin1(SSharedDefinitionOnly),
                                         {DefinedName(Text, *use), others, edited.join(QStringLiteral(", ")), QFileInfo(NotWritten).fileName()});
             if (!question || question(text, true) != TRCSharedDefinitionAnswer::Definition) Abort();
+            forgetEarlierAnswer();
             road->Apply();
             return road;
         }
@@ -303,10 +315,12 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         const TRCSharedDefinitionAnswer answer = question ? question(text, offered) : TRCSharedDefinitionAnswer::ThisValue;
         if (answer == TRCSharedDefinitionAnswer::Cancel || (answer == TRCSharedDefinitionAnswer::Definition && !offered)) Abort();
         if (answer == TRCSharedDefinitionAnswer::Definition) {
+            forgetEarlierAnswer();
             road->Apply();
             return road;
         }
         Source.AnswerThisValue(*use, written);
+        Source.AnsweredInThisCheck.insert(definition);
     }
     return nullptr;
 }
@@ -624,6 +638,7 @@ void CheckRCItemEdit(TCustomResourceItem* Item)
     if (!source) return;
     if (const QString reason = source->BuildOnlyReason(Item); !reason.isEmpty()) throw Exception(reason);
     if (Item->Parent()) return;
+    source->AnsweredInThisCheck.clear();
     // Bytes typed for a version may name a block under its root that no script writes (compilers take
     // StringFileInfo and VarFileInfo alone).
     if (auto* version = qobject_cast<TVersionResourceItem*>(Item); version && !version->UnreadBlock().isEmpty())

@@ -137,6 +137,9 @@ public:
     // asked about either. One that went back to the macro's use (an undo, the text typed back) is asked
     // about again at its next edit, other than a redo.
     mutable std::set<TRCMacroUse> SharedDefinitionsStanding;
+    // Of those, the uses answered in the edit check under way (which checks the item again once a
+    // definition took the edit).
+    mutable std::set<TRCMacroUse> AnsweredInThisCheck;
     // The macro use a token of a statement was given by (its tokens share it).
     TRCMacroUse MacroUse(const rc::TTokenPlace& Use) const;
     // Standing: the use is written over as the item now stands.

@@ -837,6 +837,10 @@ TEST_F(EditCheckWindow, TwoValuesOfOneDefineAnsweredApartInterop)
          {{"FileVersion", "5.5.4", {no}}, {nullptr, nullptr, {}}, {"FileVersion", "5.5.5", {yes}}},
          "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.5|ProductVersion=5.5.5",
          {{"#define VERSION_STR \"5.5.3\"", "#define VERSION_STR \"5.5.5\""}}},
+        {"this value, undone, then the same value asked again",
+         {{"FileVersion", "5.5.4", {no}}, {nullptr, nullptr, {}}, {"FileVersion", "5.5.4", {yes}}},
+         "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.4|ProductVersion=5.5.4",
+         {{"#define VERSION_STR \"5.5.3\"", "#define VERSION_STR \"5.5.4\""}}},
         {"definition, then the value typed back", {{"ProductVersion", "5.6", {yes}}, {"ProductVersion", "5.5.3", {yes}}},
          "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.3|ProductVersion=5.5.3", {}},
     };
