@@ -5,6 +5,7 @@
 #include "SymbolsUndo.h"
 
 #include "koAtelierSymbolsEditSymbol.h"
+#include "kinds/RcEditCheck.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResources.h"
 #include "model/koResourcesIdentifier.h"
@@ -680,6 +681,7 @@ void TFrameAtelierSymbols::AddSymbol()
                 continue;
             try {
                 // Asked first: a refused value must not reach the module, not even as a change batch.
+                CheckRCSymbolEdit(module, existing, value);
                 existing->CheckLiteralValue(value);
                 TUpdateGuard batch(module);
                 existing->SetLiteralValue(value);
@@ -791,6 +793,7 @@ void TFrameAtelierSymbols::EditSymbolValue()
         if (!EditSymbol(name, value, true, nullptr, filename)) return;
         try {
             // Asked first: a refused value must not reach the module, not even as a change batch.
+            CheckRCSymbolEdit(module, symbol, value);
             symbol->CheckLiteralValue(value);
             // In a batch, so that the module knows it changed.
             TUpdateGuard batch(module);

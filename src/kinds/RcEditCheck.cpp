@@ -13,6 +13,7 @@
 #include "model/koResourcesIdentifier.h"
 #include "model/koResourcesItemItems.h"
 #include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Streams.h"
@@ -21,13 +22,15 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
 #include <algorithm>
 #include <memory>
-#include <set>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -45,6 +48,7 @@ const char* const SVersionBlockNotWritten =
 const char* const SAcceleratorBytesNotWritten =
     "a script's accelerator table cannot hold entry %s as typed: its statement writes that entry with other bytes";
 const char* const SDefinitionNotWritten = "the definition cannot be written with the values it gives";
+const char* const SSymbolFeedsValues = "%0:s gives %1:s, which would not follow its new value; change that value in its editor";
 const char* const SSharedDefinitionOnly =
     "%2:s is written in \"%3:s\", a file the program does not write, with its text from %0:s, which gives other "
     "values too (%1:s).\n\n"
@@ -256,11 +260,22 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         // Answered for this edit (redone) before: not asked again; another edit of the value is.
         const QString written = WrittenAt(Item, Text, *use);
         if (asked.contains(definition)) continue;
-        if (Source.AnsweredThisValue(*use, written) || (Source.SharedDefinitionsStanding.contains(definition) && WrittenOverAtStart(Item, Source, Text, *use))) {
+        // An answer given before holds for the value written over since (this check, or the change
+        // started with it so): after an undo, the same value typed again is asked about again.
+        const bool answeredBefore = Source.AnsweredThisValue(*use, written) &&
+                                    (Source.AnsweredInThisCheck.contains(definition) || WrittenOverAtStart(Item, Source, Text, *use));
+        if (answeredBefore || (Source.SharedDefinitionsStanding.contains(definition) && WrittenOverAtStart(Item, Source, Text, *use))) {
             Source.AnswerThisValue(*use, written);
             continue;
         }
         asked.insert(definition);
+        // The definition chosen now: an answer given for this text before (an undo since) lapses, so that
+        // the writer no longer writes it over the use.
+        const auto forgetEarlierAnswer = [&] {
+            if (const auto earlier = Source.SharedDefinitionsAnswered.find(definition); earlier != Source.SharedDefinitionsAnswered.end())
+                earlier->second.removeAll(written);
+            Source.SharedDefinitionsStanding.erase(definition);
+        };
         auto road = std::make_unique<TRCDefinitionEdit>(Item, Text, *use);
         QStringList edited;
         std::vector<std::pair<const TRCSourceStatement*, QString>> otherValues;
@@ -288,6 +303,7 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
             const QString text = Format(QString::fromLatin1(SSharedDefinitionOnly),
                                         {DefinedName(Text, *use), others, edited.join(QStringLiteral(", ")), QFileInfo(NotWritten).fileName()});
             if (!question || question(text, true) != TRCSharedDefinitionAnswer::Definition) Abort();
+            forgetEarlierAnswer();
             road->Apply();
             return road;
         }
@@ -299,10 +315,12 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         const TRCSharedDefinitionAnswer answer = question ? question(text, offered) : TRCSharedDefinitionAnswer::ThisValue;
         if (answer == TRCSharedDefinitionAnswer::Cancel || (answer == TRCSharedDefinitionAnswer::Definition && !offered)) Abort();
         if (answer == TRCSharedDefinitionAnswer::Definition) {
+            forgetEarlierAnswer();
             road->Apply();
             return road;
         }
         Source.AnswerThisValue(*use, written);
+        Source.AnsweredInThisCheck.insert(definition);
     }
     return nullptr;
 }
@@ -394,6 +412,37 @@ void PutTypedUseFirst(TCustomResourceItem* Item, const TRCScriptSource& Source, 
     }
 }
 
+// Where the edit writes over the use of a version made of part macros (#define V MAJOR,MINOR,BUILD,REVISION),
+// the uses of the parts whose numbers changed stand for it: the question is about the part typed, whose
+// #define may take the edit alone, not about each macro the use names.
+void KeepChangedParts(TCustomResourceItem* Item, TRCStatementText& Text, std::vector<const rc::TTokenPlace*>& Uses)
+{
+    auto* now = qobject_cast<TVersionResourceItem*>(Item);
+    auto* read = now ? qobject_cast<TVersionResourceItem*>(Text.ReadItem(Item)) : nullptr;
+    if (!read || Uses.empty()) return;
+    std::vector<const rc::TTokenPlace*> parts;
+    for (const auto& [field, was, is] : {std::make_tuple(QStringLiteral("fileversion"), read->FileVersion(), now->FileVersion()),
+                                         std::make_tuple(QStringLiteral("productversion"), read->ProductVersion(), now->ProductVersion())})
+        for (int part = 0; part < 4 && was != is; ++part) {
+            const int shift = 48 - 16 * part;
+            if (((was >> shift) & 0xFFFF) == ((is >> shift) & 0xFFFF)) continue;
+            const rc::TValuePlace* place = Text.Find(field + QLatin1Char('.') + QString::number(part));
+            if (!place || place->Tokens.size() != 1) return;
+            const rc::TTokenPlace& token = place->Tokens.front();
+            const auto use = std::find_if(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) {
+                return Use->File == token.File && Use->Offset == token.Offset && Use->DefFile == token.DefFile && Use->DefOffset == token.DefOffset;
+            });
+            if (use == Uses.end()) return;
+            if (std::find(parts.begin(), parts.end(), *use) == parts.end()) parts.push_back(*use);
+        }
+    if (parts.empty()) return;
+    // The other macros named at those places (the parts that stay, the separators) are not asked about.
+    std::erase_if(Uses, [&](const rc::TTokenPlace* Use) {
+        const bool atPart = std::any_of(parts.begin(), parts.end(), [&](const rc::TTokenPlace* Part) { return Part->File == Use->File && Part->Offset == Use->Offset; });
+        return atPart && std::find(parts.begin(), parts.end(), Use) == parts.end();
+    });
+}
+
 void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement, bool Again = false)
 {
     TWritable writable;
@@ -417,6 +466,7 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
     const auto sharedUses = [&](std::vector<const rc::TTokenPlace*> Uses) {
         LapseAnswers(Source, Statement, Uses);
         PutTypedUseFirst(Item, Source, *text, Uses);
+        KeepChangedParts(Item, *text, Uses);
         return Uses;
     };
     std::unique_ptr<TRCDefinitionEdit> road;
@@ -427,7 +477,8 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
             road = AskShared(Item, Source, *text, Statement, sharedUses(ChangedVersionStringMacros(Item, *text)), Statement.File);
         if (!road) {
             if (!writable(Statement.File)) Refuse(ResourceNames(Statement), Statement.File, SNotWritten);
-            if (!Statement.WholeLines) Refuse(ResourceNames(Statement), Statement.File, SSharesLines);
+            if (const QString why = RCStatementLinesRefusal(Statement); !why.isEmpty())
+                throw Exception(Format(QString::fromLatin1(SEditRefused), {RCRefusalText(ResourceNames(Statement), Statement.File, why)}));
             // A version string's line written with its text in place of a macro that gives other values too.
             if (text) road = AskShared(Item, Source, *text, Statement, sharedUses(ChangedVersionStringMacros(Item, *text)));
         }
@@ -549,12 +600,45 @@ bool RCItemEditWatched(TCustomResourceItem* Item)
     return StatementWatched(Item, source) || (AcceleratorTable(Item) && source->StatementOf(Item));
 }
 
+// The texts of a dialog (its caption, its controls' texts) or a menu (its entries' texts), in order;
+// nullopt for another kind.
+std::optional<QStringList> ElementTexts(TCustomResourceItem* Item)
+{
+    QStringList texts;
+    if (auto* dialog = qobject_cast<TDialogResourceItem*>(Item)) {
+        texts << dialog->Caption();
+        for (int i = 0; i < dialog->Items()->Count(); ++i) texts << dialog->Items()->Items(i)->Text();
+        return texts;
+    }
+    if (auto* menu = qobject_cast<TMenuResourceItem*>(Item)) {
+        VisitItems(menu->Items(), [&](TResourceMenuItem* Entry) {
+            texts << Entry->Text();
+            return true;
+        });
+        return texts;
+    }
+    return std::nullopt;
+}
+
+// A dialog or menu whose statement the program writes is watched for the texts its macros give alone: a
+// change that leaves every text as it was (a control moved) asks nothing, and its writer is not run.
+bool TextsAsAtChangeStart(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement)
+{
+    TWritable writable;
+    if (!writable(Statement.File) || !Statement.WholeLines) return false;
+    const std::optional<QStringList> now = ElementTexts(Item);
+    if (!now) return false;
+    const TResourceItemPtr before = ItemAtChangeStart(Item, Source);
+    return before && ElementTexts(before.get()) == now;
+}
+
 void CheckRCItemEdit(TCustomResourceItem* Item)
 {
     const TRCScriptSource* source = SourceOf(Item);
     if (!source) return;
     if (const QString reason = source->BuildOnlyReason(Item); !reason.isEmpty()) throw Exception(reason);
     if (Item->Parent()) return;
+    source->AnsweredInThisCheck.clear();
     // Bytes typed for a version may name a block under its root that no script writes (compilers take
     // StringFileInfo and VarFileInfo alone).
     if (auto* version = qobject_cast<TVersionResourceItem*>(Item); version && !version->UnreadBlock().isEmpty())
@@ -571,7 +655,8 @@ void CheckRCItemEdit(TCustomResourceItem* Item)
         CheckStrings(table, *source);
         return;
     }
-    if (const TRCSourceStatement* statement = source->StatementOf(Item)) CheckStatement(Item, *source, *statement);
+    if (const TRCSourceStatement* statement = source->StatementOf(Item))
+        if (!TextsAsAtChangeStart(Item, *source, *statement)) CheckStatement(Item, *source, *statement);
 }
 
 TRCSharedDefinitionQuestion SetRCSharedDefinitionQuestion(TRCSharedDefinitionQuestion Question)
@@ -690,13 +775,11 @@ QByteArray KeepContent(TCustomResourceItem* Item)
     }
     TMemoryStream data;
     Item->SaveToStream(data);
-    if (!HasElements(Item)) {
-        const QByteArray kept = data.ToByteArray();
-        if (const TRCScriptSource* source = SourceOf(Item)) source->ChangeStart = {Item, kept};
-        return kept;
-    }
+    const QByteArray kept = data.ToByteArray();
+    if (const TRCScriptSource* source = SourceOf(Item)) source->ChangeStart = {Item, kept};
+    if (!HasElements(Item)) return kept;
     QDataStream out(&content, QIODevice::WriteOnly);
-    out << data.ToByteArray();
+    out << kept;
     KeepElements(Item, out);
     return content;
 }
@@ -772,5 +855,63 @@ std::vector<TCustomResourceItem*> LinkedContent(TCustomResourceItem* Item)
 }
 
 } // namespace
+
+namespace {
+
+// Whether a value of Field keeps what it read when a #define it takes gets a new value: a text always
+// (a string define's), a number where no identifier holds it (a coordinate, a style, a version part).
+// IDs, names and a control's text naming a resource follow through the identifiers bound to the symbol.
+bool KeepsReadValue(const QString& Field, bool StringDefinition)
+{
+    static const QSet<QString> whole{QStringLiteral("control"), QStringLiteral("item"), QStringLiteral("accel"), QStringLiteral("string"),
+                                     QStringLiteral("value"), QStringLiteral("toolbar.entry")};
+    if (whole.contains(Field) || Field == QLatin1String("name") || Field.endsWith(QLatin1String("id"))) return false;
+    if (StringDefinition) return true;
+    static const QSet<QString> numbers{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("cx"), QStringLiteral("cy"),
+                                       QStringLiteral("control.x"), QStringLiteral("control.y"), QStringLiteral("control.cx"),
+                                       QStringLiteral("control.cy"), QStringLiteral("style"), QStringLiteral("exstyle"),
+                                       QStringLiteral("control.style"), QStringLiteral("control.exstyle"), QStringLiteral("font.size"),
+                                       QStringLiteral("fileflags"), QStringLiteral("fileflagsmask"), QStringLiteral("fileos"),
+                                       QStringLiteral("filetype"), QStringLiteral("filesubtype"), QStringLiteral("value.item")};
+    return numbers.contains(Field) || Field.startsWith(QLatin1String("fileversion")) || Field.startsWith(QLatin1String("productversion"));
+}
+
+} // namespace
+
+void CheckRCSymbolEdit(TCustomResourceModule* Module, const TResourceSymbol* Symbol, const QString& Text)
+{
+    if (!Module || !Symbol || Text == Symbol->LiteralValue()) return;
+    const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
+    if (!source) return;
+    const bool stringDefinition = TResourceSymbol::IsStringDefinition(Symbol->LiteralValue()) || Symbol->NamesStringDefinition(Symbol->LiteralValue());
+    const QRegularExpression definition(QStringLiteral("^\\s*#\\s*define\\s+%1\\b").arg(QRegularExpression::escape(Symbol->Symbol())));
+    // Whether the #define line a token came from defines the symbol, asked once per line.
+    QHash<std::pair<int, int>, bool> defines;
+    const auto definedHere = [&](const rc::TTokenPlace& Token) {
+        const TRCMacroUse use = source->MacroUse(Token);
+        const std::pair<int, int> line{use.DefFile, use.DefLine};
+        const auto found = defines.constFind(line);
+        if (found != defines.cend()) return *found;
+        const rc::TSourceText* text = source->SourceText(use.DefFile);
+        // The line up to the token's place in it: "#define NAME".
+        const bool here = text && definition.match(text->Text(use.DefLine, Token.DefOffset - use.DefLine)).hasMatch();
+        defines.insert(line, here);
+        return here;
+    };
+    std::vector<std::pair<const TRCSourceStatement*, QString>> values;
+    for (const TRCSourceStatement& statement : source->Statements)
+        for (const rc::TValuePlace& value : statement.Values) {
+            if (!KeepsReadValue(value.Field, stringDefinition)) continue;
+            const bool uses = std::any_of(value.Tokens.begin(), value.Tokens.end(),
+                                          [&](const rc::TTokenPlace& Token) { return Token.DefFile >= 0 && definedHere(Token); });
+            if (!uses) continue;
+            const TRCSourceStatement* owner = nullptr;
+            const QString label = ValueLabel(*source, value, owner);
+            if (std::find(values.begin(), values.end(), std::make_pair(owner, label)) == values.end()) values.emplace_back(owner, label);
+        }
+    if (values.empty() || !values.front().first) return;
+    throw Exception(Format(QString::fromLatin1(SEditRefused),
+                           {Format(QString::fromLatin1(SSymbolFeedsValues), {Symbol->Symbol(), ValuesLabel(*values.front().first, values)})}));
+}
 
 TItemEditCheck RCItemEditCheck() { return {RCItemEditWatched, KeepContent, RestoreContent, CheckRCItemEdit, LinkedContent}; }

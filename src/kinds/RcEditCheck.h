@@ -13,6 +13,8 @@
 #include <functional>
 
 class TCustomResourceItem;
+class TCustomResourceModule;
+class TResourceSymbol;
 
 // Whether an edit of Item (a version or a string table) may be refused or asked about: its statement is in
 // a file the program does not write, shares lines with another, or takes values from macros. Costs what
@@ -29,6 +31,12 @@ void CheckRCItemEdit(TCustomResourceItem* Item);
 enum class TRCSharedDefinitionAnswer { Definition, ThisValue, Cancel };
 using TRCSharedDefinitionQuestion = std::function<TRCSharedDefinitionAnswer(const QString& Text, bool DefinitionOffered)>;
 TRCSharedDefinitionQuestion SetRCSharedDefinitionQuestion(TRCSharedDefinitionQuestion Question);
+
+// Raises Exception with the reason when the Identifiers page may not give Symbol the text Text: a value
+// of a resource other than an ID (a text, a version, a coordinate) takes its #define, and would not
+// follow it (the resource would keep the value read, which the saved #define no longer gives). Costs a
+// look at every value of the script read.
+void CheckRCSymbolEdit(TCustomResourceModule* Module, const TResourceSymbol* Symbol, const QString& Text);
 
 // The two as the model's edit check (SetItemEditCheck).
 TItemEditCheck RCItemEditCheck();

@@ -263,6 +263,19 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
     for (size_t i = 0; i < Update.Definitions.size(); ++i)
         if (!wanted.contains(Update.Definitions[i].Name)) wanted.insert(Update.Definitions[i].Name, i);
     std::vector<bool> placed(Update.Definitions.size(), false);
+    // The definition the compiler took, where a name has one in each #ifdef branch: the line it read.
+    std::vector<int> takenLine(Update.Definitions.size(), -1);
+    {
+        std::vector<int> logicalAt(size_t(count), -1);
+        for (size_t k = 0; k < logical.size(); ++k)
+            for (int i = logical[k].First; i <= logical[k].Last; ++i) logicalAt[size_t(i)] = int(k);
+        for (size_t i = 0; i < Update.Definitions.size(); ++i) {
+            const int line = Update.Definitions[i].Line - 1;
+            if (line < 0 || line >= count || logicalAt[size_t(line)] < 0) continue;
+            const TLogical& taken = logical[size_t(logicalAt[size_t(line)])];
+            if (taken.Kind == TKind::Define && taken.Name == Update.Definitions[i].Name) takenLine[i] = taken.First;
+        }
+    }
     // Renamed definitions by the name the file knows them by.
     QHash<QString, size_t> renamed;
     for (size_t i = 0; i < Update.Definitions.size(); ++i) {
@@ -303,13 +316,13 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
                 for (int i = line.First; i <= line.Last; ++i) drop[size_t(i)] = true;
                 continue;
             }
-            // A second definition of the name (another branch of a condition) stays as written.
-            if (placed[it.value()]) continue;
+            // Another definition of the name (another branch of a condition) stays as written.
+            if (placed[it.value()] || (takenLine[it.value()] >= 0 && takenLine[it.value()] != line.First)) continue;
             placed[it.value()] = true;
             const TRcHeaderDefinition& definition = Update.Definitions[it.value()];
             (definition.Hidden ? lastHidden : lastVisible) = line.Last;
             (definition.Hidden ? lastHiddenFirst : lastVisibleFirst) = line.First;
-            if (Normalized(line.Value) == Normalized(definition.Literal)) continue;
+            if (!definition.Changed || Normalized(line.Value) == Normalized(definition.Literal)) continue;
             replaced[line.First] = ReplaceValue(lines[size_t(line.First)].Body, line.Name, definition.Value);
             for (int i = line.First + 1; i <= line.Last; ++i) drop[size_t(i)] = true;
         } else if (line.Kind == TKind::Include && knownIncludes.contains(line.Name.toLower())) {

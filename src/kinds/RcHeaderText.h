@@ -17,6 +17,11 @@ struct TRcHeaderDefinition {
     QByteArray Value;     // the value as the file is to hold it
     bool Hidden = false;  // a name the symbol lists leave out ("_APS_NEXT_RESOURCE_VALUE")
     QString FormerName;   // the name the file defines it by when it was renamed since; empty otherwise
+    // False where its line is to keep the file's text though the value differs (the save's token edits
+    // wrote it, and the module's value is still the one read).
+    bool Changed = true;
+    // The 1-based line of the #define the compiler took (of #ifdef branches of one name); 0: the first.
+    int Line = 0;
 };
 
 struct TRcHeaderUpdate {

@@ -236,6 +236,30 @@ const TRCScriptSource::TIndex& TRCScriptSource::Index() const
     return *FIndex;
 }
 
+const std::vector<const rc::TValuePlace*>& TRCScriptSource::DefinitionUsers(int DefFile, int DefOffset) const
+{
+    static const std::vector<const rc::TValuePlace*> none;
+    if (!FDefinitionUsers) {
+        auto index = std::make_unique<QHash<std::pair<int, int>, std::vector<const rc::TValuePlace*>>>();
+        for (const TRCSourceStatement& statement : Statements)
+            for (const rc::TValuePlace& value : statement.Values) {
+                // A value once per definition, however many of its tokens that gives.
+                std::pair<int, int> last{-1, -1};
+                for (const rc::TTokenPlace& token : value.Tokens) {
+                    if (token.DefFile < 0) continue;
+                    const std::pair<int, int> key{token.DefFile, token.DefOffset};
+                    if (key == last) continue;
+                    last = key;
+                    std::vector<const rc::TValuePlace*>& users = (*index)[key];
+                    if (users.empty() || users.back() != &value) users.push_back(&value);
+                }
+            }
+        FDefinitionUsers = std::move(index);
+    }
+    const auto found = FDefinitionUsers->constFind({DefFile, DefOffset});
+    return found == FDefinitionUsers->cend() ? none : *found;
+}
+
 const TRCSourceStatement* TRCScriptSource::StatementOf(const TCustomResourceItem* Item) const
 {
     const TRCSourceStatement* statement = Index().MadeBy.value(Item);
@@ -296,6 +320,16 @@ bool TRCScriptSource::Edited(const TCustomResourceItem* Item) const
 void TRCScriptSource::ItemsSavedElsewhere(const std::vector<TCustomResourceItem*>& Marked)
 {
     for (TCustomResourceItem* item : Marked) FEditedBeforeSave.insert(item, QPointer<TCustomResourceItem>(item));
+}
+
+QString RCStatementLinesRefusal(const TRCSourceStatement& Statement)
+{
+    // The statement's name and type no text holds: a function-like macro of the project wrote them.
+    for (const rc::TValuePlace& value : Statement.Values)
+        if (value.Field == QLatin1String("name") || value.Field == QLatin1String("type"))
+            for (const rc::TTokenPlace& token : value.Tokens)
+                if (token.Composed || token.Offset < 0) return QStringLiteral("a function-like macro writes its statement");
+    return Statement.WholeLines ? QString() : QStringLiteral("its statement shares lines with others");
 }
 
 QString RCRefusalText(const QString& What, const QString& File, const QString& Why)
@@ -370,9 +404,9 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
             if (const std::optional<QByteArray> text = readText(statement.File)) source->Texts.insert(statement.File, *text);
         source->Statements.push_back(std::move(statement));
     }
-    // A file of the project that defines a macro a value uses (a .rc2 of names) is where an edit of that
-    // value goes, so its text is kept as the script's is; not a header written from the symbols. Each
-    // file is looked at once: most values' tokens come from the header's macros.
+    // A file of the project that defines a macro a value uses (a .rc2 of names, version.h, the project's
+    // resource.h) is where an edit of that value goes, so its text is kept as the script's is. Each file is
+    // looked at once: most values' tokens come from the header's macros.
     std::vector<bool> defFileSeen(source->FilePaths.size(), false);
     for (const TRCSourceStatement& statement : source->Statements)
         for (const rc::TValuePlace& value : statement.Values)
@@ -383,8 +417,10 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
                 const QString& file = source->FilePaths[size_t(token.DefFile)];
                 if (file.startsWith(QLatin1Char(':')) || source->Texts.contains(file)) continue;
                 const TResourceSymbolFile* symbols = Module->SymbolFile()->Files()->Find(QFileInfo(file).fileName(), true);
-                if (symbols && !symbols->ReadOnly() && !symbols->Hidden()) continue;
-                if (const std::optional<QByteArray> text = readText(file)) source->Texts.insert(file, *text);
+                if (const std::optional<QByteArray> text = readText(file)) {
+                    source->Texts.insert(file, *text);
+                    if (symbols && !symbols->ReadOnly() && !symbols->Hidden()) source->SymbolHeaders.insert(file);
+                }
             }
     TResourceSymbols* symbols = Module->Symbols();
     source->Symbols.reserve(symbols->Count());
@@ -1535,8 +1571,8 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             refuse(what, statement.File, QStringLiteral("the program does not write that file"));
             continue;
         }
-        if (!statement.WholeLines) {
-            refuse(what, statement.File, QStringLiteral("its statement shares lines with others"));
+        if (const QString why = RCStatementLinesRefusal(statement); !why.isEmpty()) {
+            refuse(what, statement.File, why);
             continue;
         }
         bool hadLanguage = false;
@@ -1591,7 +1627,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     // statements kept in #if 0): a build that takes such a branch needs the new name as much as the live one.
     if (!renamed.isEmpty())
         for (auto it = Source.Texts.cbegin(); it != Source.Texts.cend(); ++it)
-            if (writable(it.key())) renameSkipped(it.key());
+            if (writable(it.key()) && !Source.SymbolHeaders.contains(it.key())) renameSkipped(it.key());
 
     AnswerWhileBusy();
     // The statements of the script file, where new resources go.

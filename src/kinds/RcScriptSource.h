@@ -90,6 +90,9 @@ public:
     uint16_t DefaultLanguage = 0;    // the language before any LANGUAGE statement
     QHash<QString, QByteArray> Texts; // every file that holds a statement, as read
     QSet<QString> Symbols;            // the module's symbol names as read
+    // Of Texts, the headers the symbols are written into line by line: a token edit of their #defines is
+    // the text those lines start from.
+    QSet<QString> SymbolHeaders;
     std::vector<TRCSourceStatement> Statements;
     // The compile's files by the index token places use (absolute, clean paths), and how each file's
     // bytes were decoded; the texts of those that Texts holds, as the places count characters.
@@ -108,6 +111,11 @@ public:
     // The statement that made Item (null for none), and the string tables that hold strings of Language:
     // looked up in an index made once, so an edit's check costs what its statement holds.
     const TRCSourceStatement* StatementOf(const TCustomResourceItem* Item) const;
+    // The values of every statement that the #define token at (DefFile, DefOffset) gives, in the order
+    // read: found through an index from each definition to its users, made when first asked for.
+    const std::vector<const rc::TValuePlace*>& DefinitionUsers(int DefFile, int DefOffset) const;
+    // The places moved (a save's edits): that index is made again when next asked for.
+    void ForgetDefinitionUsers() const { FDefinitionUsers.reset(); }
     const std::vector<const TRCSourceStatement*>& StringStatements(uint16_t Language) const;
     // The writers' text of one item's statement (CR LF line ends) in the form of an ANSI or a UTF-16 file:
     // the read texts are taken with it. Without it none is taken.
@@ -129,6 +137,9 @@ public:
     // asked about either. One that went back to the macro's use (an undo, the text typed back) is asked
     // about again at its next edit, other than a redo.
     mutable std::set<TRCMacroUse> SharedDefinitionsStanding;
+    // Of those, the uses answered in the edit check under way (which checks the item again once a
+    // definition took the edit).
+    mutable std::set<TRCMacroUse> AnsweredInThisCheck;
     // The macro use a token of a statement was given by (its tokens share it).
     TRCMacroUse MacroUse(const rc::TTokenPlace& Use) const;
     // Standing: the use is written over as the item now stands.
@@ -191,6 +202,7 @@ private:
         QHash<uint16_t, std::vector<const TRCSourceStatement*>> StringsBy;
     };
     mutable std::unique_ptr<TIndex> FIndex;
+    mutable std::unique_ptr<QHash<std::pair<int, int>, std::vector<const rc::TValuePlace*>>> FDefinitionUsers;
     const TIndex& Index() const;
 };
 
@@ -211,6 +223,9 @@ bool RCItemEdited(const TCustomResourceItem* Item);
 
 // Why the save cannot write an edited resource's statement: "The <What> resource is made by "<file>": <Why>."
 QString RCRefusalText(const QString& What, const QString& File, const QString& Why);
+// Why the lines of a statement cannot be written anew: a function-like macro of the project writes it, or
+// it shares its lines with others; empty where they can.
+QString RCStatementLinesRefusal(const TRCSourceStatement& Statement);
 
 // The lines of a script or header file as bytes, each with its line end, in the file's encoding (ANSI,
 // or UTF-16 little-endian after its byte-order mark).

@@ -443,18 +443,8 @@ bool TRCStatementText::ReplaceUse(const rc::TTokenPlace& Token, const QString& T
 
 std::vector<const rc::TValuePlace*> TRCStatementText::DefinitionUsers(const rc::TTokenPlace& Token) const
 {
-    std::vector<const rc::TValuePlace*> users;
-    if (Token.DefFile < 0) return users;
-    for (const TRCSourceStatement& statement : FSource.Statements)
-        for (const rc::TValuePlace& value : statement.Values) {
-            // Whole-entry values ("control", "string"...) hold the same tokens as their parts: one of
-            // each statement's values naming the token is enough to tell who uses it.
-            bool uses = false;
-            for (const rc::TTokenPlace& token : value.Tokens)
-                uses = uses || (token.DefFile == Token.DefFile && token.DefOffset == Token.DefOffset);
-            if (uses) users.push_back(&value);
-        }
-    return users;
+    if (Token.DefFile < 0) return {};
+    return FSource.DefinitionUsers(Token.DefFile, Token.DefOffset);
 }
 
 bool TRCStatementText::ReplaceDefinition(const rc::TTokenPlace& Token, const QString& Text)

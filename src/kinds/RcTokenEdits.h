@@ -120,8 +120,8 @@ public:
     // The values of every statement of the script that the #define token of Token gives (Token's own
     // value among them): a definition that gives more than the edited value changes those too.
     std::vector<const rc::TValuePlace*> DefinitionUsers(const rc::TTokenPlace& Token) const;
-    // Replaces a macro token where its #define holds it, in a file the program writes (the script or a
-    // file of statements beside it; a header's definitions are the symbols editor's: see TResourceSymbol).
+    // Replaces a macro token where its #define holds it, in a file of the project the program writes (the
+    // script, a file of statements or definitions beside it, the project's headers).
     bool ReplaceDefinition(const rc::TTokenPlace& Token, const QString& Text);
     // Inserts Text before character Offset of File; removes [Offset, Offset + Length).
     bool Insert(int File, int Offset, const QString& Text);

@@ -190,7 +190,8 @@ private:
         definition.Offset = first.DefOffset;
         definition.Length = last.DefOffset + last.DefLength - first.DefOffset;
         const std::optional<QString> text = definition.Length > 0 ? FText.Text(definition) : std::nullopt;
-        if (!text) return std::nullopt;
+        // Tokens of several #defines (a version composed of part macros) have no one spelling.
+        if (!text || text->contains(QLatin1Char('\n')) || text->contains(QLatin1Char('\r'))) return std::nullopt;
         QString spelled = *text;
         std::vector<std::pair<int, std::pair<int, QString>>> parts; // by offset in the text: length, new spelling
         for (int i = 0; i < 4; ++i) {

@@ -497,6 +497,11 @@ private:
     TRCSaveContext* FSaveContext = nullptr;
     // What the kept script's splice changed, for the read-back check of this save.
     std::shared_ptr<const TRCSpliceResult> FKeptSplice;
+    // The files the kept script's splice changed (token edits of their text), where this save writes them:
+    // a header among them has its lines changed from that text.
+    QStringList FTokenEditedFiles;
+    // The file this save already means to write (null for none).
+    TRCPendingFile* PendingFile(const QString& FileName) const;
     // Moves the places of the statements after the edits of a checked save (VerifyTokenEdits): run once
     // its source took the read one's place, so that the read places stay as they are until then.
     std::function<void()> FMovePlaces;

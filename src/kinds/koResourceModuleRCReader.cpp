@@ -868,6 +868,7 @@ void TResourceModuleReaderRC::LoadFileSymbols(TCustomResourceModule* Module, con
         symbol->SetSourceFile(File);
         symbol->SetModified(false);
         symbol->SetHidden(name.startsWith(QLatin1Char('_')));
+        symbol->SetDefinedLine(definition.LineNumber);
     }
 }
 

@@ -800,6 +800,12 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
         if (present.open(QIODevice::ReadOnly)) before = present.readAll();
     }
     const QString absolute = QFileInfo(PathAppend(QString(), fileName)).absoluteFilePath();
+    // The save's token edits of its #defines (a version typed where version.h defines it) are the text its
+    // lines are changed from.
+    const TRCPendingFile* edited = nullptr;
+    for (const QString& file : FTokenEditedFiles)
+        if (IsSameFile(file, absolute)) edited = PendingFile(absolute);
+    if (edited) before = edited->Data;
     QByteArray data;
     // Nothing of the file changed since it was read or written where it still is, and no other program
     // wrote it since: its text stands as it is, and a save of other edits costs nothing here.
@@ -824,7 +830,8 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
         for (int i = 0; i < symbols->Count(); ++i) {
             TResourceSymbol* symbol = symbols->Items(i);
             update.Definitions.push_back({symbol->Symbol(), symbol->LiteralValue(), encode(DefinitionText(symbol->LiteralValue())),
-                                          symbol->Symbol().startsWith(QLatin1Char('_')), symbol->FormerName()});
+                                          symbol->Symbol().startsWith(QLatin1Char('_')), symbol->FormerName(),
+                                          symbol->Modified() || !symbol->FormerName().isEmpty() || !edited, symbol->DefinedLine()});
         }
         update.Includes = includeNames;
         update.NoDependencies = !File->CheckDependencies();
@@ -998,9 +1005,20 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
     }
 }
 
+TRCPendingFile* TResourceModuleWriterRC::PendingFile(const QString& FileName) const
+{
+    if (!FSaveContext) return nullptr;
+    for (TRCPendingFile& pending : FSaveContext->PendingFiles)
+        if (IsSameFile(pending.FileName, FileName)) return &pending;
+    return nullptr;
+}
+
 void TResourceModuleWriterRC::WriteFile(const QString& FileName, const QByteArray& Data)
 {
-    if (FSaveContext)
+    // A file the splice already wrote takes the whole text once: the header's lines changed from its.
+    if (TRCPendingFile* pending = PendingFile(FileName))
+        pending->Data = Data;
+    else if (FSaveContext)
         FSaveContext->PendingFiles.push_back({FileName, Data, HeaderBackupFileName(FileName)});
     else
         WriteRCPendingFiles({{FileName, Data, HeaderBackupFileName(FileName)}}, nullptr);
@@ -1152,9 +1170,11 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
                          (readSource && IsSameFile(readSource->ScriptFile, FScriptFileName)));
     FKeptSplice.reset();
     FMovePlaces = nullptr;
+    FTokenEditedFiles.clear();
     TFinally forgetSplice([this] {
         FKeptSplice.reset();
         FMovePlaces = nullptr;
+        FTokenEditedFiles.clear();
     });
     try {
         {
@@ -1236,7 +1256,10 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
             }
             Module->SetReadSource(std::move(saved));
             AnswerWhileBusy();
-            if (FMovePlaces) FMovePlaces();
+            if (FMovePlaces) {
+                FMovePlaces();
+                if (const auto* moved = dynamic_cast<const TRCScriptSource*>(Module->ReadSource())) moved->ForgetDefinitionUsers();
+            }
         }
         if (!FScriptFileName.isEmpty()) RecordScriptIncludes(Module->SymbolFile());
     } catch (...) {
@@ -1540,6 +1563,7 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         for (auto it = result.Files.cbegin(); it != result.Files.cend(); ++it) {
             if (it.key() == Source.ScriptFile) continue;
             const QString to = target(it.key());
+            if (it.value() != Source.Texts.value(it.key())) FTokenEditedFiles << to;
             if (to == it.key() && it.value() == Source.Texts.value(it.key())) continue;
             FSaveContext->PendingFiles.push_back({to, it.value(), BackupFileName(to)});
         }
@@ -1584,12 +1608,14 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         }
     }
 
-    // Headers: the primary one, then the other headers the script includes that are the project's.
+    // Headers: the primary one, then the other files of definitions the script includes that are the
+    // project's (a .rc2 of defines as read, changed line by line: never written anew).
     if (primary && primary != script) WriteSymbolFile(Module, primary, Path, true);
     if (help && help != primary && help->Symbols()->Count() > 0) WriteSymbolFile(Module, help, Path, true);
     for (int i = 0; i < script->Files()->Count(); ++i) {
         TResourceSymbolFile* file = script->Files()->Items(i);
-        if (file == primary || file == help || file->ReadOnly() || file->Hidden() || !IsIncluded(file) || !IsHeaderName(file->Filename())) continue;
+        if (file == primary || file == help || file->ReadOnly() || file->Hidden() || !IsIncluded(file)) continue;
+        if (!IsHeaderName(file->Filename()) && (file->DiskState().FileName.isEmpty() || !QFileInfo::exists(file->DiskState().FileName))) continue;
         WriteSymbolFile(Module, file, Path, true);
     }
     // A header an included fragment reads its names from, given a name new since it was read: written where

@@ -788,6 +788,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
     for (auto it = regionsOf.cbegin(); it != regionsOf.cend(); ++it)
         if (!it.value().empty()) saved->Texts.insert(it.key(), pending.value(it.key()));
     saved->HeaderBytes = source->HeaderBytes;
+    saved->SymbolHeaders = source->SymbolHeaders;
     saved->FilePaths = source->FilePaths;
     saved->FilePieces = source->FilePieces;
     {

@@ -86,6 +86,10 @@ public:
     const QString& FormerName() const { return FFormerName; }
     bool Hidden() const { return FHidden; }
     void SetHidden(bool Value) { FHidden = Value; }
+    // The 1-based line of its file's #define that the compiler took (a name defined in #ifdef branches
+    // has its value from one of them); 0 where not known.
+    int DefinedLine() const { return FDefinedLine; }
+    void SetDefinedLine(int Value) { FDefinedLine = Value; }
     TResourceSymbols* Collection() const { return FCollection; }
 
     void BeginUpdate() { ++FUpdateCount; }
@@ -133,6 +137,7 @@ private:
     bool FModified = false;
     int FUpdateCount = 0;
     bool FHidden = false;
+    int FDefinedLine = 0;
     bool FPending = false;
     TResourceSymbols* FCollection;
 };

@@ -10,7 +10,10 @@ struct TCase {
     const char* Name;
     const char* Before;
     const char* Known;    // names the file defined, comma-separated
-    const char* Wanted;   // NAME=value pairs (NEW<OLD=value for a renamed one), comma-separated, in the module's order
+    // NAME=value pairs (NEW<OLD=value for a renamed one, NAME@line=value for a name whose #define the
+    // compiler took at that line, ~NAME=value for one unchanged since read), comma-separated, in the
+    // module's order
+    const char* Wanted;
     const char* KnownIncludes;
     const char* WantedIncludes;
     bool NoDependencies;
@@ -24,9 +27,14 @@ QByteArray Update(const TCase& Case)
     TRcHeaderUpdate update;
     for (const QString& name : Items(Case.Known)) update.KnownNames.insert(name);
     for (const QString& pair : Items(Case.Wanted)) {
-        const QString names = pair.section(QLatin1Char('='), 0, 0), value = pair.section(QLatin1Char('='), 1);
+        QString names = pair.section(QLatin1Char('='), 0, 0);
+        const QString value = pair.section(QLatin1Char('='), 1);
+        const bool unchanged = names.startsWith(QLatin1Char('~'));
+        if (unchanged) names.remove(0, 1);
+        const int line = names.section(QLatin1Char('@'), 1).toInt();
+        names = names.section(QLatin1Char('@'), 0, 0);
         const QString name = names.section(QLatin1Char('<'), 0, 0), former = names.section(QLatin1Char('<'), 1);
-        update.Definitions.push_back({name, value, value.toLatin1(), name.startsWith(QLatin1Char('_')), former});
+        update.Definitions.push_back({name, value, value.toLatin1(), name.startsWith(QLatin1Char('_')), former, !unchanged, line});
     }
     update.KnownIncludes = Items(Case.KnownIncludes);
     update.Includes = Items(Case.WantedIncludes);
@@ -142,6 +150,14 @@ const TCase Cases[] = {
      "IDS_A,_APS_NEXT_RESOURCE_VALUE", "IDS_A=0x10,_APS_NEXT_RESOURCE_VALUE=101,_APS_NEXT_COMMAND_VALUE=32771", "", "", false,
      "#define IDS_A 0x10\n#ifdef APSTUDIO_INVOKED\n#define _APS_NEXT_RESOURCE_VALUE        101\n"
      "#define _APS_NEXT_COMMAND_VALUE         32771\n#endif\n"},
+    // A name of two #ifdef branches: the line the compiler took changes; the other branch stays, also
+    // where it comes first.
+    {"TheTakenBranchAloneChanges", "#ifdef UNDER_CE\n#define V  44\n#else\n#define V  72\n#endif\n", "V", "V@4=80", "", "", false,
+     "#ifdef UNDER_CE\n#define V  44\n#else\n#define V  80\n#endif\n"},
+    {"AStaleLineFallsBackToTheFirst", "#define V 72\n", "V", "V@9=80", "", "", false, "#define V 80\n"},
+    // A line the save's token edits changed (the module's value is still the one read) keeps its text.
+    {"AnUnchangedValueKeepsTheFilesText", "#define VERSION_PART 4\n#define IDS_A 1\n", "VERSION_PART,IDS_A", "~VERSION_PART=3,IDS_A=2",
+     "", "", false, "#define VERSION_PART 4\n#define IDS_A 2\n"},
     {"CommentedOutDefinitionsAreNotTheModules", "/*\r\n#define IDS_A 1\r\n*/\r\n#define IDS_A 2\r\n", "IDS_A", "IDS_A=3", "", "",
      false, "/*\r\n#define IDS_A 1\r\n*/\r\n#define IDS_A 3\r\n"},
 };

@@ -74,7 +74,7 @@ struct TCase {
     const char* Name;
     const char* Script; // app.rc; a line "---ver.h" starts the text of a header it includes
     TEdit Edit;
-    const char* Expected; // the script after the edits; null: the writer declines
+    const char* Expected; // the script (and its header) after the edits; null: the writer declines
 };
 
 const char* const Fixed = "1 VERSIONINFO\r\nFILEVERSION 1,0,0x0A,1\r\nPRODUCTVERSION 1,0,0,1\r\n";
@@ -110,6 +110,7 @@ std::vector<TCase> Cases()
     static const QByteArray fileOnly = QByteArray(macros).replace("FILEVERSION VER_WORDS", "FILEVERSION 5,5,4,0");
     static const QByteArray header = QByteArray("#include \"ver.h\"\r\n") + QByteArray(macros).replace("#define", "//");
     static const QByteArray headerCase = header + "---ver.h\r\n#define VER_STR \"5.5.3\"\r\n#define VER_WORDS 5,5,3,0\r\n";
+    static const QByteArray headerEdited = QByteArray(headerCase).replace("#define VER_STR \"5.5.3\"", "#define VER_STR \"5.6\"");
     static const QByteArray flags = QByteArray(Fixed) + "FILEFLAGSMASK 0x3fL\r\n#ifdef _DEBUG\r\nFILEFLAGS 0x1L\r\n#else\r\nFILEFLAGS 0x0L\r\n#endif\r\n" + Tables;
     static const QByteArray plainFlags = QByteArray(Fixed) + "FILEFLAGSMASK 0x3fL\r\nFILEFLAGS 0x0L\r\n" + Tables;
     static const QByteArray flagsEdited = QByteArray(plainFlags).replace("FILEFLAGS 0x0L", "FILEFLAGS 0x2L");
@@ -160,8 +161,8 @@ std::vector<TCase> Cases()
         // The driver form: common.ver makes the statement from the script's own #define.
         {"DriverVersionAtDefinition", driver.constData(), [](TVersionResourceItem* V) { V->SetFileVersion(0x0002000100000008); },
          driverBumped.constData()},
-        // A header's #define is not the script's to change.
-        {"HeaderMacroDeclines", headerCase.constData(), String("CompanyName", "5.6"), nullptr},
+        // A header's #define of the project is changed where it stands, as the script's is.
+        {"HeaderMacroAtItsDefinition", headerCase.constData(), String("CompanyName", "5.6"), headerEdited.constData()},
         // The flags of #if branches (the wizard's #ifdef _DEBUG): the bits set or cleared change in every
         // branch, each keeps its own; a branch that says more than FILEFLAGS declines.
         {"Flags", plainFlags.constData(), [](TVersionResourceItem* V) { V->SetFileFlags(TVersionInfoFileFlags{ffPreRelease}); },
@@ -213,11 +214,17 @@ TEST_P(VersionTokenWriter, WritesOnlyTheChangedTokens)
     const TCase& c = GetParam();
     QTemporaryDir dir;
     QByteArray script = c.Script;
+    // A header beside the script: its name and text after "---".
+    QString headerPath;
+    QByteArray headerLine, headerText;
     if (const qsizetype split = script.indexOf("---"); split >= 0) {
         const qsizetype lineEnd = script.indexOf("\r\n", split);
-        QFile header(dir.filePath(QString::fromLatin1(script.mid(split + 3, lineEnd - split - 3))));
+        headerPath = QDir::cleanPath(dir.filePath(QString::fromLatin1(script.mid(split + 3, lineEnd - split - 3))));
+        headerLine = script.mid(split, lineEnd + 2 - split);
+        headerText = script.mid(lineEnd + 2);
+        QFile header(headerPath);
         ASSERT_TRUE(header.open(QIODevice::WriteOnly));
-        header.write(script.mid(lineEnd + 2));
+        header.write(headerText);
         script.truncate(split);
     }
     const QString path = dir.filePath(QStringLiteral("app.rc"));
@@ -245,12 +252,13 @@ TEST_P(VersionTokenWriter, WritesOnlyTheChangedTokens)
         return;
     }
     ASSERT_TRUE(written);
-    // The edits, applied from the last: the script's text as the saved script holds it.
-    QString result = QString::fromLatin1(script);
+    // The edits, applied from the last: the script's text as the saved script holds it, and the header's.
+    QString result = QString::fromLatin1(script), header = QString::fromLatin1(headerText);
     std::vector<TRCTextEdit> edits = text.Edits();
-    for (const TRCTextEdit& edit : edits) EXPECT_EQ(edit.File, QDir::cleanPath(path));
+    for (const TRCTextEdit& edit : edits) EXPECT_TRUE(edit.File == QDir::cleanPath(path) || edit.File == headerPath) << edit.File.toStdString();
     std::sort(edits.begin(), edits.end(), [](const TRCTextEdit& A, const TRCTextEdit& B) { return A.Offset > B.Offset; });
-    for (const TRCTextEdit& edit : edits) result.replace(edit.Offset, edit.Length, edit.Text);
+    for (const TRCTextEdit& edit : edits) (edit.File == headerPath ? header : result).replace(edit.Offset, edit.Length, edit.Text);
+    if (!headerPath.isEmpty()) result += QString::fromLatin1(headerLine) + header;
     EXPECT_EQ(result.toStdString(), std::string(c.Expected));
 }
 

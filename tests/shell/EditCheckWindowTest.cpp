@@ -317,6 +317,31 @@ QString CompiledVersion(const QByteArray& Data)
     return text;
 }
 
+// The project keeps its version in resource.h, which the script includes.
+const char* const ProjectHeaderForm =
+    "#include <windows.h>\n"
+    "#include \"resource.h\"\n"
+    "\n"
+    "VS_VERSION_INFO VERSIONINFO\n"
+    "FILEVERSION    APP_VERSION_WORDS\n"
+    "PRODUCTVERSION    APP_VERSION_WORDS\n"
+    "FILEOS    VOS_NT_WINDOWS32\n"
+    "FILETYPE    VFT_APP\n"
+    "BEGIN\n"
+    "    BLOCK    \"StringFileInfo\"\n"
+    "    BEGIN\n"
+    "        BLOCK    \"040904b0\"\n"
+    "        BEGIN\n"
+    "            VALUE    \"CompanyName\",    \"Demo\\0\"\n"
+    "        END\n"
+    "    END\n"
+    "    BLOCK    \"VarFileInfo\"\n"
+    "    BEGIN\n"
+    "        VALUE    \"Translation\",    0x409,    1200\n"
+    "    END\n"
+    "END\n";
+const char* const ProjectHeader = "#define IDC_STATIC -1\n#define APP_VERSION_WORDS 1, 2, 3, 0\n";
+
 // A version value that one #define of the project gives together with others, typed in the version
 // editor or as bytes in the binary view: the question names the others; Yes changes the definition and every value it gives, No only the
 // value typed (where the statement uses the macro), Cancel nothing. Where the definition cannot take the
@@ -340,6 +365,7 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
         const char* BumpedShows;
         // Typed as hex digits over the value's text in the binary view, not in the version editor.
         bool Binary = false;
+        const char* BesideName = "driver.ver"; // the file Beside is written to
     } cases[] = {
         {"words: file version, definition", WordsForm, nullptr, "File Version", "5.5.4.0", IMainFormPrompts::paYes,
          "VER_WORDS|Version info 1: PRODUCTVERSION|FILEVERSION|Yes changes its definition", "5.5.4.0 5.5.4.0|CompanyName=Demo Company|FileVersion=5.5.3",
@@ -382,6 +408,15 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
          "VERSION_WORDS|PRODUCTVERSION", "5.5.4.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.3|ProductVersion=5.5.3",
          {{"form.rc", "FILEVERSION\tVERSION_WORDS", "FILEVERSION\t5, 5, 4, 0"}}, "5, 5, 3, 0", "6, 0, 0, 1",
          "5.5.4.0 6.0.0.1|CompanyName=Demo|FileVersion=5.5.3|ProductVersion=5.5.3"},
+        // One #define of the project's resource.h gives both versions: one question, whatever its tokens;
+        // Yes changes resource.h's line alone, Enter writes the numbers where FILEVERSION uses it.
+        {"project header: file version, definition", ProjectHeaderForm, ProjectHeader, "File Version", "1.2.3.1", IMainFormPrompts::paYes,
+         "APP_VERSION_WORDS|PRODUCTVERSION|Yes changes its definition", "1.2.3.1 1.2.3.1|CompanyName=Demo",
+         {{"resource.h", "#define APP_VERSION_WORDS 1, 2, 3, 0", "#define APP_VERSION_WORDS 1, 2, 3, 1"}}, nullptr, nullptr, nullptr, false,
+         "resource.h"},
+        {"project header: file version, only this value", ProjectHeaderForm, ProjectHeader, "File Version", "1.2.3.1", IMainFormPrompts::paNo,
+         "APP_VERSION_WORDS|PRODUCTVERSION", "1.2.3.1 1.2.3.0|CompanyName=Demo",
+         {{"form.rc", "FILEVERSION    APP_VERSION_WORDS", "FILEVERSION    1, 2, 3, 1"}}, nullptr, nullptr, nullptr, false, "resource.h"},
         {"binary view: cancel", MacrosForm, nullptr, "FileVersion", "5.5.4", IMainFormPrompts::paCancel, "VERSION_STR",
          "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.3|ProductVersion=5.5.3", {}, nullptr, nullptr, nullptr, true},
     };
@@ -393,10 +428,11 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
         QFile::remove(Dir.filePath(script));
         QFile::remove(Dir.filePath(script + QStringLiteral(".backup")));
         QFile::remove(Dir.filePath(QStringLiteral("driver.ver")));
+        QFile::remove(Dir.filePath(QStringLiteral("resource.h")));
         if (fixture) ASSERT_TRUE(QFile::copy(QString::fromLatin1(Fixtures) + QLatin1Char('/') + QLatin1String(c.Form), Dir.filePath(script)));
         else if (!qstrcmp(c.Form, MacrosForm)) ASSERT_TRUE(WriteAll(Dir.filePath(script), VersionMacrosScript()));
         else ASSERT_TRUE(WriteAll(Dir.filePath(script), c.Form));
-        if (c.Beside) ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("driver.ver")), c.Beside));
+        if (c.Beside) ASSERT_TRUE(WriteAll(Dir.filePath(QString::fromLatin1(c.BesideName)), c.Beside));
         AgeFiles(Dir.path());
         const auto before = FolderState(Dir.path());
         std::map<QString, QString> readRecords[2];
@@ -801,6 +837,10 @@ TEST_F(EditCheckWindow, TwoValuesOfOneDefineAnsweredApartInterop)
          {{"FileVersion", "5.5.4", {no}}, {nullptr, nullptr, {}}, {"FileVersion", "5.5.5", {yes}}},
          "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.5|ProductVersion=5.5.5",
          {{"#define VERSION_STR \"5.5.3\"", "#define VERSION_STR \"5.5.5\""}}},
+        {"this value, undone, then the same value asked again",
+         {{"FileVersion", "5.5.4", {no}}, {nullptr, nullptr, {}}, {"FileVersion", "5.5.4", {yes}}},
+         "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.4|ProductVersion=5.5.4",
+         {{"#define VERSION_STR \"5.5.3\"", "#define VERSION_STR \"5.5.4\""}}},
         {"definition, then the value typed back", {{"ProductVersion", "5.6", {yes}}, {"ProductVersion", "5.5.3", {yes}}},
          "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.3|ProductVersion=5.5.3", {}},
     };

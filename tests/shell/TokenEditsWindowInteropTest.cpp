@@ -511,7 +511,8 @@ public:
     }
     // A double-click on the symbol's row of the Identifiers page; its value typed in the dialog that
     // comes up, then Enter.
-    void TypeSymbolValue(const QString& Name, const QString& Value)
+    // Refused: the page's box naming why (its text in Refusal) answered Cancel, and the value stays.
+    void TypeSymbolValue(const QString& Name, const QString& Value, QString* Refusal = nullptr)
     {
         auto* frame = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
         ASSERT_NE(frame, nullptr);
@@ -519,9 +520,16 @@ public:
         Settle();
         TResourceSymbol* symbol = Module()->Symbols()->Find(Name);
         ASSERT_NE(symbol, nullptr);
+        const QString read = symbol->LiteralValue();
         QTreeWidgetItem* row = frame->FindSymbolRow(symbol);
         ASSERT_NE(row, nullptr);
         frame->ListViewSymbols->scrollToItem(row);
+        if (Refusal)
+            frame->OnMessageBox = [Refusal](const QString&, const QString& Text, QMessageBox::Icon, QMessageBox::StandardButtons,
+                                            QMessageBox::StandardButton) {
+                *Refusal = Text;
+                return QMessageBox::Cancel;
+            };
         bool answered = false;
         QTimer::singleShot(0, qApp, [&] {
             auto* dialog = WaitForModal<TFormAtelierSymbolsEditSymbol>();
@@ -540,8 +548,9 @@ public:
         QTreeWidget* list = frame->ListViewSymbols;
         QTest::mouseDClick(Window(), Qt::LeftButton, {}, At(list->viewport(), list->visualItemRect(row).center()));
         Settle();
+        frame->OnMessageBox = nullptr;
         EXPECT_TRUE(answered) << "no dialog with the focus in its value came up, or Enter left it open";
-        EXPECT_EQ(symbol->LiteralValue(), Value);
+        EXPECT_EQ(symbol->LiteralValue(), Refusal ? read : Value);
     }
 
     // The symbol's row clicked on the Identifiers page, then Rename; the new name typed in the dialog that
@@ -2221,6 +2230,31 @@ TEST_F(TokenEditsWindow, ByteNoStatementWritesIsRefusedAtTheEditInterop)
 // symbol's references on the Identifiers page list the dialog beside the icon, and a new value typed there
 // reaches the control as it reaches the icon. Ctrl+S writes the header's line alone; windres gives the icon
 // its new number and the control the same, all else as read; the script reads back unmarked.
+// On the Identifiers page, a #define of the project's files is changed where it stands: a number in the
+// project's resource.h changes its line alone (the other #ifdef branch's definitions stay), and Ctrl+S
+// writes it; a string define of a .rc2 whose text a dialog's label takes, which the label would not
+// follow, is refused as it is typed, naming the label, and nothing changes.
+TEST_F(TokenEditsWindow, DefinesOfTheProjectsFilesChangeWhereTheyStandInterop)
+{
+    Open("ifdef-define-branch", false);
+    if (HasFatalFailure()) return;
+    TypeSymbolValue(QStringLiteral("MY_LABEL_UNITS_MIN"), QStringLiteral("64"));
+    if (HasFatalFailure()) return;
+    Save();
+    if (HasFatalFailure()) return;
+    CheckFiles({{"resource.h", "#define MY_LABEL_UNITS_MIN 60", "#define MY_LABEL_UNITS_MIN 64"}});
+
+    Open("rc2-string-defines", false);
+    if (HasFatalFailure()) return;
+    QString refusal;
+    TypeSymbolValue(QStringLiteral("APP_TAGLINE"), QStringLiteral("\"A demo\""), &refusal);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(refusal.contains(QLatin1String("APP_TAGLINE gives Dialog IDD_ABOUT"))) << refusal.toStdString();
+    EXPECT_FALSE(Form->Dirty());
+    CtrlS();
+    CheckFiles({});
+}
+
 TEST_F(TokenEditsWindow, IconControlFollowsItsSymbolsValueInterop)
 {
     Open("about-icon", false);

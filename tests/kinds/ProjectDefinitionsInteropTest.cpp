@@ -1,0 +1,335 @@
+// Projects that keep their values in files beside the script (version.h, the project's resource.h, a header
+// under include/, a .rc2 of string defines, #ifdef branches of one name): an edit made as the editors and
+// the Identifiers page make it, asked about at most once (answered Yes, or with Enter), and saved. Every
+// file of the project is then the original with only the #define (or the new lines) changed; windres and
+// llvm-rc make of it what they make of that intended project, in every build its branches give; a bump
+// of the #define by hand afterwards still reaches the resource; and the program reopens it unmarked.
+#include "kinds/ScriptUnits.h"
+#include "../platform/PeerTools.h"
+#include "../rccompiler/CompilerSupport.h"
+#include "kinds/RcEditCheck.h"
+#include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemVersionInfo.h"
+#include "model/ItemEditCheck.h"
+#include "model/koResources.h"
+#include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
+#include "platform/Exceptions.h"
+#include "platform/UpdateGuard.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace project_definitions_interop_test {
+
+using TEdit = std::function<void(TCustomResourceModule*)>;
+
+template <class T>
+T* ItemOf(TCustomResourceModule* Module)
+{
+    for (TCustomResourceItem* item : *Module->Items())
+        if (auto* typed = qobject_cast<T*>(item)) return typed;
+    return nullptr;
+}
+
+// A version string as the version editor sets it: the strings written anew in one batch.
+TEdit VersionString(const char* Key, const char* Value)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* version = ItemOf<TVersionResourceItem>(Module);
+        ASSERT_NE(version, nullptr);
+        TUpdateGuard batch(version);
+        TVersionInfoStringList* strings = version->Strings();
+        std::vector<std::tuple<QString, QString, uint32_t>> entries;
+        for (int i = 0; i < strings->Count(); ++i) entries.emplace_back(strings->Items(i)->Key(), strings->Items(i)->Value(), strings->Items(i)->Translation());
+        strings->Clear();
+        for (const auto& [key, value, translation] : entries) strings->Add(key, key == QLatin1String(Key) ? QString::fromLatin1(Value) : value, translation);
+    };
+}
+
+TEdit FileVersion(uint16_t A, uint16_t B, uint16_t C, uint16_t D)
+{
+    return [=](TCustomResourceModule* Module) {
+        ItemOf<TVersionResourceItem>(Module)->SetFileVersion(uint64_t(A) << 48 | uint64_t(B) << 32 | uint64_t(C) << 16 | D);
+    };
+}
+
+TEdit StringText(uint32_t Id, const char* Value)
+{
+    return [=](TCustomResourceModule* Module) {
+        TResourceStringsString* string = ItemOf<TStringListResourceItem>(Module)->Strings()->FindID(Id);
+        ASSERT_NE(string, nullptr);
+        string->SetValue(QString::fromLatin1(Value));
+    };
+}
+
+// A #define's value as the Identifiers page sets it.
+TEdit SymbolText(const char* Name, const char* Literal)
+{
+    return [=](TCustomResourceModule* Module) {
+        TResourceSymbol* symbol = Module->Symbols()->Find(QString::fromLatin1(Name));
+        ASSERT_NE(symbol, nullptr) << Name;
+        // Asked first, as the page asks: a refused value does not reach the module.
+        CheckRCSymbolEdit(Module, symbol, QString::fromLatin1(Literal));
+        TUpdateGuard batch(Module);
+        symbol->SetLiteralValue(QString::fromLatin1(Literal));
+    };
+}
+
+// A label bound to a new symbol, as the designer names a new control.
+TEdit NewControl(const char* Symbol, int Value)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* dialog = ItemOf<TDialogResourceItem>(Module);
+        ASSERT_NE(dialog, nullptr);
+        TUpdateGuard batch(dialog);
+        TDialogResourceItemControl* control = dialog->Items()->Add();
+        control->SetControlClass(ccStatic);
+        control->SetStyle(0x50020000); // WS_CHILD | WS_VISIBLE | WS_GROUP
+        control->SetText(QStringLiteral("New"));
+        TResourceSymbol* symbol = Module->Symbols()->Add(QString::fromLatin1(Symbol));
+        symbol->SetLiteralValue(QString::number(Value));
+        symbol->SetSourceFile(Module->SymbolFile()->PrimaryFile());
+        control->ID()->SetSymbol(symbol);
+        control->SetLeft(8);
+        control->SetTop(30);
+        control->SetWidth(40);
+        control->SetHeight(8);
+    };
+}
+
+// One text replaced at one place of a file of the project.
+struct TChange {
+    const char* File;
+    QByteArray From, To;
+};
+
+struct TCase {
+    const char* Name;
+    const char* Form;
+    const char* Script;
+    TEdit Edit;
+    bool Yes;                      // the answer to a question: Yes (the definition), else Enter (this value)
+    int Questions;                 // asked as the edit is made
+    std::vector<TChange> Changes;  // the saved project: the original with these changes, and nothing else
+    TChange Bump;                  // a #define changed by hand after the save...
+    QByteArray Bumped;             // ...which the edited resource then holds (UTF-16 text or bytes)
+    std::vector<QStringList> Builds = {{}, {QStringLiteral("-D_DEBUG")}};
+    const char* Refused = nullptr; // found in the refusal as the edit is made: nothing changes
+    TChange Before = {};           // made to the fixture before it is read
+};
+
+QByteArray Utf16(const char* Text)
+{
+    const QString text = QString::fromLatin1(Text);
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+QByteArray Words(uint16_t A, uint16_t B, uint16_t C, uint16_t D)
+{
+    // dwFileVersionMS, dwFileVersionLS as the fixed information holds them.
+    QByteArray bytes;
+    for (uint16_t word : {B, A, D, C}) bytes += char(word & 0xFF), bytes += char(word >> 8);
+    return bytes;
+}
+
+std::vector<TCase> Cases()
+{
+    const QStringList underCE{QStringLiteral("-DUNDER_CE")};
+    return {
+        // A version string whose #define stands in version.h: that line alone changes.
+        {"HeaderVersionString", "header-version-macros", "app.rc", VersionString("FileVersion", "1.2.3.5"), true, 0,
+         {{"version.h", "#define APP_VER_STR \"1.2.3.4\"", "#define APP_VER_STR \"1.2.3.5\""}},
+         {"version.h", "\"1.2.3.5\"", "\"7.0\""}, Utf16("7.0")},
+        {"HeaderVersionDescription", "header-version-macros", "app.rc", VersionString("FileDescription", "Other application"), false, 0,
+         {{"version.h", "\"Demo application\"", "\"Other application\""}}, {"version.h", "\"Other application\"", "\"Third\""}, Utf16("Third")},
+        {"HeaderVersionNumber", "header-version-macros", "app.rc", FileVersion(1, 2, 3, 5), true, 0,
+         {{"version.h", "#define APP_VER_NUM 1,2,3,4", "#define APP_VER_NUM 1,2,3,5"}}, {"version.h", "1,2,3,5", "7,0,0,1"}, Words(7, 0, 0, 1)},
+        // One #define of the project's resource.h gives both versions: one question, whatever its tokens.
+        {"ResourceHeaderVersionYes", "resource-h-version", "app.rc", FileVersion(1, 2, 3, 1), true, 1,
+         {{"resource.h", "#define APP_VERSION_WORDS 1, 2, 3, 0", "#define APP_VERSION_WORDS 1, 2, 3, 1"}},
+         {"resource.h", "1, 2, 3, 1", "7, 0, 0, 1"}, Words(7, 0, 0, 1)},
+        {"ResourceHeaderVersionThisValue", "resource-h-version", "app.rc", FileVersion(1, 2, 3, 1), false, 1,
+         {{"app.rc", "FILEVERSION    APP_VERSION_WORDS", "FILEVERSION    1, 2, 3, 1"}}, {"resource.h", "1, 2, 3, 0", "7, 0, 0, 1"}, Words(7, 0, 0, 1)},
+        // A version composed of part macros in a header under include/: the part typed changes at its own
+        // #define; "this value" writes the numbers where the statement uses the macro.
+        {"ComposedRevision", "composed-version", "version.rc", FileVersion(0, 0, 0, 1), true, 1,
+         {{"include/appres.h", "#define APP_VERSION_REVISION 0", "#define APP_VERSION_REVISION 1"}},
+         {"include/appres.h", "APP_VERSION_REVISION 1", "APP_VERSION_REVISION 7"}, Words(0, 0, 0, 7)},
+        {"ComposedRevisionThisValue", "composed-version", "version.rc", FileVersion(0, 0, 0, 1), false, 1,
+         {{"version.rc", " FILEVERSION APP_VERSION_NUMBER", " FILEVERSION 0,0,0,1"}},
+         {"include/appres.h", "APP_VERSION_MAJOR 0", "APP_VERSION_MAJOR 7"}, Words(7, 0, 0, 0)},
+        // A driver whose defines stand in its own .rcv, which includes the kit's common.ver.
+        {"DriverRcvDescription", "driver-rcv", "drv.rc", VersionString("FileDescription", "Other Driver"), true, 0,
+         {{"drv.rcv", "\"Demo Driver\"", "\"Other Driver\""}}, {"drv.rcv", "\"Other Driver\"", "\"Third\""}, Utf16("Third")},
+        // A whole VERSIONINFO a function-like macro of the project writes: refused, saying so.
+        {"FunctionMacroStatement", "function-macro-version", "app.rc", VersionString("FileDescription", "Tool"), true, 0, {}, {}, QByteArray(),
+         {{}}, "a function-like macro writes its statement"},
+        // A string of a .rc2 of defines, from the string table or on the Identifiers page: the define.
+        // The define gives the dialog's caption too, which does not follow it: the string is written at its use.
+        {"Rc2StringFromTable", "rc2-string-defines", "app.rc", StringText(101, "Demo 2"), true, 1,
+         {{"app.rc", "IDS_TITLE               APP_TITLE", "IDS_TITLE               \"Demo 2\""}}, {"names.rc2", "\"Demo\"", "\"Third\""},
+         Utf16("Third")},
+        {"Rc2StringOnIdentifiersPage", "rc2-string-defines", "app.rc", SymbolText("APP_VENDOR", "\"Other Company\""), true, 0,
+         {{"names.rc2", "\"Demo Company\"", "\"Other Company\""}}, {}, QByteArray(), {{}}, nullptr,
+         {"names.rc2", "\"The demo application\"\n", "\"The demo application\"\n#define APP_VENDOR      \"Demo Company\"\n"}},
+        {"Rc2StringOfALabelOnIdentifiersPage", "rc2-string-defines", "app.rc", SymbolText("APP_TAGLINE", "\"A demo\""), true, 0, {}, {},
+         QByteArray(), {{}}, "APP_TAGLINE gives Dialog IDD_ABOUT: CONTROL"},
+        // #ifdef branches of one name: only the line the compiler took changes, and a new name leaves both.
+        {"BranchOtherNumberOnIdentifiersPage", "ifdef-define-branch", "app.rc", SymbolText("MY_LABEL_UNITS_MIN", "64"), true, 0,
+         {{"resource.h", "#define MY_LABEL_UNITS_MIN 60", "#define MY_LABEL_UNITS_MIN 64"}}, {}, QByteArray(), {{}, underCE}},
+        {"BranchNewControlNamed", "ifdef-define-branch", "app.rc", NewControl("IDC_NEW", 1002), true, 0,
+         {{"resource.h", "#define MY_LABEL_UNITS_MIN 60\n", "#define MY_LABEL_UNITS_MIN 60\n#define IDC_NEW 1002\n"},
+          {"app.rc", "MY_VAL_UNITS, 8\n", "MY_VAL_UNITS, 8\n    LTEXT \"New\", IDC_NEW, 8, 30, 40, 8\n"}},
+         {}, QByteArray(), {{}, underCE}},
+    };
+}
+
+void PrintTo(const TCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+// Every file below Folder by its relative path.
+QMap<QString, QByteArray> FolderContents(const QString& Folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (QDirIterator it(Folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        contents.insert(QDir(Folder).relativeFilePath(path), ReadAll(path));
+    }
+    return contents;
+}
+
+void CopyFolder(const QString& From, const QString& To)
+{
+    for (const auto& [name, bytes] : FolderContents(From).asKeyValueRange()) {
+        const QString target = QDir(To).filePath(name);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        WriteAll(target, bytes);
+    }
+}
+
+bool ApplyChange(const QString& Folder, const TChange& Change)
+{
+    const QString path = QDir(Folder).filePath(QString::fromLatin1(Change.File));
+    QByteArray text = ReadAll(path);
+    const qsizetype at = text.indexOf(Change.From);
+    if (at < 0 || text.indexOf(Change.From, at + 1) >= 0) return false;
+    return WriteAll(path, text.replace(at, Change.From.size(), Change.To));
+}
+
+// What each compiler makes of the project (none where it is not installed), by record key.
+std::map<QString, QByteArray> Compiled(TResourceCompiler Compiler, const QString& Folder, const QString& Script, const QStringList& Options)
+{
+    std::map<QString, QByteArray> records;
+    QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(Compiler)));
+    if (tool.isEmpty() && Compiler == TResourceCompiler::LlvmRc) tool = FindPeerTool(QStringLiteral("llvm-rc-14"));
+    if (tool.isEmpty()) return records;
+    QTemporaryDir out;
+    const QString res = out.filePath(QStringLiteral("out.res"));
+    const TPeerToolResult run = RunPeerTool(tool, Options + ResourceCompilerArguments(Compiler, QDir(Folder).filePath(Script), res), 60000, Folder);
+    EXPECT_EQ(run.ExitCode, 0) << ResourceCompilerName(Compiler) << ": " << run.Err.toStdString();
+    for (const TResRecord& record : ReadResRecords(ReadAll(res))) records[record.Key()] = record.Data;
+    return records;
+}
+
+class ProjectDefinitions : public ::testing::TestWithParam<TCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        InitializeScriptUnits();
+        FPreviousCheck = SetItemEditCheck(RCItemEditCheck());
+        FPreviousQuestion = SetRCSharedDefinitionQuestion([this](const QString& Text, bool Offered) {
+            Asked << Text;
+            return GetParam().Yes && Offered ? TRCSharedDefinitionAnswer::Definition : TRCSharedDefinitionAnswer::ThisValue;
+        });
+    }
+    void TearDown() override
+    {
+        SetRCSharedDefinitionQuestion(std::move(FPreviousQuestion));
+        SetItemEditCheck(std::move(FPreviousCheck));
+        FinalizeScriptUnits();
+    }
+    QTemporaryDir Dir;
+    QStringList Asked;
+    TItemEditCheck FPreviousCheck;
+    TRCSharedDefinitionQuestion FPreviousQuestion;
+};
+
+TEST_P(ProjectDefinitions, OnlyTheDefinitionChangesInterop)
+{
+    const TCase& c = GetParam();
+    const QString fixture = QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/") + QLatin1String(c.Form);
+    const QString project = Dir.filePath(QStringLiteral("project")), intended = Dir.filePath(QStringLiteral("intended"));
+    CopyFolder(fixture, project);
+    if (c.Before.File) ASSERT_TRUE(ApplyChange(project, c.Before));
+    CopyFolder(project, intended);
+    for (const TChange& change : c.Changes) ASSERT_TRUE(ApplyChange(intended, change)) << change.File << ": " << change.From.toStdString();
+    const QString script = QString::fromLatin1(c.Script);
+
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(project).filePath(script));
+    ASSERT_TRUE(module);
+    try {
+        c.Edit(module.get());
+        EXPECT_FALSE(c.Refused) << "not refused";
+    } catch (const Exception& e) {
+        ASSERT_TRUE(c.Refused) << "refused: " << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith(QLatin1String("Not changed: ")) && e.Message().contains(QLatin1String(c.Refused))) << e.Message().toStdString();
+        EXPECT_FALSE(module->Modified());
+    }
+    EXPECT_EQ(Asked.size(), c.Questions) << Asked.join(QLatin1Char('\n')).toStdString();
+    try {
+        module->SaveToFile(QDir(project).filePath(script));
+    } catch (const Exception& e) {
+        FAIL() << "not saved: " << e.Message().toStdString();
+    }
+    EXPECT_FALSE(module->Modified());
+    module.reset();
+
+    // Every file is the intended one, byte for byte (a save leaves no backup inside the project's folders
+    // but its own ".backup" files, which are left out).
+    QMap<QString, QByteArray> saved = FolderContents(project);
+    for (auto it = saved.begin(); it != saved.end();) it = it.key().endsWith(QLatin1String(".backup")) ? saved.erase(it) : std::next(it);
+    const QMap<QString, QByteArray> wanted = FolderContents(intended);
+    EXPECT_EQ(saved.keys(), wanted.keys());
+    for (const auto& [name, bytes] : wanted.asKeyValueRange())
+        EXPECT_EQ(saved.value(name).toStdString(), bytes.toStdString()) << name.toStdString();
+
+    // The compilers make of it what they make of the intended project, in every build.
+    for (const TResourceCompiler compiler : ResourceCompilers)
+        for (const QStringList& build : c.Builds)
+            EXPECT_EQ(Compiled(compiler, project, script, build), Compiled(compiler, intended, script, build))
+                << ResourceCompilerName(compiler) << " " << build.join(QLatin1Char(' ')).toStdString();
+
+    // The #define bumped by hand still reaches the resource.
+    if (c.Bump.File) {
+        ASSERT_TRUE(ApplyChange(project, c.Bump)) << c.Bump.From.toStdString();
+        for (const TResourceCompiler compiler : ResourceCompilers) {
+            const auto records = Compiled(compiler, project, script, {});
+            if (records.empty()) continue;
+            bool found = false;
+            for (const auto& [key, data] : records) found = found || data.contains(c.Bumped);
+            EXPECT_TRUE(found) << ResourceCompilerName(compiler) << ": the bump did not reach the resource";
+        }
+    }
+
+    // The program reads it back, unmarked.
+    std::unique_ptr<TCustomResourceModule> reopened = TCustomResourceModule::LoadFromFile(QDir(project).filePath(script));
+    ASSERT_TRUE(reopened);
+    EXPECT_FALSE(reopened->Modified());
+    for (TCustomResourceItem* item : *reopened->Items()) EXPECT_FALSE(item->Modified()) << item->FriendlyName().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ProjectDefinitions, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
+
+} // namespace project_definitions_interop_test
