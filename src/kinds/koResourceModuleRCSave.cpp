@@ -1565,7 +1565,9 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
             const QString to = target(it.key());
             if (it.value() != Source.Texts.value(it.key())) FTokenEditedFiles << to;
             if (to == it.key() && it.value() == Source.Texts.value(it.key())) continue;
-            FSaveContext->PendingFiles.push_back({to, it.value(), BackupFileName(to)});
+            // A copy of a file no one may write stays so.
+            FSaveContext->PendingFiles.push_back(
+                {to, it.value(), BackupFileName(to), to == it.key() ? QFileDevice::Permissions() : CopyPermissions(it.key())});
         }
         // Every other file of the project goes with it, as it is, to the same place beside the new script
         // (read-only headers, .rc2 files of definitions, files only the build reads): after the headers the
