@@ -670,6 +670,28 @@ void TCustomBitmapResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     KeepData(std::move(data), head);
 }
 
+namespace {
+// From this many pixels on, a save that lets the window answer encodes the picture on a thread of its own.
+constexpr int64_t EncodeAnsweringPixels = int64_t(1) << 20;
+
+// The bitmap file of Bitmap; a big one (an RLE bitmap's runs to find) encoded while the window answers
+// when a save or an open lets it (WaitAnswering), else in place.
+QByteArray EncodedBitmapFile(const TBitmap& Bitmap)
+{
+    QByteArray file;
+    const auto encode = [&] {
+        TBytesStream stream;
+        Bitmap.SaveToStream(stream);
+        file = stream.Bytes();
+    };
+    if (int64_t(Bitmap.Width()) * Bitmap.Height() >= EncodeAnsweringPixels)
+        WaitAnswering(encode);
+    else
+        encode();
+    return file;
+}
+} // namespace
+
 void TCustomBitmapResourceItem::SaveToStream(TStream& Stream)
 {
     TakeDataRowsCopy(true);
@@ -678,8 +700,8 @@ void TCustomBitmapResourceItem::SaveToStream(TStream& Stream)
         return;
     }
     if (FBitmap->Empty()) return;
-    const QByteArray dib = FBitmap->SaveToDIB();
-    Stream.WriteBuffer(dib.constData(), dib.size());
+    const QByteArray file = EncodedBitmapFile(*FBitmap);
+    Stream.WriteBuffer(file.constData() + FileHeaderSize, file.size() - FileHeaderSize);
 }
 
 void TCustomBitmapResourceItem::LoadFromFileStream(TStream& Stream)
@@ -822,7 +844,7 @@ void TDIBResourceItem::SaveToStream(TStream& Stream)
         Stream.WriteBuffer(FData.constData(), FData.size());
         return;
     }
-    FBitmap->SaveToStream(Stream);
+    Stream.WriteBytes(EncodedBitmapFile(*FBitmap));
 }
 
 int TDIBResourceItem::GetSize() const

@@ -1713,3 +1713,47 @@ TEST_F(BigPictureLoad, AClickAfterAStrokeDoesNotWaitForTheCopyOfThePicturesBytes
     EXPECT_TRUE(record->second == bytes);
     EXPECT_FALSE(big->Modified());
 }
+
+// An edited RLE8 bitmap of 2^22 pixels written while the window answers (as Ctrl+S lets it): its runs are
+// encoded on a thread of its own, so an event posted before the write is handled during it; written where the
+// window does not answer, the same encoding runs in place. Both write the same RLE8 bytes.
+TEST_F(BigPictureLoad, BigBitmapIsEncodedWhileTheWindowAnswers)
+{
+    constexpr int Side = 2048;
+    const QString file = Dir.filePath(QStringLiteral("rle.res"));
+    ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{RT_BITMAP, 1, PatternPictures::PatternDib(Side, Side, 8)}}));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
+    auto* item = qobject_cast<TCustomBitmapResourceItem*>(Module()->Items()->Items(0));
+    ASSERT_NE(item, nullptr);
+    TBitmap edited = item->Bitmap();
+    ASSERT_EQ(edited.BitCount(), 8);
+    std::memset(edited.ScanLine(Side / 2), 3, Side / 2);
+    item->SetBitmap(edited);
+    const auto write = [&](bool& HandledDuring) {
+        bool writing = true;
+        HandledDuring = false;
+        QMetaObject::invokeMethod(qApp, [&] { HandledDuring = writing; }, Qt::QueuedConnection);
+        TMemoryStream out;
+        item->SaveToStream(out);
+        writing = false;
+        Settle();
+        return out.ToByteArray();
+    };
+    bool handled = true;
+    const QByteArray inPlace = write(handled);
+    EXPECT_FALSE(handled) << "written in place, nothing is handled meanwhile";
+    QByteArray answering;
+    {
+        const TAnsweringWork work;
+        answering = write(handled);
+    }
+    EXPECT_TRUE(handled) << "the window did not answer while the runs were encoded";
+    ASSERT_GE(answering.size(), 40);
+    EXPECT_EQ(qFromLittleEndian<uint32_t>(answering.constData() + 16), 1u) << "RLE8";
+    EXPECT_TRUE(answering == inPlace);
+    TBitmap read;
+    TBytesStream stream(RecordFile(RT_BITMAP, answering));
+    read.LoadFromStream(stream);
+    EXPECT_EQ(read.ScanLine(Side / 2)[0], 3);
+    EXPECT_EQ(read.ScanLine(Side / 2)[Side / 2], edited.ScanLine(Side / 2)[Side / 2]);
+}
