@@ -9,6 +9,7 @@
 class TCustomResourceItem;
 class TCustomUndoManager;
 struct TItemCleanPoint;
+struct TSymbolsStateBase;
 
 // The step that takes back what was changed while the history's editor was not shown.
 inline constexpr const char* SChangedElsewhereStep = "changes made in another editor";
@@ -16,6 +17,8 @@ inline constexpr const char* SChangedElsewhereStep = "changes made in another ed
 struct TItemEditorSession {
     std::shared_ptr<TCustomUndoManager> Undo;
     std::shared_ptr<TItemCleanPoint> Clean;
+    // What the symbols history's states are written against (SymbolsUndo): kept with its steps.
+    std::shared_ptr<TSymbolsStateBase> SymbolsBase;
 };
 
 // The session that the editor kind Editor keeps for Item, made at the first call; it goes with the item.

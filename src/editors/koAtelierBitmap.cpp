@@ -1244,6 +1244,20 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     StopLoading();
     if (FRoomTimer) FRoomTimer->stop();
     FLoadCharge.Release();
+    QObject::disconnect(FAwaitedResult);
+    if (ItemAwaitsResult(item)) {
+        // The item's last rows are still going into its bytes on a worker: the editor shows it pending, and
+        // opens it once they are in, rather than waiting for them.
+        FAwaitReset = FAwaitReset || Reset;
+        EnableEditing(false);
+        ShowLoadingPanel(tr("The picture's last change is being written into it; it opens here once it is."), false);
+        FAwaitedResult = connect(item, &TCustomResourceItem::ResultArrived, this, [this] {
+            QObject::disconnect(FAwaitedResult);
+            GuardedCall([this] { LoadFromItem(std::exchange(FAwaitReset, false)); });
+        });
+        return;
+    }
+    Reset = Reset || std::exchange(FAwaitReset, false);
     // After a reading that was stopped, the editor takes what is read now.
     EnableEditing(true);
     try {

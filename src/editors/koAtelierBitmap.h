@@ -402,6 +402,10 @@ private:
     size_t FPictureInItem = 0;
     size_t FPictureRead = 0;
     TKeptBytes FDataRead;
+    // Waiting for the item's rows to go into its bytes on a worker (ItemAwaitsResult), and whether its load
+    // then starts anew.
+    QMetaObject::Connection FAwaitedResult;
+    bool FAwaitReset = false;
     // The pixel format the picture was read in: the bytes read stand for the picture in that format only.
     TPixelFormat FFormatRead = pfDevice;
     bool AtFormatRead() const { return !FDataRead.IsNull() && FPixelFormat == FFormatRead; }

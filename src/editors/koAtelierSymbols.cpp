@@ -317,8 +317,10 @@ void TFrameAtelierSymbols::ResetUndo()
     if (FUndoManager && FUndoProvider) FUndoManager->UnregisterUndoProvider(FUndoProvider);
     if (FUndoProvider) FUndoProvider->Release();
     // The steps stay with the item: another item shown in between takes none of them away.
-    FUndoManager = ItemEditorSession(FResourceItem, QStringLiteral("symbols"))->Undo;
-    FUndoProvider = std::make_shared<TSymbolsUndoProvider>(Module());
+    const std::shared_ptr<TItemEditorSession> session = ItemEditorSession(FResourceItem, QStringLiteral("symbols"));
+    FUndoManager = session->Undo;
+    if (!session->SymbolsBase) session->SymbolsBase = TSymbolsUndoProvider::NewBase();
+    FUndoProvider = std::make_shared<TSymbolsUndoProvider>(Module(), session->SymbolsBase);
     FUndoManager->RegisterUndoProvider(FUndoProvider);
     if (Module()) FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep));
     UpdateUndoActions();

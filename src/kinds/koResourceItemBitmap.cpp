@@ -1,5 +1,6 @@
 #include "koResourceItemBitmap.h"
 
+#include "model/ItemPendingWrite.h"
 #include "model/koResources.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesMessages.h"
@@ -14,10 +15,13 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSemaphore>
+#include <QThread>
+#include <QTimer>
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -257,8 +261,15 @@ void TCustomBitmapResourceItem::KeepData(QByteArray Data, const QByteArray& File
     FHeaderDepth = PixelFormatToColorDepth(BitCountToPixelFormat(head.BitCount));
 }
 
+const QByteArray& TCustomBitmapResourceItem::BytesAsRead() const
+{
+    TakeDataRowsCopy(true);
+    return FData;
+}
+
 TBitmapFileParts TCustomBitmapResourceItem::DataAsFileParts() const
 {
+    TakeDataRowsCopy(true);
     // The repaired header was warned about when the bytes were read.
     return BitmapResourceToFileParts(FData, false);
 }
@@ -317,6 +328,8 @@ bool TCustomBitmapResourceItem::TakeBackBytes(QByteArray Bytes)
             std::memcmp(Bytes.constData(), FData.constData(), *header) != 0)
             return false;
         TUpdateGuard<TCustomBitmapResourceItem> batch(this);
+        // The rows queued for the copy under way are of the change these bytes take back.
+        DropDataRowsCopy();
         FData = std::move(Bytes);
         return true;
     }
@@ -325,6 +338,7 @@ bool TCustomBitmapResourceItem::TakeBackBytes(QByteArray Bytes)
     // read: such pixels are decoded from the bytes again rather than kept.
     if (FBitmap->BitCount() <= 8 && !SameColourEntries(FBitmap->Palette()).empty()) return false;
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
+    DropDataRowsCopy();
     FData = std::move(Bytes);
     FHeaderWidth = FBitmap->Width();
     FHeaderHeight = FBitmap->Height();
@@ -358,6 +372,15 @@ struct TDataRowsCopy {
     qsizetype Size = 0;
     QByteArray Copy;
     QSemaphore Done;
+    std::function<void()> Starts;
+    // A taker waits for it (events handed over meanwhile take nothing).
+    bool Taking = false;
+    std::mutex Lock;
+    // Under Lock: the worker has put the rows queued into its copy (or failed to copy) and takes no more.
+    bool Finished = false;
+    // Under Lock: rows written while the copy is made, at their offsets in the bytes; the worker puts them
+    // into its copy; when it could not copy, the taker puts them into its own.
+    std::vector<std::pair<qsizetype, QByteArray>> Rows;
 };
 
 void TCustomBitmapResourceItem::PrepareDataRows()
@@ -367,17 +390,90 @@ void TCustomBitmapResourceItem::PrepareDataRows()
     copy->Source = FData;
     copy->Made = FData.constData();
     copy->Size = FData.size();
+    copy->Starts = DataRowsCopyStarts;
     FDataRowsCopy = copy;
     PictureWorkers()->start([copy] {
         try {
+            if (copy->Starts) copy->Starts();
             copy->Copy = DetachedBytes(copy->Source);
         } catch (...) {
             // Made where the rows are written instead.
             copy->Copy = QByteArray();
         }
         copy->Source = QByteArray();
+        {
+            const std::lock_guard<std::mutex> guard(copy->Lock);
+            if (copy->Copy.size() == copy->Size) {
+                char* data = copy->Copy.data();
+                for (const auto& [offset, row] : copy->Rows) std::memcpy(data + offset, row.constData(), size_t(row.size()));
+                copy->Rows.clear();
+            }
+            copy->Finished = true;
+        }
         copy->Done.release();
     });
+}
+
+bool TCustomBitmapResourceItem::DataRowsCopyUnderWay() const
+{
+    const std::shared_ptr<TDataRowsCopy> copy = FDataRowsCopy;
+    if (!copy || copy->Made != FData.constData() || copy->Size != FData.size()) return false;
+    const std::lock_guard<std::mutex> guard(copy->Lock);
+    return !copy->Finished;
+}
+
+bool TCustomBitmapResourceItem::QueueDataRows(std::vector<std::pair<qsizetype, QByteArray>>& Rows)
+{
+    const std::shared_ptr<TDataRowsCopy> copy = FDataRowsCopy;
+    if (!copy || copy->Made != FData.constData() || copy->Size != FData.size()) return false;
+    {
+        const std::lock_guard<std::mutex> guard(copy->Lock);
+        if (copy->Finished) return false;
+        for (auto& row : Rows) copy->Rows.push_back(std::move(row));
+    }
+    // The window's thread does not wait for the copy: the item takes it when the worker hands it over, or
+    // when its bytes are read first.
+    SetItemAwaitedResult(this, [this] { TakeDataRowsCopy(true); });
+    if (!FDataRowsWatch) {
+        FDataRowsWatch = new QTimer(this);
+        FDataRowsWatch->setInterval(20);
+        connect(FDataRowsWatch, &QTimer::timeout, this, [this] { TakeDataRowsCopy(false); });
+    }
+    FDataRowsWatch->start();
+    return true;
+}
+
+void TCustomBitmapResourceItem::TakeDataRowsCopy(bool Wait) const
+{
+    const std::shared_ptr<TDataRowsCopy> copy = FDataRowsCopy;
+    if (!copy || !ItemAwaitsResult(this) || copy->Taking || thread() != QThread::currentThread()) return;
+    if (!copy->Done.tryAcquire()) {
+        if (!Wait) return;
+        copy->Taking = true;
+        WaitAnswering([&copy] { copy->Done.acquire(); });
+        copy->Taking = false;
+    }
+    auto* self = const_cast<TCustomBitmapResourceItem*>(this);
+    // Taken while the window answered (a change that gave other bytes back): nothing left to take.
+    if (self->FDataRowsCopy != copy) return;
+    self->FDataRowsCopy.reset();
+    SetItemAwaitedResult(self, {});
+    if (FDataRowsWatch) FDataRowsWatch->stop();
+    QByteArray bytes = copy->Copy.size() == copy->Size ? std::move(copy->Copy) : DetachedBytes(FData);
+    for (const auto& [offset, row] : copy->Rows) std::memcpy(bytes.data() + offset, row.constData(), size_t(row.size()));
+    self->FData = std::move(bytes);
+    // Told once the reader that took it is done.
+    QMetaObject::invokeMethod(self, [self] { Q_EMIT self->ResultArrived(); }, Qt::QueuedConnection);
+}
+
+void TCustomBitmapResourceItem::DropDataRowsCopy()
+{
+    FDataRowsCopy.reset();
+    if (!ItemAwaitsResult(this)) return;
+    SetItemAwaitedResult(this, {});
+    if (FDataRowsWatch) FDataRowsWatch->stop();
+    // Whoever showed the item as pending loads it again.
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT ResultArrived(); }, Qt::QueuedConnection);
 }
 
 QByteArray TCustomBitmapResourceItem::DetachedData()
@@ -393,7 +489,7 @@ QByteArray TCustomBitmapResourceItem::DetachedData()
 
 void TCustomBitmapResourceItem::Edited()
 {
-    FDataRowsCopy.reset();
+    DropDataRowsCopy();
     FData.clear();
     FNeedDecode = false;
     FCharge.Take(Module(), FBitmap->Width(), FBitmap->Height(), false, BitmapWhat());
@@ -425,7 +521,7 @@ void TCustomBitmapResourceItem::KeepPixelsAsData()
 
 void TCustomBitmapResourceItem::DropData()
 {
-    FDataRowsCopy.reset();
+    DropDataRowsCopy();
     FData.clear();
     FNeedDecode = false;
     FCharge.Release();
@@ -497,15 +593,24 @@ bool TCustomBitmapResourceItem::SetDataRows(int Top, const TBitmap& Rows)
         Rows.Height() > rows - Top || !r.Has(pixels, stride * rows))
         return false;
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
+    const size_t rowBytes = size_t(width) * size_t(bits / 8);
+    const auto storedAt = [&](int Y) {
+        const int64_t stored = height > 0 ? rows - 1 - (Top + Y) : Top + Y;
+        return qsizetype(pixels + stored * stride);
+    };
     // Bytes mapped from the module's file (or shared with whoever keeps them) become the item's own first;
-    // a big mapping is copied a band at a time, so its pages do not stay beside the copy.
+    // a big mapping is copied a band at a time, so its pages do not stay beside the copy. A copy the worker
+    // is still making takes the rows itself: the window's thread does not wait for it.
+    if (IsMappedBytes(FData) && DataRowsCopyUnderWay()) {
+        std::vector<std::pair<qsizetype, QByteArray>> queued;
+        queued.reserve(size_t(Rows.Height()));
+        for (int y = 0; y < Rows.Height(); ++y)
+            queued.emplace_back(storedAt(y), QByteArray(reinterpret_cast<const char*>(Rows.ScanLine(y)), qsizetype(rowBytes)));
+        if (QueueDataRows(queued)) return true;
+    }
     if (IsMappedBytes(FData)) FData = DetachedData();
     char* data = FData.data();
-    const size_t rowBytes = size_t(width) * size_t(bits / 8);
-    for (int y = 0; y < Rows.Height(); ++y) {
-        const int64_t stored = height > 0 ? rows - 1 - (Top + y) : Top + y;
-        std::memcpy(data + pixels + stored * stride, Rows.ScanLine(y), rowBytes);
-    }
+    for (int y = 0; y < Rows.Height(); ++y) std::memcpy(data + storedAt(y), Rows.ScanLine(y), rowBytes);
     return true;
 }
 
@@ -573,15 +678,38 @@ void TCustomBitmapResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     KeepData(std::move(data), head);
 }
 
+namespace {
+// From this many pixels on, a save that lets the window answer encodes the picture on a thread of its own.
+constexpr int64_t EncodeAnsweringPixels = int64_t(1) << 20;
+
+// The bitmap file of Bitmap; a big one (an RLE bitmap's runs to find) encoded while the window answers
+// when a save or an open lets it (WaitAnswering), else in place.
+QByteArray EncodedBitmapFile(const TBitmap& Bitmap)
+{
+    QByteArray file;
+    const auto encode = [&] {
+        TBytesStream stream;
+        Bitmap.SaveToStream(stream);
+        file = stream.Bytes();
+    };
+    if (int64_t(Bitmap.Width()) * Bitmap.Height() >= EncodeAnsweringPixels)
+        WaitAnswering(encode);
+    else
+        encode();
+    return file;
+}
+} // namespace
+
 void TCustomBitmapResourceItem::SaveToStream(TStream& Stream)
 {
+    TakeDataRowsCopy(true);
     if (!FData.isEmpty()) {
         Stream.WriteBuffer(FData.constData(), FData.size());
         return;
     }
     if (FBitmap->Empty()) return;
-    const QByteArray dib = FBitmap->SaveToDIB();
-    Stream.WriteBuffer(dib.constData(), dib.size());
+    const QByteArray file = EncodedBitmapFile(*FBitmap);
+    Stream.WriteBuffer(file.constData() + FileHeaderSize, file.size() - FileHeaderSize);
 }
 
 void TCustomBitmapResourceItem::LoadFromFileStream(TStream& Stream)
@@ -724,7 +852,7 @@ void TDIBResourceItem::SaveToStream(TStream& Stream)
         Stream.WriteBuffer(FData.constData(), FData.size());
         return;
     }
-    FBitmap->SaveToStream(Stream);
+    Stream.WriteBytes(EncodedBitmapFile(*FBitmap));
 }
 
 int TDIBResourceItem::GetSize() const

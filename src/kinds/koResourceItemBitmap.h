@@ -2,6 +2,10 @@
 // whole bitmap file.
 #pragma once
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <QSize>
 
 #include "kinds/koResourceItemImage.h"
@@ -62,7 +66,7 @@ public:
     // While the item holds bytes as read (decoded or not, or edited in place): those bytes as a bitmap file
     // in parts (the bytes shared, not copied) and the sides its header gives; else empty.
     TBitmapFileParts FilePartsAsRead(QSize* Sides = nullptr) const;
-    const QByteArray& BytesAsRead() const { return FData; }
+    const QByteArray& BytesAsRead() const;
     bool PixelsDecoded() const { return !FNeedDecode && !FBitmap->Empty(); }
     // The picture decoded elsewhere (a worker reading it for an editor) from the file FilePartsAsRead gave
     // while the item held Bytes (BytesAsRead): taken as the item's decoding of them, so they are not
@@ -75,8 +79,12 @@ public:
     bool TakeBackBytes(QByteArray Bytes);
     // Rows are about to be written into the bytes held (a stroke waits to be written): bytes mapped from
     // the module's file are copied on a worker from now, so that the first rows written wait for no copy
-    // of the whole picture on the window's thread.
+    // of the whole picture on the window's thread. Rows written before the copy is made go to the worker,
+    // which puts them into its copy; meanwhile the item awaits that result (ItemAwaitsResult): it takes it
+    // once the worker hands it over (a timer of the item looks), or when its bytes are read first.
     void PrepareDataRows();
+    // For tests: run on the worker before it copies, so that a test can hold the copy under way.
+    static inline std::function<void()> DataRowsCopyStarts;
 
     // IGraphicTransparentResourceItem
     TResourceItemTransparencyMethod GetTransparencyMethod() override;
@@ -127,6 +135,16 @@ protected:
     std::shared_ptr<struct TDataRowsCopy> FDataRowsCopy;
     // The bytes held as bytes of the item's own, the copy made ahead taken when it is of them.
     QByteArray DetachedData();
+    // Rows stored at byte offsets of the bytes held, handed to the copy under way; false when no copy is under
+    // way (or it is done): the caller writes them itself.
+    bool QueueDataRows(std::vector<std::pair<qsizetype, QByteArray>>& Rows);
+    bool DataRowsCopyUnderWay() const;
+    // The copy with the rows queued taken as the item's bytes, waiting for the worker when Wait (else only
+    // when it has finished). On the item's own thread only; a reader elsewhere takes the bytes as they stand.
+    void TakeDataRowsCopy(bool Wait) const;
+    // The copy under way forgotten (the bytes it was of are replaced); what it queued goes with it.
+    void DropDataRowsCopy();
+    class QTimer* FDataRowsWatch = nullptr;
 };
 
 class TBitmapResourceItem : public TCustomBitmapResourceItem {

@@ -15,3 +15,11 @@ void SetItemPendingWrite(TCustomResourceItem* Item, std::function<void()> Write)
 void WriteItemPending(const TCustomResourceItem* Item);
 // A write waits for Item or for one of its children: its data, and its size, are not yet what it shows.
 bool ItemWritePending(const TCustomResourceItem* Item);
+
+// A worker's result the item's data waits for (a big picture's bytes made its own on a worker, the rows
+// written meanwhile put in there too). The readers of its data (bytes, saves, a change's decoding) have Take
+// run first, which takes the result, waiting for the worker when it has not handed it over yet; a view or
+// editor taking the item for the window (a choice) does not wait: it asks ItemAwaitsResult, shows the item as
+// pending and loads it once the item tells ResultArrived. Take clears itself (an empty Take forgets it).
+void SetItemAwaitedResult(TCustomResourceItem* Item, std::function<void()> Take);
+bool ItemAwaitsResult(const TCustomResourceItem* Item);

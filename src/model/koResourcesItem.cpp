@@ -318,22 +318,34 @@ void TCustomResourceItem::RunPendingWrite()
 
 bool ItemWritePending(const TCustomResourceItem* Item)
 {
-    // The item's own write, or one of its children's, which the parent counts.
-    return Item && (Item->FPendingWrite || Item->FChildWritesPending > 0);
+    // The item's own write, or one of its children's, which the parent counts, or a worker's result.
+    return Item && (Item->FPendingWrite || Item->FChildWritesPending > 0 || Item->FAwaitedResult);
 }
 
-void WriteItemPending(const TCustomResourceItem* Item)
+void SetItemAwaitedResult(TCustomResourceItem* Item, std::function<void()> Take) { Item->FAwaitedResult = std::move(Take); }
+
+bool ItemAwaitsResult(const TCustomResourceItem* Item) { return Item && Item->FAwaitedResult; }
+
+void RunItemWrites(const TCustomResourceItem* Item, bool TakeAwaited)
 {
     // The editor that writes lives on the window's thread: a reader elsewhere takes the item as it stands.
     if (Item->thread() != QThread::currentThread()) return;
-    if ((!Item->FPendingWrite && Item->FChildWritesPending == 0) || Item->UpdateCount() > 0 || Item->IsLocked()) return;
     auto* item = const_cast<TCustomResourceItem*>(Item);
-    // A parent's data is made of its children's (a group's entries, an image's frames).
-    if (item->FChildWritesPending > 0 && item->FItems)
-        for (int i = 0; i < item->FItems->Count() && item->FChildWritesPending > 0; ++i)
-            if (TCustomResourceItem* child = item->FItems->Items(i); child->FPendingWrite) child->RunPendingWrite();
-    if (item->FPendingWrite) item->RunPendingWrite();
+    if ((item->FPendingWrite || item->FChildWritesPending > 0) && Item->UpdateCount() == 0 && !Item->IsLocked()) {
+        // A parent's data is made of its children's (a group's entries, an image's frames).
+        if (item->FChildWritesPending > 0 && item->FItems)
+            for (int i = 0; i < item->FItems->Count() && item->FChildWritesPending > 0; ++i)
+                if (TCustomResourceItem* child = item->FItems->Items(i); child->FPendingWrite) child->RunPendingWrite();
+        if (item->FPendingWrite) item->RunPendingWrite();
+    }
+    // The rows an editor wrote may be waiting for the worker's copy of the bytes they go into.
+    if (TakeAwaited && item->FAwaitedResult) {
+        const std::function<void()> take = item->FAwaitedResult;
+        take();
+    }
 }
+
+void WriteItemPending(const TCustomResourceItem* Item) { RunItemWrites(Item, true); }
 
 TItemEditCheck SetItemEditCheck(TItemEditCheck Check)
 {
@@ -751,7 +763,9 @@ void TCustomResourceItem::DeferDecoding(const QByteArray& Bytes)
 
 void TCustomResourceItem::Decode()
 {
-    WriteItemPending(this);
+    // Taken for a view or an editor, the item waits for no worker's result when there is nothing to decode:
+    // they show it as pending until it has come (ItemAwaitsResult).
+    RunItemWrites(this, FDecodePending);
     if (!FDecodePending) return;
     FDecodePending = false;
     const QByteArray bytes = FLoadedData;

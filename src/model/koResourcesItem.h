@@ -254,6 +254,9 @@ class TCustomResourceItem : public QObject,
     friend void SetItemPendingWrite(TCustomResourceItem* Item, std::function<void()> Write);
     friend void WriteItemPending(const TCustomResourceItem* Item);
     friend bool ItemWritePending(const TCustomResourceItem* Item);
+    friend void SetItemAwaitedResult(TCustomResourceItem* Item, std::function<void()> Take);
+    friend bool ItemAwaitsResult(const TCustomResourceItem* Item);
+    friend void RunItemWrites(const TCustomResourceItem* Item, bool TakeAwaited);
     friend void KeepItemEditStart(TCustomResourceItem* Item);
 
 public:
@@ -268,6 +271,13 @@ public:
     TCustomResourceItem(const TResourceIdent& AResType, const TResourceIdent& AResName);
     TCustomResourceItem(uint16_t TypeID, const TResourceIdent& AResName);
     ~TCustomResourceItem() override;
+
+Q_SIGNALS:
+    // The worker's result the item's data waited for is in (ItemPendingWrite.h); told on a later turn of
+    // the event loop, to those that showed the item as pending meanwhile.
+    void ResultArrived();
+
+public:
 
     // Class-level questions; kinds hide them with their own static functions.
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& Name, TStream* Data) { return false; }
@@ -538,6 +548,8 @@ private:
     std::function<void()> FPendingWrite;
     int FChildWritesPending = 0;
     void RunPendingWrite();
+    // A worker's result the item's data waits for (ItemPendingWrite.h): taken by its readers.
+    std::function<void()> FAwaitedResult;
     // What the item held when its change under way started, for the edit check (ItemEditCheck.h).
     std::unique_ptr<TItemEditStart> FEditStart;
     TItemEditStart* EditStart();

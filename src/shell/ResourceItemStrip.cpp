@@ -283,8 +283,11 @@ QImage TResourceItemStrip::ThumbnailOf(TCustomResourceItem* Item)
         entry->Seen = FSeen;
         entry->Order = FThumbnailOrder.insert(FThumbnailOrder.end(), Item);
         FThumbnails.insert(Item, entry);
-        // A change of the item draws it again.
+        // A change of the item draws it again, and so does the end of a write that showed it pending.
         Item->Subscribe(this);
+        connect(Item, &TCustomResourceItem::ResultArrived, this, [this, Item] {
+            GuardedCall([&] { ResourceItemNotification(Item, rnChanged); });
+        });
     }
     TResourceThumbnailRequest request;
     try {
@@ -347,6 +350,7 @@ void TResourceItemStrip::DropThumbnail(TCustomResourceItem* Item)
     if (entry->Cancel) *entry->Cancel = true;
     FThumbnailOrder.erase(entry->Order);
     Item->Unsubscribe(this);
+    disconnect(Item, &TCustomResourceItem::ResultArrived, this, nullptr);
 }
 
 void TResourceItemStrip::DropThumbnails()

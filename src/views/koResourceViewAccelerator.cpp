@@ -6,8 +6,9 @@
 #include "platform/UpdateGuard.h"
 #include "shell/EditorUndoActions.h"
 
+#include <QAbstractTableModel>
 #include <QDataStream>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -64,11 +65,71 @@ void RestoreEntries(TAcceleratorResourceItem& Table, const QByteArray& Content)
 
 } // namespace
 
+// The entries a save writes (those with a key), read from the table as their rows are shown.
+class TAcceleratorListModel : public QAbstractTableModel {
+public:
+    explicit TAcceleratorListModel(TAcceleratorResourceItemView* View) : QAbstractTableModel(View), FView(View) {}
+
+    // The table's entries taken again: which are listed, nothing more.
+    void Reload()
+    {
+        beginResetModel();
+        FRows.clear();
+        if (TAcceleratorResourceItem* table = TableOf(FView->ResourceItem())) {
+            const TAcceleratorItems* entries = table->Accelerators();
+            FRows.reserve(size_t(entries->Count()));
+            // An entry without a key is not saved, so it is not shown.
+            for (int i = 0; i < entries->Count(); ++i)
+                if (entries->Items(i)->ItemToAccelerator().key != 0) FRows.push_back(i);
+        }
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& Parent) const override { return Parent.isValid() ? 0 : int(FRows.size()); }
+    int columnCount(const QModelIndex& Parent) const override { return Parent.isValid() ? 0 : 3; }
+    QVariant data(const QModelIndex& Index, int Role) const override
+    {
+        if (Role != Qt::DisplayRole || !Index.isValid() || size_t(Index.row()) >= FRows.size()) return {};
+        TAcceleratorResourceItem* table = TableOf(FView->ResourceItem());
+        const int entry = FRows[size_t(Index.row())];
+        if (!table || entry >= table->Accelerators()->Count()) return {};
+        const TAcceleratorItem* accelerator = table->Accelerators()->Items(entry);
+        switch (Index.column()) {
+        case 0: return accelerator->Command()->ID();
+        case 1: return AcceleratorToText(accelerator->Shortcut());
+        default: return accelerator->AcceleratorType() == atVirtual ? QStringLiteral("Virtual key") : QStringLiteral("ASCII key");
+        }
+    }
+    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override
+    {
+        if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole) return {};
+        return FCaptions.value(Section);
+    }
+    bool setHeaderData(int Section, Qt::Orientation Orientation, const QVariant& Value, int Role) override
+    {
+        if (Orientation != Qt::Horizontal || Role != Qt::EditRole || Section < 0 || Section >= 3) return false;
+        while (FCaptions.size() <= Section) FCaptions.append(QString());
+        FCaptions[Section] = Value.toString();
+        Q_EMIT headerDataChanged(Orientation, Section, Section);
+        return true;
+    }
+    Qt::ItemFlags flags(const QModelIndex& Index) const override
+    {
+        return Index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    }
+
+private:
+    TAcceleratorResourceItemView* FView;
+    std::vector<int> FRows;
+    QStringList FCaptions;
+};
+
 TAcceleratorResourceItemView::TAcceleratorResourceItemView(QWidget* Parent) : TCustomResourceItemView(Parent)
 {
     TLoadingScope building(FLoading);
-    ListViewAccelerators = new QTreeWidget(this);
+    ListViewAccelerators = new QTreeView(this);
     ListViewAccelerators->setObjectName(QStringLiteral("ListViewAccelerators"));
+    FModel = new TAcceleratorListModel(this);
+    ListViewAccelerators->setModel(FModel);
     ListViewAccelerators->setMinimumSize(150, 100);
     SetupReportList(ListViewAccelerators, {{"Command", 70, 50}, {"Shortcut", 0, 100, true}, {"Type", 80, 50}},
                     [this] { return FLoading; });
@@ -121,23 +182,7 @@ void TAcceleratorResourceItemView::UpdateUndoActions()
 void TAcceleratorResourceItemView::LoadView()
 {
     TLoadingScope loading(FLoading);
-    ListViewAccelerators->setUpdatesEnabled(false);
-    ListViewAccelerators->clear();
-    QList<QTreeWidgetItem*> rows;
-    if (auto* table = qobject_cast<TAcceleratorResourceItem*>(ResourceItem())) {
-        TAcceleratorItems* accelerators = table->Accelerators();
-        rows.reserve(accelerators->Count());
-        for (int i = 0; i < accelerators->Count(); ++i) {
-            const TAcceleratorItem* accelerator = accelerators->Items(i);
-            // An entry without a key is not saved, so it is not shown.
-            if (accelerator->ItemToAccelerator().key == 0) continue;
-            rows.append(new QTreeWidgetItem(QStringList{
-                accelerator->Command()->ID(), AcceleratorToText(accelerator->Shortcut()),
-                accelerator->AcceleratorType() == atVirtual ? QStringLiteral("Virtual key") : QStringLiteral("ASCII key")}));
-        }
-    }
-    ListViewAccelerators->addTopLevelItems(rows);
-    ListViewAccelerators->setUpdatesEnabled(true);
+    FModel->Reload();
     FitReportColumns(ListViewAccelerators);
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 class QAction;
-class QTreeWidget;
+class QTreeView;
 class TCustomUndoManager;
 
 class TAcceleratorResourceItemView : public TCustomResourceItemView {
@@ -22,7 +22,8 @@ public:
 
     QWidget* Panel2;
     QWidget* Panel1;
-    QTreeWidget* ListViewAccelerators;
+    // Rows on demand from the table: a table of a hundred thousand entries makes no row up front.
+    QTreeView* ListViewAccelerators;
     // Each change of the table, made in the Properties pane or its list of entries, is a step.
     QAction* ActionEditUndo;
     QAction* ActionEditRedo;
@@ -37,6 +38,8 @@ private:
     void UndoStep(bool Forward);
     void UpdateUndoActions();
 
+    friend class TAcceleratorListModel;
+    class TAcceleratorListModel* FModel = nullptr;
     bool FLoading = false;
     bool FRestoring = false;
     std::unique_ptr<TCustomUndoManager> FUndoManager;

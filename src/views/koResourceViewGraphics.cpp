@@ -5,6 +5,8 @@
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemImage.h"
 #include "kinds/koResourceItemPNG.h"
+#include "model/ItemPendingWrite.h"
+#include "platform/Exceptions.h"
 #include "model/PictureBudget.h"
 #include "platform/JpegImage.h"
 #include "model/koResourcesModule.h"
@@ -705,6 +707,16 @@ void TGraphicResourceItemView::ShowError(const QString& Message)
 
 void TGraphicResourceItemView::LoadView()
 {
+    QObject::disconnect(FAwaitedResult);
+    if (TCustomResourceItem* awaited = ResourceItem(); awaited && ItemAwaitsResult(awaited)) {
+        // Its last rows are still going into its bytes on a worker: what shows stays (nothing, the first
+        // time) until they are in, rather than the window waiting for them.
+        FAwaitedResult = connect(awaited, &TCustomResourceItem::ResultArrived, this, [this] {
+            QObject::disconnect(FAwaitedResult);
+            GuardedCall([this] { LoadView(); });
+        });
+        return;
+    }
     ClearImage();
     PanelError->hide();
     PaintBoxPrimary->show();
@@ -1024,7 +1036,8 @@ void TGraphicResourceItemView::Draw(QPainter& Canvas, const QRect& Rect)
 std::function<TBitmap(const std::atomic<bool>*)> TGraphicResourceItemView::UnloadedBackgroundRead(QSize Bound, QSize& Full)
 {
     TCustomResourceItem* item = ResourceItem();
-    if (HasLoaded() || !item) return {};
+    // Bytes still being written on a worker are read once they are in.
+    if (HasLoaded() || !item || ItemAwaitsResult(item)) return {};
     if (auto* graphicItem = dynamic_cast<TBasicGraphicResourceItem*>(item)) {
         QSize full;
         const TBitmapFileParts file = ReducibleUndecodedFile(graphicItem, Bound, full);
@@ -1054,6 +1067,11 @@ std::function<TBitmap(const std::atomic<bool>*)> TGraphicResourceItemView::Unloa
 
 bool TGraphicResourceItemView::GetImageSize(QSize& Size)
 {
+    // Its last rows still going into its bytes on a worker, the picture is measured from what it says of itself.
+    if (auto* pending = dynamic_cast<TCustomGraphicResourceItem*>(ResourceItem()); pending && ItemAwaitsResult(pending)) {
+        Size = QSize(pending->Width(), pending->Height());
+        return !Size.isEmpty();
+    }
     if (const QByteArray png = UnloadedIconPng(); !png.isEmpty()) {
         int64_t width = 0, height = 0;
         PngHeaderSides(png, width, height);

@@ -181,6 +181,8 @@ private:
     // The worker's result watcher (a child of the view) and its stop flag; null when none is under way.
     QObject* FReading = nullptr;
     std::shared_ptr<std::atomic<bool>> FReadingCancel;
+    // Waiting for the item's last rows to go into its bytes on a worker (ItemAwaitsResult).
+    QMetaObject::Connection FAwaitedResult;
 
     // The PNG bytes of an icon or cursor image as read while the view is not loaded, within the budget.
     QByteArray UnloadedIconPng();

@@ -7,6 +7,7 @@
 #include "platform/GraphUtil.h"
 #include "platform/Streams.h"
 
+#include <vector>
 #include <QActionGroup>
 #include <QHeaderView>
 #include <QMenu>
@@ -390,6 +391,7 @@ void TXmlResourceItemView::AddXMLTreeNodes(QTreeWidgetItem* Parent, const TXmlNo
     }
     auto* node = new TXmlTreeNode(std::move(data));
     node->setText(0, node->Data.Name);
+    ++FNodeCount;
     // Entities are not expanded: a reference's children would be its declaration, shared by every
     // reference (and nested declarations multiply). The document type's declarations are left out too.
     if (node->Data.NodeType == TXmlNodeType::Element)
@@ -400,9 +402,29 @@ void TXmlResourceItemView::AddXMLTreeNodes(QTreeWidgetItem* Parent, const TXmlNo
         TreeViewXML->addTopLevelItem(node);
 }
 
+void TXmlResourceItemView::ExpandWithin(int MaxRows)
+{
+    // Level by level from the top, each node whose children still fit: the first that does not ends it.
+    int rows = TreeViewXML->topLevelItemCount();
+    std::vector<QTreeWidgetItem*> level;
+    for (int i = 0; i < TreeViewXML->topLevelItemCount(); ++i) level.push_back(TreeViewXML->topLevelItem(i));
+    while (!level.empty()) {
+        std::vector<QTreeWidgetItem*> next;
+        for (QTreeWidgetItem* node : level) {
+            if (node->childCount() == 0) continue;
+            if (rows + node->childCount() > MaxRows) return;
+            node->setExpanded(true);
+            rows += node->childCount();
+            for (int i = 0; i < node->childCount(); ++i) next.push_back(node->child(i));
+        }
+        level = std::move(next);
+    }
+}
+
 void TXmlResourceItemView::LoadView()
 {
     TreeViewXML->clear();
+    FNodeCount = 0;
     PanelError->hide();
     TCustomResourceItem* item = ResourceItem();
     if (!item) return;
@@ -428,7 +450,10 @@ void TXmlResourceItemView::LoadView()
     }
     // Whole subtrees are built before they join the tree, so the tree hears of each top-level node once.
     for (const TXmlNode& child : document->DocumentNode().ChildNodes()) AddXMLTreeNodes(nullptr, child);
-    TreeViewXML->expandAll();
+    if (FNodeCount + TreeViewXML->topLevelItemCount() <= ExpandedRowsMax)
+        TreeViewXML->expandAll();
+    else
+        ExpandWithin(ExpandedRowsMax);
     if (TreeViewXML->topLevelItemCount() > 0)
         TreeViewXML->scrollToItem(TreeViewXML->topLevelItem(0), QAbstractItemView::PositionAtTop);
 }

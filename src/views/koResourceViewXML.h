@@ -102,6 +102,9 @@ public:
     static constexpr int GlyphSize = 12;
     // Where the line's text begins, from the left edge of the node's rectangle.
     static constexpr int TextIndent = GlyphSize + 2;
+    // A document of more nodes opens expanded level by level while the rows shown stay within this many
+    // (a manifest of thousands of classes would lay out every line); its glyphs open the rest.
+    static constexpr int ExpandedRowsMax = 2000;
 
     QWidget* PanelError;
     QLabel* ImageError;
@@ -120,8 +123,10 @@ private:
     void AddXMLTreeNodes(QTreeWidgetItem* Parent, const TXmlNode& Node);
     void MenuColorSchemeClick(QAction* Action);
     void ShowError(const QString& Message);
+    void ExpandWithin(int MaxRows);
     TXmlViewColorScheme FColorScheme = csIE;
     QIcon FImageList[2];
+    int FNodeCount = 0;
 };
 
 class TXmlResourceItemViewFactory {

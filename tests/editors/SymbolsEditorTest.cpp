@@ -16,6 +16,7 @@
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
+#include "editors/SymbolsUndo.h"
 #include "shell/koAtelierFramework.h"
 #include "shell/koListView.h"
 #include "shell/koTreeView.h"
@@ -972,3 +973,42 @@ TEST_F(SymbolsScript, TenSavesKeepEveryValueAsLastSet)
 }
 
 } // namespace symbols_editor_test
+
+namespace SymbolsEditorTest {
+// The bytes a step's state holds after one symbol of a project of Count symbols took another value.
+QByteArray StateAfterOneChange(int Count, QString* Restored)
+{
+    TResourceModule module;
+    module.SetDeferDefaultSymbols(true);
+    for (int i = 0; i < Count; ++i)
+        module.Symbols()->Add(QStringLiteral("IDC_S%1").arg(i))->SetLiteralValue(QString::number(1000 + i));
+    TSymbolsUndoProvider provider(&module, TSymbolsUndoProvider::NewBase());
+    TMemoryStream before;
+    provider.SaveState(before);
+    module.Symbols()->Find(QStringLiteral("IDC_S0"))->SetLiteralValue(QStringLiteral("42"));
+    TMemoryStream after;
+    provider.SaveState(after);
+    // The state before, restored, gives the value back; the one after takes it again.
+    before.SetPosition(0);
+    provider.RestoreState(before);
+    *Restored = module.Symbols()->Find(QStringLiteral("IDC_S0"))->LiteralValue();
+    after.SetPosition(0);
+    provider.RestoreState(after);
+    *Restored += QLatin1Char('/') + module.Symbols()->Find(QStringLiteral("IDC_S0"))->LiteralValue();
+    return after.ToByteArray();
+}
+} // namespace SymbolsEditorTest
+
+// A step of the Identifiers page holds what its edit changed: the state after one symbol took another value
+// is the same bytes in a project of 3 symbols as in one of 30,000, and undo and redo through those states
+// give the value back and take it again.
+TEST(SymbolsUndoStates, AStepHoldsWhatItChanged)
+{
+    QString small, big;
+    const QByteArray few = SymbolsEditorTest::StateAfterOneChange(3, &small);
+    const QByteArray many = SymbolsEditorTest::StateAfterOneChange(30000, &big);
+    EXPECT_EQ(small, "1000/42");
+    EXPECT_EQ(big, "1000/42");
+    EXPECT_EQ(many.size(), few.size()) << "the state grew with the symbols it did not change";
+    EXPECT_LT(many.size(), 200);
+}

@@ -28,6 +28,8 @@
 #include "kinds/koResourceItemPNG.h"
 #include "platform/Bitmap.h"
 #include "platform/AnswerWhileBusy.h"
+#include "platform/MappedFiles.h"
+#include "model/ItemPendingWrite.h"
 #include "platform/UpdateGuard.h"
 #include "shell/koAtelierFrameCommands.h"
 #include "shell/koTreeView.h"
@@ -43,6 +45,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSemaphore>
+#include <QTimer>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -1587,4 +1591,169 @@ TEST_F(BigPictureLoad, AStrokedPictureGivesItsRoomToTheNextOneChosen)
                 ASSERT_NE(record, records.end());
                 EXPECT_EQ(WrongPixels(RecordPicture(picture.Type, record->second), expected), 0);
             }
+}
+
+namespace {
+// A 32-bit bottom-up DIB whose pixel (x, y) is blue x, green y, red 0x40, opaque.
+QByteArray PlaceDib(int Width, int Height)
+{
+    QByteArray dib(40 + qsizetype(Width) * Height * 4, '\0');
+    qToLittleEndian(uint32_t(40), dib.data());
+    qToLittleEndian(uint32_t(Width), dib.data() + 4);
+    qToLittleEndian(uint32_t(Height), dib.data() + 8);
+    qToLittleEndian(uint32_t(1 | (32 << 16)), dib.data() + 12);
+    for (int y = 0; y < Height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(dib.data() + 40 + qsizetype(Height - 1 - y) * Width * 4);
+        for (int x = 0; x < Width; ++x) row[x] = qToLittleEndian(0xFF400000u | uint32_t(y & 0xFF) << 8 | uint32_t(x & 0xFF));
+    }
+    return dib;
+}
+
+// Holds the worker that copies a big picture's bytes (mapped from the module's file) before the rows of a
+// stroke go into them, until released; released at the end in any case, so that no worker stays held.
+struct THeldCopy {
+    THeldCopy()
+    {
+        TCustomBitmapResourceItem::DataRowsCopyStarts = [gate = Gate, started = Started] {
+            started->release();
+            gate->acquire();
+        };
+    }
+    ~THeldCopy()
+    {
+        TCustomBitmapResourceItem::DataRowsCopyStarts = nullptr;
+        Release();
+    }
+    void Release()
+    {
+        if (!std::exchange(Released, true)) Gate->release();
+    }
+    std::shared_ptr<QSemaphore> Gate = std::make_shared<QSemaphore>(), Started = std::make_shared<QSemaphore>();
+    bool Released = false;
+};
+} // namespace
+
+// A stroke on a 4000 x 8000 bitmap, then a click on another item while the worker that copies the picture's
+// bytes (128 MB mapped from the module's file) is held: the click chooses the other item and the window
+// answers meanwhile; the stroked item is shown as pending when chosen again (its editor disabled, saying
+// why), and once the worker hands its copy over the item holds the stroke's rows (and the rest as read),
+// the editor opens on the stroked picture, and Ctrl+S saves it.
+TEST_F(BigPictureLoad, AClickAfterAStrokeDoesNotWaitForTheCopyOfThePicturesBytes)
+{
+    const THeldWrites held;
+    constexpr int Width = 4000, Height = 8000;
+    const QByteArray dib = PlaceDib(Width, Height);
+    const QString file = Dir.filePath(QStringLiteral("place.res"));
+    ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{RT_BITMAP, 1, dib}, {RT_BITMAP, 2, PlaceDib(16, 16)}}));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
+    auto* big = qobject_cast<TCustomBitmapResourceItem*>(Module()->Items()->Items(0));
+    TCustomResourceItem* small = Module()->Items()->Items(1);
+    ASSERT_TRUE(big && small);
+    ASSERT_TRUE(IsMappedBytes(big->BytesAsRead())) << "the picture's bytes lie in the module file's mapping";
+    TFrameAtelierBitmap* frame = Click(big);
+    ASSERT_NE(frame, nullptr);
+    AwaitPicture(frame);
+
+    THeldCopy copy;
+    ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor(), 0.5));
+    ASSERT_TRUE(frame->WritePending());
+    ASSERT_TRUE(copy.Started->tryAcquire(1, 60000)) << "no worker copies the bytes for the stroke's rows";
+    // The rows of the stroke as the editor flattens them, and the band of rows they lie in.
+    const int strokeRow = Height / 2;
+    const int top = strokeRow - 32, rows = 64;
+    TBitmap32 band;
+    frame->Editor()->SaveRowsToBitmap32(top, rows, band);
+    const auto storedRow = [&](int Y) { return 40 + qsizetype(Height - 1 - Y) * Width * 4; };
+    bool bandChanged = false;
+    for (int y = 0; y < rows; ++y)
+        bandChanged = bandChanged || std::memcmp(band.ScanLine(y), dib.constData() + storedRow(top + y), size_t(Width) * 4) != 0;
+    ASSERT_TRUE(bandChanged) << "the stroke changed no pixel near the middle row";
+
+    // The click while the copy is held: the other item is chosen, and a timer queued after it fires.
+    ASSERT_NE(Click(small), nullptr);
+    EXPECT_TRUE(ItemAwaitsResult(big)) << "the worker is held: its copy cannot have come";
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&fired] { return fired; }, 5000));
+    EXPECT_TRUE(big->Modified());
+    EXPECT_TRUE(Form->Dirty());
+
+    // Chosen again meanwhile: shown as pending, not waited for.
+    frame = Click(big);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(ItemAwaitsResult(big));
+    EXPECT_FALSE(frame->Editor()->isEnabled());
+    EXPECT_TRUE(frame->PanelLoading->isVisible());
+    EXPECT_TRUE(frame->LabelLoading->text().contains(QStringLiteral("being written"))) << frame->LabelLoading->text().toStdString();
+
+    copy.Release();
+    ASSERT_TRUE(QTest::qWaitFor([big] { return !ItemAwaitsResult(big); }, 120000));
+    const QByteArray bytes = big->BytesAsRead();
+    ASSERT_EQ(bytes.size(), dib.size());
+    EXPECT_FALSE(IsMappedBytes(bytes));
+    for (int y = 0; y < rows; ++y)
+        ASSERT_EQ(std::memcmp(band.ScanLine(y), bytes.constData() + storedRow(top + y), size_t(Width) * 4), 0) << "row " << top + y;
+    EXPECT_TRUE(bytes.left(storedRow(top + rows - 1)) == dib.left(storedRow(top + rows - 1))) << "rows below the band";
+    EXPECT_TRUE(bytes.mid(storedRow(top - 1)) == dib.mid(storedRow(top - 1))) << "rows above the band";
+
+    // The editor chosen meanwhile opens on the stroked picture.
+    ASSERT_TRUE(QTest::qWaitFor([frame] { return frame->Editor()->isEnabled() || frame->Loading(); }, 10000))
+        << frame->LabelLoading->text().toStdString();
+    AwaitPicture(frame);
+    EXPECT_TRUE(frame->Editor()->isEnabled());
+    EXPECT_FALSE(frame->PanelLoading->isVisible()) << frame->LabelLoading->text().toStdString();
+    const TBitmap32& layer = frame->Editor()->GetLayers()->GetLayer(0)->GetBitmap();
+    for (int y = 0; y < rows; y += 7)
+        EXPECT_TRUE(std::equal(band.ScanLine(y), band.ScanLine(y) + Width, layer.ScanLine(top + y))) << "row " << top + y;
+
+    std::map<std::pair<int, int>, QByteArray> records;
+    ASSERT_NO_FATAL_FAILURE(SaveWithKey(file, records));
+    const auto record = records.find({RT_BITMAP, 1});
+    ASSERT_NE(record, records.end());
+    EXPECT_TRUE(record->second == bytes);
+    EXPECT_FALSE(big->Modified());
+}
+
+// An edited RLE8 bitmap of 2^22 pixels written while the window answers (as Ctrl+S lets it): its runs are
+// encoded on a thread of its own, so an event posted before the write is handled during it; written where the
+// window does not answer, the same encoding runs in place. Both write the same RLE8 bytes.
+TEST_F(BigPictureLoad, BigBitmapIsEncodedWhileTheWindowAnswers)
+{
+    constexpr int Side = 2048;
+    const QString file = Dir.filePath(QStringLiteral("rle.res"));
+    ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{RT_BITMAP, 1, PatternPictures::PatternDib(Side, Side, 8)}}));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
+    auto* item = qobject_cast<TCustomBitmapResourceItem*>(Module()->Items()->Items(0));
+    ASSERT_NE(item, nullptr);
+    TBitmap edited = item->Bitmap();
+    ASSERT_EQ(edited.BitCount(), 8);
+    std::memset(edited.ScanLine(Side / 2), 3, Side / 2);
+    item->SetBitmap(edited);
+    const auto write = [&](bool& HandledDuring) {
+        bool writing = true;
+        HandledDuring = false;
+        QMetaObject::invokeMethod(qApp, [&] { HandledDuring = writing; }, Qt::QueuedConnection);
+        TMemoryStream out;
+        item->SaveToStream(out);
+        writing = false;
+        Settle();
+        return out.ToByteArray();
+    };
+    bool handled = true;
+    const QByteArray inPlace = write(handled);
+    EXPECT_FALSE(handled) << "written in place, nothing is handled meanwhile";
+    QByteArray answering;
+    {
+        const TAnsweringWork work;
+        answering = write(handled);
+    }
+    EXPECT_TRUE(handled) << "the window did not answer while the runs were encoded";
+    ASSERT_GE(answering.size(), 40);
+    EXPECT_EQ(qFromLittleEndian<uint32_t>(answering.constData() + 16), 1u) << "RLE8";
+    EXPECT_TRUE(answering == inPlace);
+    TBitmap read;
+    TBytesStream stream(RecordFile(RT_BITMAP, answering));
+    read.LoadFromStream(stream);
+    EXPECT_EQ(read.ScanLine(Side / 2)[0], 3);
+    EXPECT_EQ(read.ScanLine(Side / 2)[Side / 2], edited.ScanLine(Side / 2)[Side / 2]);
 }

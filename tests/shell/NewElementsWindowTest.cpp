@@ -1182,8 +1182,9 @@ TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsNeitherListedNorCountedInterop)
         auto* view = Form->findChild<TAcceleratorResourceItemView*>();
         ASSERT_NE(view, nullptr);
         QList<int> listed;
-        for (int i = 0; i < view->ListViewAccelerators->topLevelItemCount(); ++i) {
-            const QString command = view->ListViewAccelerators->topLevelItem(i)->text(0);
+        const QAbstractItemModel* rows = view->ListViewAccelerators->model();
+        for (int i = 0; i < rows->rowCount(); ++i) {
+            const QString command = rows->index(i, 0).data().toString();
             TResourceSymbol* symbol = Module()->Symbols()->Find(command);
             listed << (symbol ? symbol->Value().toInt() : command.toInt());
         }

@@ -20,6 +20,8 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <set>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeView>
@@ -267,7 +269,7 @@ TEST_F(TableViews, AcceleratorTableListsCommandShortcutAndType)
         if (e.row) expected << e.row;
     }
     auto view = Show<TAcceleratorResourceItemView>(table);
-    QTreeWidget* list = view->ListViewAccelerators;
+    QTreeView* list = view->ListViewAccelerators;
     EXPECT_EQ(Captions(list), QStringList({"Command", "Shortcut", "Type"}));
     EXPECT_EQ(Rows(list), expected);
     EXPECT_EQ(list->header()->sectionSize(0), 70);
@@ -317,6 +319,55 @@ TEST_F(TableViews, FullStringTableShowsItsLastRow)
     EXPECT_EQ(model->index(65535, 0).data().toString(), "65535");
     EXPECT_EQ(model->index(65535, 1).data().toString(), "131070");
     EXPECT_FALSE(model->hasChildren(model->index(0, 0))) << "rows of a flat list hold nothing";
+}
+
+namespace {
+// Passes a list's model through, noting the rows whose texts are asked for.
+class TAskedRows : public QIdentityProxyModel {
+public:
+    QVariant data(const QModelIndex& Index, int Role) const override
+    {
+        if (Role == Qt::DisplayRole) Asked.insert(Index.row());
+        return QIdentityProxyModel::data(Index, Role);
+    }
+    mutable std::set<int> Asked;
+};
+} // namespace
+
+// A table of 100,000 accelerators: the list holds them all, and the rows read from the table are those the
+// list shows, at the top and after a scroll to the end, where the last entry is listed.
+TEST_F(TableViews, LongAcceleratorTableMakesTheRowsItShows)
+{
+    constexpr int Count = 100000;
+    // As a module reads them: ACCEL records, virtual keys, the last one flagged.
+    QByteArray records;
+    for (int i = 0; i < Count; ++i) {
+        const uint16_t words[4] = {uint16_t(FVIRTKEY | (i == Count - 1 ? FLASTENTRY : 0)), uint16_t('A' + i % 26),
+                                   uint16_t(1000 + i), 0};
+        for (const uint16_t word : words) records.append(char(word & 0xFF)).append(char(word >> 8));
+    }
+    TAcceleratorResourceItem* table = AcceleratorTable();
+    TBytesStream data(records);
+    table->LoadFromStream(data, records.size());
+    ASSERT_EQ(table->Accelerators()->Count(), Count);
+    auto view = Show<TAcceleratorResourceItemView>(table);
+    QTreeView* list = view->ListViewAccelerators;
+    TAskedRows asked;
+    asked.setSourceModel(list->model());
+    list->setModel(&asked);
+    ASSERT_EQ(asked.rowCount(), Count);
+    view->grab();
+    const int shown = list->viewport()->height() / std::max(1, list->sizeHintForRow(0)) + 2;
+    EXPECT_FALSE(asked.Asked.empty());
+    EXPECT_LE(asked.Asked.size(), size_t(shown) * 2) << "rows read that the list does not show";
+    EXPECT_LT(*asked.Asked.rbegin(), shown * 2);
+    asked.Asked.clear();
+    list->scrollToBottom();
+    view->grab();
+    EXPECT_LE(asked.Asked.size(), size_t(shown) * 2);
+    EXPECT_TRUE(asked.Asked.count(Count - 1)) << "the last row is not shown at the end";
+    EXPECT_EQ(asked.index(Count - 1, 0).data().toString(), QString::number(uint16_t(1000 + Count - 1)));
+    EXPECT_EQ(asked.index(Count - 1, 2).data().toString(), "Virtual key");
 }
 
 TEST_F(TableViews, VersionFileInformationShowsNamesAndInvalidValues)

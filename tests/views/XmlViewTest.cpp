@@ -404,3 +404,45 @@ TEST_F(XmlView, DISABLED_ScreenshotInterop)
     const QString path = qEnvironmentVariable("ATELIER_XML_VIEW_PNG", QStringLiteral("docs/xml-view.png"));
     EXPECT_TRUE(view->grab().save(path)) << path.toStdString();
 }
+
+namespace {
+// The rows a tree shows: its top-level nodes and the children of every expanded node, at any depth.
+int ShownRows(QTreeWidgetItem* Node)
+{
+    int rows = 1;
+    if (Node->isExpanded())
+        for (int i = 0; i < Node->childCount(); ++i) rows += ShownRows(Node->child(i));
+    return rows;
+}
+} // namespace
+
+// A manifest of 9,000 classes in nine files opens expanded level by level while the rows shown fit: the
+// assembly and the first file are open, the other files closed, and a click on a closed file's glyph opens it.
+TEST_F(XmlView, BigDocumentOpensWithinARowBudgetAndItsGlyphsOpenTheRest)
+{
+    QByteArray text = "<?xml version=\"1.0\"?><assembly>";
+    for (int f = 0; f < 9; ++f) {
+        text += "<file name=\"f" + QByteArray::number(f) + ".dll\">";
+        for (int c = 0; c < 1000; ++c) text += "<comClass clsid=\"{" + QByteArray::number(f * 1000 + c) + "}\"/>";
+        text += "</file>";
+    }
+    text += "</assembly>";
+    auto view = Show(text);
+    TXmlTreeWidget* tree = view->TreeViewXML;
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem* assembly = tree->topLevelItem(1);
+    ASSERT_EQ(assembly->childCount(), 9);
+    EXPECT_TRUE(assembly->isExpanded());
+    EXPECT_TRUE(assembly->child(0)->isExpanded());
+    for (int f = 1; f < 9; ++f) EXPECT_FALSE(assembly->child(f)->isExpanded()) << f;
+    EXPECT_EQ(ShownRows(tree->topLevelItem(0)) + ShownRows(assembly), 2 + 9 + 1000);
+    EXPECT_EQ(assembly->child(8)->childCount(), 1000) << "a closed node keeps its children";
+
+    QTreeWidgetItem* last = assembly->child(8);
+    tree->scrollToItem(last);
+    const QRect rect = tree->visualRect(tree->IndexOf(last));
+    ASSERT_TRUE(tree->viewport()->rect().contains(rect.center()));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 5, rect.center().y()));
+    EXPECT_TRUE(last->isExpanded());
+    EXPECT_EQ(LineOf(last->child(999)), "<comClass clsid=\"{8999}\" />");
+}
