@@ -104,6 +104,8 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // The symbols that name the images of Source's controls, bound in Dest, its copy.
+    static void CopyControlTextSymbols(const TCustomResourceItem* Source, TCustomResourceItem* Dest);
     QAction* AddAction(const char* Name, const QString& Caption, const QString& Hint, const char* Category,
                        int StandardIcon, void (TAtelierItemCommands::*Execute)());
     void CreateActions();

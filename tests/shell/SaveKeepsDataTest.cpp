@@ -251,8 +251,8 @@ struct TNewKindCase {
 
 QByteArray HtmlTemplate()
 {
-    return QByteArray("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r"
-                      "<html><head><title></title></head><body></body></html>");
+    return QByteArray("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n"
+                      "<html><head><title></title></head><body></body></html>\r\n");
 }
 
 const TNewKindCase NewKindCases[] = {
