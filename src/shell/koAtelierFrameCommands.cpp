@@ -16,6 +16,7 @@
 #include "model/koResourcesSymbols.h"
 #include "platform/FileDialogFolder.h"
 #include "platform/Format.h"
+#include "platform/Languages.h"
 #include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
 
@@ -31,6 +32,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 #include <set>
 
 namespace {
@@ -42,6 +44,7 @@ const char* const SAddModuleAsOne =
     "%s is a module the program opens (a resource script, a RES file or a program), not a resource.\r\r"
     "Add from file takes the whole file as the data of one new %s resource named %s; the resources it holds "
     "are not taken apart. File > Open edits them.\r\rAdd it as one resource?";
+const char* const SCloneLanguage = "The language of the copy of %s:";
 const char* const SLoadFromFileTitle = "Load resource from file";
 const char* const SSaveResourceTitle = "Save resource";
 const char* const SCategoryList = "Resource List";
@@ -766,6 +769,7 @@ void TAtelierItemCommands::ResourceAddKind(TResourceItemClass Kind)
     if (!node) {
         TCustomResourceItem* companion = nullptr;
         TCustomResourceItem* item = FFrame->CreateResourceItem(Kind, nullptr, &companion);
+        NameNewResource(item, companion);
         if (companion) FFrame->AddItemNode(companion);
         node = FFrame->AddItemNode(item);
     }
@@ -777,6 +781,29 @@ void TAtelierItemCommands::ResourceAddKind(TResourceItemClass Kind)
             QWidget* first = control->nextInFocusChain();
             (first && control->isAncestorOf(first) ? first : control)->setFocus();
         }
+}
+
+void TAtelierItemCommands::NameNewResource(TCustomResourceItem* Item, TCustomResourceItem* Companion)
+{
+    // Where the project names its elements by symbols (a main header), a new resource is named by one of
+    // its own, as the designers of such projects name them (IDD_DIALOG, IDR_MENU); its companion (a
+    // toolbar's bitmap) shares it. Kinds of one item per module (a version) and string tables (named by
+    // their block) keep their numbers.
+    TCustomResourceModule* module = Item->Module();
+    if (!module || !Item->NameIsInteger() || Item->Parent() || Item->ClassType()->Capabilities().Contains(rcSingle) ||
+        qobject_cast<TCustomStringResourceItem*>(Item) || !ProjectMainHeader(*module))
+        return;
+    static const struct {
+        uint16_t Type;
+        const char* Name;
+    } names[] = {{RT_DIALOG, "IDD_DIALOG"}, {RT_MENU, "IDR_MENU"}, {RT_ACCELERATOR, "IDR_ACCELERATOR"},
+                 {RT_GROUP_ICON, "IDI_ICON"}, {RT_GROUP_CURSOR, "IDC_CURSOR"}, {RT_BITMAP, "IDB_BITMAP"},
+                 {RT_HTML, "IDR_HTML"}, {241, "IDR_TOOLBAR"}};
+    QString name = QStringLiteral("IDR_") + SymbolNameWord(Item->ClassType()->ResourceTypeName());
+    for (const auto& known : names)
+        if (Item->ResourceType() == TResourceIdent::FromOrdinal(known.Type)) name = QString::fromLatin1(known.Name);
+    NameNewElementValue(*module, *Item->ID(), name);
+    if (Companion && Item->ID()->Symbol()) Companion->ID()->SetSymbol(Item->ID()->Symbol());
 }
 
 void TAtelierItemCommands::ResourceRemove()
@@ -806,6 +833,8 @@ void TAtelierItemCommands::ResourceRemove()
         node->Delete();
         FFrame->FCurrentNode = FFrame->FTreeViewResources->currentItem();
     }
+    // A name made for the resource when it was added goes with it: no header defines it.
+    if (FFrame->ResourceModule()) FFrame->ResourceModule()->DropUnusedMadeSymbols();
     FFrame->TreeChange(FFrame->FCurrentNode);
 }
 
@@ -1030,13 +1059,29 @@ void TAtelierItemCommands::ChildClone()
 {
     TCustomResourceItem* target = VariantTarget();
     if (!CanCopy(target)) return;
+    // The copy of a language variant is in a language the person chooses, among those no variant of the
+    // resource has; asked before anything is made. A member of a group takes the group's.
+    std::optional<uint16_t> language;
+    if (!target->Parent())
+        if (TCustomTreeNodeResourceItem* node = FFrame->FindItemNode(target)) {
+            std::set<uint16_t> used;
+            for (TCustomResourceItem* variant : *node->Items()) used.insert(variant->Language());
+            QList<uint16_t> free;
+            if (!used.count(0)) free << 0;
+            for (const TLanguageInfo* info : Languages())
+                if (!used.count(info->LangID)) free << info->LangID;
+            uint16_t chosen = free.value(0);
+            if (!Prompts().ChooseLanguage(FFrame->window(), Format(Str(SCloneLanguage), {target->NameAsString()}), free, chosen)) return;
+            language = chosen;
+        }
     TCustomResourceItem* item = NewVariantOf(target);
     AssignNew(FFrame->FVariantStrip, item, target);
     // The copy's controls, commands and strings keep the symbols that name the original's.
     CopyElementSymbols(target, item);
-    // The copy of a language variant takes a language of its own; a member of a group, the group's.
     if (TCustomResourceItem* parent = item->Parent())
         item->SetLanguage(parent->Language());
+    else if (language)
+        item->SetLanguage(*language);
     else if (TCustomTreeNodeResourceItem* node = FFrame->FindItemNode(item))
         item->SetLanguage(FreeVariantLanguage(node->Items(), item));
     FFrame->SelectChild(item);
@@ -1065,6 +1110,7 @@ void TAtelierItemCommands::ChildDelete()
         DeleteCompanions(companions);
     }
     node->DeleteItem(target);
+    if (FFrame->ResourceModule()) FFrame->ResourceModule()->DropUnusedMadeSymbols();
 }
 
 void TAtelierItemCommands::ChildLoad()

@@ -399,6 +399,8 @@ protected:
         Settle();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
         Settle();
+        // Over the name the new string was given.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(QApplication::focusWidget(), Name);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         Settle();
@@ -986,20 +988,26 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         const auto label = [](const TCustomResourceIdentifier* Identifier, int Value) {
             return Identifier && Identifier->Symbol() ? Identifier->Symbol()->Symbol() : QString::number(Value);
         };
+        const auto controlOf = [&](int Value) -> const TCustomResourceIdentifier* {
+            for (int i = 0; i < dialog->Items()->Count(); ++i)
+                if (dialog->Items()->Items(i)->IDValue() == Value) return dialog->Items()->Items(i)->ID();
+            return nullptr;
+        };
         const struct {
             const char* Switch;
             QSet<int> Before;
             QStringList Made;
         } switches[] = {
             {"commands_and_controls", commandsAndControls,
-             {label(control, controlValue), label(inserted, insertedValue), QString::number(several[0]), QString::number(several[1]),
+             {label(control, controlValue), label(inserted, insertedValue), label(controlOf(several[0]), several[0]),
+              label(controlOf(several[1]), several[1]),
               label(pasted->ID(), pastedValue),
               label(duplicated->ID(), duplicatedValue), label(toolbar->Buttons()->Items(0)->Command(), buttonValue),
               label(entry, entryValue), label(listed, listedValue), label(keyed, keyedValue)}},
             {"strings", stringIDs, {label(string, string->GetOrdinal())}},
-            {"toolbars", numbers.value(toolbar->ResourceType()) + symbolValues, {QString::number(toolbarNumber)}},
+            {"toolbars", numbers.value(toolbar->ResourceType()) + symbolValues, {label(toolbar->ID(), toolbarNumber)}},
             {"dialogs", numbers.value(newDialog->ResourceType()) + symbolValues,
-             {QString::number(newDialog->NameInteger()), QString::number(clone->NameInteger())}},
+             {label(newDialog->ID(), newDialog->NameInteger()), label(clone->ID(), clone->NameInteger())}},
         };
         QString c = QStringLiteral("#include \"resource.h\"\n");
         for (const auto& w : switches) {
@@ -1077,7 +1085,9 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         const QStringList& ownNames = switches[0].Made;
         for (const auto& e : made)
             for (const QString& name : named.values(e.Value)) EXPECT_TRUE(ownNames.contains(name)) << e.What << ": " << name.toStdString();
-        EXPECT_FALSE(named.contains(toolbarNumber)) << named.value(toolbarNumber).toStdString();
+        // The new toolbar's number is named by the toolbar's own symbol alone.
+        ASSERT_NE(toolbar->ID()->Symbol(), nullptr);
+        EXPECT_EQ(named.values(toolbarNumber), QList<QString>{toolbar->ID()->Symbol()->Symbol()});
     }
 
     // Every row's program in one run of wine (its start is the cost): what each prints of its menus,
@@ -1626,6 +1636,8 @@ TEST_F(NewToolbarsWindow, ANewToolbarIsAStatementWithItsBitmapAndNamedCommandsIn
     const TResourceIdent name = toolbar->Name();
     ASSERT_TRUE(toolbar->NameIsInteger());
     const int number = toolbar->NameInteger();
+    ASSERT_NE(toolbar->ID()->Symbol(), nullptr) << "the project names its resources by symbols; the new toolbar has none";
+    const QString toolbarName = toolbar->ID()->Symbol()->Symbol();
     TCustomResourceItem* images = Module()->Find(TResourceIdent::FromOrdinal(RT_BITMAP), name);
     ASSERT_NE(images, nullptr) << "the toolbar came without its bitmap";
     // The preview cuts the button's image from it: no word of a missing bitmap.
@@ -1683,10 +1695,13 @@ TEST_F(NewToolbarsWindow, ANewToolbarIsAStatementWithItsBitmapAndNamedCommandsIn
             for (int i = 0; i < values.size(); ++i)
                 EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("#define\\s+%1\\s+%2\\b").arg(names[i]).arg(values[i]))))
                     << text.toStdString();
-        } else if (file.key() == QLatin1String("app.rc")) {
-            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^%1\\s+TOOLBAR\\s+16,\\s*15$").arg(number), QRegularExpression::MultilineOption)))
+            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("#define\\s+%1\\s+%2\\b").arg(toolbarName).arg(number))))
                 << text.toStdString();
-            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^%1\\s+BITMAP\\s+\"[^\"]+\\.bmp\"$").arg(number), QRegularExpression::MultilineOption)))
+        } else if (file.key() == QLatin1String("app.rc")) {
+            // Both named by the toolbar's symbol, as the project names its resources.
+            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^%1\\s+TOOLBAR\\s+16,\\s*15$").arg(toolbarName), QRegularExpression::MultilineOption)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^%1\\s+BITMAP\\s+\"[^\"]+\\.bmp\"$").arg(toolbarName), QRegularExpression::MultilineOption)))
                 << text.toStdString();
             for (const QString& command : names)
                 EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^\\s*BUTTON\\s+%1$").arg(command), QRegularExpression::MultilineOption)))
@@ -1790,6 +1805,8 @@ TEST_F(NewToolbarsWindow, ANewToolbarsBitmapFollowsItsButtonsAndGoesWithItIntero
     const TResourceIdent name = toolbar->Name();
     auto* images = qobject_cast<TCustomBitmapResourceItem*>(Module()->Find(TResourceIdent::FromOrdinal(RT_BITMAP), name, toolbar->Language()));
     ASSERT_NE(images, nullptr);
+    ASSERT_NE(toolbar->ID()->Symbol(), nullptr) << "the project names its resources by symbols; the new toolbar has none";
+    const QString toolbarName = toolbar->ID()->Symbol()->Symbol();
     EXPECT_GE(number, counter);
     EXPECT_EQ(Module()->GetNextResourceID(ricItem, true), number + 1) << "the toolbar and its bitmap take one value";
 
@@ -1835,8 +1852,9 @@ TEST_F(NewToolbarsWindow, ANewToolbarsBitmapFollowsItsButtonsAndGoesWithItIntero
     EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define\\s+_APS_NEXT_RESOURCE_VALUE\\s+%1\\b").arg(number + 1))))
         << header.toStdString();
     const QString text = QString::fromLatin1(ReadAll(script));
+    // Named by the toolbar's symbol, as the project names its resources.
     const QRegularExpressionMatch file =
-        QRegularExpression(QStringLiteral("^%1\\s+BITMAP\\s+\"([^\"]+)\"$").arg(number), QRegularExpression::MultilineOption).match(text);
+        QRegularExpression(QStringLiteral("^%1\\s+BITMAP\\s+\"([^\"]+)\"$").arg(toolbarName), QRegularExpression::MultilineOption).match(text);
     ASSERT_TRUE(file.hasMatch()) << text.toStdString();
     // The file beside the script, as any reader takes it: a BMP file header, then the DIB's width and height.
     const QByteArray bmp = ReadAll(Dir.filePath(QString(file.captured(1)).replace(QStringLiteral("\\\\"), QStringLiteral("/"))));
@@ -1903,12 +1921,15 @@ TEST_F(NewToolbarsWindow, ANewToolbarsBitmapFollowsItsButtonsAndGoesWithItIntero
     }
     ctrlS();
     ASSERT_FALSE(Module()->Modified()) << Prompts->Errors.join('|').toStdString();
-    // The script as it was read; the header keeps only the names and counters the toolbar brought.
+    // The script as it was read; the header keeps only the names and counters the saved toolbar brought
+    // (C code may name them); the name made for the toolbar removed before a save went with it.
     EXPECT_EQ(QString::fromLatin1(ReadAll(script)), QString::fromLatin1(scriptBefore));
     const QStringList was = QString::fromLatin1(headerBefore).split(QLatin1Char('\n'));
+    const QRegularExpression savedToolbar(QStringLiteral("^#define\\s+%1\\s").arg(toolbarName));
     for (const QString& line : QString::fromLatin1(ReadAll(Dir.filePath(QStringLiteral("resource.h")))).split(QLatin1Char('\n')))
         if (!was.contains(line))
-            EXPECT_TRUE(line.contains(QStringLiteral("_APS_NEXT_")) || line.contains(QStringLiteral("BUTTON"))) << line.toStdString();
+            EXPECT_TRUE(line.contains(QStringLiteral("_APS_NEXT_")) || line.contains(QStringLiteral("BUTTON")) || savedToolbar.match(line).hasMatch())
+                << line.toStdString();
     run = RunPeerTool(Windres, {QStringLiteral("-i"), script, QStringLiteral("-O"), QStringLiteral("res"), QStringLiteral("-o"), res}, 60000,
                       Dir.path());
     EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
