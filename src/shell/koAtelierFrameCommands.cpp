@@ -1005,6 +1005,8 @@ void TAtelierItemCommands::ResourceClone()
     // two apart by name.
     if (const TResourceSymbol* named = top->ID()->Symbol(); named && item->Module())
         NameNewElementValue(*item->Module(), *item->ID(), named->Symbol());
+    // The copy's bitmap is named as the copy is.
+    if (companion && item->ID()->Symbol()) companion->ID()->SetSymbol(item->ID()->Symbol());
     if (companion) FFrame->AddItemNode(companion);
     TCustomTreeNodeResourceItem* node = FFrame->AddItemNode(item);
     if (node->parent()) node->parent()->setExpanded(true);

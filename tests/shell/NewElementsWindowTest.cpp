@@ -1935,4 +1935,122 @@ TEST_F(NewToolbarsWindow, ANewToolbarsBitmapFollowsItsButtonsAndGoesWithItIntero
     EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
 }
 
+// A module made in the window from File > New: a dialog with a control drawn from the palette, a menu with
+// an entry inserted, an accelerator entry, a string, a toolbar with a button added and its clone, an
+// icon. File > Save As app.rc: every element and resource is named in resource.h, each name by one
+// value no other name has; windres builds the script and mingw-w64 links a program whose C code
+// includes the header and switches on every name (a value twice would not compile).
+TEST_F(NewToolbarsWindow, AModuleMadeInTheWindowBuildsWithEveryIDNamedOnceInterop)
+{
+    const QString gcc = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-gcc"));
+    if (gcc.isEmpty()) GTEST_SKIP() << "the mingw-w64 compiler is not installed";
+    Form->NewFile();
+    Settle();
+    ASSERT_NE(Module(), nullptr);
+    auto* dialog = AddKind<TDialogResourceItem>();
+    auto* menu = AddKind<TMenuResourceItem>();
+    auto* table = AddKind<TAcceleratorResourceItem>();
+    auto* strings = AddKind<TStringListResourceItem>();
+    auto* toolbar = AddKind<TToolbarResourceItem>();
+    auto* icon = AddKind<TIconGroupResourceItem>();
+    ASSERT_TRUE(dialog && menu && table && strings && toolbar && icon);
+    ASSERT_NE(AddMenuEntry(menu, {}), nullptr);
+    ASSERT_NE(AddAccelerator(table, {}, QStringLiteral("K")), nullptr);
+    ASSERT_NE(AddString(strings, {}), nullptr);
+    ASSERT_NE(AddControl(dialog, {}), nullptr);
+    ASSERT_NE((AddInList<TResourceToolbarItem>(toolbar, toolbar->Buttons(), QStringLiteral("Items"), {})), nullptr);
+    ClickNode(toolbar);
+    QAction* clone = Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceClone"));
+    Form->FrameAtelier()->ItemCommands()->UpdateActions();
+    ASSERT_TRUE(clone->isEnabled());
+    clone->trigger();
+    Settle();
+    std::vector<TToolbarResourceItem*> toolbars;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (auto* t = qobject_cast<TToolbarResourceItem*>(item)) toolbars.push_back(t);
+    ASSERT_EQ(toolbars.size(), 2u);
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+
+    // The resources made (a save as a script adds the designer's TEXTINCLUDE data of its own).
+    std::vector<TCustomResourceItem*> made;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (!item->Parent() && !item->Internal() && !qobject_cast<TStringListResourceItem*>(item)) made.push_back(item);
+    ASSERT_EQ(made.size(), 8u) << "five resources beside the strings, the copy and the two toolbars' bitmaps";
+    const QString folder = Dir.filePath(QStringLiteral("made"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString script = QDir(folder).filePath(QStringLiteral("app.rc"));
+    Prompts->SaveName = script;
+    Prompts->WarningAnswer = true;
+    Form->Action(QStringLiteral("ActionFileSaveAs"))->trigger();
+    Settle();
+    ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    const QString header = QString::fromLatin1(ReadAll(QDir(folder).filePath(QStringLiteral("resource.h"))));
+
+    // The header's names and values, read as C reads them.
+    QMap<QString, int> defined;
+    QMultiMap<int, QString> names;
+    const QRegularExpression define(QStringLiteral("^#define\\s+(\\w+)\\s+(\\S+)\\s*$"), QRegularExpression::MultilineOption);
+    for (auto i = define.globalMatch(header); i.hasNext();) {
+        const QRegularExpressionMatch d = i.next();
+        bool number = false;
+        const int value = d.captured(2).toInt(&number, 0);
+        if (!number || d.captured(1).startsWith(QLatin1Char('_'))) continue;
+        defined.insert(d.captured(1), value);
+        names.insert(value, d.captured(1));
+    }
+    for (const int value : names.uniqueKeys()) EXPECT_EQ(names.values(value).size(), 1) << value << ": " << names.values(value).join(' ').toStdString();
+
+    // Every element and resource, by the name the header gives its value; the system's IDOK and IDCANCEL
+    // (a new dialog's buttons) and the static controls' -1 are the system headers'.
+    struct TNamed {
+        QString What;
+        const TCustomResourceIdentifier* Identifier;
+        int Value;
+    };
+    std::vector<TNamed> elements;
+    for (TCustomResourceItem* item : made)
+        elements.push_back({item->FriendlyTypeName() + QStringLiteral(" ") + item->NameAsString(), item->ID(), item->NameInteger()});
+    for (int i = 0; i < dialog->Items()->Count(); ++i)
+        if (const int value = dialog->Items()->Items(i)->IDValue(); value != 1 && value != 2 && value != 0xFFFF)
+            elements.push_back({QStringLiteral("control"), dialog->Items()->Items(i)->ID(), value});
+    VisitEntries(menu->Items(), [&](TResourceMenuItem* entry) {
+        if (!entry->HasSubItems() && !entry->Separator()) elements.push_back({QStringLiteral("menu entry"), entry->ID(), entry->ID()->GetOrdinal()});
+    });
+    for (int i = 0; i < table->Accelerators()->Count(); ++i)
+        elements.push_back({QStringLiteral("accelerator"), table->Accelerators()->Items(i)->Command(), table->Accelerators()->Items(i)->Command()->GetOrdinal()});
+    for (int i = 0; i < strings->Strings()->Count(); ++i)
+        elements.push_back({QStringLiteral("string"), strings->Strings()->Items(i)->ID(), int(strings->Strings()->Items(i)->IDValue())});
+    for (TToolbarResourceItem* t : toolbars)
+        for (int i = 0; i < t->Buttons()->Count(); ++i)
+            if (!t->Buttons()->Items(i)->Separator())
+                elements.push_back({QStringLiteral("toolbar button"), t->Buttons()->Items(i)->Command(), t->Buttons()->Items(i)->Command()->OrdinalValue()});
+    ASSERT_GE(elements.size(), 14u);
+    QStringList switched;
+    for (const TNamed& e : elements) {
+        SCOPED_TRACE(e.What.toStdString());
+        const TResourceSymbol* symbol = e.Identifier->Symbol();
+        ASSERT_NE(symbol, nullptr) << "named by its number " << e.Value;
+        EXPECT_EQ(defined.value(symbol->Symbol(), -1), e.Value) << symbol->Symbol().toStdString() << "\n" << header.toStdString();
+        if (!switched.contains(symbol->Symbol())) switched << symbol->Symbol();
+    }
+
+    // windres builds the script; a program that switches on every name compiles and links with it.
+    const QString object = QDir(folder).filePath(QStringLiteral("resources.o"));
+    const TPeerToolResult resources = RunPeerTool(
+        Windres, {QStringLiteral("--include-dir=") + QString::fromLatin1(MingwIncludeDir), QStringLiteral("-i"), script, QStringLiteral("-O"),
+                  QStringLiteral("coff"), QStringLiteral("-o"), object},
+        60000, folder);
+    ASSERT_TRUE(resources.Ok()) << resources.Describe().toStdString();
+    QString c = QStringLiteral("#include <windows.h>\n#include \"resource.h\"\nint known(int id)\n{\n    switch (id) {\n");
+    for (const QString& name : switched) c += QStringLiteral("    case %1:\n").arg(name);
+    c += QStringLiteral("        return 1;\n    }\n    return 0;\n}\nint main(void)\n{\n"
+                        "    return LoadMenuW(GetModuleHandleW(NULL), MAKEINTRESOURCEW(%1)) && known(%1) ? 0 : 1;\n}\n")
+             .arg(menu->ID()->Symbol() ? menu->ID()->Symbol()->Symbol() : QStringLiteral("0"));
+    const QString source = QDir(folder).filePath(QStringLiteral("main.c"));
+    ASSERT_TRUE(WriteAll(source, c.toLatin1()));
+    const TPeerToolResult built =
+        RunPeerTool(gcc, {source, object, QStringLiteral("-o"), QDir(folder).filePath(QStringLiteral("app.exe"))}, 120000, folder);
+    EXPECT_TRUE(built.Ok()) << built.Describe().toStdString() << "\n" << header.toStdString();
+}
+
 } // namespace new_elements_window_test
