@@ -6,10 +6,12 @@
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
 
+#include "editors/koAtelierStrings.h"
 #include "editors/koAtelierSymbols.h"
 #include "editors/koAtelierSymbolsEditSymbol.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemToolbar.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourcesSymbols.h"
@@ -103,11 +105,13 @@ public:
         ScriptGesturesFixture::SetUp();
         if (HasFatalFailure()) return;
         koAtelierSymbols_Initialize();
+        koAtelierStrings_Initialize();
         Windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
     }
     void TearDown() override
     {
         CloseMainWindow(Form, Prompts);
+        koAtelierStrings_Finalize();
         koAtelierSymbols_Finalize();
         ScriptGesturesFixture::TearDown();
     }
@@ -390,6 +394,70 @@ TEST_F(ItemCommandsWindow, AddFromFileSaysWhatItDoesWithAModule)
         }
         EXPECT_EQ(Module()->Items()->Count() > count, c.Added);
         EXPECT_EQ(Form->Dirty(), dirty || c.Added);
+    }
+}
+
+// Ins in the strings editor of a script whose header names the strings, "Added" typed, Ctrl+S: the new
+// string is named in the header (IDS_ as its neighbours) and its line puts the text in the column its
+// neighbours put theirs (one blank where they have one); windres builds the string under its name's value.
+TEST_F(ItemCommandsWindow, ANewStringLineIsNamedAndAlignedAsItsNeighboursInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const struct {
+        const char* Table;
+        int Column; // where the new line's literal starts; -1: one blank after the name
+    } cases[] = {
+        {"    IDS_TITLE               \"Title\"\r\n    IDS_READY               \"Ready\"\r\n", 28},
+        {"    IDS_TITLE \"Title\"\r\n    IDS_READY \"Ready\"\r\n", -1},
+        {"    IDS_TITLE,\t\"Title\"\r\n    IDS_READY,\t\"Ready\"\r\n", -1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Table);
+        const QByteArray script = QByteArray("#include <windows.h>\r\n#include \"resource.h\"\r\nLANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\r\n"
+                                             "STRINGTABLE\r\nBEGIN\r\n") + c.Table + "END\r\n";
+        const QString project = OpenProject(QStringLiteral("strings%1").arg(++n),
+                                            {{QStringLiteral("resource.h"), QByteArray("#define IDS_TITLE 1\r\n#define IDS_READY 2\r\n")},
+                                             {QStringLiteral("app.rc"), script}});
+        TStringListResourceItem* table = nullptr;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (auto* t = qobject_cast<TStringListResourceItem*>(item)) table = t;
+        ASSERT_NE(table, nullptr);
+        auto* frame = OpenEditor<TFrameAtelierStrings>(table);
+        ASSERT_NE(frame, nullptr);
+        TStringsListView* list = frame->ListViewStrings;
+        Click(list->viewport(), list->visualRect(list->model()->index(1, 1)).center());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+        Settle();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Added"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Settle();
+        ASSERT_EQ(table->Strings()->Count(), 3);
+        const TResourceStringsString* added = nullptr;
+        for (int i = 0; i < table->Strings()->Count(); ++i)
+            if (table->Strings()->Items(i)->Value() == QLatin1String("Added")) added = table->Strings()->Items(i);
+        ASSERT_NE(added, nullptr);
+        ASSERT_NE(added->ID()->Symbol(), nullptr) << "the new string has no name";
+        const QString name = added->ID()->Symbol()->Symbol();
+        EXPECT_TRUE(name.startsWith(QLatin1String("IDS_"))) << name.toStdString();
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const QString saved = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))));
+        const QString header = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("resource.h"))));
+        EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define\\s+%1\\s+%2\\b").arg(name).arg(added->IDValue()))))
+            << header.toStdString();
+        // Every line as read stays; the new one follows the last string.
+        const QString expected = QString::fromLatin1(script).replace(
+            QStringLiteral("END\r\n"),
+            QStringLiteral("    ") + name + QString(c.Column < 0 ? 1 : std::max<int>(1, c.Column - 4 - int(name.size())), QLatin1Char(' ')) +
+                QStringLiteral("\"Added\"\r\nEND\r\n"));
+        EXPECT_EQ(saved.toStdString(), expected.toStdString());
+        QString errors;
+        const auto records = Compiled(project, QStringLiteral("app.rc"), errors);
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        const QString key = QStringLiteral("#6/#%1/0409").arg((added->IDValue() >> 4) + 1);
+        ASSERT_EQ(records.count(key), 1u) << key.toStdString();
+        EXPECT_TRUE(records.at(key).contains(QByteArray("A\0d\0d\0e\0d\0", 10)));
     }
 }
 
