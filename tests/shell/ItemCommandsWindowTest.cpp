@@ -14,12 +14,16 @@
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemToolbar.h"
 #include "model/koResourceItemSymbols.h"
+#include "model/koResources.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
 #include "shell/koAtelierFrameCommands.h"
 
 #include <QDir>
+#include <QComboBox>
 #include <QFile>
+#include <QInputDialog>
+#include <QTimer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -458,6 +462,45 @@ TEST_F(ItemCommandsWindow, ANewStringLineIsNamedAndAlignedAsItsNeighboursInterop
         const QString key = QStringLiteral("#6/#%1/0409").arg((added->IDValue() >> 4) + 1);
         ASSERT_EQ(records.count(key), 1u) << key.toStdString();
         EXPECT_TRUE(records.at(key).contains(QByteArray("A\0d\0d\0e\0d\0", 10)));
+    }
+}
+
+// The program's own question for a copy's language: the languages by name, the given one shown first; a
+// key that moves down the list and Enter give the next one, Esc gives none and leaves the language.
+TEST(ItemCommandsLanguageQuestion, ListsTheLanguagesByNameAndGivesTheOneChosen)
+{
+    const std::unique_ptr<IMainFormPrompts> prompts = CreateMainFormPrompts();
+    const QList<uint16_t> offered{0, 0x0407, 0x040C};
+    const struct {
+        std::vector<Qt::Key> Keys;
+        bool Chosen;
+        uint16_t Language;
+    } cases[] = {{{Qt::Key_Down, Qt::Key_Return}, true, 0x0407}, {{Qt::Key_Escape}, false, 0x040C}, {{Qt::Key_Return}, true, 0x040C}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Language);
+        QStringList shown;
+        QString current;
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            auto* combo = dialog->findChild<QComboBox*>();
+            if (!combo) return;
+            for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+            current = combo->currentText();
+            for (const Qt::Key key : c.Keys) QTest::keyClick(key == Qt::Key_Down ? static_cast<QWidget*>(combo) : dialog, key);
+            answered = true;
+        });
+        // The first case starts on neutral; the others on French.
+        uint16_t language = c.Keys.size() == 2 ? 0 : 0x040C;
+        const uint16_t before = language;
+        const bool chosen = prompts->ChooseLanguage(nullptr, QStringLiteral("The language of the copy of 101:"), offered, language);
+        ASSERT_TRUE(answered) << "no question was shown";
+        EXPECT_EQ(shown, (QStringList{LanguageIDToString(0), LanguageIDToString(0x0407), LanguageIDToString(0x040C)}));
+        EXPECT_EQ(current, LanguageIDToString(before));
+        EXPECT_EQ(chosen, c.Chosen);
+        EXPECT_EQ(language, c.Language);
     }
 }
 

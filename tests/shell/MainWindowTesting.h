@@ -67,10 +67,11 @@ public:
         return ChangedElsewhereAnswer;
     }
     // The scripted answer, else the language offered first; nullopt answers Cancel.
-    bool ChooseLanguage(QWidget*, const QString& text, const QList<uint16_t>& languages, uint16_t& language) override
+    bool ChooseLanguage(QWidget* parent, const QString& text, const QList<uint16_t>& languages, uint16_t& language) override
     {
         Asked << text;
         OfferedLanguages = languages;
+        if (Boxes) return Boxes->ChooseLanguage(parent, text, languages, language);
         if (LanguageAnswers.empty()) return true;
         const std::optional<uint16_t> answer = LanguageAnswers.front();
         LanguageAnswers.pop_front();
