@@ -32,7 +32,8 @@ TNewElementValues::TNewElementValues(TCustomResourceModule& Module, const TResou
     for (const TCustomResourceItem* item : *Module.Items())
         if (item != Except && item->ResourceType() == ResourceType && item->NameIsInteger())
             Take(item->NameInteger());
-    if (!Except || !Except->Parent()) TakeProjectSymbols(Module);
+    // A member of a group (an icon's image) is no name C code uses, also before it joins its group.
+    if (!Except || (!Except->Parent() && !Except->ClassType()->ParentClass())) TakeProjectSymbols(Module);
 }
 
 TNewElementValues::TNewElementValues(TCustomResourceModule* Module, const QSet<int32_t>& Held) : FTaken(Held), FHeld(Held)
@@ -48,6 +49,9 @@ void TNewElementValues::TakeProjectSymbols(TCustomResourceModule& Module)
         // The designer's next-value counters are no names of elements.
         if (symbol->Hidden() || symbol->ReadOnly() || !symbol->IsNumeric() || symbol->Symbol().startsWith(QLatin1String("_APS_")))
             continue;
+        // A name made for a new element that took another name since is no name of the project: a save
+        // drops it.
+        if (Module.IsMadeSymbol(symbol) && !symbol->HasReferences() && symbols->Users(symbol).empty()) continue;
         const int32_t value = symbol->Value().toInt();
         // -1 (IDC_STATIC) is the 16-bit 0xFFFF.
         FTaken.insert(value == -1 ? 0xFFFF : value);

@@ -330,7 +330,7 @@ TEST_F(SaveKeepsData, NewResourcesOfEveryKindSaveWhatTheyStartWithAndReadBackAsT
             continue;
         }
         ASSERT_NE(record, records.end()) << resource.Key.toStdString();
-        EXPECT_EQ(record->second.toHex(' '), resource.Data.toHex(' '));
+        EXPECT_EQ(record->second.toHex(' ').toStdString(), resource.Data.toHex(' ').toStdString());
         TCustomResourceItem* reopened = TopItemOf(resource.Key);
         ASSERT_NE(reopened, nullptr);
         EXPECT_STREQ(reopened->metaObject()->className(), resource.ClassName);
@@ -362,7 +362,7 @@ TEST_F(SaveKeepsData, NewResourcesOfEveryKindSurviveScriptsAndModulesInterop)
         ASSERT_NE(reopened, nullptr);
         EXPECT_STREQ(reopened->metaObject()->className(), resource.ClassName);
         if (resource.ScriptSameBytes) {
-            EXPECT_EQ(record->second.toHex(' '), resource.Data.toHex(' '));
+            EXPECT_EQ(record->second.toHex(' ').toStdString(), resource.Data.toHex(' ').toStdString());
             EXPECT_EQ(ItemBytes(reopened).toHex(' '), resource.Data.toHex(' '));
         }
     }

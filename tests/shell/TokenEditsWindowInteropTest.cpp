@@ -1828,14 +1828,16 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
     const std::string germanEnd = "NOINVERT\r\nEND\r\n";
     const std::string germanBlockEnd = "#endif    // German (Germany) resources\r\n" + slashes + "\r\n";
     const std::string inserted[][2] = {
-        {englishMenu, englishMenu + "\r\n130 MENU\r\nBEGIN\r\n    MENUITEM \"New item\", ID_NEWITEM\r\nEND\r\n"},
+        // The project names its resources by symbols: so are the new ones.
+        {englishMenu, englishMenu + "\r\nIDR_MENU MENU\r\nBEGIN\r\n    MENUITEM \"New item\", ID_NEWITEM\r\nEND\r\n"},
         {englishDialog, englishDialog +
-                            "\r\n129 DIALOGEX 0, 0, 186, 95\r\n    STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | "
+                            "\r\nIDD_DIALOG DIALOGEX 0, 0, 186, 95\r\n    STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | "
                             "WS_CAPTION | WS_POPUP // 0x80C800C0L\r\n    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\nEND\r\n"},
-        {englishString, englishString + "    3 \"Saved\"\r\n"},
+        // The new string named as its neighbours are, its text where theirs is.
+        {englishString, englishString + "    IDS_STRING3" + std::string(28 - 15, ' ') + "\"Saved\"\r\n"},
         // German: a section of strings and one of dialogs in its block, the copies naming the symbols.
         {germanEnd, germanEnd + "\r\n" + section("String Table") +
-                        "STRINGTABLE\r\nBEGIN\r\n    IDS_READY \"Ready\"\r\n    IDS_TITLE \"Demo\"\r\n    3 \"Saved\"\r\nEND\r\n\r\n" +
+                        "STRINGTABLE\r\nBEGIN\r\n    IDS_READY \"Ready\"\r\n    IDS_TITLE \"Demo\"\r\n    IDS_STRING3 \"Saved\"\r\nEND\r\n\r\n" +
                         section("Dialog") +
                         "IDD_ABOUT DIALOGEX 0, 0, 170, 62\r\n    CAPTION \"About\"\r\n"
                         "    STYLE DS_SHELLFONT | DS_MODALFRAME | WS_SYSMENU | WS_CAPTION | WS_POPUP // 0x80C800C8L\r\n"
@@ -1858,9 +1860,11 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
     // The designer's counters move past the new resource and command.
     changes.push_back({"resource.h", "RESOURCE_VALUE        129", "RESOURCE_VALUE        131"});
     changes.push_back({"resource.h", "COMMAND_VALUE         40003", "COMMAND_VALUE         40004"});
-    // The new menu's command, named in the header.
+    // The new resources, the new menu's command and the new string, named in the header.
     changes.push_back({"resource.h", "#define IDM_FILE_EXIT                   40002\r\n",
-                       "#define IDM_FILE_EXIT                   40002\r\n#define ID_NEWITEM                      40003\r\n"});
+                       "#define IDM_FILE_EXIT                   40002\r\n#define IDD_DIALOG                      129\r\n"
+                       "#define ID_NEWITEM                      40003\r\n#define IDR_MENU                        130\r\n"
+                       "#define IDS_STRING3                     3\r\n"});
     CheckFiles(changes);
 
     // Each satellite build has its language's resources alone; the build of every language has them all.
