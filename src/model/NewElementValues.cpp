@@ -49,9 +49,6 @@ void TNewElementValues::TakeProjectSymbols(TCustomResourceModule& Module)
         // The designer's next-value counters are no names of elements.
         if (symbol->Hidden() || symbol->ReadOnly() || !symbol->IsNumeric() || symbol->Symbol().startsWith(QLatin1String("_APS_")))
             continue;
-        // A name made for a new element that took another name since is no name of the project: a save
-        // drops it.
-        if (Module.IsMadeSymbol(symbol) && !symbol->HasReferences() && symbols->Users(symbol).empty()) continue;
         const int32_t value = symbol->Value().toInt();
         // -1 (IDC_STATIC) is the 16-bit 0xFFFF.
         FTaken.insert(value == -1 ? 0xFFFF : value);

@@ -305,6 +305,9 @@ TEST_F(DialogEditorWindowInput, NewControlGetsItsOwnIdAndANameTypedForIt)
             EXPECT_EQ(added->ID()->Symbol(), symbol);
             EXPECT_EQ(added->IDValue(), 1005);
             EXPECT_EQ(module->GetNextResourceID(ricControl, true), expected) << "the counter keeps the value";
+            // The name made for the control holds that value until a save drops it: the next control
+            // takes the one after.
+            ++expected;
             continue;
         }
         EXPECT_EQ(symbol->ValueText(), QString::number(expected));
