@@ -143,7 +143,7 @@ void TNativeRTTIProvider::SetEnumProp(QObject* Instance, PPropInfo PropInfo, con
 {
     if (!PropInfo) return;
     const int value = GetEnumValue(PropInfo->PropType, Name.trimmed());
-    if (value < 0) throw EPropertyConvertError(SInvalidPropertyElement.arg(Name));
+    if (value < 0) throw EPropertyConvertError(SInvalidPropertyElement.arg(PropInfo->Name, Name.trimmed()));
     SetOrdProp(Instance, PropInfo, value);
 }
 
@@ -169,7 +169,7 @@ void TNativeRTTIProvider::SetSetProp(QObject* Instance, PPropInfo PropInfo, cons
         if (i == start) break;
         const QString word = Value.mid(start, i - start);
         const int element = GetEnumValue(comp, word);
-        if (element < 0 || element > 31) throw EPropertyConvertError(SInvalidPropertyElement.arg(word));
+        if (element < 0 || element > 31) throw EPropertyConvertError(SInvalidPropertyElement.arg(PropInfo->Name, word));
         bits |= int64_t(1) << element;
     }
     // Bits the element type has no identifier for cannot be typed: they keep their state.

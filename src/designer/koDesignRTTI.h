@@ -557,7 +557,8 @@ inline const QString SNoneValue = QStringLiteral("(None)");
 inline const QString SObjectValue = QStringLiteral("(...)");
 inline const QString SListValue = QStringLiteral("(list)");
 inline const QString SInvalidPropertyValue = QStringLiteral("Invalid property value");
-inline const QString SInvalidPropertyElement = QStringLiteral("Invalid property element: %1");
+// The field (its name as the Properties pane lists it) and the text typed, as typed.
+inline const QString SInvalidPropertyElement = QStringLiteral("Invalid value for %1: \"%2\" is not one of its elements");
 
 // Registers the published types of the model (collections, string lists, pictures) and fills
 // DesignClassTypes; RTTIProvider and DesignClassTypes call it on first use, later calls do nothing.

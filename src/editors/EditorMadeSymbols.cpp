@@ -64,9 +64,13 @@ void TEditorMadeSymbols::TakeBackUnused(TCustomResourceModule* Module)
         made.Symbol = nullptr;
         const int32_t value = symbol->IsNumeric() ? symbol->Value().toInt() : 0;
         symbols->Delete(symbol);
-        // The counter goes back to the value, where nothing was taken from it since.
+        // The counter goes back to the value, where nothing was taken from it since and no other name
+        // holds it (the element that drew it was named anew: the value is still in use).
+        bool held = false;
+        for (int i = 0; i < symbols->Count() && !held; ++i)
+            held = !symbols->Items(i)->Hidden() && symbols->Items(i)->IsNumeric() && symbols->Items(i)->Value().toInt() == value;
         if (TResourceSymbol* counter = made.Counter.isEmpty() ? nullptr : symbols->Find(made.Counter);
-            counter && counter->IsNumeric() && value > 0 && counter->Value().toInt() == value + 1)
+            counter && !held && counter->IsNumeric() && value > 0 && counter->Value().toInt() == value + 1)
             counter->SetValue(value);
     }
 }

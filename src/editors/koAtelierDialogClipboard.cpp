@@ -2,6 +2,7 @@
 
 #include "designer/ComponentStreaming.h"
 #include "kinds/koResourceItemDialog.h"
+#include "model/NewElementValues.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/BinaryReader.h"
@@ -366,6 +367,20 @@ void GiveNewControlID(TDialogResourceItem& Dialog, TDialogResourceItemControl* A
         if (TDialogResourceItemControl* c = items->Items(i); c != Added && c->IDValue() < 0xFFFF)
             highest = std::max(highest, int(c->IDValue()));
     Added->ID()->SetOrdinalValue(uint16_t(std::min(highest + 1, 0xFFFE)));
+}
+
+void NameNewControlID(TDialogResourceItem& Dialog, TDialogResourceItemControl* Added, const QString& Kind)
+{
+    TCustomResourceModule* module = Dialog.Module();
+    if (!module || !ProjectMainHeader(*module)) return;
+    // The project's own names tell the prefix, not the system's (IDOK, IDC_STATIC).
+    QStringList names;
+    TResourceDialogItems* items = Dialog.Items();
+    for (int i = 0; i < items->Count(); ++i)
+        if (const TResourceSymbol* symbol = items->Items(i)->ID()->Symbol();
+            items->Items(i) != Added && symbol && !symbol->ReadOnly() && !module->IsMadeSymbol(symbol))
+            names << symbol->Symbol();
+    NameNewElementValue(*module, *Added->ID(), SymbolNamePrefix(names, QStringLiteral("IDC_")) + SymbolNameWord(Kind));
 }
 
 void SeparateFromOriginals(TDialogResourceItem& Dialog, const QList<TDialogResourceItemControl*>& Pasted)

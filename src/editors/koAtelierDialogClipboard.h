@@ -36,6 +36,10 @@ inline constexpr int PasteOffset = 8;
 // (the module's next-control counter value when it keeps the counter, given back should the control take
 // an existing ID instead); a dialog in no module numbers above its own controls (from 1000 on).
 void GiveNewControlID(TDialogResourceItem& Dialog, TDialogResourceItemControl* Added);
+// Where the project names its elements by symbols (a main header), a new control's ID gets a symbol of
+// its own, named like the dialog's other controls (their prefix, IDC_ where they have none) and after
+// its kind (Kind, "Edit Box" gives IDC_EDITBOX).
+void NameNewControlID(TDialogResourceItem& Dialog, TDialogResourceItemControl* Added, const QString& Kind);
 
 // Pasted controls (the last ones of Dialog) told from the controls they were copied from: one whose ID
 // another control of the dialog holds gets a new one (GiveNewControlID), so a copy pasted into another

@@ -380,6 +380,7 @@ void TFrameAtelierDialog::DesignerEndAction(TDesignerMouseAction Action, const T
         added->SetWidth(uint16_t(width));
         added->SetHeight(uint16_t(height));
         GiveNewControlID(*FResourceItem, added);
+        NameNewControlID(*FResourceItem, added, FInsertControlName);
     });
     FSaveSelection = {added};
     LoadDialog(true);

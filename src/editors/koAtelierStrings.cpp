@@ -1017,6 +1017,26 @@ void TFrameAtelierStrings::ListViewStringsKeyDown(int& Key, Qt::KeyboardModifier
     }
 }
 
+namespace {
+// Where the project names its elements by symbols (a main header), a new string's ID gets a symbol of its
+// own, named like the project's other strings (their prefix, IDS_ where they have none): IDS_STRING104.
+void NameNewString(TCustomStringResourceItem& Table, TResourceStringsString& String)
+{
+    TCustomResourceModule* module = Table.Module();
+    // A message table's IDs are the message compiler's, not names of the project's header.
+    if (!module || !qobject_cast<TStringListResourceItem*>(&Table) || !ProjectMainHeader(*module)) return;
+    QStringList names;
+    for (TCustomResourceItem* item : *module->Items())
+        if (auto* table = qobject_cast<TStringListResourceItem*>(item))
+            for (int i = 0; i < table->Strings()->Count(); ++i)
+                if (const TResourceSymbol* symbol = table->Strings()->Items(i)->ID()->Symbol();
+                    symbol && !symbol->ReadOnly() && !module->IsMadeSymbol(symbol))
+                    names << symbol->Symbol();
+    NameNewElementValue(*module, *String.ID(), SymbolNamePrefix(names, QStringLiteral("IDS_")) + QStringLiteral("STRING") +
+                                                   QString::number(String.IDValue()));
+}
+} // namespace
+
 void TFrameAtelierStrings::InsertString()
 {
     TCustomStringResourceItem* item = GetResourceItem();
@@ -1052,6 +1072,7 @@ void TFrameAtelierStrings::InsertString()
         TFinally updates([this] { ListViewStrings->setUpdatesEnabled(true); });
         TUpdateGuard<TCustomResourceItem> batch(item);
         string = strings->AddID(*id);
+        NameNewString(*item, *string);
         FItems.insert(FItems.begin() + position, string);
         ListViewStrings->InsertRow(position);
     }

@@ -3,6 +3,7 @@
 #include "shell/EditorUndoActions.h"
 #include "ItemEditorSessions.h"
 #include "SymbolsUndo.h"
+#include "SymbolValueClash.h"
 
 #include "koAtelierSymbolsEditSymbol.h"
 #include "kinds/RcEditCheck.h"
@@ -58,6 +59,9 @@ const char* const SDeleteUsedSymbols = "Are you sure you wish to delete the sele
                                        "Resources use them, and keep their numbers without the names:\r%s";
 const char* const SInvalidValueCaption = "Invalid value";
 const char* const SInvalidValue = "%s\r\rThe symbol value must be a valid integer or evaluate to a valid integer.";
+const char* const SValueInUseCaption = "Value in use";
+const char* const SValueInUse = "%s is the value of %s, used by %s.\r\rGive %s the same value? C code that names both cannot "
+                                "tell them apart, and a switch on both does not compile.";
 const char* const SConfirm = "Confirm";
 const char* const SDeleteSymbols = "Are you sure you wish to delete the selected identifier(s)?";
 const char* const SWarning = "Warning";
@@ -797,6 +801,12 @@ void TFrameAtelierSymbols::EditSymbolValue()
             // Asked first: a refused value must not reach the module, not even as a change batch.
             CheckRCSymbolEdit(module, symbol, value);
             symbol->CheckLiteralValue(value);
+            // A value another element of the kind holds by another name: taken only when the person says so.
+            const TSymbolValueClash clash = FindSymbolValueClash(*symbol, symbol->ParseValue(value));
+            if (clash.Other && MessageBox(QString::fromLatin1(SValueInUseCaption),
+                                          Format(SValueInUse, {value.trimmed(), clash.Other->Symbol(), clash.Uses.join(QStringLiteral(", ")), name}),
+                                          QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+                continue;
             // In a batch, so that the module knows it changed.
             TUpdateGuard batch(module);
             symbol->SetLiteralValue(value);

@@ -571,6 +571,20 @@ bool IsBlockEnd(const QString& Line)
     return text.compare(QLatin1String("END"), Qt::CaseInsensitive) == 0 || text == QLatin1String("}");
 }
 
+// Where a string line puts its text: the column of its literal (its L prefix included) where blanks alone
+// lead there from the ID; -1 where the line spells it otherwise (a comma, a tab, no literal).
+int StringTextColumn(const QString& Line)
+{
+    const qsizetype quote = Line.indexOf(QLatin1Char('"'));
+    if (quote < 0) return -1;
+    qsizetype start = quote;
+    if (start > 0 && (Line.at(start - 1) == QLatin1Char('L') || Line.at(start - 1) == QLatin1Char('l'))) --start;
+    qsizetype gap = start;
+    while (gap > 0 && Line.at(gap - 1) == QLatin1Char(' ')) --gap;
+    if (gap == start || gap == 0 || Line.at(gap - 1).isSpace() || Line.at(gap - 1) == QLatin1Char(',')) return -1;
+    return int(start);
+}
+
 QString LeadingSpace(const QString& Line)
 {
     qsizetype i = 0;
@@ -1413,14 +1427,16 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     std::unordered_set<const TCustomResourceItem*> placed;
     QSet<uint32_t> placedStrings;
     const auto stringKey = [](uint16_t Language, uint16_t Id) { return uint32_t(Language) << 16 | Id; };
-    // A string's line in the table of Statement: its text spelled as that file spells text there.
+    // A string's line in the table of Statement: its text spelled as that file spells text there, at Column
+    // where the ID leaves room (as the neighbours put theirs), else one blank after the ID.
     const auto stringLine = [&](const TResourceStringsString* String, const QString& Indent, bool Utf16,
-                                const TRCSourceStatement* Statement) -> QString {
+                                const TRCSourceStatement* Statement, int Column = -1) -> QString {
         const rc::TTokenPlace& at = Statement ? Statement->Last : rc::TTokenPlace();
         const QString literal = at.File >= 0 && at.Offset >= 0
                                     ? TRCStatementText(Source, *Statement, Module, Hooks.Writable).Literal(String->Value(), at.File, at.Offset, false)
                                     : Hooks.Literal(String->Value(), Utf16);
-        return Indent + String->DisplayName() + QLatin1Char(' ') + literal + QStringLiteral("\r\n");
+        const QString head = Indent + String->DisplayName();
+        return head + QString(std::max<qsizetype>(1, Column - head.size()), QLatin1Char(' ')) + literal + QStringLiteral("\r\n");
     };
 
     for (const TRCSourceStatement& statement : Source.Statements) {
@@ -1693,9 +1709,11 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                 (!into || into->File != script || statement.File == script))
                 into = &statement;
         if (into) {
-            const QString indent = LeadingSpace(line(into->File, into->Strings.back().FirstLine));
+            const QString neighbour = line(into->File, into->Strings.back().FirstLine);
+            const QString indent = LeadingSpace(neighbour);
+            const int column = StringTextColumn(neighbour);
             QString text;
-            for (const TResourceStringsString* string : it.value()) text += stringLine(string, indent, utf16(into->File), into);
+            for (const TResourceStringsString* string : it.value()) text += stringLine(string, indent, utf16(into->File), into, column);
             edit(into->File, into->LastLine, into->LastLine - 1, text);
         } else {
             // Indented as the writers indent a new statement: it takes the script's indentation where it goes.

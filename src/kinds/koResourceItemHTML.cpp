@@ -26,9 +26,10 @@ void THTMLResourceItem::InitializeNewItem()
 {
     TUpdateGuard batch(this);
     inherited::InitializeNewItem();
+    // Lines end as text files of the platform the page is for end them.
     static const QByteArray Template = QByteArrayLiteral(
-        "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r"
-        "<html><head><title></title></head><body></body></html>");
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n"
+        "<html><head><title></title></head><body></body></html>\r\n");
     Data()->Clear();
     Data()->WriteBuffer(Template.constData(), Template.size());
     Data()->SetPosition(0);

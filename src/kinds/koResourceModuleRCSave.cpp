@@ -138,6 +138,18 @@ QString DefinitionText(const QString& Literal)
     return text;
 }
 
+// The macro that keeps a header from being read twice: its file name, upper case, other characters as
+// "_" (resource.h gives RESOURCE_H), and "_" more while a symbol of the module has the name.
+QString IncludeGuardName(TCustomResourceModule* Module, const QString& FileName)
+{
+    QString name;
+    for (const QChar c : QFileInfo(FileName).fileName().toUpper())
+        name += c.unicode() < 128 && c.isLetterOrNumber() ? c : QLatin1Char('_');
+    if (name.isEmpty() || name.at(0).isDigit()) name.prepend(QLatin1Char('_'));
+    while (Module && Module->Symbols()->Find(name)) name += QLatin1Char('_');
+    return name;
+}
+
 // The whole name and ".backup": a header's backup says which file it keeps and never meets the script's.
 QString HeaderBackupFileName(const QString& FileName) { return FileName + QStringLiteral(".backup"); }
 
@@ -851,6 +863,10 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
         TRCAnsiEncoder encoder(text, FAnsiCodePage);
         if (!File->CheckDependencies()) encoder.WriteLine(QString::fromLatin1(SNoDependencies));
         WriteBanner(encoder, Format(QString::fromLatin1(SIncludeFileGeneratedBy), {SGeneratedBy}), true);
+        // A header C code includes from several files compiles once per unit.
+        const QString guard = IncludeGuardName(Module, File->Filename());
+        encoder.WriteLine(QStringLiteral("#ifndef ") + guard);
+        encoder.WriteLine(QStringLiteral("#define ") + guard);
         if (!includes.empty()) {
             encoder.WriteLine(QString());
             encoder.WriteLine(QString::fromLatin1(SReadOnlySymbolsDefine));
@@ -859,6 +875,8 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
             encoder.WriteLine(QString());
         }
         WriteSymbolDefinitions(encoder, Module, File);
+        encoder.WriteLine(QString());
+        encoder.WriteLine(QStringLiteral("#endif // ") + guard);
         data = text.Bytes();
     }
     if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, HeaderBackupFileName(fileName)});

@@ -32,7 +32,8 @@ TNewElementValues::TNewElementValues(TCustomResourceModule& Module, const TResou
     for (const TCustomResourceItem* item : *Module.Items())
         if (item != Except && item->ResourceType() == ResourceType && item->NameIsInteger())
             Take(item->NameInteger());
-    if (!Except || !Except->Parent()) TakeProjectSymbols(Module);
+    // A member of a group (an icon's image) is no name C code uses, also before it joins its group.
+    if (!Except || (!Except->Parent() && !Except->ClassType()->ParentClass())) TakeProjectSymbols(Module);
 }
 
 TNewElementValues::TNewElementValues(TCustomResourceModule* Module, const QSet<int32_t>& Held) : FTaken(Held), FHeld(Held)

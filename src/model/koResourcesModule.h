@@ -134,6 +134,8 @@ public:
     // writes it, a save drops it once nothing refers to it (the entry went, or took another name).
     void NoteMadeSymbol(TResourceSymbol* Symbol);
     bool IsMadeSymbol(const TResourceSymbol* Symbol) const;
+    // The symbols made for new elements that nothing uses any more (their element went) leave the table.
+    void DropUnusedMadeSymbols();
     // The values of Kind the module's items use (TCustomResourceItem::AddIdentifierValuesInUse).
     QSet<int32_t> IdentifierValuesInUse(TResourceIdentifierCounter Kind) const;
     // Called by an ordinal identifier of an item of this module whose value changed.
@@ -266,7 +268,6 @@ private:
     void Lend(TResourceIdentifierCounter Kind, int32_t Value, TCustomResourceOrdinalIdentifier* Identifier);
     void ReturnToCounter(const TCounterLoan& Taken);
     QList<QPointer<TResourceSymbol>> FMadeSymbols;
-    void DropUnusedMadeSymbols();
     std::unique_ptr<std::vector<THeldNotification>> FHeld;
     bool FHeldModified = false;
     bool FHeldChangedBeside = false;

@@ -2,6 +2,7 @@
 
 #include "PlainText.h"
 #include "QuestionOwner.h"
+#include "model/koResources.h"
 #include "platform/UpdateGuard.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -211,6 +213,24 @@ public:
 } // namespace
 
 int IMainFormPrompts::ExecuteModal(QDialog& Form) { return Form.exec(); }
+
+bool IMainFormPrompts::ChooseLanguage(QWidget* Parent, const QString& Text, const QList<uint16_t>& Languages, uint16_t& Language)
+{
+    if (Languages.isEmpty()) return false;
+    QStringList names;
+    for (const uint16_t language : Languages) names << LanguageIDToString(language);
+    QInputDialog dialog(QuestionOwner(Parent));
+    dialog.setWindowTitle(QStringLiteral("Language"));
+    dialog.setLabelText(Text);
+    dialog.setComboBoxItems(names);
+    dialog.setComboBoxEditable(false);
+    dialog.setTextValue(names.value(std::max<qsizetype>(Languages.indexOf(Language), 0)));
+    if (ExecAboveProgram(dialog) != QDialog::Accepted) return false;
+    const qsizetype chosen = names.indexOf(dialog.textValue());
+    if (chosen < 0) return false;
+    Language = Languages[chosen];
+    return true;
+}
 
 // Prompts without a person (measuring runs) overwrite nothing.
 IMainFormPrompts::TAnswer IMainFormPrompts::ChangedElsewhere(QWidget*, const QString&) { return paCancel; }

@@ -116,6 +116,9 @@ public:
     // Files another program changed since they were read: Yes overwrites them, No keeps theirs and reads
     // them again, Cancel (the default) does neither.
     virtual TAnswer ChangedElsewhere(QWidget* Parent, const QString& Text);
+    // One of Languages (language identifiers, 0 for language neutral) chosen from a list by name, Language
+    // the one shown first and the choice; false for Cancel.
+    virtual bool ChooseLanguage(QWidget* Parent, const QString& Text, const QList<uint16_t>& Languages, uint16_t& Language);
 };
 
 // The prompts of Qt's message boxes and file dialogs.

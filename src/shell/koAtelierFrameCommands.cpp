@@ -5,14 +5,18 @@
 #include "koImageList.h"
 #include "koTreeView.h"
 #include "MainFormPrompts.h"
+#include "kinds/koResourceItemBitmap.h"
+#include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemToolbar.h"
+#include "model/koResourcesFiler.h"
 #include "model/koResourcesKinds.h"
 #include "model/NewElementValues.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/FileDialogFolder.h"
 #include "platform/Format.h"
+#include "platform/Languages.h"
 #include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
 
@@ -28,6 +32,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 #include <set>
 
 namespace {
@@ -35,6 +40,11 @@ const char* const SInvalidFileFormat = "Invalid file format";
 const char* const SCannotLoad = "\"%s\" could not be loaded.\r\r%s";
 const char* const SOnlyOne = "Only one %s item can be created";
 const char* const SAddFromFileTitle = "Add resource from file";
+const char* const SAddModuleAsOne =
+    "%s is a module the program opens (a resource script, a RES file or a program), not a resource.\r\r"
+    "Add from file takes the whole file as the data of one new %s resource named %s; the resources it holds "
+    "are not taken apart. File > Open edits them.\r\rAdd it as one resource?";
+const char* const SCloneLanguage = "The language of the copy of %s:";
 const char* const SLoadFromFileTitle = "Load resource from file";
 const char* const SSaveResourceTitle = "Save resource";
 const char* const SCategoryList = "Resource List";
@@ -759,6 +769,7 @@ void TAtelierItemCommands::ResourceAddKind(TResourceItemClass Kind)
     if (!node) {
         TCustomResourceItem* companion = nullptr;
         TCustomResourceItem* item = FFrame->CreateResourceItem(Kind, nullptr, &companion);
+        NameNewResource(item, companion);
         if (companion) FFrame->AddItemNode(companion);
         node = FFrame->AddItemNode(item);
     }
@@ -770,6 +781,29 @@ void TAtelierItemCommands::ResourceAddKind(TResourceItemClass Kind)
             QWidget* first = control->nextInFocusChain();
             (first && control->isAncestorOf(first) ? first : control)->setFocus();
         }
+}
+
+void TAtelierItemCommands::NameNewResource(TCustomResourceItem* Item, TCustomResourceItem* Companion)
+{
+    // Where the project names its elements by symbols (a main header), a new resource is named by one of
+    // its own, as the designers of such projects name them (IDD_DIALOG, IDR_MENU); its companion (a
+    // toolbar's bitmap) shares it. Kinds of one item per module (a version) and string tables (named by
+    // their block) keep their numbers.
+    TCustomResourceModule* module = Item->Module();
+    if (!module || !Item->NameIsInteger() || Item->Parent() || Item->ClassType()->Capabilities().Contains(rcSingle) ||
+        qobject_cast<TCustomStringResourceItem*>(Item) || !ProjectMainHeader(*module))
+        return;
+    static const struct {
+        uint16_t Type;
+        const char* Name;
+    } names[] = {{RT_DIALOG, "IDD_DIALOG"}, {RT_MENU, "IDR_MENU"}, {RT_ACCELERATOR, "IDR_ACCELERATOR"},
+                 {RT_GROUP_ICON, "IDI_ICON"}, {RT_GROUP_CURSOR, "IDC_CURSOR"}, {RT_BITMAP, "IDB_BITMAP"},
+                 {RT_HTML, "IDR_HTML"}, {241, "IDR_TOOLBAR"}};
+    QString name = QStringLiteral("IDR_") + SymbolNameWord(Item->ClassType()->ResourceTypeName());
+    for (const auto& known : names)
+        if (Item->ResourceType() == TResourceIdent::FromOrdinal(known.Type)) name = QString::fromLatin1(known.Name);
+    NameNewElementValue(*module, *Item->ID(), name);
+    if (Companion && Item->ID()->Symbol()) Companion->ID()->SetSymbol(Item->ID()->Symbol());
 }
 
 void TAtelierItemCommands::ResourceRemove()
@@ -799,6 +833,8 @@ void TAtelierItemCommands::ResourceRemove()
         node->Delete();
         FFrame->FCurrentNode = FFrame->FTreeViewResources->currentItem();
     }
+    // A name made for the resource when it was added goes with it: no header defines it.
+    if (FFrame->ResourceModule()) FFrame->ResourceModule()->DropUnusedMadeSymbols();
     FFrame->TreeChange(FFrame->FCurrentNode);
 }
 
@@ -854,6 +890,9 @@ void TAtelierItemCommands::ResourceLoad()
     const TResourceIdent name = top->Name();
     const TLanguageID language = top->Language();
     auto* node = dynamic_cast<TCustomTreeNodeResourceItem*>(FFrame->FTreeViewResources->currentItem());
+    // Where the resource's type stands in the tree: a type node emptied and made again keeps its place.
+    QTreeWidgetItem* typeNode = node ? node->parent() : nullptr;
+    const int typeIndex = typeNode ? FFrame->FTreeViewResources->indexOfTopLevelItem(typeNode) : -1;
     FFrame->SelectItem(nullptr, false);
     FFrame->FVariantStrip->Clear();
     {
@@ -864,6 +903,8 @@ void TAtelierItemCommands::ResourceLoad()
             FreeNewItem(top);
         FFrame->FCurrentNode = FFrame->FTreeViewResources->currentItem();
     }
+    const bool typeNodeGone = typeIndex >= 0 && (FFrame->FTreeViewResources->topLevelItemCount() <= typeIndex ||
+                                                 FFrame->FTreeViewResources->topLevelItem(typeIndex) != typeNode);
     // Refused, the name stays ordinal: the loaded resource still gets its node.
     std::exception_ptr renameError;
     try {
@@ -875,6 +916,12 @@ void TAtelierItemCommands::ResourceLoad()
         renameError = std::current_exception();
     }
     TCustomTreeNodeResourceItem* newNode = FFrame->AddItemNode(loaded);
+    if (QTreeWidgetItem* newType = newNode->parent(); typeNodeGone && newType && !newType->parent()) {
+        const QSignalBlocker block(FFrame->FTreeViewResources);
+        const int at = FFrame->FTreeViewResources->indexOfTopLevelItem(newType);
+        if (at != typeIndex && typeIndex < FFrame->FTreeViewResources->topLevelItemCount())
+            FFrame->FTreeViewResources->insertTopLevelItem(typeIndex, FFrame->FTreeViewResources->takeTopLevelItem(at));
+    }
     if (newNode->parent()) newNode->parent()->setExpanded(true);
     FFrame->FTreeViewResources->scrollToItem(newNode);
     {
@@ -904,7 +951,22 @@ void TAtelierItemCommands::ResourceAddLoad()
     state.FilterIndex = 1;
     state.MultiSelect = true;
     if (!ExecuteOpen(state)) return;
-    for (const QString& name : state.FileNames) FFrame->AddItemFromFile(name);
+    for (const QString& name : state.FileNames) {
+        // A module added as a resource is one blob of raw data: said before it is done, No the default.
+        const QString file = FFrame->ResolveShortcut(name);
+        if (ResourceModuleFilerDatabase()->FindReader(file)) {
+            TFileStream stream(file, fmOpenRead);
+            // A kind the module has its one item of refuses the file anyway, with its own reason.
+            if (TResourceItemClass kind = ResourceItemDatabase()->FindFileFormat(file, &stream);
+                kind && !(kind->Capabilities().Contains(rcSingle) && FFrame->FindClassNode(kind))) {
+                const QString text = Format(Str(SAddModuleAsOne), {ExtractFileName(file), kind->ResourceTypeName(), FileNameToIdentifier(file)});
+                const IMainFormPrompts::TAnswer answer = Prompts().ConfirmDefault(FFrame->window(), text, IMainFormPrompts::paNo);
+                if (answer == IMainFormPrompts::paCancel) return;
+                if (answer == IMainFormPrompts::paNo) continue;
+            }
+        }
+        FFrame->AddItemFromFile(name);
+    }
 }
 
 void TAtelierItemCommands::ResourceClone()
@@ -913,27 +975,55 @@ void TAtelierItemCommands::ResourceClone()
     if (!top || !CanCopy(top) || Can(top, rcSingle)) return;
     FFrame->FTreeViewResources->setUpdatesEnabled(false);
     TFinally resume([this] { FFrame->FTreeViewResources->setUpdatesEnabled(true); });
-    TCustomResourceItem* item = FFrame->CreateResourceItem(top->ClassType(), nullptr);
+    // A resource that works with a companion (a toolbar's images) is copied with a copy of it: a toolbar
+    // whose bitmap the original keeps shows no images.
+    const auto* toolbar = qobject_cast<const TToolbarResourceItem*>(top);
+    TCustomResourceItem* original = toolbar ? toolbar->Images() : nullptr;
+    TCustomResourceItem* companion = nullptr;
+    TCustomResourceItem* item = FFrame->CreateResourceItem(top->ClassType(), nullptr, original ? &companion : nullptr);
     try {
         TUpdateGuard batch(item);
         // The number the new item was given: another one taken would move the designer's counter twice.
         const int number = item->NameIsInteger() ? item->NameInteger() : 0;
         item->Assign(top);
         item->SetNameInteger(static_cast<uint16_t>(number > 0 ? number : item->GetUniqueIdentifier()));
+        if (companion) {
+            TUpdateGuard companionBatch(companion);
+            companion->Assign(original);
+            companion->SetName(item->Name());
+            companion->SetLanguage(item->Language());
+        }
     } catch (...) {
+        FreeNewItem(companion);
         FreeNewItem(item);
         throw;
     }
     // The copy's controls, commands and strings keep the symbols that name the original's.
     CopyElementSymbols(top, item);
+    CopyControlTextSymbols(top, item);
     // Named as the original is: by a symbol of its own in the project's header, so that C code tells the
     // two apart by name.
     if (const TResourceSymbol* named = top->ID()->Symbol(); named && item->Module())
         NameNewElementValue(*item->Module(), *item->ID(), named->Symbol());
+    // The copy's bitmap is named as the copy is.
+    if (companion && item->ID()->Symbol()) companion->ID()->SetSymbol(item->ID()->Symbol());
+    if (companion) FFrame->AddItemNode(companion);
     TCustomTreeNodeResourceItem* node = FFrame->AddItemNode(item);
     if (node->parent()) node->parent()->setExpanded(true);
     FFrame->FTreeViewResources->scrollToItem(node);
     FFrame->FTreeViewResources->setCurrentItem(node);
+}
+
+void TAtelierItemCommands::CopyControlTextSymbols(const TCustomResourceItem* Source, TCustomResourceItem* Dest)
+{
+    // A picture control names its image by the image's symbol (ICON IDI_APP), as the original does.
+    const auto* from = qobject_cast<const TDialogResourceItem*>(Source);
+    auto* to = qobject_cast<TDialogResourceItem*>(Dest);
+    if (!from || !to || from->Items()->Count() != to->Items()->Count()) return;
+    TUpdateGuard batch(to);
+    for (int i = 0; i < from->Items()->Count(); ++i)
+        if (TResourceSymbol* symbol = from->Items()->Items(i)->TextID()->Symbol())
+            if (to->Items()->Items(i)->Text() == from->Items()->Items(i)->Text()) to->Items()->Items(i)->TextID()->SetSymbol(symbol);
 }
 
 // Variant commands
@@ -971,13 +1061,29 @@ void TAtelierItemCommands::ChildClone()
 {
     TCustomResourceItem* target = VariantTarget();
     if (!CanCopy(target)) return;
+    // The copy of a language variant is in a language the person chooses, among those no variant of the
+    // resource has; asked before anything is made. A member of a group takes the group's.
+    std::optional<uint16_t> language;
+    if (!target->Parent())
+        if (TCustomTreeNodeResourceItem* node = FFrame->FindItemNode(target)) {
+            std::set<uint16_t> used;
+            for (TCustomResourceItem* variant : *node->Items()) used.insert(variant->Language());
+            QList<uint16_t> free;
+            if (!used.count(0)) free << 0;
+            for (const TLanguageInfo* info : Languages())
+                if (!used.count(info->LangID)) free << info->LangID;
+            uint16_t chosen = free.value(0);
+            if (!Prompts().ChooseLanguage(FFrame->window(), Format(Str(SCloneLanguage), {target->NameAsString()}), free, chosen)) return;
+            language = chosen;
+        }
     TCustomResourceItem* item = NewVariantOf(target);
     AssignNew(FFrame->FVariantStrip, item, target);
     // The copy's controls, commands and strings keep the symbols that name the original's.
     CopyElementSymbols(target, item);
-    // The copy of a language variant takes a language of its own; a member of a group, the group's.
     if (TCustomResourceItem* parent = item->Parent())
         item->SetLanguage(parent->Language());
+    else if (language)
+        item->SetLanguage(*language);
     else if (TCustomTreeNodeResourceItem* node = FFrame->FindItemNode(item))
         item->SetLanguage(FreeVariantLanguage(node->Items(), item));
     FFrame->SelectChild(item);
@@ -1006,6 +1112,7 @@ void TAtelierItemCommands::ChildDelete()
         DeleteCompanions(companions);
     }
     node->DeleteItem(target);
+    if (FFrame->ResourceModule()) FFrame->ResourceModule()->DropUnusedMadeSymbols();
 }
 
 void TAtelierItemCommands::ChildLoad()

@@ -104,6 +104,10 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // The symbols that name the images of Source's controls, bound in Dest, its copy.
+    static void CopyControlTextSymbols(const TCustomResourceItem* Source, TCustomResourceItem* Dest);
+    // A new resource named by a symbol of its own where the project names its elements so.
+    static void NameNewResource(TCustomResourceItem* Item, TCustomResourceItem* Companion);
     QAction* AddAction(const char* Name, const QString& Caption, const QString& Hint, const char* Category,
                        int StandardIcon, void (TAtelierItemCommands::*Execute)());
     void CreateActions();

@@ -237,9 +237,10 @@ TEST_F(RawKinds, NewManifestAndHTMLDocuments)
     THTMLResourceItem html(Ord(1));
     html.InitializeNewItem();
     const QByteArray page = html.Data()->ToByteArray();
-    EXPECT_EQ(page.size(), 118);
-    EXPECT_TRUE(page.startsWith("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r<html>"));
-    EXPECT_TRUE(page.endsWith("</body></html>"));
+    EXPECT_EQ(page, QByteArray("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n"
+                               "<html><head><title></title></head><body></body></html>\r\n"));
+    // Every line ends with CR LF: no lone CR that a text view shows as one line or a stray mark.
+    EXPECT_EQ(page.count('\r'), page.count("\r\n"));
 }
 
 TEST_F(RawKinds, HTMLTextLooksOnlyBeforeTheFirstZeroAndWithinCount)

@@ -1052,6 +1052,8 @@ TEST_F(RCWriter, HeaderFilesKeepABackupOfThePreviousVersion)
 //
 <rule>
 
+#ifndef RESOURCE_H
+#define RESOURCE_H
 
 #define APSTUDIO_READONLY_SYMBOLS
 #include "base.h"
@@ -1064,6 +1066,8 @@ TEST_F(RCWriter, HeaderFilesKeepABackupOfThePreviousVersion)
 //
 
 #define IDR_A                           1
+
+#endif // RESOURCE_H
 )"));
     EXPECT_FALSE(header->Modified());
     EXPECT_TRUE(QDir(Path + QStringLiteral("inc")).entryList({QStringLiteral("*.h*")}, QDir::Files) ==

@@ -265,9 +265,10 @@ TEST_F(DialogEditorWindowInput, PaneWritesWhatWasTypedAndEscapeWritesNothing)
     }
 }
 
-// A control drawn from the palette has an ID of its own (the script's next-control counter) bound to
-// no symbol; a new name typed for it in the ID row or the Identifier row becomes a symbol of that ID.
-// The name of a symbol that exists takes that symbol's ID, and the counter gets its value back.
+// A control drawn from the palette has an ID of its own (the script's next-control counter), named in the
+// project's header after its kind (IDC_CHECKBOX, a number added where the name is taken); a new name typed
+// for it in the ID row or the Identifier row becomes a symbol of that ID. The name of a symbol that exists
+// takes that symbol's ID, and the counter gets its value back.
 TEST_F(DialogEditorWindowInput, NewControlGetsItsOwnIdAndANameTypedForIt)
 {
     OpenScript();
@@ -291,9 +292,11 @@ TEST_F(DialogEditorWindowInput, NewControlGetsItsOwnIdAndANameTypedForIt)
         TDialogResourceItemControl* added = options->Items()->Items(options->Items()->Count() - 1);
         ASSERT_EQ(Selected(), QList<TDialogResourceItemControl*>{added});
         EXPECT_EQ(added->IDValue(), expected);
-        EXPECT_EQ(added->ID()->Symbol(), nullptr);
+        ASSERT_NE(added->ID()->Symbol(), nullptr);
+        EXPECT_TRUE(added->ID()->Symbol()->Symbol().startsWith(QLatin1String("IDC_CHECKBOX"))) << added->ID()->Symbol()->Symbol().toStdString();
+        EXPECT_EQ(added->ID()->Symbol()->Value().toInt(), expected);
         EXPECT_EQ(Pane()->Instance(), added);
-        EXPECT_EQ(Shown(QStringLiteral("ID")), QString::number(expected));
+        EXPECT_EQ(Shown(QStringLiteral("ID")), added->ID()->Symbol()->Symbol());
 
         TypeInPane(QString::fromLatin1(c.Row), QString::fromLatin1(c.Name));
         TResourceSymbol* symbol = module->Symbols()->Find(QString::fromLatin1(c.Name));
@@ -302,6 +305,9 @@ TEST_F(DialogEditorWindowInput, NewControlGetsItsOwnIdAndANameTypedForIt)
             EXPECT_EQ(added->ID()->Symbol(), symbol);
             EXPECT_EQ(added->IDValue(), 1005);
             EXPECT_EQ(module->GetNextResourceID(ricControl, true), expected) << "the counter keeps the value";
+            // The name made for the control holds that value until a save drops it: the next control
+            // takes the one after.
+            ++expected;
             continue;
         }
         EXPECT_EQ(symbol->ValueText(), QString::number(expected));

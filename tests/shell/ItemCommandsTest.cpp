@@ -309,7 +309,10 @@ TEST_F(ItemCommands, DeletingTheLastMemberOfAGroupDeletesTheGroup)
     EXPECT_TRUE(alive.isNull());
     EXPECT_EQ(ItemCount(), items - 3);
     EXPECT_EQ(Frame->ChildResourceItem(), nullptr);
-    EXPECT_EQ(Frame->TreeViewResources()->topLevelItemCount(), 0);
+    EXPECT_EQ(Frame->FindTypeNode(TResourceIdent::FromOrdinal(RT_GROUP_ICON)), nullptr);
+    EXPECT_EQ(Frame->FindTypeNode(TResourceIdent::FromOrdinal(RT_ICON)), nullptr);
+    // The name made for the group when it was added goes with it.
+    EXPECT_EQ(Module()->Symbols()->Find(QStringLiteral("IDI_ICON")), nullptr);
 }
 
 TEST_F(ItemCommands, NewVariantJoinsItsNodeAndACloneCopiesOnlyTheTopItem)
@@ -330,6 +333,20 @@ TEST_F(ItemCommands, NewVariantJoinsItsNodeAndACloneCopiesOnlyTheTopItem)
     Choose(english);
     TCustomTreeNodeResourceItem* node = Frame->FindItemNode(english);
     Frame->SelectChild(english);
+    // The copy's language is asked first, among those no variant has (neutral offered first); Cancel
+    // makes nothing.
+    Prompts->LanguageAnswers = {std::nullopt};
+    Run([&] { Commands->ChildClone(); });
+    ASSERT_EQ(Prompts->Asked.size(), 1);
+    EXPECT_EQ(Prompts->Asked[0], QStringLiteral("The language of the copy of DATA:"));
+    ASSERT_FALSE(Prompts->OfferedLanguages.isEmpty());
+    EXPECT_EQ(Prompts->OfferedLanguages[0], 0);
+    EXPECT_FALSE(Prompts->OfferedLanguages.contains(0x409));
+    EXPECT_FALSE(Prompts->OfferedLanguages.contains(0x407));
+    EXPECT_TRUE(Prompts->OfferedLanguages.contains(0x40C));
+    EXPECT_EQ(node->Items()->Count(), 2);
+    EXPECT_EQ(Frame->VariantStrip()->Count(), 2);
+    Prompts->LanguageAnswers = {uint16_t(0x40C)};
     Run([&] { Commands->ChildClone(); });
     ASSERT_EQ(node->Items()->Count(), 3);
     auto* copy = dynamic_cast<TTestItem*>(Frame->ChildResourceItem());
@@ -337,11 +354,12 @@ TEST_F(ItemCommands, NewVariantJoinsItsNodeAndACloneCopiesOnlyTheTopItem)
     EXPECT_EQ(copy->Name(), TResourceIdent("DATA"));
     EXPECT_EQ(copy->Data, english->Data);
     EXPECT_EQ(Frame->VariantStrip()->Count(), 3);
-    // No two variants share a language, else a saved file would keep only one of them: the copy and a
-    // new variant are neutral while that is free, then take the next free number.
-    EXPECT_EQ(uint16_t(copy->Language()), 0);
+    EXPECT_EQ(uint16_t(copy->Language()), 0x40C);
+    // A new variant is neutral while that is free, then takes the next free number.
     Run([&] { Frame->SelectChild(Frame->NewVariant(english)); });
-    ASSERT_EQ(node->Items()->Count(), 4);
+    EXPECT_EQ(uint16_t(Frame->ChildResourceItem()->Language()), 0);
+    Run([&] { Frame->SelectChild(Frame->NewVariant(english)); });
+    ASSERT_EQ(node->Items()->Count(), 5);
     EXPECT_EQ(Frame->ChildResourceItem()->Name(), TResourceIdent("DATA"));
     EXPECT_EQ(uint16_t(Frame->ChildResourceItem()->Language()), 1);
 

@@ -30,6 +30,7 @@
 #include <QStringList>
 #include <QTest>
 #include <deque>
+#include <optional>
 #include <map>
 #include <utility>
 
@@ -64,6 +65,18 @@ public:
     {
         Asked << text;
         return ChangedElsewhereAnswer;
+    }
+    // The scripted answer, else the language offered first; nullopt answers Cancel.
+    bool ChooseLanguage(QWidget* parent, const QString& text, const QList<uint16_t>& languages, uint16_t& language) override
+    {
+        Asked << text;
+        OfferedLanguages = languages;
+        if (Boxes) return Boxes->ChooseLanguage(parent, text, languages, language);
+        if (LanguageAnswers.empty()) return true;
+        const std::optional<uint16_t> answer = LanguageAnswers.front();
+        LanguageAnswers.pop_front();
+        if (answer) language = *answer;
+        return answer.has_value();
     }
     void Information(QWidget*, const QString& text) override { Told << text; }
     void Error(QWidget*, const QString& caption, const QString& text) override { Errors << caption + ": " + text; }
@@ -117,6 +130,8 @@ public:
     bool ErrorAnswer = false; // OK or Cancel of ErrorConfirm
     bool WarningAnswer = false; // OK or Cancel to every warning
     TAnswer ChangedElsewhereAnswer = paCancel; // files another program changed: overwrite, reload, cancel
+    std::deque<std::optional<uint16_t>> LanguageAnswers;
+    QList<uint16_t> OfferedLanguages;
     QStringList Asked, Told, Errors;
     TOpenDialogState LastOpen;
     QString OpenName;

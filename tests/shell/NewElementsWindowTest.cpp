@@ -399,6 +399,8 @@ protected:
         Settle();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
         Settle();
+        // Over the name the new string was given.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(QApplication::focusWidget(), Name);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         Settle();
@@ -1007,20 +1009,26 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         const auto label = [](const TCustomResourceIdentifier* Identifier, int Value) {
             return Identifier && Identifier->Symbol() ? Identifier->Symbol()->Symbol() : QString::number(Value);
         };
+        const auto controlOf = [&](int Value) -> const TCustomResourceIdentifier* {
+            for (int i = 0; i < dialog->Items()->Count(); ++i)
+                if (dialog->Items()->Items(i)->IDValue() == Value) return dialog->Items()->Items(i)->ID();
+            return nullptr;
+        };
         const struct {
             const char* Switch;
             QSet<int> Before;
             QStringList Made;
         } switches[] = {
             {"commands_and_controls", commandsAndControls,
-             {label(control, controlValue), label(inserted, insertedValue), QString::number(several[0]), QString::number(several[1]),
+             {label(control, controlValue), label(inserted, insertedValue), label(controlOf(several[0]), several[0]),
+              label(controlOf(several[1]), several[1]),
               label(pasted->ID(), pastedValue),
               label(duplicated->ID(), duplicatedValue), label(toolbar->Buttons()->Items(0)->Command(), buttonValue),
               label(entry, entryValue), label(listed, listedValue), label(keyed, keyedValue)}},
             {"strings", stringIDs, {label(string, string->GetOrdinal())}},
-            {"toolbars", numbers.value(toolbar->ResourceType()) + symbolValues, {QString::number(toolbarNumber)}},
+            {"toolbars", numbers.value(toolbar->ResourceType()) + symbolValues, {label(toolbar->ID(), toolbarNumber)}},
             {"dialogs", numbers.value(newDialog->ResourceType()) + symbolValues,
-             {QString::number(newDialog->NameInteger()), QString::number(clone->NameInteger())}},
+             {label(newDialog->ID(), newDialog->NameInteger()), label(clone->ID(), clone->NameInteger())}},
         };
         QString c = QStringLiteral("#include \"resource.h\"\n");
         for (const auto& w : switches) {
@@ -1098,7 +1106,9 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         const QStringList& ownNames = switches[0].Made;
         for (const auto& e : made)
             for (const QString& name : named.values(e.Value)) EXPECT_TRUE(ownNames.contains(name)) << e.What << ": " << name.toStdString();
-        EXPECT_FALSE(named.contains(toolbarNumber)) << named.value(toolbarNumber).toStdString();
+        // The new toolbar's number is named by the toolbar's own symbol alone.
+        ASSERT_NE(toolbar->ID()->Symbol(), nullptr);
+        EXPECT_EQ(named.values(toolbarNumber), QList<QString>{toolbar->ID()->Symbol()->Symbol()});
     }
 
     // Every row's program in one run of wine (its start is the cost): what each prints of its menus,
@@ -1648,6 +1658,8 @@ TEST_F(NewToolbarsWindow, ANewToolbarIsAStatementWithItsBitmapAndNamedCommandsIn
     const TResourceIdent name = toolbar->Name();
     ASSERT_TRUE(toolbar->NameIsInteger());
     const int number = toolbar->NameInteger();
+    ASSERT_NE(toolbar->ID()->Symbol(), nullptr) << "the project names its resources by symbols; the new toolbar has none";
+    const QString toolbarName = toolbar->ID()->Symbol()->Symbol();
     TCustomResourceItem* images = Module()->Find(TResourceIdent::FromOrdinal(RT_BITMAP), name);
     ASSERT_NE(images, nullptr) << "the toolbar came without its bitmap";
     // The preview cuts the button's image from it: no word of a missing bitmap.
@@ -1705,10 +1717,13 @@ TEST_F(NewToolbarsWindow, ANewToolbarIsAStatementWithItsBitmapAndNamedCommandsIn
             for (int i = 0; i < values.size(); ++i)
                 EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("#define\\s+%1\\s+%2\\b").arg(names[i]).arg(values[i]))))
                     << text.toStdString();
-        } else if (file.key() == QLatin1String("app.rc")) {
-            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^%1\\s+TOOLBAR\\s+16,\\s*15$").arg(number), QRegularExpression::MultilineOption)))
+            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("#define\\s+%1\\s+%2\\b").arg(toolbarName).arg(number))))
                 << text.toStdString();
-            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^%1\\s+BITMAP\\s+\"[^\"]+\\.bmp\"$").arg(number), QRegularExpression::MultilineOption)))
+        } else if (file.key() == QLatin1String("app.rc")) {
+            // Both named by the toolbar's symbol, as the project names its resources.
+            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^%1\\s+TOOLBAR\\s+16,\\s*15$").arg(toolbarName), QRegularExpression::MultilineOption)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^%1\\s+BITMAP\\s+\"[^\"]+\\.bmp\"$").arg(toolbarName), QRegularExpression::MultilineOption)))
                 << text.toStdString();
             for (const QString& command : names)
                 EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^\\s*BUTTON\\s+%1$").arg(command), QRegularExpression::MultilineOption)))
@@ -1812,6 +1827,8 @@ TEST_F(NewToolbarsWindow, ANewToolbarsBitmapFollowsItsButtonsAndGoesWithItIntero
     const TResourceIdent name = toolbar->Name();
     auto* images = qobject_cast<TCustomBitmapResourceItem*>(Module()->Find(TResourceIdent::FromOrdinal(RT_BITMAP), name, toolbar->Language()));
     ASSERT_NE(images, nullptr);
+    ASSERT_NE(toolbar->ID()->Symbol(), nullptr) << "the project names its resources by symbols; the new toolbar has none";
+    const QString toolbarName = toolbar->ID()->Symbol()->Symbol();
     EXPECT_GE(number, counter);
     EXPECT_EQ(Module()->GetNextResourceID(ricItem, true), number + 1) << "the toolbar and its bitmap take one value";
 
@@ -1857,8 +1874,9 @@ TEST_F(NewToolbarsWindow, ANewToolbarsBitmapFollowsItsButtonsAndGoesWithItIntero
     EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define\\s+_APS_NEXT_RESOURCE_VALUE\\s+%1\\b").arg(number + 1))))
         << header.toStdString();
     const QString text = QString::fromLatin1(ReadAll(script));
+    // Named by the toolbar's symbol, as the project names its resources.
     const QRegularExpressionMatch file =
-        QRegularExpression(QStringLiteral("^%1\\s+BITMAP\\s+\"([^\"]+)\"$").arg(number), QRegularExpression::MultilineOption).match(text);
+        QRegularExpression(QStringLiteral("^%1\\s+BITMAP\\s+\"([^\"]+)\"$").arg(toolbarName), QRegularExpression::MultilineOption).match(text);
     ASSERT_TRUE(file.hasMatch()) << text.toStdString();
     // The file beside the script, as any reader takes it: a BMP file header, then the DIB's width and height.
     const QByteArray bmp = ReadAll(Dir.filePath(QString(file.captured(1)).replace(QStringLiteral("\\\\"), QStringLiteral("/"))));
@@ -1925,15 +1943,136 @@ TEST_F(NewToolbarsWindow, ANewToolbarsBitmapFollowsItsButtonsAndGoesWithItIntero
     }
     ctrlS();
     ASSERT_FALSE(Module()->Modified()) << Prompts->Errors.join('|').toStdString();
-    // The script as it was read; the header keeps only the names and counters the toolbar brought.
+    // The script as it was read; the header keeps only the names and counters the saved toolbar brought
+    // (C code may name them); the name made for the toolbar removed before a save went with it.
     EXPECT_EQ(QString::fromLatin1(ReadAll(script)), QString::fromLatin1(scriptBefore));
     const QStringList was = QString::fromLatin1(headerBefore).split(QLatin1Char('\n'));
+    const QRegularExpression savedToolbar(QStringLiteral("^#define\\s+%1\\s").arg(toolbarName));
     for (const QString& line : QString::fromLatin1(ReadAll(Dir.filePath(QStringLiteral("resource.h")))).split(QLatin1Char('\n')))
         if (!was.contains(line))
-            EXPECT_TRUE(line.contains(QStringLiteral("_APS_NEXT_")) || line.contains(QStringLiteral("BUTTON"))) << line.toStdString();
+            EXPECT_TRUE(line.contains(QStringLiteral("_APS_NEXT_")) || line.contains(QStringLiteral("BUTTON")) || savedToolbar.match(line).hasMatch())
+                << line.toStdString();
     run = RunPeerTool(Windres, {QStringLiteral("-i"), script, QStringLiteral("-O"), QStringLiteral("res"), QStringLiteral("-o"), res}, 60000,
                       Dir.path());
     EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
+}
+
+// A module made in the window from File > New: a dialog with a control drawn from the palette, a menu with
+// an entry inserted, an accelerator entry, a string, a toolbar with a button added and its clone, an
+// icon. File > Save As app.rc: every element and resource is named in resource.h, each name by one
+// value no other name has; windres builds the script and mingw-w64 links a program whose C code
+// includes the header and switches on every name (a value twice would not compile).
+TEST_F(NewToolbarsWindow, AModuleMadeInTheWindowBuildsWithEveryIDNamedOnceInterop)
+{
+    const QString gcc = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-gcc"));
+    if (gcc.isEmpty()) GTEST_SKIP() << "the mingw-w64 compiler is not installed";
+    Form->NewFile();
+    Settle();
+    ASSERT_NE(Module(), nullptr);
+    auto* dialog = AddKind<TDialogResourceItem>();
+    auto* menu = AddKind<TMenuResourceItem>();
+    auto* table = AddKind<TAcceleratorResourceItem>();
+    auto* strings = AddKind<TStringListResourceItem>();
+    auto* toolbar = AddKind<TToolbarResourceItem>();
+    auto* icon = AddKind<TIconGroupResourceItem>();
+    ASSERT_TRUE(dialog && menu && table && strings && toolbar && icon);
+    ASSERT_NE(AddMenuEntry(menu, {}), nullptr);
+    ASSERT_NE(AddAccelerator(table, {}, QStringLiteral("K")), nullptr);
+    ASSERT_NE(AddString(strings, {}), nullptr);
+    ASSERT_NE(AddControl(dialog, {}), nullptr);
+    ASSERT_NE((AddInList<TResourceToolbarItem>(toolbar, toolbar->Buttons(), QStringLiteral("Items"), {})), nullptr);
+    ClickNode(toolbar);
+    QAction* clone = Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceClone"));
+    Form->FrameAtelier()->ItemCommands()->UpdateActions();
+    ASSERT_TRUE(clone->isEnabled());
+    clone->trigger();
+    Settle();
+    std::vector<TToolbarResourceItem*> toolbars;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (auto* t = qobject_cast<TToolbarResourceItem*>(item)) toolbars.push_back(t);
+    ASSERT_EQ(toolbars.size(), 2u);
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+
+    // The resources made (a save as a script adds the designer's TEXTINCLUDE data of its own).
+    std::vector<TCustomResourceItem*> made;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (!item->Parent() && !item->Internal() && !qobject_cast<TStringListResourceItem*>(item)) made.push_back(item);
+    ASSERT_EQ(made.size(), 8u) << "five resources beside the strings, the copy and the two toolbars' bitmaps";
+    const QString folder = Dir.filePath(QStringLiteral("made"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString script = QDir(folder).filePath(QStringLiteral("app.rc"));
+    Prompts->SaveName = script;
+    Prompts->WarningAnswer = true;
+    Form->Action(QStringLiteral("ActionFileSaveAs"))->trigger();
+    Settle();
+    ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    const QString header = QString::fromLatin1(ReadAll(QDir(folder).filePath(QStringLiteral("resource.h"))));
+
+    // The header's names and values, read as C reads them.
+    QMap<QString, int> defined;
+    QMultiMap<int, QString> names;
+    const QRegularExpression define(QStringLiteral("^#define\\s+(\\w+)\\s+(\\S+)\\s*$"), QRegularExpression::MultilineOption);
+    for (auto i = define.globalMatch(header); i.hasNext();) {
+        const QRegularExpressionMatch d = i.next();
+        bool number = false;
+        const int value = d.captured(2).toInt(&number, 0);
+        if (!number || d.captured(1).startsWith(QLatin1Char('_'))) continue;
+        defined.insert(d.captured(1), value);
+        names.insert(value, d.captured(1));
+    }
+    for (const int value : names.uniqueKeys()) EXPECT_EQ(names.values(value).size(), 1) << value << ": " << names.values(value).join(' ').toStdString();
+
+    // Every element and resource, by the name the header gives its value; the system's IDOK and IDCANCEL
+    // (a new dialog's buttons) and the static controls' -1 are the system headers'.
+    struct TNamed {
+        QString What;
+        const TCustomResourceIdentifier* Identifier;
+        int Value;
+    };
+    std::vector<TNamed> elements;
+    for (TCustomResourceItem* item : made)
+        elements.push_back({item->FriendlyTypeName() + QStringLiteral(" ") + item->NameAsString(), item->ID(), item->NameInteger()});
+    for (int i = 0; i < dialog->Items()->Count(); ++i)
+        if (const int value = dialog->Items()->Items(i)->IDValue(); value != 1 && value != 2 && value != 0xFFFF)
+            elements.push_back({QStringLiteral("control"), dialog->Items()->Items(i)->ID(), value});
+    VisitEntries(menu->Items(), [&](TResourceMenuItem* entry) {
+        if (!entry->HasSubItems() && !entry->Separator()) elements.push_back({QStringLiteral("menu entry"), entry->ID(), entry->ID()->GetOrdinal()});
+    });
+    for (int i = 0; i < table->Accelerators()->Count(); ++i)
+        elements.push_back({QStringLiteral("accelerator"), table->Accelerators()->Items(i)->Command(), table->Accelerators()->Items(i)->Command()->GetOrdinal()});
+    for (int i = 0; i < strings->Strings()->Count(); ++i)
+        elements.push_back({QStringLiteral("string"), strings->Strings()->Items(i)->ID(), int(strings->Strings()->Items(i)->IDValue())});
+    for (TToolbarResourceItem* t : toolbars)
+        for (int i = 0; i < t->Buttons()->Count(); ++i)
+            if (!t->Buttons()->Items(i)->Separator())
+                elements.push_back({QStringLiteral("toolbar button"), t->Buttons()->Items(i)->Command(), t->Buttons()->Items(i)->Command()->OrdinalValue()});
+    ASSERT_GE(elements.size(), 14u);
+    QStringList switched;
+    for (const TNamed& e : elements) {
+        SCOPED_TRACE(e.What.toStdString());
+        const TResourceSymbol* symbol = e.Identifier->Symbol();
+        ASSERT_NE(symbol, nullptr) << "named by its number " << e.Value;
+        EXPECT_EQ(defined.value(symbol->Symbol(), -1), e.Value) << symbol->Symbol().toStdString() << "\n" << header.toStdString();
+        if (!switched.contains(symbol->Symbol())) switched << symbol->Symbol();
+    }
+
+    // windres builds the script; a program that switches on every name compiles and links with it.
+    const QString object = QDir(folder).filePath(QStringLiteral("resources.o"));
+    const TPeerToolResult resources = RunPeerTool(
+        Windres, {QStringLiteral("--include-dir=") + QString::fromLatin1(MingwIncludeDir), QStringLiteral("-i"), script, QStringLiteral("-O"),
+                  QStringLiteral("coff"), QStringLiteral("-o"), object},
+        60000, folder);
+    ASSERT_TRUE(resources.Ok()) << resources.Describe().toStdString();
+    QString c = QStringLiteral("#include <windows.h>\n#include \"resource.h\"\nint known(int id)\n{\n    switch (id) {\n");
+    for (const QString& name : switched) c += QStringLiteral("    case %1:\n").arg(name);
+    c += QStringLiteral("        return 1;\n    }\n    return 0;\n}\nint main(void)\n{\n"
+                        "    return LoadMenuW(GetModuleHandleW(NULL), MAKEINTRESOURCEW(%1)) && known(%1) ? 0 : 1;\n}\n")
+             .arg(menu->ID()->Symbol() ? menu->ID()->Symbol()->Symbol() : QStringLiteral("0"));
+    const QString source = QDir(folder).filePath(QStringLiteral("main.c"));
+    ASSERT_TRUE(WriteAll(source, c.toLatin1()));
+    const TPeerToolResult built =
+        RunPeerTool(gcc, {source, object, QStringLiteral("-o"), QDir(folder).filePath(QStringLiteral("app.exe"))}, 120000, folder);
+    EXPECT_TRUE(built.Ok()) << built.Describe().toStdString() << "\n" << header.toStdString();
 }
 
 } // namespace new_elements_window_test

@@ -298,6 +298,14 @@ TEST_F(NewSymbolsWindow, ANewProjectSavedAsAScriptHasAHeaderWithItsSymbolsIntero
 
     const TPeerToolResult c_code = CompileC(folder, QStringLiteral("resource.h"), QStringLiteral("IDD_MAIN"));
     EXPECT_TRUE(c_code.Ok()) << c_code.Describe().toStdString();
+    // The new header is guarded: C code that includes it twice (through two headers of its own) compiles
+    // without a word about names defined again.
+    EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("^#ifndef RESOURCE_H\r?\n#define RESOURCE_H\r?$"),
+                                                   QRegularExpression::MultilineOption)))
+        << header.toStdString();
+    EXPECT_TRUE(header.trimmed().endsWith(QLatin1String("#endif // RESOURCE_H"))) << header.toStdString();
+    const TPeerToolResult twice = CompileC(folder, QStringLiteral("resource.h\"\n#include \"resource.h"), QStringLiteral("IDD_MAIN"));
+    EXPECT_TRUE(twice.Ok() && !twice.Describe().contains(QLatin1String("redefined"))) << twice.Describe().toStdString();
     for (TResourceCompiler compiler : ResourceCompilers) {
         SCOPED_TRACE(ResourceCompilerName(compiler));
         QString errors;
@@ -308,6 +316,19 @@ TEST_F(NewSymbolsWindow, ANewProjectSavedAsAScriptHasAHeaderWithItsSymbolsIntero
         for (const auto& [key, data] : records) byNumber = byNumber || key.startsWith(QStringLiteral("#5/#%1/").arg(number));
         EXPECT_TRUE(byNumber) << "the dialog built under its number";
     }
+
+    // Opened again: the guard is no symbol of the project, and a save with nothing edited changes no file.
+    const auto saved = FilesBelow(folder);
+    Form->LoadFile(QDir(folder).filePath(QStringLiteral("app.rc")));
+    Settle();
+    ASSERT_NE(Module(), nullptr);
+    EXPECT_EQ(Module()->Symbols()->Find(QStringLiteral("RESOURCE_H")), nullptr);
+    ASSERT_NE(Module()->Symbols()->Find(QStringLiteral("IDD_MAIN")), nullptr);
+    Form->Action(QStringLiteral("ActionFileSave"))->trigger();
+    Settle();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    for (const auto& [name, data] : FilesBelow(folder))
+        if (!name.endsWith(QLatin1String(".backup"))) EXPECT_EQ(data, saved.count(name) ? saved.at(name) : QByteArray()) << name.toStdString();
 }
 
 // The wizard's project: IDS_TITLE's text is APP_TITLE, defined in names.rc2 beside the script and used by

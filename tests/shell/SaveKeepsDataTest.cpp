@@ -251,8 +251,8 @@ struct TNewKindCase {
 
 QByteArray HtmlTemplate()
 {
-    return QByteArray("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r"
-                      "<html><head><title></title></head><body></body></html>");
+    return QByteArray("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n"
+                      "<html><head><title></title></head><body></body></html>\r\n");
 }
 
 const TNewKindCase NewKindCases[] = {
@@ -330,7 +330,7 @@ TEST_F(SaveKeepsData, NewResourcesOfEveryKindSaveWhatTheyStartWithAndReadBackAsT
             continue;
         }
         ASSERT_NE(record, records.end()) << resource.Key.toStdString();
-        EXPECT_EQ(record->second.toHex(' '), resource.Data.toHex(' '));
+        EXPECT_EQ(record->second.toHex(' ').toStdString(), resource.Data.toHex(' ').toStdString());
         TCustomResourceItem* reopened = TopItemOf(resource.Key);
         ASSERT_NE(reopened, nullptr);
         EXPECT_STREQ(reopened->metaObject()->className(), resource.ClassName);
@@ -362,7 +362,7 @@ TEST_F(SaveKeepsData, NewResourcesOfEveryKindSurviveScriptsAndModulesInterop)
         ASSERT_NE(reopened, nullptr);
         EXPECT_STREQ(reopened->metaObject()->className(), resource.ClassName);
         if (resource.ScriptSameBytes) {
-            EXPECT_EQ(record->second.toHex(' '), resource.Data.toHex(' '));
+            EXPECT_EQ(record->second.toHex(' ').toStdString(), resource.Data.toHex(' ').toStdString());
             EXPECT_EQ(ItemBytes(reopened).toHex(' '), resource.Data.toHex(' '));
         }
     }

@@ -825,19 +825,24 @@ std::vector<TRow> Rows()
         {"wizard", false, "German string", string(German, "Hallo", "Guten Tag"), {{"app.rc", "\"Hallo\"", "\"Guten Tag\""}}, "#6/#1/0407"},
         {"wizard", false, "caption", caption(101, "Main Window"), {{"app.rc", "\"Main\"", "\"Main Window\""}}, "#5/#101/0409"},
         {"wizard", false, "control moved", drag(101, 0, 4, 0, 11, 7), {{"app.rc", "WS_GROUP,7,7,", "WS_GROUP,11,7,"}}, "#5/#101/0409"},
+        // Where the project names its controls in its header, a new one is named there too.
         {"wizard", false, "control added", draw(101, 70, 30),
-         {{"app.rc", "IDOK,140,80,50,14\n", "IDOK,140,80,50,14\n    AUTOCHECKBOX    \"Check\",1005,70,30,39,10\n"}}, "#5/#101/0409"},
+         {{"app.rc", "IDOK,140,80,50,14\n", "IDOK,140,80,50,14\n    AUTOCHECKBOX    \"Check\",IDC_CHECKBOX,70,30,39,10\n"},
+          {"resource.h", "40001\n", "40001\n#define IDC_CHECKBOX                    1005\n"}},
+         "#5/#101/0409"},
         // New lines take their neighbours' form: the keyword padded to their column, no blank after a comma,
         // nothing the statement gives by itself; a CONTROL line's class as the dialog spells it.
         {"wizard", false, "push button added", button(101, 70, 30),
-         {{"app.rc", "IDOK,140,80,50,14\n", "IDOK,140,80,50,14\n    PUSHBUTTON      \"Button\",1005,70,30,50,14,BS_CENTER | BS_VCENTER\n"}},
+         {{"app.rc", "IDOK,140,80,50,14\n", "IDOK,140,80,50,14\n    PUSHBUTTON      \"Button\",IDC_BUTTON,70,30,50,14,BS_CENTER | BS_VCENTER\n"},
+          {"resource.h", "40001\n", "40001\n#define IDC_BUTTON                      1005\n"}},
          "#5/#101/0409", nullptr, "", nullptr, {}, "#5/#101/0409"},
         {"wizard", false, "CONTROL line pasted", paste(101, 0),
          {{"app.rc", "IDOK,140,80,50,14\n", "IDOK,140,80,50,14\n    CONTROL         \"&Admin\",1005,\"Button\",BS_AUTORADIOBUTTON | WS_GROUP,15,15,50,10\n"}},
          "#5/#101/0409", nullptr, "", nullptr, {}, "#5/#101/0409"},
         {"toolbar", false, "push button added", button(100, 7, 41),
          {{"app.rc", "IDOK,113,41,50,14,WS_GROUP\r\n",
-           "IDOK,113,41,50,14,WS_GROUP\r\n    PUSHBUTTON      \"Button\",1000,7,41,50,14,BS_CENTER | BS_VCENTER\r\n"}},
+           "IDOK,113,41,50,14,WS_GROUP\r\n    PUSHBUTTON      \"Button\",IDC_BUTTON,7,41,50,14,BS_CENTER | BS_VCENTER\r\n"},
+          {"resource.h", "0xE140\n", "0xE140\n#define IDC_BUTTON                      0x3E8\n"}},
          "#5/#100/0409"},
         {"toolbar", false, "control pasted", paste(100, 0),
          {{"app.rc", "IDOK,113,41,50,14,WS_GROUP\r\n",
@@ -915,7 +920,9 @@ std::vector<TRow> Rows()
         {"wizard-menus", true, "caption", caption(101, "Main Window"), {{"app.rc", "\"Main\"", "\"Main Window\""}}, "#5/#101/0409"},
         {"wizard-menus", true, "control moved", drag(101, 0, 4, 0, 11, 7), {{"app.rc", "WS_GROUP,7,7,", "WS_GROUP,11,7,"}}, "#5/#101/0409"},
         {"wizard-menus", true, "control added", draw(101, 70, 30),
-         {{"app.rc", "IDOK,140,80,50,14\n", "IDOK,140,80,50,14\n    AUTOCHECKBOX    \"Check\",1005,70,30,39,10\n"}}, "#5/#101/0409"},
+         {{"app.rc", "IDOK,140,80,50,14\n", "IDOK,140,80,50,14\n    AUTOCHECKBOX    \"Check\",IDC_CHECKBOX,70,30,39,10\n"},
+          {"resource.h", "40003\n", "40003\n#define IDC_CHECKBOX                    1005\n"}},
+         "#5/#101/0409"},
         {"wizard-menus", true, "menu text", menuText(102, "0/3", "&Quit"), {{"app.rc", "\"E&xit\"", "\"&Quit\""}}, "#4/#102/0409"},
         {"wizard-menus", true, "accelerator key", shortcut(102, 0, "Ctrl+P"),
          {{"app.rc", "\"O\",            IDM", "\"P\",            IDM"}},
@@ -995,7 +1002,9 @@ std::vector<TRow> Rows()
         {"ifdef-copies", true, "menu text", menuText(102, "0/0", "&Quit"),
          {{"app.rc", "\"E&xit\",                   IDM", "\"&Quit\",                   IDM"}}, "#4/#102/0409"},
         {"ifdef-copies", false, "control added", draw(101, 8, 45),
-         {{"app.rc", "IDOK,100,40,50,14\r\n", "IDOK,100,40,50,14\r\n    AUTOCHECKBOX    \"Check\",1000,8,45,39,10\r\n"}}, "#5/#101/0409"},
+         {{"app.rc", "IDOK,100,40,50,14\r\n", "IDOK,100,40,50,14\r\n    AUTOCHECKBOX    \"Check\",IDC_CHECKBOX,8,45,39,10\r\n"},
+          {"resource.h", "1001\r\n", "1001\r\n#define IDC_CHECKBOX                    1000\r\n"}},
+         "#5/#101/0409"},
         {"ifdef-copies", false, "dialog bytes", bytes(RT_DIALOG, 101, 18, "05"),
          {{"app.rc", "DIALOGEX 0, 0, 160, 60\r\nSTYLE", "DIALOGEX 5, 0, 160, 60\r\nSTYLE"}}, "#5/#101/0409"},
         {"ifdef-copies", true, "caption", caption(101, "Main Window"), {{"app.rc", "\"Main\"\r\nFONT", "\"Main Window\"\r\nFONT"}},
@@ -1837,14 +1846,16 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
     const std::string germanEnd = "NOINVERT\r\nEND\r\n";
     const std::string germanBlockEnd = "#endif    // German (Germany) resources\r\n" + slashes + "\r\n";
     const std::string inserted[][2] = {
-        {englishMenu, englishMenu + "\r\n130 MENU\r\nBEGIN\r\n    MENUITEM \"New item\", ID_NEWITEM\r\nEND\r\n"},
+        // The project names its resources by symbols: so are the new ones.
+        {englishMenu, englishMenu + "\r\nIDR_MENU MENU\r\nBEGIN\r\n    MENUITEM \"New item\", ID_NEWITEM\r\nEND\r\n"},
         {englishDialog, englishDialog +
-                            "\r\n129 DIALOGEX 0, 0, 186, 95\r\n    STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | "
+                            "\r\nIDD_DIALOG DIALOGEX 0, 0, 186, 95\r\n    STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | "
                             "WS_CAPTION | WS_POPUP // 0x80C800C0L\r\n    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\nEND\r\n"},
-        {englishString, englishString + "    3 \"Saved\"\r\n"},
+        // The new string named as its neighbours are, its text where theirs is.
+        {englishString, englishString + "    IDS_STRING3" + std::string(28 - 15, ' ') + "\"Saved\"\r\n"},
         // German: a section of strings and one of dialogs in its block, the copies naming the symbols.
         {germanEnd, germanEnd + "\r\n" + section("String Table") +
-                        "STRINGTABLE\r\nBEGIN\r\n    IDS_READY \"Ready\"\r\n    IDS_TITLE \"Demo\"\r\n    3 \"Saved\"\r\nEND\r\n\r\n" +
+                        "STRINGTABLE\r\nBEGIN\r\n    IDS_READY \"Ready\"\r\n    IDS_TITLE \"Demo\"\r\n    IDS_STRING3 \"Saved\"\r\nEND\r\n\r\n" +
                         section("Dialog") +
                         "IDD_ABOUT DIALOGEX 0, 0, 170, 62\r\n    CAPTION \"About\"\r\n"
                         "    STYLE DS_SHELLFONT | DS_MODALFRAME | WS_SYSMENU | WS_CAPTION | WS_POPUP // 0x80C800C8L\r\n"
@@ -1867,9 +1878,11 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
     // The designer's counters move past the new resource and command.
     changes.push_back({"resource.h", "RESOURCE_VALUE        129", "RESOURCE_VALUE        131"});
     changes.push_back({"resource.h", "COMMAND_VALUE         40003", "COMMAND_VALUE         40004"});
-    // The new menu's command, named in the header.
+    // The new resources, the new menu's command and the new string, named in the header.
     changes.push_back({"resource.h", "#define IDM_FILE_EXIT                   40002\r\n",
-                       "#define IDM_FILE_EXIT                   40002\r\n#define ID_NEWITEM                      40003\r\n"});
+                       "#define IDM_FILE_EXIT                   40002\r\n#define IDD_DIALOG                      129\r\n"
+                       "#define ID_NEWITEM                      40003\r\n#define IDR_MENU                        130\r\n"
+                       "#define IDS_STRING3                     3\r\n"});
     CheckFiles(changes);
 
     // Each satellite build has its language's resources alone; the build of every language has them all.

@@ -413,8 +413,9 @@ TEST_F(UndoTakesBack, SymbolTypedForANewControlGoesWithItsUndo)
         EXPECT_EQ(next->IDValue(), c.Redone ? 1016 : 1015);
         for (int i = 0; i < find->Items()->Count() - 1; ++i) EXPECT_NE(find->Items()->Items(i)->IDValue(), next->IDValue()) << i;
         TResourceSymbols* symbols = Module()->Symbols();
+        // The name made for it is its own.
         for (int i = 0; i < symbols->Count(); ++i)
-            if (!symbols->Items(i)->Hidden() && symbols->Items(i)->Filename() == QStringLiteral("resource.h")) {
+            if (!symbols->Items(i)->Hidden() && symbols->Items(i)->Filename() == QStringLiteral("resource.h") && symbols->Items(i) != next->ID()->Symbol()) {
                 EXPECT_NE(symbols->Items(i)->Value().toInt(), next->IDValue()) << symbols->Items(i)->Symbol().toStdString();
             }
     }

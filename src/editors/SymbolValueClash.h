@@ -1,0 +1,21 @@
+// A value typed for a symbol that another symbol of the same kind holds (two commands, two controls, two
+// strings, two resources of one type): C code that switches on both names does not compile, and the
+// saved module cannot tell the two apart. The kind of a symbol is what its uses are.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TResourceSymbol;
+
+struct TSymbolValueClash {
+    // The project's symbol of the same kind that holds the value; nullptr when there is no clash.
+    const TResourceSymbol* Other = nullptr;
+    // What uses it, as the references list names them ("Menu IDR_MAIN").
+    QStringList Uses;
+};
+
+// The clash Value would make for Symbol. None where the value does not change, where the symbol has no
+// use that gives it a kind, where the holders are symbols of read-only files (the system's IDOK), or
+// where two symbols of the project already share the value (a project that shares it on purpose).
+TSymbolValueClash FindSymbolValueClash(const TResourceSymbol& Symbol, const QVariant& Value);

@@ -1,0 +1,507 @@
+// The workspace's item commands and the Identifiers page in the real docked main window, as a person
+// uses them, read back by windres: Clone Resource copies what the resource needs to work (a toolbar's
+// bitmap, a picture control's symbol), and a value typed on the Identifiers page that another command
+// holds is asked about first.
+#include "ScriptGesturesTesting.h"
+#include "../platform/PeerTools.h"
+#include "../rccompiler/CompilerSupport.h"
+
+#include "editors/koAtelierStrings.h"
+#include "editors/koAtelierSymbols.h"
+#include "editors/koAtelierSymbolsEditSymbol.h"
+#include "kinds/koResourceItemBitmap.h"
+#include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemToolbar.h"
+#include "model/koResourceItemSymbols.h"
+#include "model/koResources.h"
+#include "model/koResourcesSymbols.h"
+#include "platform/Exceptions.h"
+#include "shell/koAtelierFrameCommands.h"
+
+#include <QDir>
+#include <QComboBox>
+#include <QFile>
+#include <QInputDialog>
+#include <QTimer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+// Its own names: the test files of a folder compile together.
+namespace item_commands_window_test {
+
+namespace {
+
+// The wizard's frame project: a toolbar with its bitmap in res\, the icon, the menu, an About box whose
+// picture control shows the icon by its symbol.
+const char* const WizardFrame = ATELIER_TESTS_DIR "/fixtures/rc/save-as/wizard-frame";
+
+// Two commands of the project's header that a menu, its accelerators and a toolbar use; a value no
+// element holds; a command of a read-only header.
+const char* const CommandsHeader = R"(#define IDR_MAIN 200
+#define IDM_OPEN 40001
+#define IDM_SAVE 40002
+#define IDC_EDIT 1000
+#define IDD_MAIN 100
+)";
+const char* const SharedHeader = R"(#define ID_SHARED_HELP 40100
+)";
+const char* const CommandsScript = R"(#include "resource.h"
+#define APSTUDIO_READONLY_SYMBOLS
+#include <windows.h>
+#include "shared.h"
+#undef APSTUDIO_READONLY_SYMBOLS
+LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
+IDR_MAIN MENU
+BEGIN
+    POPUP "&File"
+    BEGIN
+        MENUITEM "&Open", IDM_OPEN
+        MENUITEM "&Save", IDM_SAVE
+        MENUITEM "&Help", ID_SHARED_HELP
+    END
+END
+IDR_MAIN ACCELERATORS
+BEGIN
+    "O", IDM_OPEN, VIRTKEY, CONTROL
+END
+IDD_MAIN DIALOGEX 0, 0, 200, 100
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "Main"
+FONT 8, "MS Shell Dlg"
+BEGIN
+    EDITTEXT IDC_EDIT, 7, 7, 60, 14
+END
+)";
+
+// What windres makes of Script in Folder, by record key. windres reads `res\\toolbar.bmp` as a name of
+// this system's files only when the folder gives the file that name too: it compiles a copy that does.
+std::map<QString, QByteArray> Compiled(const QString& Folder, const QString& Script, QString& Errors)
+{
+    std::map<QString, QByteArray> records;
+    const QString view = Folder + QStringLiteral("-windres");
+    QDir(view).removeRecursively();
+    for (const auto& [name, data] : FilesBelow(Folder)) {
+        QStringList names{name};
+        if (name.contains(QLatin1Char('/'))) names << QString(name).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        for (const QString& spelled : names) {
+            QDir().mkpath(QFileInfo(QDir(view).filePath(spelled)).absolutePath());
+            WriteAll(QDir(view).filePath(spelled), data);
+        }
+    }
+    const QString res = QDir(view).filePath(QStringLiteral("out.res"));
+    const TPeerToolResult run = RunPeerTool(FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres")),
+                                            ResourceCompilerArguments(TResourceCompiler::Windres, Script, res), 60000, view);
+    Errors = run.Ok() ? QString() : run.Describe();
+    for (const TResRecord& record : ReadResRecords(ReadAll(res))) records[record.Key()] = record.Data;
+    return records;
+}
+
+class ItemCommandsWindow : public ScriptGesturesFixture {
+public:
+    void SetUp() override
+    {
+        ScriptGesturesFixture::SetUp();
+        if (HasFatalFailure()) return;
+        koAtelierSymbols_Initialize();
+        koAtelierStrings_Initialize();
+        Windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    }
+    void TearDown() override
+    {
+        CloseMainWindow(Form, Prompts);
+        koAtelierStrings_Finalize();
+        koAtelierSymbols_Finalize();
+        ScriptGesturesFixture::TearDown();
+    }
+    // A copy of Fixture's files (or of the given files) in a folder of its own, its app.rc opened.
+    QString OpenProject(const QString& Name, const std::map<QString, QByteArray>& Files)
+    {
+        const QString project = Dir.filePath(Name);
+        for (const auto& [name, data] : Files) {
+            EXPECT_TRUE(QDir().mkpath(QFileInfo(QDir(project).filePath(name)).absolutePath()));
+            EXPECT_TRUE(WriteAll(QDir(project).filePath(name), data));
+        }
+        Form->LoadFile(QDir(project).filePath(QStringLiteral("app.rc")));
+        Settle();
+        EXPECT_NE(Module(), nullptr);
+        Form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Prompts->WarningAnswer = true;
+        Settle();
+        return project;
+    }
+    // The resource's node clicked in the tree, then the tree menu's command.
+    void RunOn(TCustomResourceItem* Item, const char* Action)
+    {
+        ClickNode(Item);
+        QAction* action = Form->FrameAtelier()->ItemCommands()->Action(QString::fromLatin1(Action));
+        ASSERT_NE(action, nullptr);
+        Form->FrameAtelier()->ItemCommands()->UpdateActions();
+        ASSERT_TRUE(action->isEnabled()) << Action;
+        action->trigger();
+        Settle();
+    }
+    template <class T>
+    std::vector<T*> All() const
+    {
+        std::vector<T*> found;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (auto* t = qobject_cast<T*>(item)) found.push_back(t);
+        return found;
+    }
+    QString Windres;
+};
+
+} // namespace
+
+// Clone Resource on the wizard's toolbar and on its About box, Ctrl+S: the toolbar's copy comes with a
+// copy of its bitmap (its own node, the same images), the About box's copy shows the icon by its symbol
+// as the original does. windres builds both copies as it builds the originals.
+TEST_F(ItemCommandsWindow, CloneResourceCopiesWhatTheResourceNeedsInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const QString project = OpenProject(QStringLiteral("frame"), FilesBelow(QString::fromLatin1(WizardFrame)));
+    ASSERT_EQ(All<TToolbarResourceItem>().size(), 1u);
+    TToolbarResourceItem* toolbar = All<TToolbarResourceItem>().front();
+    ASSERT_NE(toolbar->Images(), nullptr);
+    RunOn(toolbar, "ActionResourceClone");
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    ASSERT_EQ(All<TToolbarResourceItem>().size(), 2u);
+    TToolbarResourceItem* copy = All<TToolbarResourceItem>().back();
+    ASSERT_NE(copy, toolbar);
+    ASSERT_TRUE(copy->NameIsInteger());
+    const int toolbarNumber = copy->NameInteger();
+    TCustomBitmapResourceItem* images = copy->Images();
+    ASSERT_NE(images, nullptr) << "the copy has no images";
+    EXPECT_NE(images, toolbar->Images());
+    EXPECT_NE(Form->FrameAtelier()->FindItemNode(images), nullptr) << "the copy's bitmap is in the tree";
+    EXPECT_EQ(images->Width(), toolbar->Images()->Width());
+    EXPECT_EQ(images->Height(), toolbar->Images()->Height());
+
+    std::vector<TDialogResourceItem*> dialogs = All<TDialogResourceItem>();
+    ASSERT_EQ(dialogs.size(), 1u);
+    RunOn(dialogs.front(), "ActionResourceClone");
+    dialogs = All<TDialogResourceItem>();
+    ASSERT_EQ(dialogs.size(), 2u);
+    TDialogResourceItem* about = dialogs.back();
+    ASSERT_TRUE(about->NameIsInteger());
+    const int dialogNumber = about->NameInteger();
+    ASSERT_GT(about->Items()->Count(), 0);
+    ASSERT_NE(about->Items()->Items(0)->TextID()->Symbol(), nullptr) << "the icon is named by number";
+    EXPECT_EQ(about->Items()->Items(0)->TextID()->Symbol()->Symbol(), QStringLiteral("IDR_MAINFRAME"));
+
+    CtrlS();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    EXPECT_FALSE(Form->Dirty());
+    const QString script = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))));
+    // Both About boxes' picture controls show the icon by its symbol.
+    EXPECT_EQ(script.count(QRegularExpression(QStringLiteral("^\\s*(ICON|CONTROL)\\s+IDR_MAINFRAME\\s*,"), QRegularExpression::MultilineOption)), 2)
+        << script.toStdString();
+    QString errors;
+    const auto records = Compiled(project, QStringLiteral("app.rc"), errors);
+    ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+    const auto record = [&](int Type, int Name) {
+        const auto found = records.find(QStringLiteral("#%1/#%2/0409").arg(Type).arg(Name));
+        return found == records.end() ? QByteArray() : found->second;
+    };
+    ASSERT_FALSE(record(RT_BITMAP, 128).isEmpty());
+    EXPECT_EQ(record(RT_BITMAP, toolbarNumber), record(RT_BITMAP, 128)) << "the copy's images are the original's";
+    EXPECT_EQ(record(241, toolbarNumber), record(241, 128));
+    // The copy's picture control shows icon 128, as the original's does.
+    const QByteArray iconReference("\xFF\xFF\x80\x00", 4);
+    ASSERT_TRUE(record(RT_DIALOG, 100).contains(iconReference));
+    EXPECT_TRUE(record(RT_DIALOG, dialogNumber).contains(iconReference)) << record(RT_DIALOG, dialogNumber).toHex(' ').toStdString();
+}
+
+namespace {
+
+// The Identifiers page of the window, its boxes and its symbol dialog answered as a person answers them.
+struct TAnswers {
+    std::deque<QString> Values;                          // typed in the symbol dialog; empty: Cancel
+    std::deque<QMessageBox::StandardButton> Buttons;     // the answers to the boxes
+    QStringList Boxes;                                   // "caption|text|default" of every box shown
+};
+
+} // namespace
+
+// A command's value typed on the Identifiers page as the value another command of the project holds:
+// asked first, naming that symbol and what uses it, No the default. No shows the dialog again and Cancel
+// then leaves the value, the module unmarked; Yes takes it. A value a read-only header's command holds
+// (the system's shared values), a value of another kind and a free value are taken without a word.
+TEST_F(ItemCommandsWindow, AValueAnotherCommandHoldsIsAskedAboutFirstInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const struct {
+        const char* Typed;
+        std::vector<QMessageBox::StandardButton> Buttons;
+        bool Taken;
+        const char* Asked; // what the box says; nullptr: no box
+    } cases[] = {
+        {"40001", {QMessageBox::No}, false,
+         "40001 is the value of IDM_OPEN, used by Menu IDR_MAIN, Accelerator IDR_MAIN.\r\rGive IDM_SAVE the same value? "
+         "C code that names both cannot tell them apart, and a switch on both does not compile."},
+        {"0x9C41", {QMessageBox::Yes}, true, "0x9C41 is the value of IDM_OPEN"},
+        {"40100", {}, true, nullptr},
+        {"1000", {}, true, nullptr},
+        {"40003", {}, true, nullptr},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        const QString project = OpenProject(QStringLiteral("commands%1").arg(++n), {{QStringLiteral("resource.h"), CommandsHeader},
+                                                                               {QStringLiteral("shared.h"), SharedHeader},
+                                                                               {QStringLiteral("app.rc"), CommandsScript}});
+        ASSERT_FALSE(Form->Dirty());
+        // The shared header is the system's kind: read-only.
+        const TResourceSymbolFile* shared = Module()->SymbolFile()->Files()->Find(QStringLiteral("shared.h"), true);
+        ASSERT_NE(shared, nullptr);
+        ASSERT_TRUE(shared->ReadOnly());
+        TSymbolsResourceItem* item = nullptr;
+        for (TCustomResourceItem* i : *Module()->Items())
+            if (auto* symbols = qobject_cast<TSymbolsResourceItem*>(i)) item = symbols;
+        auto* page = OpenEditor<TFrameAtelierSymbols>(item);
+        ASSERT_NE(page, nullptr);
+        TAnswers answers;
+        answers.Values = {QString::fromLatin1(c.Typed)};
+        if (!c.Taken) answers.Values.push_back(QString());
+        answers.Buttons.assign(c.Buttons.begin(), c.Buttons.end());
+        page->OnMessageBox = [&](const QString& Caption, const QString& Text, QMessageBox::Icon, QMessageBox::StandardButtons,
+                                 QMessageBox::StandardButton Default) {
+            answers.Boxes << Caption + QLatin1Char('|') + Text + QLatin1Char('|') + QString::number(int(Default));
+            if (answers.Buttons.empty()) return QMessageBox::Cancel;
+            const QMessageBox::StandardButton answer = answers.Buttons.front();
+            answers.Buttons.pop_front();
+            return answer;
+        };
+        page->OnExecuteEditSymbol = [&](TFormAtelierSymbolsEditSymbol& Dialog) {
+            if (answers.Values.empty()) return false;
+            const QString typed = answers.Values.front();
+            answers.Values.pop_front();
+            if (typed.isEmpty()) return false;
+            Dialog.SetValue(typed);
+            return true;
+        };
+        TResourceSymbol* save = Module()->Symbols()->Find(QStringLiteral("IDM_SAVE"));
+        ASSERT_NE(save, nullptr);
+        QTreeWidgetItem* row = page->FindSymbolRow(save);
+        ASSERT_NE(row, nullptr);
+        page->ListViewSymbols->scrollToItem(row);
+        Click(page->ListViewSymbols->viewport(), page->ListViewSymbols->visualItemRect(row).center());
+        auto* edit = page->findChild<QPushButton*>(QStringLiteral("ButtonEdit"));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->isEnabled());
+        Click(edit, edit->rect().center());
+
+        EXPECT_TRUE(answers.Values.empty()) << "the dialog was shown " << (c.Taken ? 1 : 2) << " times";
+        if (c.Asked) {
+            ASSERT_EQ(answers.Boxes.size(), 1) << answers.Boxes.join('\n').toStdString();
+            EXPECT_TRUE(answers.Boxes[0].startsWith(QStringLiteral("Value in use|") + QString::fromLatin1(c.Asked))) << answers.Boxes[0].toStdString();
+            EXPECT_TRUE(answers.Boxes[0].endsWith(QStringLiteral("|%1").arg(int(QMessageBox::No)))) << "No is the default";
+        } else {
+            EXPECT_TRUE(answers.Boxes.isEmpty()) << answers.Boxes.join('\n').toStdString();
+        }
+        EXPECT_EQ(save->LiteralValue(), c.Taken ? QString::fromLatin1(c.Typed) : QStringLiteral("40002"));
+        EXPECT_EQ(Form->Dirty(), c.Taken);
+        if (!c.Taken) continue;
+        // What was taken is what windres builds: the Save entry sends the value typed.
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        QString errors;
+        const auto records = Compiled(project, QStringLiteral("app.rc"), errors);
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        const QByteArray menu = records.count(QStringLiteral("#4/#200/0409")) ? records.at(QStringLiteral("#4/#200/0409")) : QByteArray();
+        const uint16_t value = uint16_t(QString::fromLatin1(c.Typed).toUInt(nullptr, 0));
+        const char bytes[] = {char(value & 0xFF), char(value >> 8), 0};
+        EXPECT_TRUE(menu.contains(QByteArray(QByteArray(bytes, 2) + QByteArray("&\0S\0", 4)))) << menu.toHex(' ').toStdString();
+    }
+}
+
+// Load Resource... on the icon, its file chosen again: the icon's type stays where it was in the tree, and
+// so does every other type.
+TEST_F(ItemCommandsWindow, LoadResourceKeepsTheTypesInTheirOrder)
+{
+    const QString project = OpenProject(QStringLiteral("frame"), FilesBelow(QString::fromLatin1(WizardFrame)));
+    const auto types = [&] {
+        QStringList names;
+        QTreeWidget* tree = Form->FrameAtelier()->TreeViewResources();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) names << tree->topLevelItem(i)->text(0);
+        return names;
+    };
+    const QStringList before = types();
+    TCustomResourceItem* icon = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (item->IsGroup() && item->ResourceType() == TResourceIdent::FromOrdinal(RT_GROUP_ICON)) icon = item;
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(before.indexOf(Form->FrameAtelier()->FindItemNode(icon)->parent()->text(0)), before.size() - 1)
+        << "the icon's type is not the last: a type made again at the end shows";
+    Prompts->OpenName = QDir(project).filePath(QStringLiteral("res/app.ico"));
+    RunOn(icon, "ActionResourceLoad");
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    EXPECT_EQ(types(), before);
+}
+
+// Add from file... of a resource script, a RES file and an icon: the module files are said to be added
+// as one resource each before anything is added (No the default: No adds nothing, Yes adds it as said,
+// Cancel ends the command); the icon is added without a word.
+TEST_F(ItemCommandsWindow, AddFromFileSaysWhatItDoesWithAModule)
+{
+    const QString project = OpenProject(QStringLiteral("commands"), {{QStringLiteral("resource.h"), CommandsHeader},
+                                                                    {QStringLiteral("shared.h"), SharedHeader},
+                                                                    {QStringLiteral("app.rc"), CommandsScript}});
+    const QString icon = QDir(project).filePath(QStringLiteral("app.ico"));
+    ASSERT_TRUE(QFile::copy(QString::fromLatin1(WizardFrame) + QStringLiteral("/res/app.ico"), icon));
+    // A RES file: what the program writes of a module with one menu.
+    const QString script = Dir.filePath(QStringLiteral("other.rc")), res = Dir.filePath(QStringLiteral("other.res"));
+    WriteAll(script, "1 MENU\nBEGIN\n MENUITEM \"One\", 100\nEND\n");
+    {
+        std::unique_ptr<TCustomResourceModule> other = TCustomResourceModule::LoadFromFile(script);
+        ASSERT_NE(other, nullptr);
+        other->SaveToFile(res);
+    }
+    const struct {
+        QString File;
+        IMainFormPrompts::TAnswer Answer;
+        bool Asked, Added;
+    } cases[] = {
+        {script, IMainFormPrompts::paNo, true, false},
+        {res, IMainFormPrompts::paCancel, true, false},
+        {res, IMainFormPrompts::paYes, true, true},
+        {script, IMainFormPrompts::paYes, true, true},
+        {icon, IMainFormPrompts::paNo, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File.toStdString() + " " + std::to_string(int(c.Answer)));
+        const int count = Module()->Items()->Count();
+        const bool dirty = Form->Dirty();
+        Prompts->Asked.clear();
+        Prompts->Answers = {c.Answer};
+        Prompts->OpenName = c.File;
+        QAction* add = Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceAddLoad"));
+        ASSERT_NE(add, nullptr);
+        add->trigger();
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        if (c.Asked) {
+            ASSERT_EQ(Prompts->Asked.size(), 1);
+            const QString name = QFileInfo(c.File).fileName();
+            EXPECT_TRUE(Prompts->Asked[0].startsWith(name + QStringLiteral(" is a module the program opens"))) << Prompts->Asked[0].toStdString();
+            EXPECT_TRUE(Prompts->Asked[0].contains(QRegularExpression(QStringLiteral("as the data of one new .+ resource named OTHER"))))
+                << Prompts->Asked[0].toStdString();
+        } else {
+            EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('|').toStdString();
+        }
+        EXPECT_EQ(Module()->Items()->Count() > count, c.Added);
+        EXPECT_EQ(Form->Dirty(), dirty || c.Added);
+    }
+}
+
+// Ins in the strings editor of a script whose header names the strings, "Added" typed, Ctrl+S: the new
+// string is named in the header (IDS_ as its neighbours) and its line puts the text in the column its
+// neighbours put theirs (one blank where they have one); windres builds the string under its name's value.
+TEST_F(ItemCommandsWindow, ANewStringLineIsNamedAndAlignedAsItsNeighboursInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const struct {
+        const char* Table;
+        int Column; // where the new line's literal starts; -1: one blank after the name
+    } cases[] = {
+        {"    IDS_TITLE               \"Title\"\r\n    IDS_READY               \"Ready\"\r\n", 28},
+        {"    IDS_TITLE \"Title\"\r\n    IDS_READY \"Ready\"\r\n", -1},
+        {"    IDS_TITLE,\t\"Title\"\r\n    IDS_READY,\t\"Ready\"\r\n", -1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Table);
+        const QByteArray script = QByteArray("#include <windows.h>\r\n#include \"resource.h\"\r\nLANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\r\n"
+                                             "STRINGTABLE\r\nBEGIN\r\n") + c.Table + "END\r\n";
+        const QString project = OpenProject(QStringLiteral("strings%1").arg(++n),
+                                            {{QStringLiteral("resource.h"), QByteArray("#define IDS_TITLE 1\r\n#define IDS_READY 2\r\n")},
+                                             {QStringLiteral("app.rc"), script}});
+        TStringListResourceItem* table = nullptr;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (auto* t = qobject_cast<TStringListResourceItem*>(item)) table = t;
+        ASSERT_NE(table, nullptr);
+        auto* frame = OpenEditor<TFrameAtelierStrings>(table);
+        ASSERT_NE(frame, nullptr);
+        TStringsListView* list = frame->ListViewStrings;
+        Click(list->viewport(), list->visualRect(list->model()->index(1, 1)).center());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+        Settle();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Added"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Settle();
+        ASSERT_EQ(table->Strings()->Count(), 3);
+        const TResourceStringsString* added = nullptr;
+        for (int i = 0; i < table->Strings()->Count(); ++i)
+            if (table->Strings()->Items(i)->Value() == QLatin1String("Added")) added = table->Strings()->Items(i);
+        ASSERT_NE(added, nullptr);
+        ASSERT_NE(added->ID()->Symbol(), nullptr) << "the new string has no name";
+        const QString name = added->ID()->Symbol()->Symbol();
+        EXPECT_TRUE(name.startsWith(QLatin1String("IDS_"))) << name.toStdString();
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const QString saved = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))));
+        const QString header = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("resource.h"))));
+        EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define\\s+%1\\s+%2\\b").arg(name).arg(added->IDValue()))))
+            << header.toStdString();
+        // Every line as read stays; the new one follows the last string.
+        const QString expected = QString::fromLatin1(script).replace(
+            QStringLiteral("END\r\n"),
+            QStringLiteral("    ") + name + QString(c.Column < 0 ? 1 : std::max<int>(1, c.Column - 4 - int(name.size())), QLatin1Char(' ')) +
+                QStringLiteral("\"Added\"\r\nEND\r\n"));
+        EXPECT_EQ(saved.toStdString(), expected.toStdString());
+        QString errors;
+        const auto records = Compiled(project, QStringLiteral("app.rc"), errors);
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        const QString key = QStringLiteral("#6/#%1/0409").arg((added->IDValue() >> 4) + 1);
+        ASSERT_EQ(records.count(key), 1u) << key.toStdString();
+        EXPECT_TRUE(records.at(key).contains(QByteArray("A\0d\0d\0e\0d\0", 10)));
+    }
+}
+
+// The program's own question for a copy's language: the languages by name, the given one shown first; a
+// key that moves down the list and Enter give the next one, Esc gives none and leaves the language.
+TEST(ItemCommandsLanguageQuestion, ListsTheLanguagesByNameAndGivesTheOneChosen)
+{
+    const std::unique_ptr<IMainFormPrompts> prompts = CreateMainFormPrompts();
+    const QList<uint16_t> offered{0, 0x0407, 0x040C};
+    const struct {
+        std::vector<Qt::Key> Keys;
+        bool Chosen;
+        uint16_t Language;
+    } cases[] = {{{Qt::Key_Down, Qt::Key_Return}, true, 0x0407}, {{Qt::Key_Escape}, false, 0x040C}, {{Qt::Key_Return}, true, 0x040C}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Language);
+        QStringList shown;
+        QString current;
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            auto* combo = dialog->findChild<QComboBox*>();
+            if (!combo) return;
+            for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+            current = combo->currentText();
+            for (const Qt::Key key : c.Keys) QTest::keyClick(key == Qt::Key_Down ? static_cast<QWidget*>(combo) : dialog, key);
+            answered = true;
+        });
+        // The first case starts on neutral; the others on French.
+        uint16_t language = c.Keys.size() == 2 ? 0 : 0x040C;
+        const uint16_t before = language;
+        const bool chosen = prompts->ChooseLanguage(nullptr, QStringLiteral("The language of the copy of 101:"), offered, language);
+        ASSERT_TRUE(answered) << "no question was shown";
+        EXPECT_EQ(shown, (QStringList{LanguageIDToString(0), LanguageIDToString(0x0407), LanguageIDToString(0x040C)}));
+        EXPECT_EQ(current, LanguageIDToString(before));
+        EXPECT_EQ(chosen, c.Chosen);
+        EXPECT_EQ(language, c.Language);
+    }
+}
+
+} // namespace item_commands_window_test
