@@ -488,9 +488,18 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
         copied.insert(key);
     }
     if (BackedUp) BackedUp->unite(copied);
+    // A file written anew over one that was there keeps that one's permissions (the new content comes in
+    // by a rename), unless the save gives it others.
+    std::vector<std::pair<QString, QFileDevice::Permissions>> permissions;
+    for (const TRCPendingFile* file : changed) {
+        if (file->Permissions)
+            permissions.emplace_back(file->FileName, file->Permissions);
+        else if (QFileInfo::exists(file->FileName))
+            permissions.emplace_back(file->FileName, QFileInfo(file->FileName).permissions());
+    }
     staged.Commit();
-    for (const TRCPendingFile* file : changed)
-        if (file->Permissions) QFile::setPermissions(file->FileName, file->Permissions);
+    for (const TRCPendingFile& f : Files) qWarning("DBG pending %s perm %x changed %d", qPrintable(f.FileName), int(f.Permissions), int(std::find(changed.begin(), changed.end(), &f) != changed.end()));
+    for (const auto& [name, given] : permissions) QFile::setPermissions(name, given);
 }
 
 // TResourceModuleWriterRC
@@ -888,8 +897,10 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
     if (write) {
         WriteFile(fileName, data);
         // A copy of a header no one may write (saved under another name or elsewhere) stays so.
+        // The entry WriteFile filled may be one the splice made before, not the last one.
         if (FSaveContext && !disk.FileName.isEmpty() && disk.FileName != absolute)
-            FSaveContext->PendingFiles.back().Permissions = CopyPermissions(disk.FileName);
+            if (TRCPendingFile* pending = PendingFile(fileName))
+                if (const QFileDevice::Permissions permissions = CopyPermissions(disk.FileName)) pending->Permissions = permissions;
     }
     File->SetModified(false);
     // A file left as it was, and never read, holds what it held: nothing is known of its lines.

@@ -261,12 +261,12 @@ std::vector<TCase> Cases()
         // A string of the fragment's table: its name goes to the header the fragment includes.
         {.Name = "TwoResourceHNewString", .Form = "project-files/two-resource-h", .Script = "app.rc", .Edit = NewString(0x0409, 2320, 2321, "More", "IDS_MORE"),
          .SavedAs = "app.rc",
-         .Changes = {{"sub/strings.rc", "  IDS_OTHER \"Other component\"\n", "  IDS_OTHER \"Other component\"\n  IDS_MORE \"More\"\n"},
+         .Changes = {{"sub/strings.rc", "  IDS_OTHER \"Other component\"\n", "  IDS_OTHER \"Other component\"\n  IDS_MORE  \"More\"\n"},
                      {"sub/resource.h", "#define IDS_OTHER 2320\n", "#define IDS_OTHER 2320\n#define IDS_MORE 2321\n"}},
          .EditedKey = "#6/#146/0409", .NewText = "More"},
         {.Name = "IncludedFragmentNewString", .Form = "project-files/included-fragment", .Script = "app.rc", .Edit = NewString(0x0409, 100, 101, "New", "IDS_NEW"),
          .SavedAs = "app.rc",
-         .Changes = {{"strings.rc", "  IDS_HELLO   \"Hello\"\n", "  IDS_HELLO   \"Hello\"\n  IDS_NEW \"New\"\n"},
+         .Changes = {{"strings.rc", "  IDS_HELLO   \"Hello\"\n", "  IDS_HELLO   \"Hello\"\n  IDS_NEW     \"New\"\n"},
                      {"resource.h", "#define IDS_HELLO 100\n", "#define IDS_HELLO 100\n#define IDS_NEW 101\n"}},
          .EditedKey = "#6/#7/0409", .NewText = "New"},
         // Saved beside under another name: the files it names anew are copies, the .rc2 of definitions too.
@@ -291,7 +291,7 @@ std::vector<TCase> Cases()
          .Edit = NewString(0x0409, 101, 102, "Two", "IDS_TWO"), .SavedAs = "elsewhere/copy/app.rc",
          .Copies = {{"elsewhere/copy/app.rc", "project/app.rc"}, {"elsewhere/copy/resource.h", "project/resource.h"}},
          .Changes = {{"elsewhere/copy/app.rc", "#include \"..\\common\\shared.h\"", "#include \"..\\..\\common\\shared.h\""},
-                     {"elsewhere/copy/app.rc", "    IDS_SHARED              \"Shared\"\r\n", "    IDS_SHARED              \"Shared\"\r\n    IDS_TWO \"Two\"\r\n"},
+                     {"elsewhere/copy/app.rc", "    IDS_SHARED              \"Shared\"\r\n", "    IDS_SHARED              \"Shared\"\r\n    IDS_TWO                 \"Two\"\r\n"},
                      {"elsewhere/copy/resource.h", "#define IDS_TITLE                       101\r\n",
                       "#define IDS_TITLE                       101\r\n#define IDS_TWO                         102\r\n"}},
          .EditedKey = "#6/#7/0409", .NewText = "Two"},
@@ -299,7 +299,7 @@ std::vector<TCase> Cases()
         {.Name = "CodePage1252NewString", .Form = "scripts-as-read/codepage-1252", .Script = "app.rc",
          .Edit = NewString(0x040C, 2, 3, "Gr\xc3\xb6\xc3\x9f" "e", nullptr), .SavedAs = "app.rc",
          .Changes = {{"app.rc", "    2                       \"Ma\xeetre \xe0 bord\"    /* kept */\r\n",
-                      "    2                       \"Ma\xeetre \xe0 bord\"    /* kept */\r\n    3 \"Gr\xf6\xdf" "e\"\r\n"}},
+                      "    2                       \"Ma\xeetre \xe0 bord\"    /* kept */\r\n    3                       \"Gr\xf6\xdf" "e\"\r\n"}},
          .EditedKey = "#6/#1/040c", .NewText = "Gr\xc3\xb6\xc3\x9f" "e"},
         // So is a new table, in a language the script had none of.
         {.Name = "CodePage1252NewTable", .Form = "scripts-as-read/codepage-1252", .Script = "app.rc",
