@@ -169,6 +169,50 @@ double LaidOutArea(const TPictureAttributes& Attributes, QSize Picture)
     const double h = height ? *height : width ? *width * Picture.height() / Picture.width() : Picture.height();
     return std::max(1.0, w * h);
 }
+
+// One tag of a page: its name in lower case, whether it ends an element, where it starts and ends.
+struct THtmlTag {
+    QString Name;
+    bool Closing = false;
+    qsizetype Start = 0, NameEnd = 0, End = 0;
+};
+
+// Walks the tags of a page in order, as the document's reader finds them: comments, "<!DOCTYPE" and
+// "<?xml" are skipped whole, and a '<' that starts no name is text. Each tag resumes after its end unless
+// the caller resumes elsewhere (after a raw-text element's content).
+class THtmlTagWalker {
+public:
+    explicit THtmlTagWalker(const QString& Html) : FHtml(Html) {}
+
+    bool Next(THtmlTag& Tag)
+    {
+        while ((FAt = FHtml.indexOf(QLatin1Char('<'), FAt)) >= 0) {
+            if (FHtml.mid(FAt, 4) == QLatin1String("<!--")) {
+                const qsizetype end = FHtml.indexOf(QLatin1String("-->"), FAt + 4);
+                FAt = end < 0 ? FHtml.size() : end + 3;
+                continue;
+            }
+            const bool closing = FAt + 1 < FHtml.size() && FHtml.at(FAt + 1) == QLatin1Char('/');
+            const qsizetype nameStart = FAt + (closing ? 2 : 1);
+            qsizetype nameEnd = nameStart;
+            while (nameEnd < FHtml.size() && IsNameChar(FHtml.at(nameEnd))) ++nameEnd;
+            if (nameEnd == nameStart) {
+                const QChar next = FAt + 1 < FHtml.size() ? FHtml.at(FAt + 1) : QChar();
+                FAt = next == QLatin1Char('!') || next == QLatin1Char('?') ? TagEnd(FHtml, FAt) : FAt + 1;
+                continue;
+            }
+            Tag = {FHtml.mid(nameStart, nameEnd - nameStart).toLower(), closing, FAt, nameEnd, TagEnd(FHtml, FAt)};
+            FAt = Tag.End;
+            return true;
+        }
+        return false;
+    }
+    void ResumeAt(qsizetype At) { FAt = At; }
+
+private:
+    const QString& FHtml;
+    qsizetype FAt = 0;
+};
 } // namespace
 
 QString CheckHtmlBounds(const QString& Html, const THtmlPictureSize& PictureSize, const THtmlBounds& Bounds)
@@ -191,35 +235,22 @@ QString CheckHtmlBounds(const QString& Html, const THtmlPictureSize& PictureSize
                 .arg(Bounds.PictureReferences);
         return {};
     };
-    qsizetype at = 0;
-    while ((at = Html.indexOf(QLatin1Char('<'), at)) >= 0) {
-        if (Html.mid(at, 4) == QLatin1String("<!--")) {
-            const qsizetype end = Html.indexOf(QLatin1String("-->"), at + 4);
-            at = end < 0 ? Html.size() : end + 3;
-            continue;
-        }
-        const bool closing = at + 1 < Html.size() && Html.at(at + 1) == QLatin1Char('/');
-        qsizetype nameStart = at + (closing ? 2 : 1), nameEnd = nameStart;
-        while (nameEnd < Html.size() && IsNameChar(Html.at(nameEnd))) ++nameEnd;
-        if (nameEnd == nameStart) {
-            const QChar next = at + 1 < Html.size() ? Html.at(at + 1) : QChar();
-            at = next == QLatin1Char('!') || next == QLatin1Char('?') ? TagEnd(Html, at) : at + 1;
-            continue;
-        }
-        const QString name = Html.mid(nameStart, nameEnd - nameStart).toLower();
-        const qsizetype end = TagEnd(Html, at);
-        if (closing) {
+    THtmlTagWalker walker(Html);
+    THtmlTag tag;
+    while (walker.Next(tag)) {
+        const QString& name = tag.Name;
+        const qsizetype end = tag.End;
+        if (tag.Closing) {
             // Closes its element and those opened inside it; the search is short: the depth is bounded.
             for (size_t i = open.size(); i-- > 0;)
                 if (open[i] == name) {
                     pop(i);
                     break;
                 }
-            at = end;
             continue;
         }
         while (!open.empty() && ClosesOpen(name, open.back())) pop(open.size() - 1);
-        const TPictureAttributes attributes = ReadPictureAttributes(Html, nameEnd, end);
+        const TPictureAttributes attributes = ReadPictureAttributes(Html, tag.NameEnd, end);
         if (name == QLatin1String("img") && !attributes.Src.isEmpty()) {
             if (QString refused = reference(); !refused.isEmpty()) return refused;
             QString source = attributes.Src.trimmed();
@@ -253,7 +284,6 @@ QString CheckHtmlBounds(const QString& Html, const THtmlPictureSize& PictureSize
                         .arg(Bounds.TableWork);
             }
         }
-        at = end;
     }
     return {};
 }
@@ -264,34 +294,20 @@ THtmlPieces CutHtmlPieces(const QString& Html, qsizetype PieceChars)
     std::vector<QString> open;
     qsizetype bodyStart = -1, pieceStart = -1;
     std::vector<qsizetype> cuts;
-    qsizetype at = 0;
-    while ((at = Html.indexOf(QLatin1Char('<'), at)) >= 0) {
-        if (Html.mid(at, 4) == QLatin1String("<!--")) {
-            const qsizetype end = Html.indexOf(QLatin1String("-->"), at + 4);
-            at = end < 0 ? Html.size() : end + 3;
-            continue;
-        }
-        const bool closing = at + 1 < Html.size() && Html.at(at + 1) == QLatin1Char('/');
-        qsizetype nameStart = at + (closing ? 2 : 1), nameEnd = nameStart;
-        while (nameEnd < Html.size() && IsNameChar(Html.at(nameEnd))) ++nameEnd;
-        if (nameEnd == nameStart) {
-            // "<!DOCTYPE", "<?xml" and the like are skipped whole; a '<' of the text is text.
-            const QChar next = at + 1 < Html.size() ? Html.at(at + 1) : QChar();
-            at = next == QLatin1Char('!') || next == QLatin1Char('?') ? TagEnd(Html, at) : at + 1;
-            continue;
-        }
-        const QString name = Html.mid(nameStart, nameEnd - nameStart).toLower();
-        const qsizetype end = TagEnd(Html, at);
+    THtmlTagWalker walker(Html);
+    THtmlTag tag;
+    while (walker.Next(tag)) {
+        const QString& name = tag.Name;
+        const bool closing = tag.Closing;
+        const qsizetype at = tag.Start, end = tag.End;
         if (bodyStart < 0) {
             if (!closing && name == QLatin1String("body")) {
                 bodyStart = end;
                 pieceStart = end;
             } else if (!closing && IsRawText(name)) {
                 const qsizetype close = Html.indexOf(QLatin1String("</") + name, end, Qt::CaseInsensitive);
-                at = close < 0 ? Html.size() : close;
-                continue;
+                walker.ResumeAt(close < 0 ? Html.size() : close);
             }
-            at = end;
             continue;
         }
         if (closing) {
@@ -303,7 +319,6 @@ THtmlPieces CutHtmlPieces(const QString& Html, qsizetype PieceChars)
                     open.resize(i);
                     break;
                 }
-            at = end;
             continue;
         }
         while (!open.empty() && ClosesOpen(name, open.back())) open.pop_back();
@@ -314,7 +329,7 @@ THtmlPieces CutHtmlPieces(const QString& Html, qsizetype PieceChars)
         const bool selfClosed = end >= 2 && Html.at(end - 2) == QLatin1Char('/');
         if (IsRawText(name)) {
             const qsizetype close = Html.indexOf(QLatin1String("</") + name, end, Qt::CaseInsensitive);
-            at = close < 0 ? Html.size() : close;
+            walker.ResumeAt(close < 0 ? Html.size() : close);
             continue;
         }
         if (!IsVoid(name) && !selfClosed) open.push_back(name);
@@ -322,7 +337,6 @@ THtmlPieces CutHtmlPieces(const QString& Html, qsizetype PieceChars)
             cuts.clear();
             break;
         }
-        at = end;
     }
     if (bodyStart < 0 || cuts.empty()) {
         result.Pieces = {Html};
