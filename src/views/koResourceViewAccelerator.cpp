@@ -1,5 +1,6 @@
 #include "koResourceViewAccelerator.h"
 
+#include "ListRowsModel.h"
 #include "ReportListView.h"
 #include "kinds/koResourceItemAccelerator.h"
 #include "model/koResourcesIdentifier.h"
@@ -66,9 +67,9 @@ void RestoreEntries(TAcceleratorResourceItem& Table, const QByteArray& Content)
 } // namespace
 
 // The entries a save writes (those with a key), read from the table as their rows are shown.
-class TAcceleratorListModel : public QAbstractTableModel {
+class TAcceleratorListModel : public TListRowsModel {
 public:
-    explicit TAcceleratorListModel(TAcceleratorResourceItemView* View) : QAbstractTableModel(View), FView(View) {}
+    explicit TAcceleratorListModel(TAcceleratorResourceItemView* View) : TListRowsModel(3, View), FView(View) {}
 
     // The table's entries taken again: which are listed, nothing more.
     void Reload()
@@ -85,7 +86,6 @@ public:
         endResetModel();
     }
     int rowCount(const QModelIndex& Parent) const override { return Parent.isValid() ? 0 : int(FRows.size()); }
-    int columnCount(const QModelIndex& Parent) const override { return Parent.isValid() ? 0 : 3; }
     QVariant data(const QModelIndex& Index, int Role) const override
     {
         if (Role != Qt::DisplayRole || !Index.isValid() || size_t(Index.row()) >= FRows.size()) return {};
@@ -99,28 +99,10 @@ public:
         default: return accelerator->AcceleratorType() == atVirtual ? QStringLiteral("Virtual key") : QStringLiteral("ASCII key");
         }
     }
-    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override
-    {
-        if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole) return {};
-        return FCaptions.value(Section);
-    }
-    bool setHeaderData(int Section, Qt::Orientation Orientation, const QVariant& Value, int Role) override
-    {
-        if (Orientation != Qt::Horizontal || Role != Qt::EditRole || Section < 0 || Section >= 3) return false;
-        while (FCaptions.size() <= Section) FCaptions.append(QString());
-        FCaptions[Section] = Value.toString();
-        Q_EMIT headerDataChanged(Orientation, Section, Section);
-        return true;
-    }
-    Qt::ItemFlags flags(const QModelIndex& Index) const override
-    {
-        return Index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
-    }
 
 private:
     TAcceleratorResourceItemView* FView;
     std::vector<int> FRows;
-    QStringList FCaptions;
 };
 
 TAcceleratorResourceItemView::TAcceleratorResourceItemView(QWidget* Parent) : TCustomResourceItemView(Parent)

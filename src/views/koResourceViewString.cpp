@@ -1,5 +1,6 @@
 #include "koResourceViewString.h"
 
+#include "ListRowsModel.h"
 #include "ReportListView.h"
 #include "kinds/koResourceItemMessageTable.h"
 #include "kinds/koResourceItemString.h"
@@ -66,9 +67,9 @@ QString UnescapedText(const QString& Text)
 }
 
 // Rows on demand: a table of tens of thousands of strings costs nothing until rows are shown.
-class TStringListModel : public QAbstractTableModel {
+class TStringListModel : public TListRowsModel {
 public:
-    explicit TStringListModel(TStringResourceItemView* View) : QAbstractTableModel(View), FView(View) {}
+    explicit TStringListModel(TStringResourceItemView* View) : TListRowsModel(2, View), FView(View) {}
 
     void SetCount(int Count)
     {
@@ -77,7 +78,6 @@ public:
         endResetModel();
     }
     int rowCount(const QModelIndex& Parent) const override { return Parent.isValid() ? 0 : FCount; }
-    int columnCount(const QModelIndex& Parent) const override { return Parent.isValid() ? 0 : 2; }
     QVariant data(const QModelIndex& Index, int Role) const override
     {
         if (Role != Qt::DisplayRole || !Index.isValid()) return {};
@@ -85,28 +85,10 @@ public:
         if (!FView->ListViewStringsData(Index.row(), id, caption)) return {};
         return Index.column() == 0 ? id : caption;
     }
-    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override
-    {
-        if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole) return {};
-        return FCaptions.value(Section);
-    }
-    bool setHeaderData(int Section, Qt::Orientation Orientation, const QVariant& Value, int Role) override
-    {
-        if (Orientation != Qt::Horizontal || Role != Qt::EditRole || Section < 0 || Section >= 2) return false;
-        while (FCaptions.size() <= Section) FCaptions.append(QString());
-        FCaptions[Section] = Value.toString();
-        Q_EMIT headerDataChanged(Orientation, Section, Section);
-        return true;
-    }
-    Qt::ItemFlags flags(const QModelIndex& Index) const override
-    {
-        return Index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
-    }
 
 private:
     TStringResourceItemView* FView;
     int FCount = 0;
-    QStringList FCaptions;
 };
 
 TStringResourceItemView::TStringResourceItemView(QWidget* Parent) : TCustomResourceItemView(Parent)
