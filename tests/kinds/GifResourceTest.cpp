@@ -720,4 +720,78 @@ TEST(GifResources, FramesDecodeWhenShownAndDamageStaysWithItsFrame)
     EXPECT_TRUE(saved() == res) << "typed back: the bytes read";
 }
 
+
+
+// 40,000 frames of 1 x 1 and, at Shown, one of the whole 3 x 2 screen, over a global map of 4 colours.
+TGifRecipe ManyTinyFrames(int Count, int Shown)
+{
+    TGifRecipe recipe;
+    recipe.Width = 3;
+    recipe.Height = 2;
+    recipe.Loop = 0;
+    recipe.GlobalMap = {RGBColor(255, 0, 0), RGBColor(0, 128, 0), RGBColor(0, 0, 255), RGBColor(250, 240, 10)};
+    recipe.Frames.reserve(size_t(Count));
+    for (int i = 0; i < Count; ++i) {
+        TFrameRecipe frame = i == Shown ? Frame(0, 0, 3, 2, Indices({3, 1, 0, 2, 2, 1}))
+                                        : Frame(i % 3, i % 2, 1, 1, Indices({i % 4}));
+        frame.Control = true;
+        frame.Delay = 10;
+        recipe.Frames.push_back(frame);
+    }
+    return recipe;
+}
+
+// Opening a module with a GIF of 40,000 frames decodes none of them; the frame shown is decoded alone and
+// shows the pixels ImageMagick reads for that frame; saved unchanged (a frame shown or not), the module
+// gives the bytes it was read from.
+TEST(GifResources, ManyFramesDecodeWhenShownAndSaveAsReadInterop)
+{
+    const QString convert = FindPeerTool("convert");
+    if (convert.isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
+    const int count = 40000, shown = 31234;
+    const QByteArray file = MakeGif(ManyTinyFrames(count, shown));
+    const QByteArray res = GifRes(file);
+    TGifModule opened(res);
+    opened.Module->AfterLoad(); // as the program's reading ends
+    TGIFResourceItem* item = opened.Item;
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->FrameCount(), count);
+    const auto decoded = [item] {
+        int n = 0;
+        for (int i = 0; i < item->Image().FrameCount(); ++i) n += item->Image().Frames(i)->PixelsPending() ? 0 : 1;
+        return n;
+    };
+    EXPECT_EQ(decoded(), 0) << "opening decodes no frame";
+
+    TGIFResourceItemFrame* frame = item->Frame(shown);
+    std::unique_ptr<TBitmap> bitmap, mask, inverse;
+    frame->GetBitmaps(bitmap, mask, inverse);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(decoded(), 1) << "only the frame shown is decoded";
+
+    QTemporaryDir temp;
+    const QString path = QDir(temp.path()).filePath("many.gif");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+    const TPeerToolResult read =
+        RunPeerTool(convert, {QStringLiteral("%1[%2]").arg(path).arg(shown), "-depth", "8", "rgb:-"}, 120000);
+    ASSERT_TRUE(read.Ok()) << read.Describe().toStdString();
+    ASSERT_EQ(read.Out.size(), 3 * 2 * 3);
+    const QImage seen = frame->Frame()->ToQImage();
+    ASSERT_EQ(seen.size(), QSize(3, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const auto* rgb = reinterpret_cast<const uint8_t*>(read.Out.constData()) + (y * 3 + x) * 3;
+            EXPECT_EQ(seen.pixel(x, y), qRgb(rgb[0], rgb[1], rgb[2])) << x << "," << y;
+            EXPECT_EQ(bitmap->PixelIndex(x, y), uint8_t(Indices({3, 1, 0, 2, 2, 1})[y * 3 + x])) << x << "," << y;
+        }
+
+    TBytesStream unedited;
+    TResourceModuleWriterRes().SaveToStream(opened.Module.get(), unedited, QString(), QString());
+    EXPECT_TRUE(unedited.Bytes() == res) << "nothing changed: the bytes read";
+    EXPECT_FALSE(opened.Module->Modified()) << "showing a frame changes nothing";
+}
+
 } // namespace gif_resource_test

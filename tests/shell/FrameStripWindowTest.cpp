@@ -8,6 +8,8 @@
 
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemGIF.h"
+#include "model/koResourceModuleRes.h"
+#include "platform/Streams.h"
 #include "shell/koAtelierFrameCommands.h"
 #include "shell/koTreeView.h"
 #include "views/koResourceViewGraphics.h"
@@ -17,6 +19,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QMenu>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -223,16 +226,39 @@ TEST_F(FrameStripWindow, ARowsMenuActsOnItsFrameAndTheRowsInSightShowTheirThumbn
 
 // An animation of 40,000 frames: the list scrolled as a person scrolls it (the wheel, the scroll bar) shows at
 // each place the rows of that place, numbered from it and painted with their own frames, and a click there
-// chooses that frame.
+// chooses that frame. Opening it decodes no frame's pixels: only the frames chosen are decoded, and saved
+// unchanged the module gives the bytes it was read from.
 class FrameStripManyFrames : public FrameStripWindow {
 protected:
     int Frames() const override { return 40000; }
+    // The frames decoded that no row in sight or choice showed.
+    QList<int> DecodedUnshown() const
+    {
+        QList<int> unshown;
+        for (int i = 0; i < Gif->Image().FrameCount(); ++i)
+            if (!Gif->Image().Frames(i)->PixelsPending() && !Shown.contains(i)) unshown.append(i);
+        return unshown;
+    }
+    // Notes the rows in sight and the row chosen.
+    void NoteShown()
+    {
+        for (int row = 0; row < Strip->Count(); ++row) {
+            const QRect rect = Strip->RowRect(row);
+            if (rect.top() > Strip->viewport()->height()) break;
+            if (Strip->viewport()->rect().intersects(rect)) Shown.insert(row);
+        }
+        Shown.insert(Strip->CurrentRow());
+    }
+    QSet<int> Shown;
 };
 
 TEST_F(FrameStripManyFrames, RowsScrolledToShowTheirOwnFramesAndAClickChoosesTheOneUnderIt)
 {
     ASSERT_EQ(Strip->Count(), Frames());
     EXPECT_EQ(Strip->viewport()->findChildren<QWidget*>().size(), 0);
+    NoteShown();
+    EXPECT_LE(Shown.size(), 40);
+    EXPECT_EQ(DecodedUnshown(), QList<int>()) << "frames decoded before they are shown";
     QScrollBar* bar = Strip->verticalScrollBar();
     ASSERT_TRUE(bar->isVisible());
     const auto wheel = [this](int Notches) {
@@ -270,7 +296,14 @@ TEST_F(FrameStripManyFrames, RowsScrolledToShowTheirOwnFramesAndAClickChoosesThe
         EXPECT_EQ(Strip->CurrentRow(), middle);
         EXPECT_EQ(Atelier()->FrameResourceItem(), Gif->Items()->Items(middle));
         EXPECT_TRUE(Holds(Preview(), FrameRgb(middle)));
+        NoteShown();
+        EXPECT_EQ(DecodedUnshown(), QList<int>()) << "frames decoded that were not shown";
     }
+    QFile read(Dir.filePath(QStringLiteral("frames.res")));
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    TBytesStream saved;
+    TResourceModuleWriterRes().SaveToStream(Atelier()->ResourceModule(), saved, QString(), QString());
+    EXPECT_TRUE(saved.Bytes() == read.readAll()) << "frames shown, nothing changed: the bytes read";
 }
 
 // The chosen row follows its item through every change of the list, and each row keeps its item.
