@@ -498,7 +498,6 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
             permissions.emplace_back(file->FileName, QFileInfo(file->FileName).permissions());
     }
     staged.Commit();
-    for (const TRCPendingFile& f : Files) qWarning("DBG pending %s perm %x changed %d", qPrintable(f.FileName), int(f.Permissions), int(std::find(changed.begin(), changed.end(), &f) != changed.end()));
     for (const auto& [name, given] : permissions) QFile::setPermissions(name, given);
 }
 
