@@ -357,8 +357,11 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
 
     std::map<int, std::vector<QByteArray>> inserts;
     std::vector<QByteArray> newIncludes;
+    // Only an include new since the file was read is added: one it held then stands in its text, perhaps
+    // spelled otherwise (a header known by its path from the script, included by its name beside it).
     for (qsizetype i = 0; i < Update.Includes.size(); ++i)
-        if (!includePlaced[size_t(i)] && wantedIncludes.value(Update.Includes[i].toLower()) == i)
+        if (!includePlaced[size_t(i)] && wantedIncludes.value(Update.Includes[i].toLower()) == i &&
+            !knownIncludes.contains(Update.Includes[i].toLower()))
             newIncludes.push_back(Update.IncludeLine(Update.Includes[i]));
     if (!newIncludes.empty()) {
         if (lastInclude >= 0) {

@@ -279,6 +279,16 @@ std::vector<TCase> Cases()
         {.Name = "Rc2DefinesSavedElsewhere", .Form = "project-files/rc2-defines", .Script = "app.rc", .Edit = {}, .SavedAs = "elsewhere/app.rc",
          .Copies = {{"elsewhere/app.rc", "app.rc"}, {"elsewhere/resource.h", "resource.h"}, {"elsewhere/commands.h", "commands.h"}, {"elsewhere/names.rc2", "names.rc2"}},
          .ReadOnly = {"commands.h"}},
+        // A fragment of another folder that includes its own resource.h: carried as it is, still building.
+        {.Name = "TwoResourceHSavedElsewhere", .Form = "project-files/two-resource-h", .Script = "app.rc", .Edit = {},
+         .SavedAs = "elsewhere/app.rc",
+         .Copies = {{"elsewhere/app.rc", "app.rc"}, {"elsewhere/resource.h", "resource.h"},
+                    {"elsewhere/sub/resource.h", "sub/resource.h"}, {"elsewhere/sub/strings.rc", "sub/strings.rc"}}},
+        {.Name = "TwoResourceHSavedBeside", .Form = "project-files/two-resource-h", .Script = "app.rc", .Edit = {},
+         .SavedAs = "main2.rc",
+         .Copies = {{"main2.rc", "app.rc"}, {"main2_resource.h", "resource.h"}, {"sub/main2_strings.rc", "sub/strings.rc"}},
+         .Changes = {{"main2.rc", "#include \"resource.h\"", "#include \"main2_resource.h\""},
+                     {"main2.rc", "#include \"sub/strings.rc\"", "#include \"sub/main2_strings.rc\""}}},
         // A header shared from outside the project: reached from the new place, in the script's separators.
         {.Name = "OutsideIncludeSavedElsewhere", .Form = "project-files/outside-include", .Script = "project/app.rc", .Edit = {},
          .SavedAs = "elsewhere/copy/app.rc",
