@@ -886,8 +886,8 @@ void TFormMain::LoadFile(const QString& FileName)
             const TResourceProgress progress = [this](TCustomResourceModuleFiler*, TResourceProgressStage stage, int current,
                                                       int maximum, const QString& msg, void*) {
                 // The window is closing, or the person asked to stop: a module nobody will see is not
-                // worth finishing.
-                if (FCloseWhenDone || FOpenCancelled) Abort();
+                // worth finishing. The end of a stage still clears the status bar.
+                if (stage != psEnd && (FCloseWhenDone || FOpenCancelled)) Abort();
                 ShowProgress(stage, current, maximum, msg);
             };
             FFrameAtelier->LoadFromFile(name, progress);
@@ -1240,6 +1240,15 @@ void TFormMain::OpenCommandLine(const QStringList& Arguments)
     try {
         LoadFile(Arguments.first());
     } catch (...) {
+        // An open the person stopped is no failure: the window stays, with its empty module.
+        if (FOpenCancelled && !FCloseWhenDone) {
+            try {
+                throw;
+            } catch (const EAbort&) {
+                return;
+            } catch (...) {
+            }
+        }
         ExceptionFilter(std::current_exception());
         FClosing = true;
         QTimer::singleShot(0, qApp, &QApplication::quit);

@@ -1,7 +1,7 @@
 // File > Open of a big script can be stopped while its compile runs: the status bar's Cancel (clicked, or
 // Esc) reaches the window although the open keeps other input back, the open stops, the module open
-// before stays as it was, and the Messages pane says the open was cancelled. The same file then opens in
-// full. The click comes from the compile's first line handed to the window, so it lands while the compile
+// before stays as it was, the status bar is cleared, and the Messages pane says the open was cancelled;
+// a file named on the command line leaves the window open. The same file then opens in full. The click comes from the compile's first line handed to the window, so it lands while the compile
 // runs on its worker, whatever the machine's speed.
 #include "MainWindowTesting.h"
 #include "model/koResourcesMessages.h"
@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QProgressBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -88,13 +90,15 @@ TEST_F(CancelOpenWindow, CancelDuringTheCompileKeepsThePreviousModuleAndTheFileO
 
     struct TCase {
         const char* Name;
-        bool Previous; // a module was open before (else the new, empty one)
-        bool ByKey;    // Esc rather than a click
+        bool Previous;    // a module was open before (else the new, empty one)
+        bool ByKey;       // Esc rather than a click
+        bool CommandLine; // the file named on the command line rather than chosen with File > Open
     };
     const TCase cases[] = {
-        {"click, a script open before", true, false},
-        {"Esc, a script open before", true, true},
-        {"click, nothing open before", false, false},
+        {"click, a script open before", true, false, false},
+        {"Esc, a script open before", true, true, false},
+        {"click, nothing open before", false, false, false},
+        {"Esc, the file named on the command line", false, true, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -124,8 +128,21 @@ TEST_F(CancelOpenWindow, CancelDuringTheCompileKeepsThePreviousModuleAndTheFileO
             else
                 QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, cancel->mapTo(Form.get(), cancel->rect().center()));
         };
-        Open(big);
+        // The program ends when the command line's file fails to open: a cancel is no failure.
+        bool quit = false;
+        if (c.CommandLine) {
+            // As at start-up: the open runs within the application's loop, which a quit ends with 0.
+            QTimer::singleShot(0, Form.get(), [&] {
+                Form->OpenCommandLine({big});
+                QTimer::singleShot(200, qApp, [] { QCoreApplication::exit(1); });
+            });
+            quit = QApplication::exec() == 0;
+        } else {
+            Open(big);
+        }
         Watch->OnMessage = nullptr;
+        EXPECT_FALSE(quit) << "the program ended";
+        EXPECT_TRUE(Form->isVisible());
         ASSERT_TRUE(clicked);
         EXPECT_TRUE(cancelShown);
         EXPECT_FALSE(compiledBeforeCancel) << "the compile ran to its end";
@@ -136,6 +153,8 @@ TEST_F(CancelOpenWindow, CancelDuringTheCompileKeepsThePreviousModuleAndTheFileO
         EXPECT_EQ(Form->FrameAtelier()->ResourceModule()->Items()->Count(), itemsBefore);
         EXPECT_FALSE(Form->FrameAtelier()->ResourceModule()->Modified());
         EXPECT_FALSE(Form->CancelOpenButton()->isVisible());
+        EXPECT_EQ(Form->StatusText(0), QString()) << "the status bar still says what was stopped";
+        EXPECT_FALSE(Form->ProgressBar()->isVisible());
         EXPECT_TRUE(Messages().contains(QStringLiteral("Opening \"%1\" was cancelled").arg(big))) << Messages().join('\n').toStdString();
         EXPECT_FALSE(typedMeanwhile);
 
