@@ -36,6 +36,8 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -52,6 +54,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 #include <QWindow>
@@ -99,6 +102,7 @@ const int TestFreezeTimeout = 10000;
 const char* const SProgramName = "Atelier";
 const char* const SAllSupportedFiles = "All supported files (%0:s)|%0:s";
 const char* const SCannotOpen = "\"%s\" could not be opened.\r\r%s";
+const char* const SOpenCancelled = "Opening \"%s\" was cancelled";
 const char* const SSymbolListFile = "symbols.txt";
 const char* const SDropOnlyFiles = "Not dropped: only files can be dropped here.";
 const char* const SDropNotAFile = "Not dropped: \"%s\" is not a file; only files can be dropped here.";
@@ -561,6 +565,37 @@ void TFormMain::CreateStatusBar()
     FProgressBar->setTextVisible(false);
     FProgressBar->hide();
     FStatusPanels[2]->installEventFilter(this);
+    FCancelOpen = new QToolButton(this);
+    FCancelOpen->setObjectName(QStringLiteral("CancelOpen"));
+    FCancelOpen->setText(QStringLiteral("Cancel"));
+    FCancelOpen->setToolTip(QStringLiteral("Stop opening the file (Esc)"));
+    // A click takes no focus: an editor losing it would commit what it holds while the open works.
+    FCancelOpen->setFocusPolicy(Qt::NoFocus);
+    FCancelOpen->hide();
+    statusBar()->addPermanentWidget(FCancelOpen);
+    connect(FCancelOpen, &QToolButton::clicked, this, [this] { FOpenCancelled = true; });
+}
+
+THeldInput TFormMain::OfferInputDuringOpen(QObject* Window, QEvent* Event)
+{
+    if (Window != windowHandle() || !FCancelOpen->isVisible()) return THeldInput::Hold;
+    switch (Event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (static_cast<QKeyEvent*>(Event)->key() != Qt::Key_Escape) return THeldInput::Hold;
+        if (Event->type() == QEvent::KeyPress) FCancelOpen->click();
+        return THeldInput::Drop;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        // Only what lands on the button, and the end of a press begun there.
+        const QPoint at = FCancelOpen->mapFromGlobal(static_cast<QMouseEvent*>(Event)->globalPosition().toPoint());
+        return FCancelOpen->rect().contains(at) || FCancelOpen->isDown() ? THeldInput::Deliver : THeldInput::Hold;
+    }
+    default:
+        return THeldInput::Hold;
+    }
 }
 
 void TFormMain::CreatePanes()
@@ -841,20 +876,33 @@ void TFormMain::LoadFile(const QString& FileName)
         TFinally end([this] { EndUpdate(); });
         const QString previousName = FFilename;
         const bool previousDirty = FDirty, previousCanSave = FCanSave;
+        FOpenCancelled = false;
+        FCancelOpen->show();
+        TFinally hideCancel([this] { FCancelOpen->hide(); });
+        const TInputPass cancelPass([this](QObject* window, QEvent* event) { return OfferInputDuringOpen(window, event); });
         try {
             ResetModuleState();
             SetFilename(name);
             const TResourceProgress progress = [this](TCustomResourceModuleFiler*, TResourceProgressStage stage, int current,
                                                       int maximum, const QString& msg, void*) {
-                // The window is closing: a module nobody will see is not worth finishing.
-                if (FCloseWhenDone) Abort();
+                // The window is closing, or the person asked to stop: a module nobody will see is not
+                // worth finishing. The end of a stage still clears the status bar.
+                if (stage != psEnd && (FCloseWhenDone || FOpenCancelled)) Abort();
                 ShowProgress(stage, current, maximum, msg);
             };
             FFrameAtelier->LoadFromFile(name, progress);
             TrackModule(FFrameAtelier->ResourceModule());
         } catch (...) {
+            bool stopped = false;
+            try {
+                throw;
+            } catch (const EAbort&) {
+                stopped = true;
+            } catch (...) {
+            }
+            // A file the person stopped opening is still one to open again.
             TStringList& history = *FSettingsFolder->OpenHistory();
-            if (const int index = history.IndexOf(name); index >= 0) history.Delete(index);
+            if (const int index = history.IndexOf(name); index >= 0 && !stopped) history.Delete(index);
             // The workspace keeps the module that was open, with its changes; the messages that explain
             // the failure stay where the person can read them.
             TrackModule(FFrameAtelier->ResourceModule());
@@ -863,6 +911,7 @@ void TFormMain::LoadFile(const QString& FileName)
             FCanSave = previousCanSave;
             UpdateCaption();
             // What went wrong names the file, as the person knows it, when the reason does not.
+            if (stopped && FOpenCancelled && !FCloseWhenDone) ::LogMessage(Format(QString::fromLatin1(SOpenCancelled), {name}), rmInfo);
             try {
                 throw;
             } catch (const EAbort&) {
@@ -1191,6 +1240,15 @@ void TFormMain::OpenCommandLine(const QStringList& Arguments)
     try {
         LoadFile(Arguments.first());
     } catch (...) {
+        // An open the person stopped is no failure: the window stays, with its empty module.
+        if (FOpenCancelled && !FCloseWhenDone) {
+            try {
+                throw;
+            } catch (const EAbort&) {
+                return;
+            } catch (...) {
+            }
+        }
         ExceptionFilter(std::current_exception());
         FClosing = true;
         QTimer::singleShot(0, qApp, &QApplication::quit);

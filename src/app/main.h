@@ -28,6 +28,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QProgressDialog;
+class QToolButton;
 class QTreeView;
 class TFrameAtelier;
 class TFormMain;
@@ -158,6 +159,9 @@ public:
     void ShowProgress(TResourceProgressStage Stage, int CurrentProgress, int MaxProgress, const QString& Msg);
     QString StatusText(int Panel) const;
     QProgressBar* ProgressBar() const { return FProgressBar; }
+    // Shown in the status bar while File > Open works: a click (or Esc) stops the open, and the module
+    // open before stays.
+    QToolButton* CancelOpenButton() const { return FCancelOpen; }
     // Progress of a long command that can be cancelled: the status bar as ShowProgress, and while the
     // command lasts a modal box with a Cancel button, which sets Cancel. Events are processed only then.
     void ShowCancellableProgress(TResourceProgressStage Stage, int CurrentProgress, int MaxProgress, const QString& Msg,
@@ -264,6 +268,10 @@ private:
     bool FMessageFlushPosted = false;
     QLabel* FStatusPanels[3] = {nullptr, nullptr, nullptr};
     QProgressBar* FProgressBar = nullptr;
+    QToolButton* FCancelOpen = nullptr;
+    bool FOpenCancelled = false;
+    // While an open works, the person's input the open keeps back that is meant for its Cancel.
+    THeldInput OfferInputDuringOpen(QObject* Window, QEvent* Event);
     QMenu* FMenuRecent = nullptr;
     QMenu* FMenuDebug = nullptr;
     std::vector<QAction*> FRecentActions;

@@ -450,6 +450,7 @@ public:
     {
         const std::lock_guard<std::mutex> lock(FMutex);
         FEvents.push_back({false, false, Percent, QString()});
+        FPercent = Percent;
     }
     // Kept until the worker ends, then handed over with the rest.
     void Compiled(rc::TCompiledScript& Script) override
@@ -478,13 +479,18 @@ public:
         if (script) Host.Compiled(*script);
         if (!res.isNull()) Host.TakeResData(std::move(res));
     }
-    void HandTo(rc::ICompilerHost& Host)
+    void HandTo(rc::ICompilerHost& Host, bool Always = false)
     {
         std::vector<TEvent> events;
+        int percent;
         {
             const std::lock_guard<std::mutex> lock(FMutex);
             events.swap(FEvents);
+            percent = FPercent;
         }
+        // With nothing new (a long stretch of the compile that reports nothing) the host hears where the
+        // compile stands anyway, so that a Cancel it was given meanwhile stops the compile at once.
+        if (events.empty() && Always) Host.Progress(percent);
         for (const TEvent& e : events) {
             if (e.IsLine)
                 Host.Line(e.Text, e.IsError);
@@ -505,15 +511,16 @@ private:
     std::unique_ptr<rc::TCompiledScript> FScript;
     const bool FKeepsResData;
     QByteArray FResData;
+    int FPercent = 0;
     std::atomic<bool> FCancelled{false};
 };
 
 } // namespace
 
 // The compile runs on a worker while the thread that asked keeps its event loop going (painting and
-// timers, and a close the window system asks for, which stops the open; a person's input waits until the
-// compile ends), so that no script keeps the window busy; the model is then built on this thread from what
-// the compiler wrote. Without an application whose thread this is, or with a compiler function set in its
+// timers, a close the window system asks for and a Cancel the window lets through, which stop the open;
+// a person's other input waits until the compile ends), so that no script keeps the window busy; the
+// model is then built on this thread from what the compiler wrote. Without an application whose thread this is, or with a compiler function set in its
 // place, the compile runs here.
 int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args, const rc::TFileOverlay* Overlay)
 {
@@ -530,7 +537,7 @@ int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args, const rc:
                          // An exception of the host's (a progress that aborts) stops the worker at its
                          // next look.
                          try {
-                             queued.HandTo(Host);
+                             queued.HandTo(Host, true);
                          } catch (...) {
                              handingFailed = true;
                              queued.Cancel();

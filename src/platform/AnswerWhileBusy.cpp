@@ -58,12 +58,18 @@ bool IsPersonsInput(QEvent::Type Type)
 class TInputHolder : public QObject {
 public:
     int Level = -1; // the event-loop level held; -1: none
+    TInputPass::TOffer Offer;
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> Held;
 
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
         if (Level < 0 || !Watched->isWindowType() || !IsPersonsInput(Event->type())) return false;
         if (QThread::currentThread()->loopLevel() != Level) return false;
+        if (Offer) {
+            const THeldInput verdict = Offer(Watched, Event);
+            if (verdict == THeldInput::Deliver) return false;
+            if (verdict == THeldInput::Drop) return true;
+        }
         // The key's shortcut is looked for again when the key is handed back.
         if (Event->type() == QEvent::ShortcutOverride) {
             Event->accept();
@@ -122,6 +128,10 @@ TInputHold::~TInputHold()
     holder->Level = FPreviousLevel;
     if (FPreviousLevel < 0) holder->HandBack();
 }
+
+TInputPass::TInputPass(TOffer Offer) : FPrevious(std::exchange(Holder()->Offer, std::move(Offer))) {}
+
+TInputPass::~TInputPass() { Holder()->Offer = std::move(FPrevious); }
 
 void AnswerWhileBusy()
 {

@@ -8,6 +8,9 @@
 
 #include <functional>
 
+class QEvent;
+class QObject;
+
 void AnswerWhileBusy();
 
 // Work that waits on the system (a big file's bytes copied to it and flushed to the disk) runs on a thread
@@ -47,4 +50,22 @@ public:
 
 private:
     int FPreviousLevel;
+};
+
+// What becomes of a person's input a hold would keep back, as a pass answers it: held as any other,
+// delivered now (a click on the Cancel button the work watches), or dropped (dealt with by the pass
+// itself: Esc standing for that button).
+enum class THeldInput { Hold, Deliver, Drop };
+
+// While one lives, input a hold would keep back is first offered to Offer, with the window it reached.
+class TInputPass {
+public:
+    using TOffer = std::function<THeldInput(QObject* Window, QEvent* Event)>;
+    explicit TInputPass(TOffer Offer);
+    ~TInputPass();
+    TInputPass(const TInputPass&) = delete;
+    TInputPass& operator=(const TInputPass&) = delete;
+
+private:
+    TOffer FPrevious;
 };
