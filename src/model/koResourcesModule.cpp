@@ -178,6 +178,21 @@ void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourc
     // What no item's mark records: resources added or removed, a change of the module itself.
     if (Notification == rnAdded || Notification == rnRemoved || (Notification == rnChanged && !Item && !inBatch))
         FChangedBeside = true;
+    if (Notification == rnAdded && Item) FSinceClean.Added.insert(Item);
+    if (Notification == rnRemoved && Item && !FSinceClean.Added.remove(Item)) FSinceClean.Removed = true;
+    if (Notification == rnAdded || Notification == rnRemoved) FSinceClean.BatchAddsOrRemoves = FSinceClean.BatchAddsOrRemoves || inBatch;
+    if (Notification == rnChanged && !Item && !inBatch) {
+        if (!std::exchange(FSinceClean.BatchAddsOrRemoves, false)) FSinceClean.Other = true;
+        // The resources added since the last load or save are all gone again and nothing else of the
+        // module changed: it is what was read or saved, unless an item is still marked.
+        if (FSinceClean.Added.isEmpty() && !FSinceClean.Removed && !FSinceClean.Other && !FModuleState.Contains(msLoading)) {
+            bool marked = false;
+            if (FItems)
+                for (TCustomResourceItem* item : *FItems) marked = marked || item->Modified();
+            FChangedBeside = false;
+            FModified = marked;
+        }
+    }
     if (Notification == rnAdded || Notification == rnRemoved || (Notification == rnChanged && !Item)) ++FStructureChanges;
     if (Notification == rnAdded) FItemAdded = true;
     if (!FSubscriptions || (inBatch && (Notification == rnChanging || Notification == rnChanged))) return;
@@ -232,6 +247,7 @@ void TCustomResourceModule::HoldNotifications()
     FHeldModified = FModified;
     FHeldChangedBeside = FChangedBeside;
     FHeldItemAdded = FItemAdded;
+    FHeldSinceClean = FSinceClean;
 }
 
 void TCustomResourceModule::ReleaseNotifications(bool Deliver)
@@ -242,6 +258,7 @@ void TCustomResourceModule::ReleaseNotifications(bool Deliver)
         FModified = FHeldModified;
         FChangedBeside = FHeldChangedBeside;
         FItemAdded = FHeldItemAdded;
+        FSinceClean = FHeldSinceClean;
         return;
     }
     for (const THeldNotification& notification : *held) {
@@ -323,6 +340,12 @@ void TCustomResourceModule::Clear()
     }
     FModified = false;
     FChangedBeside = false;
+    MarkClean();
+}
+
+void TCustomResourceModule::MarkClean()
+{
+    FSinceClean = {};
 }
 
 TResourceSymbols* TCustomResourceModule::Symbols()
@@ -586,6 +609,7 @@ void TCustomResourceModule::SaveToFile(const QString& FileName, void* ProgressCo
     AfterSave();
     FModified = false;
     FChangedBeside = false;
+    MarkClean();
     // Written now: C code may name them, so they stay whatever happens to their elements.
     FMadeSymbols.clear();
 }
@@ -710,6 +734,7 @@ void TCustomResourceModule::AfterLoad()
         if (FItemAdded) Items()->Sort();
         FModified = false;
         FChangedBeside = false;
+        MarkClean();
     } catch (...) {
         FModuleState.Exclude(msLoading);
         ClearLoadIndex();
