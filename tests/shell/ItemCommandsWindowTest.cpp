@@ -468,7 +468,7 @@ TEST_F(ItemCommandsWindow, ANewStringLineIsNamedAndAlignedAsItsNeighboursInterop
 
 // A resource added and removed again (the Add entry, then Remove Resource in the tree) leaves the project
 // as it was read: the title unmarked, and Ctrl+S writes no file anew. After a read resource was removed,
-// or with a resource still added, the title stays marked, and a save writes what the tree shows.
+// with another resource still added, or with the resource saved in between, the title stays marked.
 TEST_F(ItemCommandsWindow, AResourceAddedThenRemovedLeavesTheProjectUnmarked)
 {
     const std::map<QString, QByteArray> files{{QStringLiteral("resource.h"), CommandsHeader},
@@ -504,8 +504,8 @@ TEST_F(ItemCommandsWindow, AResourceAddedThenRemovedLeavesTheProjectUnmarked)
         CtrlS();
         EXPECT_EQ(FilesBelow(project), files);
 
-        // Two added, one removed: still a change.
         if (kind.Kind->Capabilities().Contains(rcSingle)) continue;
+        // Two added, one removed: still a change.
         TCustomResourceItem* first = added(kind.Kind);
         TCustomResourceItem* second = added(kind.Kind);
         ASSERT_NE(first, nullptr);
@@ -514,6 +514,14 @@ TEST_F(ItemCommandsWindow, AResourceAddedThenRemovedLeavesTheProjectUnmarked)
         EXPECT_TRUE(changed());
         RunOn(second, "ActionResourceRemove");
         EXPECT_FALSE(changed());
+
+        // Added, saved, removed: the file holds it now, so its removal is a change.
+        TCustomResourceItem* saved = added(kind.Kind);
+        ASSERT_NE(saved, nullptr);
+        CtrlS();
+        ASSERT_FALSE(changed());
+        RunOn(saved, "ActionResourceRemove");
+        EXPECT_TRUE(changed());
     }
 
     // A read resource removed first: adding and removing another leaves the removal marked, and a save
