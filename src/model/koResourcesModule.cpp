@@ -179,13 +179,20 @@ void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourc
     if (Notification == rnAdded || Notification == rnRemoved || (Notification == rnChanged && !Item && !inBatch))
         FChangedBeside = true;
     if (Notification == rnAdded && Item) FSinceClean.Added.insert(Item);
-    if (Notification == rnRemoved && Item && !FSinceClean.Added.remove(Item)) FSinceClean.Removed = true;
+    if (Notification == rnRemoved && Item) {
+        if (FSinceClean.Added.remove(Item))
+            FSinceClean.BatchTookBackAdded = FSinceClean.BatchTookBackAdded || inBatch;
+        else
+            FSinceClean.Removed = true;
+    }
     if (Notification == rnAdded || Notification == rnRemoved) FSinceClean.BatchAddsOrRemoves = FSinceClean.BatchAddsOrRemoves || inBatch;
     if (Notification == rnChanged && !Item && !inBatch) {
         if (!std::exchange(FSinceClean.BatchAddsOrRemoves, false)) FSinceClean.Other = true;
-        // The resources added since the last load or save are all gone again and nothing else of the
-        // module changed: it is what was read or saved, unless an item is still marked.
-        if (FSinceClean.Added.isEmpty() && !FSinceClean.Removed && !FSinceClean.Other && !FModuleState.Contains(msLoading)) {
+        // The batch took away the last of the resources added since the last load or save, and nothing
+        // else of the module changed: it is what was read or saved, unless an item is still marked. A load
+        // or save does its own marking.
+        if (std::exchange(FSinceClean.BatchTookBackAdded, false) && FSinceClean.Added.isEmpty() && !FSinceClean.Removed &&
+            !FSinceClean.Other && !FModuleState.Contains(msLoading) && !FModuleState.Contains(msSaving)) {
             bool marked = false;
             if (FItems)
                 for (TCustomResourceItem* item : *FItems) marked = marked || item->Modified();
