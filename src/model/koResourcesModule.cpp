@@ -178,6 +178,28 @@ void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourc
     // What no item's mark records: resources added or removed, a change of the module itself.
     if (Notification == rnAdded || Notification == rnRemoved || (Notification == rnChanged && !Item && !inBatch))
         FChangedBeside = true;
+    if (Notification == rnAdded && Item) FSinceClean.Added.insert(Item);
+    if (Notification == rnRemoved && Item) {
+        if (FSinceClean.Added.remove(Item))
+            FSinceClean.BatchTookBackAdded = FSinceClean.BatchTookBackAdded || inBatch;
+        else
+            FSinceClean.Removed = true;
+    }
+    if (Notification == rnAdded || Notification == rnRemoved) FSinceClean.BatchAddsOrRemoves = FSinceClean.BatchAddsOrRemoves || inBatch;
+    if (Notification == rnChanged && !Item && !inBatch) {
+        if (!std::exchange(FSinceClean.BatchAddsOrRemoves, false)) FSinceClean.Other = true;
+        // The batch took away the last of the resources added since the last load or save, and nothing
+        // else of the module changed: it is what was read or saved, unless an item is still marked. A load
+        // or save does its own marking.
+        if (std::exchange(FSinceClean.BatchTookBackAdded, false) && FSinceClean.Added.isEmpty() && !FSinceClean.Removed &&
+            !FSinceClean.Other && !FModuleState.Contains(msLoading) && !FModuleState.Contains(msSaving)) {
+            bool marked = false;
+            if (FItems)
+                for (TCustomResourceItem* item : *FItems) marked = marked || item->Modified();
+            FChangedBeside = false;
+            FModified = marked;
+        }
+    }
     if (Notification == rnAdded || Notification == rnRemoved || (Notification == rnChanged && !Item)) ++FStructureChanges;
     if (Notification == rnAdded) FItemAdded = true;
     if (!FSubscriptions || (inBatch && (Notification == rnChanging || Notification == rnChanged))) return;
@@ -232,6 +254,7 @@ void TCustomResourceModule::HoldNotifications()
     FHeldModified = FModified;
     FHeldChangedBeside = FChangedBeside;
     FHeldItemAdded = FItemAdded;
+    FHeldSinceClean = FSinceClean;
 }
 
 void TCustomResourceModule::ReleaseNotifications(bool Deliver)
@@ -242,6 +265,7 @@ void TCustomResourceModule::ReleaseNotifications(bool Deliver)
         FModified = FHeldModified;
         FChangedBeside = FHeldChangedBeside;
         FItemAdded = FHeldItemAdded;
+        FSinceClean = FHeldSinceClean;
         return;
     }
     for (const THeldNotification& notification : *held) {
@@ -323,6 +347,12 @@ void TCustomResourceModule::Clear()
     }
     FModified = false;
     FChangedBeside = false;
+    MarkClean();
+}
+
+void TCustomResourceModule::MarkClean()
+{
+    FSinceClean = {};
 }
 
 TResourceSymbols* TCustomResourceModule::Symbols()
@@ -586,6 +616,7 @@ void TCustomResourceModule::SaveToFile(const QString& FileName, void* ProgressCo
     AfterSave();
     FModified = false;
     FChangedBeside = false;
+    MarkClean();
     // Written now: C code may name them, so they stay whatever happens to their elements.
     FMadeSymbols.clear();
 }
@@ -710,6 +741,7 @@ void TCustomResourceModule::AfterLoad()
         if (FItemAdded) Items()->Sort();
         FModified = false;
         FChangedBeside = false;
+        MarkClean();
     } catch (...) {
         FModuleState.Exclude(msLoading);
         ClearLoadIndex();

@@ -236,6 +236,20 @@ private:
     uint64_t FSaveStartMark = 0;
     // A change that no item's mark records happened since the last load or save.
     bool FChangedBeside = false;
+    // What of FChangedBeside a removal can take back: the items added since the last load or save that are
+    // still here, whether one that was there then went, whether anything else of the module changed, and
+    // whether the batch open now added or removed an item (its end is that change, not one of its own)
+    // and whether it took away one of those added.
+    struct TStructureSinceClean {
+        QSet<const TCustomResourceItem*> Added;
+        bool Removed = false;
+        bool Other = false;
+        bool BatchAddsOrRemoves = false;
+        bool BatchTookBackAdded = false;
+    };
+    TStructureSinceClean FSinceClean;
+    TStructureSinceClean FHeldSinceClean;
+    void MarkClean();
     int FStructureChanges = 0;
     bool FItemAdded = false;
     bool FDeferDefaultSymbols = false;

@@ -31,6 +31,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 
 // Its own names: the test files of a folder compile together.
 namespace item_commands_window_test {
@@ -463,6 +464,82 @@ TEST_F(ItemCommandsWindow, ANewStringLineIsNamedAndAlignedAsItsNeighboursInterop
         ASSERT_EQ(records.count(key), 1u) << key.toStdString();
         EXPECT_TRUE(records.at(key).contains(QByteArray("A\0d\0d\0e\0d\0", 10)));
     }
+}
+
+// A resource added and removed again (the Add entry, then Remove Resource in the tree) leaves the project
+// as it was read: the title unmarked, and Ctrl+S writes no file anew. After a read resource was removed,
+// with another resource still added, or with the resource saved in between, the title stays marked.
+TEST_F(ItemCommandsWindow, AResourceAddedThenRemovedLeavesTheProjectUnmarked)
+{
+    const std::map<QString, QByteArray> files{{QStringLiteral("resource.h"), CommandsHeader},
+                                              {QStringLiteral("shared.h"), SharedHeader},
+                                              {QStringLiteral("app.rc"), CommandsScript}};
+    const struct {
+        TResourceItemClass Kind;
+        const char* Name;
+    } kinds[] = {{TDialogResourceItem::ClassInfo(), "dialog"},
+                 {TToolbarResourceItem::ClassInfo(), "toolbar"},
+                 {TStringListResourceItem::ClassInfo(), "strings"}};
+    const auto added = [&](TResourceItemClass Kind) -> TCustomResourceItem* {
+        std::set<TCustomResourceItem*> before;
+        for (TCustomResourceItem* item : *Module()->Items()) before.insert(item);
+        GuardedCall([&] { Form->FrameAtelier()->ItemCommands()->ResourceAddKind(Kind); });
+        Settle();
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (!before.count(item) && !item->Parent() && item->ClassType() == Kind) return item;
+        return nullptr;
+    };
+    const auto changed = [&] { return Form->windowTitle().contains(QStringLiteral("Changed")); };
+    int n = 0;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.Name);
+        const QString project = OpenProject(QStringLiteral("%1%2").arg(QString::fromLatin1(kind.Name)).arg(++n), files);
+        ASSERT_FALSE(changed());
+        TCustomResourceItem* item = added(kind.Kind);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(changed());
+        RunOn(item, "ActionResourceRemove");
+        EXPECT_FALSE(changed()) << Form->windowTitle().toStdString();
+        EXPECT_FALSE(Module()->Modified());
+        CtrlS();
+        EXPECT_EQ(FilesBelow(project), files);
+
+        if (kind.Kind->Capabilities().Contains(rcSingle)) continue;
+        // Two added, one removed: still a change.
+        TCustomResourceItem* first = added(kind.Kind);
+        TCustomResourceItem* second = added(kind.Kind);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        RunOn(first, "ActionResourceRemove");
+        EXPECT_TRUE(changed());
+        RunOn(second, "ActionResourceRemove");
+        EXPECT_FALSE(changed());
+
+        // Added, saved, removed: the file holds it now, so its removal is a change.
+        TCustomResourceItem* saved = added(kind.Kind);
+        ASSERT_NE(saved, nullptr);
+        CtrlS();
+        ASSERT_FALSE(changed());
+        RunOn(saved, "ActionResourceRemove");
+        EXPECT_TRUE(changed());
+    }
+
+    // A read resource removed first: adding and removing another leaves the removal marked, and a save
+    // writes it.
+    const QString project = OpenProject(QStringLiteral("removed"), files);
+    TCustomResourceItem* accelerators = Item(RT_ACCELERATOR, 200);
+    ASSERT_NE(accelerators, nullptr);
+    RunOn(accelerators, "ActionResourceRemove");
+    ASSERT_TRUE(changed());
+    TCustomResourceItem* item = added(TDialogResourceItem::ClassInfo());
+    ASSERT_NE(item, nullptr);
+    RunOn(item, "ActionResourceRemove");
+    EXPECT_TRUE(changed());
+    CtrlS();
+    EXPECT_FALSE(changed());
+    const QString script = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))));
+    EXPECT_FALSE(script.contains(QStringLiteral("ACCELERATORS"))) << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("IDR_MAIN MENU"))) << script.toStdString();
 }
 
 // The program's own question for a copy's language: the languages by name, the given one shown first; a
