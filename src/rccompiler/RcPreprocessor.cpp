@@ -1340,6 +1340,12 @@ void TPreprocessor::TImpl::Include(TFrame& Frame, const TPpTokens& Tokens, int L
     if (file.size() > left) pastTheLimit();
     // At most what is left, and a byte more to see that there is more: a device or a pipe has no size.
     bytes = ReadAtMost(file, std::min(MaxTextFileSize, std::max<qint64>(left, 0)) + 1);
+    // A file of the kernel's (/proc, /sys) says it is empty and then streams bytes no text holds.
+    if (file.size() == 0 && !bytes.isEmpty())
+        FDiag.Fatal(Frame.File, Line, RcCannotOpen,
+                    QStringLiteral("include file '%1' is not read: it says it is empty and yet gives bytes (a file of the "
+                                   "system, not a text file).")
+                        .arg(name));
     if (bytes.size() > left) pastTheLimit();
     if (bytes.size() > MaxTextFileSize)
         FDiag.Fatal(Frame.File, Line, RcFileTooLarge,
@@ -1553,7 +1559,19 @@ TTokens TPreprocessor::Run(const QString& ScriptPath)
     // fresh memory. Capped at 2M tokens; a reserve never filled is never resident.
     d.FOut.reserve(size_t(std::min<qint64>(file.size() / 3, qint64(1) << 21)) + 64);
     AdviseHugePages(d.FOut.data(), d.FOut.capacity() * sizeof(TToken));
-    d.Open(ScriptPath, ScriptPath, ScriptPath, 0, false, -1, -1, file.readAll());
+    // At most the limit and a byte more: a file of the kernel's says it is empty and streams without end.
+    const QByteArray script = ReadAtMost(file, MaxTextFileSize + 1);
+    if (file.size() == 0 && !script.isEmpty())
+        d.FDiag.Fatal(-1, 0, RcCannotOpen,
+                      QStringLiteral("script '%1' is not read: it says it is empty and yet gives bytes (a file of the "
+                                     "system, not a text file).")
+                          .arg(ScriptPath));
+    if (script.size() > MaxTextFileSize)
+        d.FDiag.Fatal(-1, 0, RcFileTooLarge,
+                      QStringLiteral("script too large: '%1' has more than %2 bytes, a script or header at most %2.")
+                          .arg(ScriptPath)
+                          .arg(MaxTextFileSize));
+    d.Open(ScriptPath, ScriptPath, ScriptPath, 0, false, -1, -1, script);
     file.close();
     d.Loop();
     return std::move(d.FOut);

@@ -400,6 +400,9 @@ TEST(RcPreprocessorTest, ReportsBrokenInputWithFileAndLine)
         // A pipe or a device is named, never read: a read would wait for a writer or never end.
         {"\n#include \"pipe.h\"\n", "main.rc(2) : error RC1015 : include file 'pipe.h' is not read: it is a pipe (FIFO), not a regular file."},
         {"#include \"/dev/zero\"\n", "main.rc(1) : error RC1015 : include file '/dev/zero' is not read: it is a character device"},
+        // A file of the kernel's says it is empty, then streams without end.
+        {"#include \"/proc/self/pagemap\"\n",
+         "main.rc(1) : error RC1015 : include file '/proc/self/pagemap' is not read: it says it is empty and yet gives bytes"},
         {"#if 1\nx\n", "main.rc(3) : error RC1004"},
         {"#ifdef A\n#else\n#else\n#endif\n", "main.rc(3) : error RC1019"},
         {"#endif\n", "main.rc(1) : error RC1020"},
