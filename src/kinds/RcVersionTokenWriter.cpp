@@ -881,6 +881,17 @@ private:
         }
         const TPiece& first = pieces[size_t(a)];
         const TPiece& last = pieces[size_t(b - 1)];
+        if (b - a > 1 || first.Token->Composed) {
+            // A string a stringizing macro composed: its pieces have no place of their own; the new text
+            // goes where the statement names the macro, whose #define stays for the values it gives.
+            if (std::any_of(pieces.begin(), pieces.end(), [](const TPiece& Piece) { return Piece.Token->Composed; })) {
+                if (count != int(item.Tokens.size())) return false;
+                QString own = FText.Literal(Now, item.Tokens.front().File, item.Tokens.front().Offset, false);
+                if (!FText.ReplaceComposedUse(item, own)) return false;
+                for (const TTokenPlace& token : item.Tokens) FWrittenUses.insert({token.File, token.Offset});
+                return true;
+            }
+        }
         if (b - a > 1) {
             // Several pieces changed: one literal in place of them all, where the source writes each.
             // A macro among them goes too where its #define gives values that stay (they keep it).
