@@ -136,6 +136,7 @@ struct TCase {
     std::vector<QStringList> Builds = {{}, {QStringLiteral("-D_DEBUG")}};
     const char* Refused = nullptr; // found in the refusal as the edit is made: nothing changes
     TChange Before = {};           // made to the fixture before it is read
+    std::vector<const char*> Named = {}; // the values the question names
 };
 
 QByteArray Utf16(const char* Text)
@@ -178,8 +179,21 @@ std::vector<TCase> Cases()
         {"ComposedRevisionThisValue", "composed-version", "version.rc", FileVersion(0, 0, 0, 1), false, 1,
          {{"version.rc", " FILEVERSION APP_VERSION_NUMBER", " FILEVERSION 0,0,0,1"}},
          {"include/appres.h", "APP_VERSION_MAJOR 0", "APP_VERSION_MAJOR 7"}, Words(7, 0, 0, 0)},
-        // The same parts give the version string too, by a stringizing macro: a string change that maps to
-        // no part writes the string where the VALUE uses the macro, and the parts still give the numbers.
+        // The same parts give the version string too, by a stringizing macro: a part changed in the string
+        // or in the number changes at the part's #define after one question naming both; a string change
+        // that maps to no part writes the string where the VALUE uses the macro.
+        {"ComposedStringRevision", "composed-version-string", "version.rc", VersionString("FileVersion", "1.2.3.5"), true, 1,
+         {{"include/appres.h", "#define APP_VERSION_REVISION 4", "#define APP_VERSION_REVISION 5"}},
+         {"include/appres.h", "APP_VERSION_REVISION 5", "APP_VERSION_REVISION 7"}, {Utf16("1.2.3.7"), Words(1, 2, 3, 7)},
+         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"FILEVERSION", "PRODUCTVERSION", "\"FileVersion\""}},
+        {"ComposedStringRevisionThisValue", "composed-version-string", "version.rc", VersionString("FileVersion", "1.2.3.5"), false, 1,
+         {{"version.rc", "\"FileVersion\", APP_VERSION_STR", "\"FileVersion\", \"1.2.3.5\""}},
+         {"include/appres.h", "APP_VERSION_REVISION 4", "APP_VERSION_REVISION 7"}, Words(1, 2, 3, 7),
+         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"FILEVERSION", "PRODUCTVERSION", "\"FileVersion\""}},
+        {"ComposedStringFromNumber", "composed-version-string", "version.rc", FileVersion(1, 2, 3, 5), true, 1,
+         {{"include/appres.h", "#define APP_VERSION_REVISION 4", "#define APP_VERSION_REVISION 5"}},
+         {"include/appres.h", "APP_VERSION_REVISION 5", "APP_VERSION_REVISION 7"}, {Utf16("1.2.3.7"), Words(1, 2, 3, 7)},
+         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"FILEVERSION", "PRODUCTVERSION", "\"FileVersion\""}},
         {"ComposedStringTextAdded", "composed-version-string", "version.rc", VersionString("FileVersion", "1.2.3.4 beta"), true, 0,
          {{"version.rc", "\"FileVersion\", APP_VERSION_STR", "\"FileVersion\", \"1.2.3.4 beta\""}},
          {"include/appres.h", "APP_VERSION_REVISION 4", "APP_VERSION_REVISION 7"}, Words(1, 2, 3, 7)},
@@ -301,6 +315,8 @@ TEST_P(ProjectDefinitions, OnlyTheDefinitionChangesInterop)
         EXPECT_FALSE(module->Modified());
     }
     EXPECT_EQ(Asked.size(), c.Questions) << Asked.join(QLatin1Char('\n')).toStdString();
+    for (const char* value : c.Named)
+        EXPECT_TRUE(!Asked.isEmpty() && Asked.front().contains(QLatin1String(value))) << value << " not named: " << Asked.join(QLatin1Char('\n')).toStdString();
     try {
         module->SaveToFile(QDir(project).filePath(script));
     } catch (const Exception& e) {
