@@ -950,7 +950,7 @@ void CheckRCSymbolEdit(TCustomResourceModule* Module, const TResourceSymbol* Sym
         for (const rc::TValuePlace& value : statement.Values) {
             if (!KeepsReadValue(value.Field, stringDefinition)) continue;
             const bool uses = std::any_of(value.Tokens.begin(), value.Tokens.end(),
-                                          [&](const rc::TTokenPlace& Token) { return Token.DefFile >= 0 && definedHere(Token); });
+                                          [&](const rc::TTokenPlace& Token) { return Token.DefFile >= 0 && !Token.Composed && definedHere(Token); });
             if (!uses) continue;
             const TRCSourceStatement* owner = nullptr;
             const QString label = ValueLabel(*source, value, owner);
