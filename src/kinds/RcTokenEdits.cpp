@@ -458,7 +458,8 @@ bool TRCStatementText::ReplaceComposedUse(const rc::TValuePlace& Value, const QS
         const std::optional<QString> piece = OneLiteralText(token.Text, uint32_t(CodePageAt(file, offset)));
         if (!piece) return false;
         gave += *piece;
-        if (token.DefFile < 0) continue;
+        // The string macro's own #define (a stringized part's is that part's, which may stand elsewhere).
+        if (token.DefFile < 0 || token.Composed) continue;
         if (definitionFile >= 0 && token.DefFile != definitionFile) return false;
         definitionFile = token.DefFile;
         definitionStart = definitionStart < 0 ? token.DefOffset : std::min(definitionStart, token.DefOffset);
