@@ -252,6 +252,7 @@ bool TRCDefinitionEdit::Plan()
         }
     }
     if (FNow && !(PlanNumbers(definitions) && PlanStrings(definitions))) return false;
+    if (FNow) PlanNumbersFromString(definitions);
     if (FTable && !PlanEntry(definitions)) return false;
     if (others.empty()) return true;
     // A number the definition gives is not followed into other resources.
@@ -367,7 +368,26 @@ bool TRCDefinitionEdit::PlanNumbers(const std::vector<TDefinition>& Definitions)
     }
     for (auto at = FVersions.begin(); at != FVersions.end();)
         at = at->second == VersionOf(FNow, at->first) ? FVersions.erase(at) : std::next(at);
+    FPartBecomes = becomes;
     return true;
+}
+
+void TRCDefinitionEdit::PlanNumbersFromString(const std::vector<TDefinition>& Definitions)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,5}$"));
+    if (!FBecomes || !FPartBecomes.empty() || !decimal.match(*FBecomes).hasMatch() || FBecomes->toUInt() > 0xFFFF) return;
+    const uint16_t value = uint16_t(FBecomes->toUInt());
+    for (const QString& field : {FileVersionField(), ProductVersionField()})
+        for (int i = 0; i < 4; ++i) {
+            const std::vector<const rc::TValuePlace*> places = FText.FindAll(field + QLatin1Char('.') + QString::number(i));
+            if (places.empty() || places.back()->Tokens.size() != 1 || !Among(Definitions, places.back()->Tokens.front())) continue;
+            const std::vector<const rc::TValuePlace*> whole = FText.FindAll(field);
+            if (!whole.empty() && WrittenOver(whole.back(), VersionToStr(VersionOf(FNow, field), QLatin1Char(',')))) continue;
+            auto [at, added] = FVersions.insert({field, VersionOf(FNow, field)});
+            at->second = WithPart(at->second, i, value);
+        }
+    for (auto at = FVersions.begin(); at != FVersions.end();)
+        at = at->second == VersionOf(FNow, at->first) ? FVersions.erase(at) : std::next(at);
 }
 
 bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
@@ -439,6 +459,9 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
     }
     if (asked) FStrings[-1] = *asked;
     else if (others) return Refuse(QString::fromLatin1(STwoValues));
+    // The numbers edited give a part that a string stringizes: the string follows.
+    if (!FStrings.count(-1) && FPartBecomes.size() == 1 && std::find(Definitions.begin(), Definitions.end(), FPartBecomes.begin()->first) != Definitions.end() && !uses.empty())
+        FStrings[-1] = QString::number(FPartBecomes.begin()->second);
     const auto found = FStrings.find(-1);
     if (found == FStrings.end()) return true;
     const QString becomes = found->second;

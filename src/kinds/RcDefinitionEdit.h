@@ -53,6 +53,8 @@ private:
     bool Plan();
     bool PlanNumbers(const std::vector<TDefinition>& Definitions);
     bool PlanStrings(const std::vector<TDefinition>& Definitions);
+    // A part of the numbers typed in a string that stringizes it: the numbers follow.
+    void PlanNumbersFromString(const std::vector<TDefinition>& Definitions);
     bool PlanEntry(const std::vector<TDefinition>& Definitions);
     bool PlanOthers(const std::vector<TDefinition>& Definitions, const std::vector<const rc::TValuePlace*>& Users);
     bool Refuse(const QString& Why);
@@ -82,6 +84,8 @@ private:
     std::vector<TItemKept> FKept;
     std::vector<QString> FDetachedFields; // "fileversion", "productversion"
     std::vector<int> FDetachedValues;     // VALUEs, by their index
+    // What the version numbers' edit makes of each #define of a part (a string that stringizes it follows).
+    std::map<TDefinition, uint16_t> FPartBecomes;
 };
 
 // The name a macro token's #define line defines (a macro that names others gives the innermost's), else

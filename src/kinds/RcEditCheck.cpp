@@ -443,6 +443,52 @@ void KeepChangedParts(TCustomResourceItem* Item, TRCStatementText& Text, std::ve
     });
 }
 
+// Where the edit writes over the use of a version string that a stringizing macro composes of part macros,
+// the piece typed stands for the use: the part's #define where one part changed (it may take the edit
+// alone), else none of the parts (the string is written at its use; the parts keep giving the numbers).
+void KeepChangedStringPart(TCustomResourceItem* Item, TRCStatementText& Text, std::vector<const rc::TTokenPlace*>& Uses)
+{
+    auto* now = qobject_cast<TVersionResourceItem*>(Item);
+    auto* read = now ? qobject_cast<TVersionResourceItem*>(Text.ReadItem(Item)) : nullptr;
+    if (!read || Uses.empty()) return;
+    for (const rc::TValuePlace* item : Text.FindAll(QStringLiteral("value.item"))) {
+        if (std::none_of(item->Tokens.begin(), item->Tokens.end(), [](const rc::TTokenPlace& Token) { return Token.Composed; })) continue;
+        const rc::TValuePlace* key = Text.Find(QStringLiteral("value.key"), rc::VersionItemValue(item->Element));
+        if (!key || key->Tokens.size() != 1) continue;
+        // The pieces as read, and the string typed.
+        std::vector<QString> pieces;
+        for (const rc::TTokenPlace& token : item->Tokens) {
+            const int file = token.DefFile >= 0 ? token.DefFile : token.File;
+            const int offset = token.DefFile >= 0 ? token.DefOffset : token.Offset;
+            pieces.push_back(rc::LiteralTokenText(token.Text, uint32_t(Text.CodePageAt(file, offset))).value_or(QString()));
+        }
+        QString was;
+        for (const QString& piece : pieces) was += piece;
+        const QString keyText = Unquoted(key->Tokens.front().Text);
+        std::optional<QString> typed;
+        for (int i = 0; i < read->Strings()->Count() && !typed; ++i) {
+            const TVersionInfoString* string = read->Strings()->Items(i);
+            if (string->Key() != keyText || string->Value() != was) continue;
+            const int at = now->Strings()->IndexOf(string->Key(), string->Translation());
+            if (at >= 0 && now->Strings()->Items(at)->Value() != was) typed = now->Strings()->Items(at)->Value();
+        }
+        if (!typed) continue;
+        const int count = int(pieces.size());
+        int a = 0, b = count;
+        qsizetype p = 0, q = typed->size();
+        while (a < count && !pieces[size_t(a)].isEmpty() && QStringView(*typed).mid(p).startsWith(pieces[size_t(a)])) p += pieces[size_t(a++)].size();
+        while (b > a && q - pieces[size_t(b - 1)].size() >= p && QStringView(*typed).mid(q - pieces[size_t(b - 1)].size(), pieces[size_t(b - 1)].size()) == pieces[size_t(b - 1)])
+            q -= pieces[size_t(--b)].size();
+        const rc::TTokenPlace* part = b - a == 1 && item->Tokens[size_t(a)].Composed && item->Tokens[size_t(a)].DefFile >= 0 ? &item->Tokens[size_t(a)] : nullptr;
+        const rc::TTokenPlace& use = item->Tokens.front();
+        std::erase_if(Uses, [&](const rc::TTokenPlace* Use) {
+            if (Use->File != use.File || Use->Offset != use.Offset) return false;
+            return part ? Use != part : Use->Composed;
+        });
+        if (part && std::find(Uses.begin(), Uses.end(), part) == Uses.end()) Uses.insert(Uses.begin(), part);
+    }
+}
+
 void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement, bool Again = false)
 {
     TWritable writable;
@@ -467,6 +513,7 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
         LapseAnswers(Source, Statement, Uses);
         PutTypedUseFirst(Item, Source, *text, Uses);
         KeepChangedParts(Item, *text, Uses);
+        KeepChangedStringPart(Item, *text, Uses);
         return Uses;
     };
     std::unique_ptr<TRCDefinitionEdit> road;
@@ -903,7 +950,7 @@ void CheckRCSymbolEdit(TCustomResourceModule* Module, const TResourceSymbol* Sym
         for (const rc::TValuePlace& value : statement.Values) {
             if (!KeepsReadValue(value.Field, stringDefinition)) continue;
             const bool uses = std::any_of(value.Tokens.begin(), value.Tokens.end(),
-                                          [&](const rc::TTokenPlace& Token) { return Token.DefFile >= 0 && definedHere(Token); });
+                                          [&](const rc::TTokenPlace& Token) { return Token.DefFile >= 0 && !Token.Composed && definedHere(Token); });
             if (!uses) continue;
             const TRCSourceStatement* owner = nullptr;
             const QString label = ValueLabel(*source, value, owner);

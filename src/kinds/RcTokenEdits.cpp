@@ -441,6 +441,44 @@ bool TRCStatementText::ReplaceUse(const rc::TTokenPlace& Token, const QString& T
     return true;
 }
 
+bool TRCStatementText::ReplaceComposedUse(const rc::TValuePlace& Value, const QString& Text)
+{
+    if (Value.Tokens.empty()) return false;
+    const rc::TTokenPlace& use = Value.Tokens.front();
+    int definitionFile = -1, definitionStart = -1, definitionEnd = -1;
+    bool composed = false;
+    QString gave;
+    for (const rc::TTokenPlace& token : Value.Tokens) {
+        if (token.Macro != use.Macro || token.Macro.isEmpty() || token.File != use.File || token.Offset != use.Offset || token.Offset < 0 ||
+            token.Length != use.Length)
+            return false;
+        composed = composed || token.Composed;
+        const int file = token.DefFile >= 0 ? token.DefFile : token.File;
+        const int offset = token.DefFile >= 0 ? token.DefOffset : token.Offset;
+        const std::optional<QString> piece = OneLiteralText(token.Text, uint32_t(CodePageAt(file, offset)));
+        if (!piece) return false;
+        gave += *piece;
+        // The string macro's own #define (a stringized part's is that part's, which may stand elsewhere).
+        if (token.DefFile < 0 || token.Composed) continue;
+        if (definitionFile >= 0 && token.DefFile != definitionFile) return false;
+        definitionFile = token.DefFile;
+        definitionStart = definitionStart < 0 ? token.DefOffset : std::min(definitionStart, token.DefOffset);
+        definitionEnd = std::max(definitionEnd, token.DefOffset + token.DefLength);
+    }
+    if (!composed) return false;
+    const std::optional<QString> written = this->Text(use);
+    if (!written || !Add(use.File, use.Offset, use.Length, Text)) return false;
+    // The use remembered with what it gave, so that the value given back later writes it back.
+    if (definitionFile < 0) return true;
+    TRCTextEdit& edit = FEdits.back();
+    edit.WroteOver = *written;
+    edit.WroteOverValue = gave;
+    edit.DefinitionFile = FilePath(definitionFile);
+    edit.DefinitionOffset = definitionStart;
+    edit.DefinitionLength = definitionEnd - definitionStart;
+    return true;
+}
+
 std::vector<const rc::TValuePlace*> TRCStatementText::DefinitionUsers(const rc::TTokenPlace& Token) const
 {
     if (Token.DefFile < 0) return {};

@@ -112,6 +112,9 @@ public:
     bool ReplaceToken(const rc::TTokenPlace& Token, const QString& Text);
     // Replaces a macro's name where the statement uses it (the #define stays for its other values).
     bool ReplaceUse(const rc::TTokenPlace& Token, const QString& Text);
+    // Replaces the name of the one macro whose use gave every token of Value, where a stringizing macro
+    // composed some of them (they have no place of their own): the #define stays for its other values.
+    bool ReplaceComposedUse(const rc::TValuePlace& Value, const QString& Text);
     // Where a save wrote Value's text over a macro's use that gave what Gives says (RCUseAnswer's form),
     // and the text stands as written: the use is written back, and true returned.
     bool GiveUseBack(const rc::TValuePlace& Value, const QString& Gives);

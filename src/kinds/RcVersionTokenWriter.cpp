@@ -224,10 +224,24 @@ private:
             const TValuePlace* whole = Last(field);
             return mine->second == theirs->second || (whole && AnsweredAtUse(*whole, VersionToStr(theirs->second.second, QLatin1Char(','))));
         };
+        // A string of this statement that stringizes a part is alike where it now reads with the new part.
+        const auto followingString = [&](const TValuePlace& Other, const TTokenPlace& Token) {
+            if (!Own(Other) || Other.Field.section(QLatin1Char('.'), 0, 0) != QLatin1String("value")) return false;
+            const auto mine = FVersions.find(Field);
+            if (mine == FVersions.end() || Token.DefFile < 0) return false;
+            std::map<std::pair<int, int>, QString> parts;
+            for (int i = 0; i < 4; ++i) {
+                const std::vector<const TValuePlace*> places = FText.FindAll(Field + QLatin1Char('.') + QString::number(i));
+                if (places.empty() || places.back()->Tokens.size() != 1) continue;
+                const TTokenPlace& part = places.back()->Tokens.front();
+                if (part.DefFile >= 0) parts[{part.DefFile, part.DefOffset}] = QString::number(VersionPart(mine->second.second, i));
+            }
+            return parts.count({Token.DefFile, Token.DefOffset}) && StringFollows(Other, parts);
+        };
         for (const TTokenPlace& token : Whole.Tokens) {
             if (token.DefFile < 0) continue;
             for (const TValuePlace* user : FText.DefinitionUsers(token))
-                if (!alike(*user)) return true;
+                if (!alike(*user) && !followingString(*user, token)) return true;
         }
         return false;
     }
@@ -881,6 +895,22 @@ private:
         }
         const TPiece& first = pieces[size_t(a)];
         const TPiece& last = pieces[size_t(b - 1)];
+        if (b - a > 1 || first.Token->Composed) {
+            // A string a stringizing macro composed: its pieces have no place of their own; the new text
+            // goes where the statement names the macro, whose #define stays for the values it gives.
+            if (std::any_of(pieces.begin(), pieces.end(), [](const TPiece& Piece) { return Piece.Token->Composed; })) {
+                if (count != int(item.Tokens.size())) return false;
+                // One part typed (a stringized number whose #define the parts give): at that #define, where
+                // every value it gives follows.
+                if (b - a == 1 && first.Token->DefFile >= 0 && IsDecimal(first.Text) && IsDecimal(middle) &&
+                    !FText.Source().AnsweredThisValue(*first.Token, Now) && PartFollowed(*first.Token, middle))
+                    return ReplacePart(*first.Token, middle.toUInt());
+                QString own = FText.Literal(Now, item.Tokens.front().File, item.Tokens.front().Offset, false);
+                if (!FText.ReplaceComposedUse(item, own)) return false;
+                for (const TTokenPlace& token : item.Tokens) FWrittenUses.insert({token.File, token.Offset});
+                return true;
+            }
+        }
         if (b - a > 1) {
             // Several pieces changed: one literal in place of them all, where the source writes each.
             // A macro among them goes too where its #define gives values that stay (they keep it).
@@ -922,6 +952,88 @@ private:
         if (!FText.ReplaceRun(first.Token, last.Token + 1, atUse)) return false;
         for (const TTokenPlace* token = first.Token; token != last.Token + 1; ++token) FWrittenUses.insert({token->File, token->Offset});
         return true;
+    }
+
+    static bool IsDecimal(const QString& Text)
+    {
+        static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,5}$"));
+        return decimal.match(Text).hasMatch() && Text.toUInt() <= 0xFFFF;
+    }
+
+    // The string of the VALUE that User belongs to (read and now), by its key: nullopt where not one.
+    std::optional<std::pair<QString, QString>> StringOf(const TValuePlace& User) const
+    {
+        const int index = User.Field == QLatin1String("value.item") ? rc::VersionItemValue(User.Element) : User.Element;
+        const TValuePlace* key = FText.Find(QStringLiteral("value.key"), index);
+        const TValuePlace* item = FText.Find(QStringLiteral("value.item"), rc::VersionItemElement(index, 0));
+        if (!key || !item || key->Tokens.size() != 1) return std::nullopt;
+        const std::optional<QString> keyText = Decode(key->Tokens.front());
+        const std::optional<QString> read = ItemText(*item);
+        if (!keyText || !read) return std::nullopt;
+        for (int i = 0; i < FRead->Strings()->Count(); ++i) {
+            const TVersionInfoString* was = FRead->Strings()->Items(i);
+            if (was->Key() != *keyText || was->Value() != *read) continue;
+            const int now = FNow->Strings()->IndexOf(was->Key(), was->Translation());
+            if (now >= 0) return std::make_pair(*read, FNow->Strings()->Items(now)->Value());
+        }
+        return std::nullopt;
+    }
+
+    // Whether the string User gives now reads as it did with the pieces of the #defines of Becomes (file,
+    // offset) spelled as it says.
+    bool StringFollows(const TValuePlace& User, const std::map<std::pair<int, int>, QString>& Becomes) const
+    {
+        const int index = User.Field == QLatin1String("value.item") ? rc::VersionItemValue(User.Element) : User.Element;
+        const TValuePlace* item = FText.Find(QStringLiteral("value.item"), rc::VersionItemElement(index, 0));
+        const std::optional<std::pair<QString, QString>> texts = StringOf(User);
+        if (!item || !texts) return false;
+        QString then;
+        for (const TTokenPlace& token : item->Tokens) {
+            const std::optional<QString> piece = Decode(token);
+            if (!piece) return false;
+            const auto found = token.DefFile >= 0 ? Becomes.find({token.DefFile, token.DefOffset}) : Becomes.end();
+            then += found != Becomes.end() ? found->second : *piece;
+        }
+        if (const qsizetype nul = then.indexOf(QChar(0)); nul >= 0) then.truncate(nul);
+        return then == texts->second;
+    }
+
+    // Whether every value a version part's #define (Part: a token it gives) gives changes with it to Becomes:
+    // the version numbers' parts, and the strings of this statement that stringize it.
+    bool PartFollowed(const TTokenPlace& Part, const QString& Becomes) const
+    {
+        const auto number = [&](const QString& Field) {
+            for (int i = 0; i < 4; ++i) {
+                const std::vector<const TValuePlace*> places = FText.FindAll(Field + QLatin1Char('.') + QString::number(i));
+                if (places.empty() || places.back()->Tokens.size() != 1) continue;
+                const TTokenPlace& token = places.back()->Tokens.front();
+                if (token.DefFile != Part.DefFile || token.DefOffset != Part.DefOffset) continue;
+                const auto found = FVersions.find(Field);
+                if (found == FVersions.end() || QString::number(VersionPart(found->second.second, i)) != Becomes) return false;
+            }
+            return true;
+        };
+        for (const TValuePlace* user : FText.DefinitionUsers(Part)) {
+            if (!Own(*user)) return false;
+            const QString field = user->Field.section(QLatin1Char('.'), 0, 0);
+            if (field == QLatin1String("fileversion") || field == QLatin1String("productversion")) {
+                if (!number(field)) return false;
+            } else if (field != QLatin1String("value") || !StringFollows(*user, {{{Part.DefFile, Part.DefOffset}, Becomes}})) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A version part typed in a string that stringizes it: written at the part's #define.
+    bool ReplacePart(const TTokenPlace& Part, uint32_t Now)
+    {
+        const std::optional<QString> held = FText.Text(Span(Part.DefFile, Part.DefOffset, Part.DefLength));
+        const std::optional<QString> spelled = held ? rctokens::SpellNumber(*held, Now) : std::nullopt;
+        if (!spelled) return false;
+        TTokenPlace token = Part;
+        token.Composed = false;
+        return ReplaceHeld(token, *spelled);
     }
 
     // Whether the #define of a string's macro token gives a value that does not change: one of another

@@ -502,6 +502,13 @@ TPpToken TPreprocessor::TImpl::TExpander::Stringize(const TPpTokens& Arg, const 
     result.T.Kind = TTokenKind::String;
     result.T.Text = text;
     result.T.Composed = true;
+    // One token an object-like macro gave (a version part): the string keeps where its #define holds it,
+    // so that an edit of the string can reach that #define.
+    if (Arg.size() == 1 && Arg.front().T.DefFile >= 0 && Arg.front().T.Kind != TTokenKind::String) {
+        result.T.DefFile = Arg.front().T.DefFile;
+        result.T.DefOffset = Arg.front().T.DefOffset;
+        result.T.DefLength = Arg.front().T.DefLength;
+    }
     result.Painted = false;
     result.FromSource = false;
     return result;

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -108,6 +109,14 @@ TEdit NewControl(const char* Symbol, int Value)
     };
 }
 
+// What the edited resource holds after a bump by hand: every one of these (UTF-16 text or bytes).
+struct TBumped {
+    std::vector<QByteArray> All;
+    TBumped() = default;
+    TBumped(QByteArray One) { if (!One.isEmpty()) All.push_back(std::move(One)); }
+    TBumped(std::initializer_list<QByteArray> Each) : All(Each) {}
+};
+
 // One text replaced at one place of a file of the project.
 struct TChange {
     const char* File;
@@ -123,10 +132,11 @@ struct TCase {
     int Questions;                 // asked as the edit is made
     std::vector<TChange> Changes;  // the saved project: the original with these changes, and nothing else
     TChange Bump;                  // a #define changed by hand after the save...
-    QByteArray Bumped;             // ...which the edited resource then holds (UTF-16 text or bytes)
+    TBumped Bumped;                // ...which the edited resource then holds
     std::vector<QStringList> Builds = {{}, {QStringLiteral("-D_DEBUG")}};
     const char* Refused = nullptr; // found in the refusal as the edit is made: nothing changes
     TChange Before = {};           // made to the fixture before it is read
+    std::vector<const char*> Named = {}; // the values the question names
 };
 
 QByteArray Utf16(const char* Text)
@@ -169,6 +179,24 @@ std::vector<TCase> Cases()
         {"ComposedRevisionThisValue", "composed-version", "version.rc", FileVersion(0, 0, 0, 1), false, 1,
          {{"version.rc", " FILEVERSION APP_VERSION_NUMBER", " FILEVERSION 0,0,0,1"}},
          {"include/appres.h", "APP_VERSION_MAJOR 0", "APP_VERSION_MAJOR 7"}, Words(7, 0, 0, 0)},
+        // The same parts give the version string too, by a stringizing macro: a part changed in the string
+        // or in the number changes at the part's #define after one question naming both; a string change
+        // that maps to no part writes the string where the VALUE uses the macro.
+        {"ComposedStringRevision", "composed-version-string", "version.rc", VersionString("FileVersion", "1.2.3.5"), true, 1,
+         {{"include/appres.h", "#define APP_VERSION_REVISION 4", "#define APP_VERSION_REVISION 5"}},
+         {"include/appres.h", "APP_VERSION_REVISION 5", "APP_VERSION_REVISION 7"}, {Utf16("1.2.3.7"), Words(1, 2, 3, 7)},
+         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"FILEVERSION", "PRODUCTVERSION", "\"FileVersion\""}},
+        {"ComposedStringRevisionThisValue", "composed-version-string", "version.rc", VersionString("FileVersion", "1.2.3.5"), false, 1,
+         {{"version.rc", "\"FileVersion\", APP_VERSION_STR", "\"FileVersion\", \"1.2.3.5\""}},
+         {"include/appres.h", "APP_VERSION_REVISION 4", "APP_VERSION_REVISION 7"}, Words(1, 2, 3, 7),
+         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"FILEVERSION", "PRODUCTVERSION", "\"FileVersion\""}},
+        {"ComposedStringFromNumber", "composed-version-string", "version.rc", FileVersion(1, 2, 3, 5), true, 1,
+         {{"include/appres.h", "#define APP_VERSION_REVISION 4", "#define APP_VERSION_REVISION 5"}},
+         {"include/appres.h", "APP_VERSION_REVISION 5", "APP_VERSION_REVISION 7"}, {Utf16("1.2.3.7"), Words(1, 2, 3, 7)},
+         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"FILEVERSION", "PRODUCTVERSION", "\"FileVersion\""}},
+        {"ComposedStringTextAdded", "composed-version-string", "version.rc", VersionString("FileVersion", "1.2.3.4 beta"), true, 0,
+         {{"version.rc", "\"FileVersion\", APP_VERSION_STR", "\"FileVersion\", \"1.2.3.4 beta\""}},
+         {"include/appres.h", "APP_VERSION_REVISION 4", "APP_VERSION_REVISION 7"}, Words(1, 2, 3, 7)},
         // A driver whose defines stand in its own .rcv, which includes the kit's common.ver.
         {"DriverRcvDescription", "driver-rcv", "drv.rc", VersionString("FileDescription", "Other Driver"), true, 0,
          {{"drv.rcv", "\"Demo Driver\"", "\"Other Driver\""}}, {"drv.rcv", "\"Other Driver\"", "\"Third\""}, Utf16("Third")},
@@ -287,6 +315,8 @@ TEST_P(ProjectDefinitions, OnlyTheDefinitionChangesInterop)
         EXPECT_FALSE(module->Modified());
     }
     EXPECT_EQ(Asked.size(), c.Questions) << Asked.join(QLatin1Char('\n')).toStdString();
+    for (const char* value : c.Named)
+        EXPECT_TRUE(!Asked.isEmpty() && Asked.front().contains(QLatin1String(value))) << value << " not named: " << Asked.join(QLatin1Char('\n')).toStdString();
     try {
         module->SaveToFile(QDir(project).filePath(script));
     } catch (const Exception& e) {
@@ -316,9 +346,11 @@ TEST_P(ProjectDefinitions, OnlyTheDefinitionChangesInterop)
         for (const TResourceCompiler compiler : ResourceCompilers) {
             const auto records = Compiled(compiler, project, script, {});
             if (records.empty()) continue;
-            bool found = false;
-            for (const auto& [key, data] : records) found = found || data.contains(c.Bumped);
-            EXPECT_TRUE(found) << ResourceCompilerName(compiler) << ": the bump did not reach the resource";
+            for (const QByteArray& bumped : c.Bumped.All) {
+                bool found = false;
+                for (const auto& [key, data] : records) found = found || data.contains(bumped);
+                EXPECT_TRUE(found) << ResourceCompilerName(compiler) << ": the bump did not reach the resource: " << bumped.toHex().toStdString();
+            }
         }
     }
 
