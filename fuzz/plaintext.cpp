@@ -78,6 +78,17 @@ void Paint(QWidget& Widget)
     Widget.render(&image);
 }
 
+// An action's text as its menu shows it: "&x" marks x as the mnemonic, "&&" shows one ampersand.
+QString WithoutMnemonics(const QString& Text)
+{
+    QString out;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (Text[i] == QLatin1Char('&') && ++i >= Text.size()) break;
+        out += Text[i];
+    }
+    return out;
+}
+
 const QRegularExpression Anchor(QStringLiteral("<a(\\s[^>]*)?>|</a>"), QRegularExpression::CaseInsensitiveOption);
 
 struct TControlClass {
@@ -122,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (Qt::mightBeRichText(tip)) CheckMarkupShowsCharacters(tip, text, "a tool tip");
         QAction action;
         SetPlainActionText(&action, text);
-        if (Qt::mightBeRichText(action.toolTip())) CheckMarkupShowsCharacters(action.toolTip(), QString(text).remove(QLatin1Char('&')), "an action's tool tip");
+        if (Qt::mightBeRichText(action.toolTip())) CheckMarkupShowsCharacters(action.toolTip(), WithoutMnemonics(text), "an action's tool tip");
 
         for (const TControlClass& control : Classes)
             for (const TDialogControlMode mode : {dcmDesign, dcmTest}) {

@@ -168,11 +168,14 @@ void SetImageBase(const TImageLayout& layout, char* image, uint64_t base)
         qToLittleEndian<uint32_t>(uint32_t(base), image + layout.ImageBaseOffset);
 }
 
-void Relocate(const TImageLayout& layout, char* image, uint64_t delta)
+// The blocks walked hold at most the file's bytes: a directory spanning the zeros of a large image, or
+// blocks the patches themselves write, would otherwise make a few bytes cost a walk of the whole image.
+void Relocate(const TImageLayout& layout, char* image, size_t fileSize, uint64_t delta)
 {
     if (layout.Relocations.Size == 0) return;
     const TBinaryReader in(image, layout.SizeOfImage);
-    int64_t at = layout.Relocations.VirtualAddress;
+    const int64_t start = layout.Relocations.VirtualAddress;
+    int64_t at = start;
     const int64_t end = at + layout.Relocations.Size;
     while (end - at >= 8) {
         const uint32_t page = in.U32(at, "relocation block");
@@ -184,6 +187,11 @@ void Relocate(const TImageLayout& layout, char* image, uint64_t delta)
                      .arg(Hex(uint64_t(at)))
                      .arg(blockSize)
                      .arg(end - at));
+        if (at - start + blockSize > int64_t(fileSize))
+            Fail(QStringLiteral("The relocation blocks up to RVA %1 hold %2 bytes, more than the file (%3 bytes).")
+                     .arg(Hex(uint64_t(at + blockSize)))
+                     .arg(at - start + blockSize)
+                     .arg(fileSize));
         for (int64_t e = at + 8; e + 2 <= at + blockSize; e += 2) {
             const uint16_t entry = in.U16(e, "relocation");
             const int type = entry >> 12;
@@ -423,7 +431,7 @@ TModuleOwner Load(const void* data, size_t size, TMemoryModuleResolver& resolver
         if (layout.Characteristics & FileRelocsStripped)
             Fail(QStringLiteral("The module cannot move from its preferred base %1: its relocations were stripped.")
                      .arg(Hex(layout.ImageBase)));
-        Relocate(layout, image, base - layout.ImageBase);
+        Relocate(layout, image, size, base - layout.ImageBase);
     }
     ResolveImports(layout, image, size, resolver, module->Modules);
     if (!run) return module;

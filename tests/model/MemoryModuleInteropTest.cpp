@@ -420,6 +420,12 @@ TEST_F(MemoryModuleInterop, FailuresReturnNothingAndLeaveNothingMapped)
     // The first import descriptor's Name field, as a file offset.
     const int64_t importName = pe.RvaToOffset(pe.DataDirectory(TPEImage::ddImport).VirtualAddress, 20) + 12;
     const int64_t exports = pe.RvaToOffset(pe.DataDirectory(TPEImage::ddExport).VirtualAddress, 40);
+    // A relocation directory and its first block spanning 128 MiB of an image made large: only the file's
+    // size ends the walk soon.
+    const int64_t relocSize = pe.OptionalHeaderOffset() + 112 + 8 * TPEImage::ddBaseReloc + 4;
+    const QByteArray relocsPastFile = Patched(
+        Patched(Patched(F.Module, pe.OptionalHeaderOffset() + 56, 0x10000000, 4), relocSize, 0x08000000, 4),
+        relocData + 4, 0x08000000, 4);
 
     const struct {
         const char* Case;
@@ -441,6 +447,7 @@ TEST_F(MemoryModuleInterop, FailuresReturnNothingAndLeaveNothingMapped)
         {"PE header beyond the file", Patched(F.Module, 0x3C, 0x7FFFFFF0, 4), {}, false, "PE header"},
         {"empty relocation block", Patched(F.Module, relocData + 4, 0, 4), {}, true, "relocation block"},
         {"relocation beyond the image", Patched(F.Module, relocData, 0x7FFFF000, 4), {}, true, "outside the image"},
+        {"relocation blocks larger than the file", relocsPastFile, {}, true, "more than the file"},
         {"relocations stripped", Patched(F.Module, pe.FileHeaderOffset() + 18, qFromLittleEndian<uint16_t>(F.Module.constData() + pe.FileHeaderOffset() + 18) | 1, 2), {}, true, "stripped"},
         {"import name beyond the image", Patched(F.Module, importName, 0x7FFFFFF0, 4), {}, false, "import library name"},
         {"entry point beyond the image", Patched(F.Module, pe.OptionalHeaderOffset() + 16, 0x7FFFFFF0, 4), {}, false,
