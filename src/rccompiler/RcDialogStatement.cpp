@@ -264,6 +264,8 @@ private:
             } else if (P.AcceptKeyword(u"CAPTION")) {
                 const size_t m = P.Mark();
                 D.Caption = P.Text();
+                // Adjacent literals are one caption, as windres reads `CAPTION "About " APP_TITLE`.
+                while (P.AtString()) D.Caption += P.Text();
                 P.AddValue(QStringLiteral("caption"), -1, m);
                 built |= WS_CAPTION;
                 D.Style |= WS_CAPTION;

@@ -101,6 +101,17 @@ CLASS 0x1234
 BEGIN
 END
 )"},
+    // A caption of adjacent literals, one from a macro, as projects write "About " APP_TITLE.
+    {"CAPTION of adjacent literals is one caption", Windres, R"(#define APP_TITLE "Demo"
+14 DIALOGEX 0, 0, 100, 50
+CAPTION "About " APP_TITLE
+BEGIN
+END
+15 DIALOG 0, 0, 100, 50
+CAPTION "One" " two" " three"
+BEGIN
+END
+)"},
     {"MENU by name and number", Windres, R"(12 DIALOGEX 0, 0, 100, 50
 MENU mainmenu
 BEGIN
