@@ -30,18 +30,6 @@ using namespace rcedit;
 
 namespace {
 
-void InitializeModelUnits()
-{
-    PublishedProperties_Initialize();
-    koResources_Initialize();
-    koResourcesItem_Initialize();
-    koResourcesKinds_Initialize();
-    InitializeResourceKinds();
-    koResourceModuleRes_Initialize();
-    koResourceModuleRC_Initialize();
-    InitializeResourceKindWriters();
-}
-
 double Seconds(const QElapsedTimer& Clock) { return double(Clock.nsecsElapsed()) / 1e9; }
 
 // The project in Folder: app.rc and resource.h; CaptionMacro: the caption is the script's #define.

@@ -3,7 +3,15 @@
 // the string edited, windres on it, and what a save changed beside the script.
 #include "ChildRun.h"
 #include "WizardScript.h"
+#include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemString.h"
+#include "kinds/koResourceModuleRC.h"
+#include "model/koResourceModulePE.h"
+#include "model/koResourceModuleRes.h"
+#include "model/koResources.h"
+#include "model/koResourcesItem.h"
+#include "model/koResourcesKinds.h"
+#include "platform/PublishedProperties.h"
 #include "model/koResourcesModule.h"
 
 #include <QDir>
@@ -17,6 +25,21 @@
 namespace rcedit {
 
 constexpr uint16_t English = 0x0409;
+
+// The units the program starts that the model needs to read and write modules, in its order (the writers
+// of kinds too: without them dialogs, menus, accelerators and versions are written as data).
+inline void InitializeModelUnits()
+{
+    PublishedProperties_Initialize();
+    koResources_Initialize();
+    koResourcesItem_Initialize();
+    koResourcesKinds_Initialize();
+    InitializeResourceKinds();
+    koResourceModuleRes_Initialize();
+    koResourceModuleRC_Initialize();
+    koResourceModulePE_Initialize();
+    InitializeResourceKindWriters();
+}
 
 // The script of the figures: about 5 MB at Scale 1, in two languages, with a resource.h of 30,000 symbols.
 inline TWizardScript WriteScript(const QString& Folder, double Scale)

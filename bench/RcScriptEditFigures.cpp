@@ -34,21 +34,6 @@ using namespace rcedit;
 
 namespace {
 
-// The units the program starts that the model needs to read and write modules, in its order (the writers
-// of kinds too: without them dialogs, menus, accelerators and versions are written as data).
-void InitializeModelUnits()
-{
-    PublishedProperties_Initialize();
-    koResources_Initialize();
-    koResourcesItem_Initialize();
-    koResourcesKinds_Initialize();
-    InitializeResourceKinds();
-    koResourceModuleRes_Initialize();
-    koResourceModuleRC_Initialize();
-    koResourceModulePE_Initialize();
-    InitializeResourceKindWriters();
-}
-
 double Seconds(const QElapsedTimer& Clock) { return double(Clock.nsecsElapsed()) / 1e9; }
 
 // The child: open, edit, the save's question, save; the seconds of each on one line.
