@@ -10,6 +10,7 @@
 // picture, writing nothing), so it is the operation's own cost, first call included. The runs of the sides
 // alternate and each figure is a median of five. MAGICK_THREAD_LIMIT=1 and VIPS_CONCURRENCY=1: one thread.
 
+#include "ChildRun.h"
 #include "PeerRatio.h"
 
 #include "platform/Bitmap32.h"
@@ -17,10 +18,6 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +28,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace MagickBench {
 
@@ -78,30 +73,18 @@ inline double Median(std::vector<double> Values)
     return Values[Values.size() / 2];
 }
 
-// Processor seconds (user + system) of one run of Arguments, its output thrown away; NaN when it failed.
-inline double ProcessSeconds(const std::vector<std::string>& Arguments)
+// Processor seconds (user + system) of one run of Arguments, its output in Folder (thrown away); NaN when it
+// failed.
+inline double ProcessSeconds(const QTemporaryDir& Folder, const std::vector<std::string>& Arguments)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : Arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) return NAN;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::string line;
-        for (const std::string& a : Arguments) line += a + ' ';
-        std::fprintf(stderr, "failed: %s\n", line.c_str());
+    QStringList arguments;
+    for (const std::string& a : Arguments) arguments << QString::fromStdString(a);
+    const TRun run = Run(arguments, Folder.filePath(QStringLiteral("process-out.txt")));
+    if (!run.Ok) {
+        std::fprintf(stderr, "failed (%s): %s\n", qPrintable(Ending(run)), qPrintable(arguments.join(QLatin1Char(' '))));
         return NAN;
     }
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    return run.CpuSeconds;
 }
 
 inline std::vector<std::string> Words(const std::string& Text)
@@ -147,9 +130,9 @@ inline int Main(int argc, char* argv[], const char* Bench, int Side, const std::
     const std::string cache = folder.filePath(QStringLiteral("picture.mpc")).toStdString();
     const std::string vipsIn = folder.filePath(QStringLiteral("picture.v")).toStdString();
     const std::string vipsOut = folder.filePath(QStringLiteral("out.v")).toStdString();
-    ProcessSeconds({"/usr/bin/convert", png.toStdString(), cache});
+    ProcessSeconds(folder, {"/usr/bin/convert", png.toStdString(), cache});
     const bool haveVips = std::system("command -v vips >/dev/null 2>&1") == 0 &&
-                          !std::isnan(ProcessSeconds({"/usr/bin/vips", "copy", png.toStdString(), vipsIn}));
+                          !std::isnan(ProcessSeconds(folder, {"/usr/bin/vips", "copy", png.toStdString(), vipsIn}));
     const std::string self = argv[0][0] == '/' ? std::string(argv[0]) : std::string(realpath(argv[0], nullptr));
 
     const std::string loadBefore = PeerRatio::LoadAverage();
@@ -161,21 +144,21 @@ inline int Main(int argc, char* argv[], const char* Bench, int Side, const std::
         std::vector<std::string> args{"/usr/bin/convert", cache};
         for (const std::string& w : Words(Options)) args.push_back(w);
         args.push_back("null:");
-        return ProcessSeconds(args);
+        return ProcessSeconds(folder, args);
     };
     auto vips = [&](const std::string& Operation) {
         std::vector<std::string> words = Words(Operation);
         std::vector<std::string> args{"/usr/bin/vips", words.empty() ? "copy" : words[0], vipsIn, vipsOut};
         for (size_t i = 1; i < words.size(); ++i) args.push_back(words[i]);
-        return ProcessSeconds(args);
+        return ProcessSeconds(folder, args);
     };
     std::vector<double> oursAll, magickAll;
     for (size_t r = 0; r < Rows.size(); ++r) {
         const TBenchRow& row = Rows[r];
         std::vector<double> ours, oursBase, im, imBase, vi, viBase;
         for (int i = 0; i < Runs; ++i) {
-            ours.push_back(ProcessSeconds({self, "--one", std::to_string(r)}));
-            oursBase.push_back(ProcessSeconds({self, "--one", "-1"}));
+            ours.push_back(ProcessSeconds(folder, {self, "--one", std::to_string(r)}));
+            oursBase.push_back(ProcessSeconds(folder, {self, "--one", "-1"}));
             im.push_back(magick(row.MagickOptions));
             imBase.push_back(magick(""));
             if (haveVips && !row.VipsOperation.empty()) {
