@@ -5,7 +5,7 @@
 
 #include "model/koResourcesModule.h"
 #include "rccompiler/RcParser.h"
-#include "kinds/RcTokenEdits.h"
+#include "kinds/rcwriter/RcTokenEdits.h"
 #include "rccompiler/RcSourceText.h"
 
 #include <QByteArray>
