@@ -2,6 +2,7 @@
 
 #include "RcDefinitionEdit.h"
 #include "RcScriptSource.h"
+#include "RcStringTableTokenWriter.h"
 #include "RcTokenEdits.h"
 #include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceItemDialog.h"

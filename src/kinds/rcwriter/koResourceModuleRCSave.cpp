@@ -8,6 +8,7 @@
 #include "kinds/rcwriter/RcHeaderText.h"
 #include "kinds/rcwriter/RcProjectFiles.h"
 #include "kinds/rcwriter/RcScriptSource.h"
+#include "kinds/rcwriter/RcSplicePlan.h"
 #include "rccompiler/RcCompiler.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/AnswerWhileBusy.h"

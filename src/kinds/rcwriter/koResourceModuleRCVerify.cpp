@@ -7,6 +7,7 @@
 #include "kinds/koResourceItemHWB.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/rcwriter/RcScriptSource.h"
+#include "kinds/rcwriter/RcSplicePlan.h"
 #include "model/koResourcesSymbols.h"
 #include "rccompiler/RcCompiler.h"
 #include "platform/AnswerWhileBusy.h"
