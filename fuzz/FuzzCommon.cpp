@@ -7,7 +7,7 @@
 #include "kinds/koResourceItemImage.h"
 #include "kinds/koResourceItemPNG.h"
 #include "kinds/koResourceItemString.h"
-#include "kinds/koResourceModuleRCStringTableWriter.h"
+#include "kinds/rcwriter/koResourceModuleRCStringTableWriter.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourceModulePE.h"
 #include "kinds/koResourceModuleRC.h"

@@ -9,7 +9,7 @@
 #include "shell/koDocking.h"
 #include "shell/koMessageList.h"
 #include "shell/koResourceView.h"
-#include "kinds/RcEditCheck.h"
+#include "kinds/rcwriter/RcEditCheck.h"
 #include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourcesKinds.h"

@@ -7,7 +7,7 @@
 #include "shell/koConfigurationService.h"
 #include "model/koResourcesFiler.h"
 #include "model/ItemEditCheck.h"
-#include "kinds/RcEditCheck.h"
+#include "kinds/rcwriter/RcEditCheck.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesMessages.h"
 #include "platform/AnswerWhileBusy.h"

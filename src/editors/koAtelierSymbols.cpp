@@ -6,7 +6,7 @@
 #include "SymbolValueClash.h"
 
 #include "koAtelierSymbolsEditSymbol.h"
-#include "kinds/RcEditCheck.h"
+#include "kinds/rcwriter/RcEditCheck.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResources.h"
 #include "model/koResourcesIdentifier.h"

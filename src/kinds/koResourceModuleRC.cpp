@@ -3,7 +3,7 @@
 #include "koResourceModuleRC.h"
 #include "koResourceModuleRCPrivate.h"
 
-#include "kinds/RcScriptSource.h"
+#include "kinds/rcwriter/RcScriptSource.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourcesSymbols.h"

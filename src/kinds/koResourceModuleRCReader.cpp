@@ -10,7 +10,7 @@
 #include "kinds/koResourceItemToolbar.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourcesMessages.h"
-#include "kinds/RcScriptSource.h"
+#include "kinds/rcwriter/RcScriptSource.h"
 #include "rccompiler/RcCompiler.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResourcesSymbols.h"

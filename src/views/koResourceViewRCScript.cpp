@@ -2,7 +2,7 @@
 
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceModuleRC.h"
-#include "kinds/koResourceModuleRCDialogWriter.h"
+#include "kinds/rcwriter/koResourceModuleRCDialogWriter.h"
 #include "model/koResources.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"

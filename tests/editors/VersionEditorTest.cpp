@@ -5,7 +5,7 @@
 #include "editors/koAtelierVersion.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemVersionInfo.h"
-#include "kinds/koResourceModuleRCVersionInfoWriter.h"
+#include "kinds/rcwriter/koResourceModuleRCVersionInfoWriter.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResourcesFiler.h"

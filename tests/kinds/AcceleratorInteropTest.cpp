@@ -1,7 +1,7 @@
 // Accelerator tables against real data and real resource compilers: wine's tables save back byte for
 // byte, and the ACCELERATORS statements we write compile back to the same entries.
 #include "kinds/koResourceItemAccelerator.h"
-#include "kinds/koResourceModuleRCAcceleratorWriter.h"
+#include "kinds/rcwriter/koResourceModuleRCAcceleratorWriter.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResourcesFiler.h"

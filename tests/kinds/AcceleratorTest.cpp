@@ -2,7 +2,7 @@
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemToolbar.h"
-#include "kinds/koResourceModuleRCAcceleratorWriter.h"
+#include "kinds/rcwriter/koResourceModuleRCAcceleratorWriter.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/ItemEditCheck.h"
 #include "model/koResourcesKinds.h"

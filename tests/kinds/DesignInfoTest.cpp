@@ -1,5 +1,5 @@
 #include "kinds/koResourceItemDesignInfo.h"
-#include "kinds/koResourceModuleRCDesignInfoWriter.h"
+#include "kinds/rcwriter/koResourceModuleRCDesignInfoWriter.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResources.h"
 #include "model/koResourcesKinds.h"

@@ -1,7 +1,7 @@
 // Dialogs read from a script are decoded when first needed. Their controls' symbol bindings and the
 // statements they were written with wait with the bytes; whatever reads or changes a symbol's references
 // binds them first, so every use comes out as it would with the dialog decoded when read.
-#include "kinds/RcScriptSource.h"
+#include "kinds/rcwriter/RcScriptSource.h"
 #include "kinds/ScriptUnits.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemString.h"

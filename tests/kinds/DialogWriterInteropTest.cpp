@@ -3,7 +3,7 @@
 // ("button" or "BUTTON"): where the writer has no other form, classes are compared by name.
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemDialogControls.h"
-#include "kinds/koResourceModuleRCDialogWriter.h"
+#include "kinds/rcwriter/koResourceModuleRCDialogWriter.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResourcesFiler.h"

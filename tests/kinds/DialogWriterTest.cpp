@@ -1,6 +1,6 @@
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemDialogControls.h"
-#include "kinds/koResourceModuleRCDialogWriter.h"
+#include "kinds/rcwriter/koResourceModuleRCDialogWriter.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"

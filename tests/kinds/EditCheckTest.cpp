@@ -2,7 +2,7 @@
 // script as read (made by common.ver or the kit's own files) is refused at once with the reason, and the
 // item keeps its content, its mark and its read bytes; a value of a #define of the project that gives
 // other values too is asked about first, and a No leaves the item as it was.
-#include "kinds/RcEditCheck.h"
+#include "kinds/rcwriter/RcEditCheck.h"
 #include "kinds/ScriptUnits.h"
 #include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceItemDialog.h"

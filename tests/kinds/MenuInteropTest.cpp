@@ -1,7 +1,7 @@
 // Menus of real modules and menus compiled by a real resource compiler.
 #include "MenuTestSupport.h"
 #include "kinds/koResourceItemMenu.h"
-#include "kinds/koResourceModuleRCMenuWriter.h"
+#include "kinds/rcwriter/koResourceModuleRCMenuWriter.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResourcesFiler.h"

@@ -1,6 +1,6 @@
 #include "MenuTestSupport.h"
 #include "kinds/koResourceItemMenu.h"
-#include "kinds/koResourceModuleRCMenuWriter.h"
+#include "kinds/rcwriter/koResourceModuleRCMenuWriter.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResourcesFiler.h"

@@ -7,7 +7,7 @@
 #include "kinds/ScriptUnits.h"
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
-#include "kinds/RcEditCheck.h"
+#include "kinds/rcwriter/RcEditCheck.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemVersionInfo.h"

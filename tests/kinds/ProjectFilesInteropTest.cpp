@@ -7,7 +7,7 @@
 #include "kinds/ScriptUnits.h"
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
-#include "kinds/RcScriptSource.h"
+#include "kinds/rcwriter/RcScriptSource.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"

@@ -1,5 +1,5 @@
 // A header written back line by line: what changes and what stays byte for byte.
-#include "kinds/RcHeaderText.h"
+#include "kinds/rcwriter/RcHeaderText.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Where a save puts statements a script did not hold: in their language's block, inside its guards and
 // out of any other conditional, beside their type or in a section of their own in the script's form; a
 // language without a block gets one after the last block, before the trailer.
-#include "kinds/RcNewStatements.h"
+#include "kinds/rcwriter/RcNewStatements.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "kinds/ScriptUnits.h"
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
-#include "kinds/RcScriptSource.h"
+#include "kinds/rcwriter/RcScriptSource.h"
 #include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemMenu.h"

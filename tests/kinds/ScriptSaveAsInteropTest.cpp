@@ -6,7 +6,7 @@
 #include "kinds/ScriptUnits.h"
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
-#include "kinds/RcScriptSource.h"
+#include "kinds/rcwriter/RcScriptSource.h"
 #include "kinds/koResourceItemString.h"
 #include "model/FileStamps.h"
 #include "model/koResourcesModule.h"

@@ -3,8 +3,8 @@
 // statement edit that would change any other resource, or its own otherwise than the item says, is refused
 // with nothing written, however few statements the check compiles.
 #include "kinds/ScriptUnits.h"
-#include "kinds/RcScriptSource.h"
-#include "kinds/RcTokenEdits.h"
+#include "kinds/rcwriter/RcScriptSource.h"
+#include "kinds/rcwriter/RcTokenEdits.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResources.h"

@@ -1,6 +1,6 @@
 #include "kinds/koResourceItemRcData.h"
 #include "kinds/koResourceItemString.h"
-#include "kinds/koResourceModuleRCStringTableWriter.h"
+#include "kinds/rcwriter/koResourceModuleRCStringTableWriter.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourcesMessages.h"
 #include "platform/BinaryReader.h"

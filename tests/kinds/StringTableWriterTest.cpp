@@ -1,5 +1,5 @@
 #include "kinds/koResourceItemString.h"
-#include "kinds/koResourceModuleRCStringTableWriter.h"
+#include "kinds/rcwriter/koResourceModuleRCStringTableWriter.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"

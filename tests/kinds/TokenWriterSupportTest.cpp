@@ -1,6 +1,6 @@
 // The pieces every token writer uses: a number spelled as the script spelled the one it replaces, and
 // the entries two lists share (what a writer keeps; the rest it removes or adds).
-#include "kinds/RcTokenWriterSupport.h"
+#include "kinds/rcwriter/RcTokenWriterSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The names a project's text uses where the program's reading does not look: the blocks for builds alone
 // and the files only they include. A name found there must not be removed from the headers, a name
 // found only in a comment, a string or the text the reading binds may be.
-#include "kinds/RcProjectFiles.h"
-#include "kinds/RcScriptSource.h"
+#include "kinds/rcwriter/RcProjectFiles.h"
+#include "kinds/rcwriter/RcScriptSource.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // save and read back as the same model, and the VERSIONINFO statements we write compile back to it.
 #include "VersionTesting.h"
 #include "kinds/koResourceItemVersionInfo.h"
-#include "kinds/koResourceModuleRCVersionInfoWriter.h"
+#include "kinds/rcwriter/koResourceModuleRCVersionInfoWriter.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResourcesFiler.h"

@@ -1,6 +1,6 @@
 #include "model/LogCapture.h"
 #include "kinds/koResourceItemVersionInfo.h"
-#include "kinds/koResourceModuleRCVersionInfoWriter.h"
+#include "kinds/rcwriter/koResourceModuleRCVersionInfoWriter.h"
 #include "model/VersionInfo.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourcesFiler.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "kinds/koResourceItemVersionInfo.h"
-#include "kinds/koResourceModuleRCVersionInfoWriter.h"
+#include "kinds/rcwriter/koResourceModuleRCVersionInfoWriter.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResourcesFiler.h"

@@ -2,9 +2,9 @@
 // does, and the edits the writer records are applied to the script's text: only the tokens of changed
 // values are rewritten, spelled as the script spells them; where that cannot be done, it declines.
 #include "kinds/ScriptUnits.h"
-#include "kinds/RcScriptSource.h"
-#include "kinds/RcTokenEdits.h"
-#include "kinds/RcVersionTokenWriter.h"
+#include "kinds/rcwriter/RcScriptSource.h"
+#include "kinds/rcwriter/RcTokenEdits.h"
+#include "kinds/rcwriter/RcVersionTokenWriter.h"
 #include "kinds/koResourceItemVersionInfo.h"
 #include "model/koResources.h"
 #include "model/koResourcesModule.h"

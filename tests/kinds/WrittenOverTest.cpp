@@ -1,7 +1,7 @@
 // The uses of macros a save wrote over with literals, carried to the reading the save makes: each found
 // where the saved file holds its literal, however the other edits of that save moved it; gone where an
 // edit overlaps it or its #define; reported where the save wrote the use back.
-#include "kinds/RcTokenEdits.h"
+#include "kinds/rcwriter/RcTokenEdits.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "designer/koDesignInterface.h"
 #include "designer/koDesignObjectInspector.h"
-#include "kinds/RcScriptSource.h"
+#include "kinds/rcwriter/RcScriptSource.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koIconEncoder.h"
 #include "kinds/koResourceItemAccelerator.h"

@@ -1,6 +1,6 @@
 #include "koResourceModuleRCToolbarWriter.h"
 
-#include "koResourceItemToolbar.h"
+#include "kinds/koResourceItemToolbar.h"
 #include "platform/Format.h"
 
 bool TRCItemToolbarWriter::Handles(TCustomResourceItem* Item)

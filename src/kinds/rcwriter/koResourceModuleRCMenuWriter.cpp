@@ -1,6 +1,6 @@
 #include "koResourceModuleRCMenuWriter.h"
 
-#include "koResourceItemMenu.h"
+#include "kinds/koResourceItemMenu.h"
 #include "platform/Format.h"
 
 namespace {

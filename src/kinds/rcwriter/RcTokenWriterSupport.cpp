@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "kinds/RcDefinitionEdit.h"
-#include "kinds/RcScriptSource.h"
+#include "kinds/rcwriter/RcDefinitionEdit.h"
+#include "kinds/rcwriter/RcScriptSource.h"
 #include "model/koResourcesSymbols.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "koResourceModuleRCStringTableWriter.h"
 
-#include "koResourceItemString.h"
+#include "kinds/koResourceItemString.h"
 #include "platform/Exceptions.h"
 #include "platform/UpdateGuard.h"
 

@@ -2,7 +2,7 @@
 
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
-#include "koResourceItemDialog.h"
+#include "kinds/koResourceItemDialog.h"
 #include "koResourceModuleRCDialogWriter.h"
 #include "model/koResources.h"
 #include "model/koResourcesModule.h"

@@ -2,8 +2,8 @@
 
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
-#include "koResourceItemString.h"
-#include "koResourceItemVersionInfo.h"
+#include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemVersionInfo.h"
 #include "model/koResourcesItem.h"
 #include "platform/Format.h"
 #include "platform/UpdateGuard.h"

@@ -1,6 +1,6 @@
 #include "RcProjectFiles.h"
 
-#include "kinds/RcScriptSource.h"
+#include "kinds/rcwriter/RcScriptSource.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"

@@ -3,7 +3,7 @@
 #include "RcScriptSource.h"
 #include "RcTokenWriterSupport.h"
 #include "kinds/koResourceItemAccelerator.h"
-#include "kinds/koResourceModuleRCAcceleratorWriter.h"
+#include "kinds/rcwriter/koResourceModuleRCAcceleratorWriter.h"
 #include "model/koResources.h"
 #include "model/koResourcesSymbols.h"
 

@@ -1,13 +1,14 @@
 // Resource scripts: the script writer. A save anew (items, header files, TEXTINCLUDE refresh), a save
 // under a new name (relocation), the pending files and their backups, and a kept script's save.
-#include "koResourceModuleRC.h"
-#include "koResourceModuleRCPrivate.h"
+#include "kinds/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRCPrivate.h"
 
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourcesMessages.h"
-#include "kinds/RcHeaderText.h"
-#include "kinds/RcProjectFiles.h"
-#include "kinds/RcScriptSource.h"
+#include "kinds/rcwriter/RcHeaderText.h"
+#include "kinds/rcwriter/RcProjectFiles.h"
+#include "kinds/rcwriter/RcScriptSource.h"
+#include "kinds/rcwriter/RcSplicePlan.h"
 #include "rccompiler/RcCompiler.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/AnswerWhileBusy.h"

@@ -1,6 +1,6 @@
 #include "koResourceModuleRCDesignInfoWriter.h"
 
-#include "koResourceItemDesignInfo.h"
+#include "kinds/koResourceItemDesignInfo.h"
 #include "model/koResources.h"
 #include "model/koResourcesModule.h"
 

@@ -1,6 +1,6 @@
 #include "koResourceModuleRCVersionInfoWriter.h"
 
-#include "koResourceItemVersionInfo.h"
+#include "kinds/koResourceItemVersionInfo.h"
 #include "platform/Format.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "RcScriptSource.h"
 #include "RcTokenWriterSupport.h"
 #include "kinds/koResourceItemMenu.h"
-#include "kinds/koResourceModuleRCMenuWriter.h"
+#include "kinds/rcwriter/koResourceModuleRCMenuWriter.h"
 #include "model/koResources.h"
 
 #include <map>

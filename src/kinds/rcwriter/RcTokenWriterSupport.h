@@ -3,7 +3,7 @@
 // or removed as their neighbours are indented.
 #pragma once
 
-#include "kinds/RcTokenEdits.h"
+#include "kinds/rcwriter/RcTokenEdits.h"
 
 #include <QString>
 #include <QStringList>

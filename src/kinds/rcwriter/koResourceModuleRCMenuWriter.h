@@ -3,7 +3,7 @@
 // while a standard template can hold its entries.
 #pragma once
 
-#include "koResourceItemMenu.h"
+#include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceModuleRC.h"
 
 #include <functional>

@@ -5,7 +5,8 @@
 
 #include "model/koResourcesModule.h"
 #include "rccompiler/RcParser.h"
-#include "kinds/RcTokenEdits.h"
+#include "kinds/rcwriter/RcSaveAnswers.h"
+#include "kinds/rcwriter/RcTokenEdits.h"
 #include "rccompiler/RcSourceText.h"
 
 #include <QByteArray>
@@ -29,14 +30,6 @@
 class TCustomResourceItem;
 class TRCStatementText;
 class TResourceStringsString;
-struct TRCSpliceResult;
-// One macro's use, the unit the person answers about: the place of the name where the statement uses it
-// and the place of the macro's #define. The #define tells apart the macros a macro of statements names
-// (they share the place of the outer name), so each is asked about on its own.
-struct TRCMacroUse {
-    int File = -1, Offset = -1, DefFile = -1, DefLine = -1; // DefLine: where the #define's line starts
-    auto operator<=>(const TRCMacroUse&) const = default;
-};
 
 class TRCScriptSource;
 
@@ -84,7 +77,9 @@ struct TRCSourceStatement {
     bool Changed(size_t Index, const std::unordered_set<const TCustomResourceItem*>& Present, const TRCScriptSource& Source) const;
 };
 
-class TRCScriptSource : public TModuleReadSource {
+// The read snapshot: what the script and its files were when read, and where each statement stands. What
+// saves and edit checks learn since (TRCSaveAnswers) is declared apart.
+class TRCScriptSource : public TModuleReadSource, public TRCSaveAnswers {
 public:
     QString ScriptFile;              // absolute, clean
     uint16_t DefaultLanguage = 0;    // the language before any LANGUAGE statement
@@ -129,17 +124,6 @@ public:
     // unmarked it (that file holds the edit, the script does not yet).
     bool Edited(const TCustomResourceItem* Item) const;
     void ItemsSavedElsewhere(const std::vector<TCustomResourceItem*>& Marked) override;
-    // Uses of #defines that the person chose to write over, leaving the other values the #define gives as
-    // they are, each with the texts written there so (RCUseAnswer): that edit, redone, is not asked about
-    // again, and the use no longer follows the #define.
-    mutable std::map<TRCMacroUse, QStringList> SharedDefinitionsAnswered;
-    // Of those, the uses written over since the answer without a break: the next edit of the value is not
-    // asked about either. One that went back to the macro's use (an undo, the text typed back) is asked
-    // about again at its next edit, other than a redo.
-    mutable std::set<TRCMacroUse> SharedDefinitionsStanding;
-    // Of those, the uses answered in the edit check under way (which checks the item again once a
-    // definition took the edit).
-    mutable std::set<TRCMacroUse> AnsweredInThisCheck;
     // The macro use a token of a statement was given by (its tokens share it).
     TRCMacroUse MacroUse(const rc::TTokenPlace& Use) const;
     // Standing: the use is written over as the item now stands.
@@ -154,28 +138,6 @@ public:
         const auto found = SharedDefinitionsAnswered.find(MacroUse(Use));
         return found != SharedDefinitionsAnswered.end() && found->second.contains(Written);
     }
-    // What a watched item of the script held when the change under way started (the edit check keeps it
-    // then): the check tells the values typed in that change by it.
-    struct TChangeStart {
-        const TCustomResourceItem* Item = nullptr;
-        QByteArray Content;
-    };
-    mutable TChangeStart ChangeStart;
-    // Uses of macros the saves since the script was read wrote over with literals (CarryWrittenOver).
-    std::vector<TRCWrittenOver> WrittenOver;
-    // The save that the question before it worked out (what a save as Target would write), with the
-    // module's edit mark as that save will find it: that save writes it when nothing changed since and its
-    // target, folder and header renames are these, rather than working it out again.
-    struct TPlannedSave {
-        uint64_t Mark = 0;
-        QString Path;
-        QString Target;
-        QHash<QString, QString> IncludeRenames;
-        std::shared_ptr<const TRCSpliceResult> Splice;
-        // The items whose statements it writes whole, and in which form: the save writes their files.
-        std::vector<std::pair<QPointer<TCustomResourceItem>, bool>> Rendered;
-    };
-    mutable std::optional<TPlannedSave> Planned;
     // Resources only a build compiles (their statements lie in blocks the program's reading skips, for
     // builds alone: outside APSTUDIO_INVOKED), shown but never written: each with why an edit is refused.
     void AddBuildOnly(TCustomResourceItem* Item, const QString& Reason);
@@ -213,6 +175,9 @@ bool IsRCProjectFile(const QString& File);
 // compiler made for the program (HWB) whether or not its kinds are registered, and a resource only a
 // build compiles.
 bool IsRCScriptInternal(const TCustomResourceItem* Item);
+
+// An item's ID text: its symbol's name where bound, else its name or number.
+QString RCItemIDText(TCustomResourceItem* Item);
 
 // Why an edit of Item is refused where only a build compiles its resource; empty for any other.
 QString RCBuildOnlyReason(const TCustomResourceItem* Item);
@@ -290,53 +255,6 @@ private:
     QSet<const TResourceStringsString*> FNamed;
 };
 
-// An edited string written by its tokens (its text where the entry or the script's macro that gives it
-// alone spells it, its name where the entry names it); false where it cannot be.
-bool WriteStringTokens(TRCStatementText& Text, const TRCSourceString& Place, const TResourceStringsString* String);
-
-// What a save needs from the script writer to write statements into kept text.
-struct TRCSpliceHooks {
-    // The statement of one item as the item writers write it (CR LF line ends), in the form of an ANSI
-    // file or of a UTF-16 one.
-    std::function<QString(TCustomResourceItem* Item, bool Utf16)> Statement;
-    // A string literal with its quotes.
-    std::function<QString(const QString& Text, bool Utf16)> Literal;
-    // A LANGUAGE statement's values; in names where the headers give them (for a new block of a script
-    // whose LANGUAGE lines use names), else the numbers.
-    std::function<QString(uint16_t Language)> Language;
-    std::function<QString(uint16_t Language)> LanguageSymbols;
-    // False for a file the program must not write (a header of the compiler or the SDK).
-    std::function<bool(const QString& File)> Writable;
-    // Edits are found only as the writers' lines (no token writers): the question before a save.
-    bool LinesOnly = false;
-    // The script's own definitions that changed or are new: name and value text.
-    std::vector<std::pair<QString, QString>> ScriptDefinitions;
-    // Names the script defined that a header defines now: their lines go from the script.
-    QStringList MovedDefinitions;
-    // Include names renamed by the save (a header written under a new name beside a new script).
-    QHash<QString, QString> IncludeRenames;
-    // Headers the script includes now: those its text does not include yet are added after its includes.
-    QStringList Includes;
-    // Headers the script included when read that it includes no longer: their #include lines go.
-    QStringList RemovedIncludes;
-    // The additional directives (TEXTINCLUDE 3) when they were edited: the text that compilers read of
-    // them, at the script's end, in its "#ifndef APSTUDIO_INVOKED" block.
-    std::optional<QString> Trailer;
-    uint32_t CodePage = 1252;
-};
-
-struct TRCSpliceResult {
-    QHash<QString, QByteArray> Files; // the new text of every file read (changed or not), by path
-    QStringList Refused;              // why an edit cannot be written (empty when all can)
-    QStringList LostDirectives;       // edited resources whose statements are written whole, in the program's form
-    // Resources of files beside the script whose statements stay as written: the save writes their files.
-    std::vector<QPointer<TCustomResourceItem>> Externals;
-    // True when every change is a token writer's edit of a statement's text (nothing else of the files
-    // changes); TokenEdits holds them by statement: a read-back check may then compile those statements alone.
-    bool TokenEditsOnly = true;
-    std::vector<std::pair<const TRCSourceStatement*, std::vector<TRCTextEdit>>> TokenEdits;
-};
-
 // The bytes of a file that a token edit changes: [From, To) becomes Bytes (the text in the code page
 // there, with the file's line ends). Nullopt where the place is not found or the text cannot be encoded.
 struct TRCByteEdit {
@@ -347,8 +265,3 @@ struct TRCByteEdit {
 std::optional<TRCByteEdit> RCByteEdit(const TRCTextEdit& Edit, const rc::TSourceText& Text, bool CRLF);
 // Whether a file's bytes end their lines with CR LF (or with none), as a save writes new lines there.
 bool RCTextUsesCRLF(const QByteArray& Bytes);
-
-// The script and the files it includes as read, with the statements of edited resources written in place
-// of the old ones, deleted resources' statements removed and new resources added where their language's
-// resources are.
-TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSource& Source, const TRCSpliceHooks& Hooks);

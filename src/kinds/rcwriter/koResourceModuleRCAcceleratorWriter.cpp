@@ -1,6 +1,6 @@
 #include "koResourceModuleRCAcceleratorWriter.h"
 
-#include "koResourceItemAccelerator.h"
+#include "kinds/koResourceItemAccelerator.h"
 #include "model/koResourcesSymbols.h"
 
 namespace {

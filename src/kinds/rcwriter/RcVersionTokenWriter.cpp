@@ -4,7 +4,7 @@
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
 #include "RcTokenWriterSupport.h"
-#include "koResourceItemVersionInfo.h"
+#include "kinds/koResourceItemVersionInfo.h"
 #include "model/koResources.h"
 
 #include <QRegularExpression>

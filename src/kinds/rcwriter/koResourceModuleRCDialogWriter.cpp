@@ -1,6 +1,6 @@
 #include "koResourceModuleRCDialogWriter.h"
 
-#include "koResourceItemDialog.h"
+#include "kinds/koResourceItemDialog.h"
 #include "model/koResources.h"
 #include "platform/Format.h"
 #include "platform/Streams.h"

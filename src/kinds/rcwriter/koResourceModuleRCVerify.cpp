@@ -1,12 +1,13 @@
 // Resource scripts: the read-back check of a saved script, which compiles it with the files of the save
 // and compares the RES records with the module's items.
-#include "koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "rccompiler/RcCompiledScript.h"
-#include "koResourceModuleRCPrivate.h"
+#include "kinds/koResourceModuleRCPrivate.h"
 
 #include "kinds/koResourceItemHWB.h"
 #include "kinds/koResourceItemString.h"
-#include "kinds/RcScriptSource.h"
+#include "kinds/rcwriter/RcScriptSource.h"
+#include "kinds/rcwriter/RcSplicePlan.h"
 #include "model/koResourcesSymbols.h"
 #include "rccompiler/RcCompiler.h"
 #include "platform/AnswerWhileBusy.h"

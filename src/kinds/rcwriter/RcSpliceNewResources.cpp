@@ -1,0 +1,107 @@
+#include "RcSpliceNewResources.h"
+#include "RcNewStatements.h"
+#include "RcSplicePlan.h"
+
+#include "kinds/koResourceItemString.h"
+#include "model/koResourcesItem.h"
+#include "platform/AnswerWhileBusy.h"
+
+#include <QMap>
+
+namespace rcsplice {
+
+void SpliceNewResources(TRCSplicePlan& Plan)
+{
+    AnswerWhileBusy();
+    const QString& script = Plan.Script();
+    const uint16_t StringType = RT_STRING;
+    // New statements go into their language's block, where the script's form puts them.
+    std::optional<TRCNewStatements> newStatements;
+    const auto placeNew = [&](uint16_t Language, const QString& Type, const QString& Title, const QString& Text) {
+        if (!newStatements) {
+            std::vector<TRCNewStatements::TStatement> statements;
+            bool otherFilesAfter = false;
+            for (const TRCSourceStatement& statement : Plan.Source.Statements) {
+                if (statement.File != script || !statement.WholeLines) {
+                    otherFilesAfter = otherFilesAfter || !statements.empty();
+                    continue;
+                }
+                otherFilesAfter = false;
+                TCustomResourceItem* made = statement.Made.empty() ? nullptr : TopItem(statement.Made.front());
+                const QString type = statement.StringTable ? QString(TResourceIdent::FromOrdinal(StringType))
+                                     : made                ? QString(NormalizeResourceIdent(made->ResourceType()))
+                                                           : QString();
+                statements.push_back({statement.FirstLine, statement.LastLine, statement.Language, type});
+            }
+            QStringList lines;
+            bool namedLanguages = false;
+            for (int i = 0; i < Plan.LinesAt(script).Count(); ++i) {
+                lines << Plan.LinesAt(script).Text(i, Plan.Hooks.CodePage);
+                namedLanguages = namedLanguages || (IsLanguageLine(lines.last()) && lines.last().contains(QLatin1String("LANG_")));
+            }
+            const auto languageText = Plan.Hooks.LanguageSymbols && namedLanguages ? Plan.Hooks.LanguageSymbols : Plan.Hooks.Language;
+            newStatements.emplace(lines, std::move(statements), Plan.Source.DefaultLanguage, languageText, otherFilesAfter);
+        }
+        newStatements->Add(Language, Type, Title, Text);
+    };
+
+    // New strings: into the last table of their language that ends with its own END line, else a table
+    // of their own.
+    QMap<uint16_t, std::vector<const TResourceStringsString*>> newStrings;
+    const TResourceIdent strings = TResourceIdent::FromOrdinal(StringType);
+    for (TCustomResourceItem* item : *Plan.Module->Items()) {
+        auto* table = qobject_cast<TCustomStringResourceItem*>(item);
+        if (!table || item->Parent() || item->ResourceType() != strings || IsRCScriptInternal(item)) continue;
+        for (int i = 0; i < table->Strings()->Count(); ++i) {
+            const TResourceStringsString* string = table->Strings()->Items(i);
+            // An empty string no statement held is none (a name bound in another language's table).
+            if (string->Value().isEmpty() || Plan.PlacedStrings.contains(Plan.StringKey(item->Language(), uint16_t(string->IDValue())))) continue;
+            newStrings[item->Language()].push_back(string);
+        }
+        Plan.Placed.insert(item);
+    }
+    // A new table goes in the script: its text spelled as the script spells text where its statements end.
+    const TRCSourceStatement* lastOfScript = nullptr;
+    for (const TRCSourceStatement& statement : Plan.Source.Statements)
+        if (statement.File == script) lastOfScript = &statement;
+    for (auto it = newStrings.cbegin(); it != newStrings.cend(); ++it) {
+        const TRCSourceStatement* into = nullptr;
+        for (const TRCSourceStatement& statement : Plan.Source.Statements)
+            if (statement.StringTable && statement.WholeLines && Plan.Writable(statement.File) && !statement.Strings.empty() &&
+                statement.Strings.front().Language == it.key() && IsBlockEnd(Plan.Line(statement.File, statement.LastLine)) &&
+                (!into || into->File != script || statement.File == script))
+                into = &statement;
+        if (into) {
+            const QString neighbour = Plan.Line(into->File, into->Strings.back().FirstLine);
+            const QString indent = LeadingSpace(neighbour);
+            const int column = StringTextColumn(neighbour);
+            QString text;
+            for (const TResourceStringsString* string : it.value()) text += Plan.StringLine(string, indent, Plan.Utf16(into->File), into, column);
+            Plan.Edit(into->File, into->LastLine, into->LastLine - 1, text);
+        } else {
+            // Indented as the writers indent a new statement: it takes the script's indentation where it goes.
+            QString text = QStringLiteral("STRINGTABLE\r\nBEGIN\r\n");
+            for (const TResourceStringsString* string : it.value()) text += Plan.StringLine(string, QStringLiteral("  "), Plan.Utf16(script), lastOfScript);
+            text += QStringLiteral("END\r\n");
+            placeNew(it.key(), TResourceIdent::FromOrdinal(StringType), TRCNewStatements::SectionTitle(true, StringType, {}), text);
+        }
+    }
+
+    // New resources. Compilers make the font directory of the FONT statements themselves.
+    const TResourceIdent fontDirectory = TResourceIdent::FromOrdinal(RT_FONTDIR);
+    for (TCustomResourceItem* item : *Plan.Module->Items()) {
+        if (item->Parent() || IsRCScriptInternal(item) || Plan.Placed.count(item) || item->ResourceType() == fontDirectory) continue;
+        QString text = Plan.StatementText(item, Plan.Utf16(script), item->Language(), false, {});
+        QString title;
+        if (item->Hidden() || item->Design())
+            text = QStringLiteral("#ifdef APSTUDIO_INVOKED\r\n") + text + QStringLiteral("#endif    // APSTUDIO_INVOKED\r\n");
+        else
+            title = TRCNewStatements::SectionTitle(item->ResourceTypeIsInteger(), item->ResourceTypeIsInteger() ? item->ResourceTypeInteger() : 0,
+                                                   ResourceIdentToText(item->ResourceType()));
+        placeNew(item->Language(), NormalizeResourceIdent(item->ResourceType()), title, text);
+    }
+    if (newStatements)
+        for (const TRCNewStatements::TInsert& insert : newStatements->Inserts()) Plan.Edit(script, insert.Before, insert.Before - 1, insert.Text);
+}
+
+} // namespace rcsplice
