@@ -256,6 +256,27 @@ TEST_F(JudgedContentInterop, TypedBackIsWhatWasReadInTheFileAndTheBuild)
              TypeInPane(QStringLiteral("Left"), QStringLiteral("150"));
          },
          dialog},
+        {"a dialog control moved, undone, redone and moved back",
+         [this] {
+             Edit(Dialog(100));
+             // Locked controls take no step: unlocked first, as a person would.
+             if (Editor->DialogDesigner()->Options().Contains(doLockedInverse)) Editor->ActionLock->trigger();
+             SelectControl(QStringLiteral("OK"));
+             if (HasFatalFailure()) return;
+             Key(Qt::Key_Right, Qt::ControlModifier);
+             EXPECT_EQ(ControlWithText(Dialog(100), QStringLiteral("OK"))->Left(), 151);
+             EXPECT_TRUE(TitleMarked());
+             Key(Qt::Key_Z, Qt::ControlModifier);
+             EXPECT_EQ(ControlWithText(Dialog(100), QStringLiteral("OK"))->Left(), 150);
+             EXPECT_FALSE(TitleMarked());
+             Key(Qt::Key_Y, Qt::ControlModifier);
+             EXPECT_EQ(ControlWithText(Dialog(100), QStringLiteral("OK"))->Left(), 151);
+             EXPECT_TRUE(TitleMarked());
+             SelectControl(QStringLiteral("OK"));
+             if (HasFatalFailure()) return;
+             Key(Qt::Key_Left, Qt::ControlModifier);
+         },
+         dialog},
     };
     const char* const sources[] = {"project.rc", "project.res"};
     for (const char* source : sources)
