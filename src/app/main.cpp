@@ -10,7 +10,6 @@
 #include "shell/koMessageList.h"
 #include "shell/koResourceView.h"
 #include "kinds/rcwriter/RcEditCheck.h"
-#include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
@@ -78,9 +77,6 @@ const char* const SScriptKeptLosing =
     "The resource script \"%s\" is saved as it was read, changed only where resources were edited; the "
     "statements of %s are written whole in the program's form, without the #if blocks, comments and macros their "
     "old ones held. Each file the save replaces is copied to a \".backup\" file first.\rDo you wish to save?";
-const char* const SEntriesWithoutKey =
-    "These accelerator entries have no key and are not saved: %s.\rOK saves without them; Cancel saves nothing, "
-    "so that you can give each a key in the Properties pane.";
 const char* const SScriptSharesFiles =
     "\"%s\" is saved beside \"%s\" and shares these files with it: %s. Changes saved from either script to "
     "the resources in them change them for both. The headers and resource files the save writes get their own "
@@ -1039,11 +1035,13 @@ bool TFormMain::SaveFile(bool SaveAs)
     // Nothing changed since it was read or saved: the file already holds the module, and writing it
     // again would only rebuild its layout (a script loses its comments) and replace its backups.
     if (!SaveAs && !FDirty && !FFrameAtelier->ResourceModule()->Modified() && QFileInfo(name).isFile()) return true;
-    // Nothing is left out without a word: entries a save cannot write are named, Cancel the default.
-    if (const QStringList keyless = AcceleratorEntriesWithoutKey(*FFrameAtelier->ResourceModule());
-        !keyless.isEmpty() && !FPrompts->Warning(this, Format(SEntriesWithoutKey, {keyless.join(QStringLiteral(", "))}), false)) {
+    // Nothing typed is dropped: an element a save cannot write (an accelerator without a key, a menu
+    // command without an ID) stops it, named, before any question.
+    try {
+        FFrameAtelier->ResourceModule()->CheckComplete();
+    } catch (...) {
         FFrameAtelier->ResourceModule()->SetEncoding(previousEncoding);
-        return false;
+        throw;
     }
     // A script that was opened is not copied but made again from what the compiler read: said once.
     // The person asked to save, so OK is the default: Enter saves, Esc cancels.

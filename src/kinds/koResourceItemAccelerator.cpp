@@ -383,6 +383,46 @@ void TAcceleratorResourceItem::AddIdentifierValuesInUse(TResourceIdentifierCount
     for (int i = 0; i < FAccelerators->Count(); ++i) Values.insert(FAccelerators->Items(i)->Command()->OrdinalValue());
 }
 
+QString TAcceleratorResourceItem::IncompleteElement() const
+{
+    // Unmarked, the table is what its file holds.
+    if (!Modified()) return {};
+    for (int i = 0; i < FAccelerators->Count(); ++i)
+        if (const TAcceleratorItem* entry = FAccelerators->Items(i); entry->ItemToAccelerator().key == 0)
+            return Format(QStringLiteral("the accelerator of command %s has no key"), {entry->Command()->ID()});
+    return {};
+}
+
+bool TAcceleratorResourceItem::ContentIs(const QByteArray& Bytes)
+{
+    const TResourceItemPtr other = ClassType()->Create(TResourceIdent());
+    auto* read = static_cast<TAcceleratorResourceItem*>(other.get());
+    TBytesStream stream(Bytes);
+    read->LoadFromStream(stream, stream.Size());
+    Decode();
+    const TAcceleratorItems* entries = read->Accelerators();
+    if (entries->Count() != FAccelerators->Count()) return false;
+    for (int i = 0; i < entries->Count(); ++i) {
+        const TAcceleratorItem* was = entries->Items(i);
+        const TAcceleratorItem* is = FAccelerators->Items(i);
+        const ACCEL a = was->ItemToAccelerator(), b = is->ItemToAccelerator();
+        if (a.fVirt != b.fVirt || a.key != b.key || a.cmd != b.cmd || was->NoInvert() != is->NoInvert()) return false;
+    }
+    return true;
+}
+
+QByteArray TAcceleratorResourceItem::ElementNames() const
+{
+    TMemoryStream names;
+    for (int i = 0; i < FAccelerators->Count(); ++i) {
+        const TCustomResourceIdentifier* command = FAccelerators->Items(i)->Command();
+        const QString name = command->Symbol() ? command->Identifier() : QString();
+        names.WriteDWord(uint32_t(name.size()));
+        names.WriteBuffer(name.constData(), name.size() * int64_t(sizeof(QChar)));
+    }
+    return names.ToByteArray();
+}
+
 void TAcceleratorResourceItem::AssignChildItemIdentifier(int ID, const QByteArray& Identifier)
 {
     TResourceItem::AssignChildItemIdentifier(ID, Identifier);
@@ -391,17 +431,6 @@ void TAcceleratorResourceItem::AssignChildItemIdentifier(int ID, const QByteArra
         TAcceleratorItem* entry = FAccelerators->Items(i);
         if (entry->Command()->OrdinalValue() == ID) entry->Command()->SetIdentifier(name);
     }
-}
-
-QStringList AcceleratorEntriesWithoutKey(TCustomResourceModule& Module)
-{
-    QStringList entries;
-    for (TCustomResourceItem* item : *Module.Items())
-        if (auto* table = qobject_cast<TAcceleratorResourceItem*>(item))
-            for (int i = 0; i < table->Accelerators()->Count(); ++i)
-                if (const TAcceleratorItem* entry = table->Accelerators()->Items(i); entry->ItemToAccelerator().key == 0)
-                    entries << Format(QStringLiteral("%s in %s"), {entry->Command()->ID(), table->ID()->ID()});
-    return entries;
 }
 
 QByteArray AcceleratorEntriesWithoutKeyContent(TCustomResourceItem& Item)

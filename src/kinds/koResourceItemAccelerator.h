@@ -170,6 +170,16 @@ public:
     // Every entry with the command ID is bound to the symbol.
     void AssignChildItemIdentifier(int ID, const QByteArray& Identifier) override;
     void AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const override;
+    // An entry without a key, which the table cannot write.
+    QString IncompleteElement() const override;
+    // The entries' keys, flags and commands, in order.
+    bool ContentIs(const QByteArray& Bytes) override;
+    // The symbols of the entries' commands, in order.
+    QByteArray ElementNames() const override;
+
+protected:
+    // The entries (and the symbols they are named by) are kept: they hold what was read already.
+    void TakeBackContent(const QByteArray&) override {}
 
 private:
     void WriteEntries(TStream& Stream) const;
@@ -178,9 +188,6 @@ private:
     int FEntriesDiffer = -1;
 };
 
-// The entries of the module's accelerator tables that have no key yet, which a save leaves out: each
-// as its command and its table ("40002 in IDR_MAIN"), so a save can name them before anything is written.
-QStringList AcceleratorEntriesWithoutKey(TCustomResourceModule& Module);
 // The table's entries without a key (place and command), empty for any other item.
 QByteArray AcceleratorEntriesWithoutKeyContent(TCustomResourceItem& Item);
 

@@ -866,6 +866,39 @@ void TDialogResourceItem::RestoreReadForm(bool AExtended, const QByteArray* Byte
     if (Bytes) KeepLoadedData(*Bytes);
 }
 
+bool TDialogResourceItem::ContentIs(const QByteArray& Bytes)
+{
+    const TResourceItemPtr other = ClassType()->Create(TResourceIdent());
+    auto* read = static_cast<TDialogResourceItem*>(other.get());
+    TBytesStream stream(Bytes);
+    read->LoadFromStream(stream, stream.Size());
+    if (read->Extended() != Extended()) return false;
+    TMemoryStream was, is;
+    read->SaveToStream(was);
+    SaveToStream(is);
+    return was.ToByteArray() == is.ToByteArray();
+}
+
+QByteArray TDialogResourceItem::ElementNames() const
+{
+    TMemoryStream names;
+    const auto write = [&names](const TCustomResourceIdentifier* Identifier) {
+        const QString name = Identifier && Identifier->Symbol() ? Identifier->Identifier() : QString();
+        names.WriteDWord(uint32_t(name.size()));
+        names.WriteBuffer(name.constData(), name.size() * int64_t(sizeof(QChar)));
+    };
+    write(Menu());
+    const TResourceDialogItems* items = Items();
+    for (int i = 0; i < items->Count(); ++i) {
+        const TDialogResourceItemControl* control = items->Items(i);
+        write(control->ID());
+        write(control->TextID());
+        write(control->HelpID());
+        names.WriteByte(control->HelpID()->Generate() ? 1 : 0);
+    }
+    return names.ToByteArray();
+}
+
 void TDialogResourceItem::AfterLoad()
 {
     TResourceItem::AfterLoad();

@@ -553,9 +553,16 @@ public:
     // value reaches the control; a dialog decoded binds its image controls again.
     void WaitImageBinding(TResourceSymbol* Symbol);
     void AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const override;
+    // The dialog's properties and controls and the layout it was read in, as a save writes them.
+    bool ContentIs(const QByteArray& Bytes) override;
+    // The symbols of the menu, of the controls' IDs, texts and help IDs, and which help IDs are made.
+    QByteArray ElementNames() const override;
 
 protected:
     void InitPropertyMap() override;
+    // The controls (and the symbols and statements they are named by) are kept: they hold what was read
+    // already.
+    void TakeBackContent(const QByteArray&) override {}
     // Charges the controls decoded from bytes a reader kept undecoded (entries of a module that share one
     // template) to the module's budget: when other dialogs or pictures need the room, an unchanged dialog
     // nobody shows lets them go and decodes its bytes again when next needed.

@@ -642,6 +642,7 @@ void TMenuResourceItem::ReadStandardItems(TBinaryReader& Data, TResourceMenuItem
             if (text.isEmpty()) text = SeparatorCaption;
         }
         item->ID()->SetOrdinalValue(id);
+        item->FReadWithoutID = id == 0;
         item->SetMenuType(flags & MenuTypeMask);
         item->SetState(flags & MenuStateMask);
         // An entry flagged as a separator reads "-" whatever its text (and is written without one); any
@@ -676,6 +677,7 @@ void TMenuResourceItem::ReadExtendedItems(TBinaryReader& Data, TResourceMenuItem
         TResourceMenuItem* item = Items->Add();
         item->HelpID()->SetOrdinalValue(helpID);
         item->ID()->SetOrdinal(static_cast<int32_t>(id));
+        item->FReadWithoutID = id == 0;
         item->SetMenuType(type & MenuTypeMask);
         item->SetState(state & MenuStateMask);
         // Stored as read: a separator keeps its state and the text it is written with.
@@ -714,6 +716,57 @@ void TMenuResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     } else {
         RaiseMalformed();
     }
+}
+
+QString TMenuResourceItem::IncompleteElement() const
+{
+    // Unmarked, the menu is what its file holds.
+    if (!Modified()) return {};
+    QString incomplete;
+    VisitItems(FItems.get(), [&](TResourceMenuItem* entry) {
+        if (entry->IsPopup() || entry->Separator() || entry->FReadWithoutID || entry->ID()->GetOrdinal() != 0) return true;
+        incomplete = Format(QStringLiteral("the menu item \"%s\" has no ID"), {entry->Caption()});
+        return false;
+    });
+    return incomplete;
+}
+
+namespace {
+
+QByteArray MenuData(TMenuResourceItem& Menu)
+{
+    TMemoryStream data;
+    Menu.SaveToStream(data);
+    return data.ToByteArray();
+}
+
+void WriteName(TMemoryStream& Names, const TCustomResourceIdentifier* Identifier)
+{
+    const QString name = Identifier->Symbol() ? Identifier->Identifier() : QString();
+    Names.WriteDWord(uint32_t(name.size()));
+    Names.WriteBuffer(name.constData(), name.size() * int64_t(sizeof(QChar)));
+}
+
+} // namespace
+
+bool TMenuResourceItem::ContentIs(const QByteArray& Bytes)
+{
+    const TResourceItemPtr other = ClassType()->Create(TResourceIdent());
+    auto* read = static_cast<TMenuResourceItem*>(other.get());
+    TBytesStream stream(Bytes);
+    read->LoadFromStream(stream, stream.Size());
+    return read->FExtended == FExtended && read->FHelpID == FHelpID && MenuData(*read) == MenuData(*this);
+}
+
+QByteArray TMenuResourceItem::ElementNames() const
+{
+    TMemoryStream names;
+    VisitItems(FItems.get(), [&](TResourceMenuItem* entry) {
+        WriteName(names, entry->ID());
+        WriteName(names, entry->HelpID());
+        return true;
+    });
+    return names.ToByteArray();
 }
 
 bool TMenuResourceItem::WritesStandardTemplate() const

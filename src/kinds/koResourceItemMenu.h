@@ -161,6 +161,8 @@ private:
     QString FText;
     QString FSeparatorText;
     bool FReadAsPopup = false;
+    // Read as a command without an ID (written so again); a command given none since cannot be written.
+    bool FReadWithoutID = false;
     // The command drawn for the entry as a new one; 0 for an entry read, or once it took another.
     int32_t FDrawnCommand = 0;
     std::unique_ptr<TResourceMenuIdentifier> FID;
@@ -218,9 +220,17 @@ public:
     void AssignChildItemIdentifier(int ID, const QByteArray& Identifier) override;
     void AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const override;
     bool FilterProperty(const QString& Name) override;
+    // A command (not a pop-up, not a separator) that was given no ID.
+    QString IncompleteElement() const override;
+    // The entries' texts, IDs, types, states and help IDs and the menu's form, as a save writes them.
+    bool ContentIs(const QByteArray& Bytes) override;
+    // The symbols of the entries' IDs and help IDs, depth first.
+    QByteArray ElementNames() const override;
 
 protected:
     void Changing() override;
+    // The entries (and the symbols they are named by) are kept: they hold what was read already.
+    void TakeBackContent(const QByteArray&) override {}
 
 private:
     friend class TResourceMenuItem;

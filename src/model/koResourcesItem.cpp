@@ -699,7 +699,7 @@ QByteArray TCustomResourceItem::HeaderFingerprint() const
     header.WriteDWord(FCharacteristics);
     header.WriteDWord(FDataVersion);
     header.WriteWord(FMemoryFlags);
-    return header.ToByteArray();
+    return header.ToByteArray() + ElementNames();
 }
 
 void TCustomResourceItem::NoteReadState(bool Starting)

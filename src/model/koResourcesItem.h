@@ -409,6 +409,9 @@ public:
     // write it. An item whose change brings it back there is unmarked and gets Bytes again, so a save
     // writes what was read. False where the kind cannot tell.
     virtual bool ContentIs(const QByteArray& Bytes) { (void)Bytes; return false; }
+    // What names the item's elements beside its bytes (the symbols of their IDs), which a script is
+    // written with: compared with what was read beside the content.
+    virtual QByteArray ElementNames() const { return {}; }
 
     // Data and life cycle
     virtual void Clear() {}

@@ -788,7 +788,7 @@ TEST_F(NewElementsWindow, NewElementsTakeFreeValuesAndTypedNamesKeepThemInterop)
 // editor, named there), a new dialog's number and that of its clone (Clone Resource). Saved and read back with the tests' RES reader, each
 // new command is held once among the commands of every menu, accelerator table and toolbar together (C
 // code sees them side by side), each new control once among its dialog's controls, and none is 0. An
-// accelerator entry left without a key is not written. Saved as a script (the program and the new module
+// accelerator entry left without a key stops the save, named, until it is given its key. Saved as a script (the program and the new module
 // by Save As into a folder of their own), both compilers compile it, and C code that includes only the
 // resource.h beside it puts every command and control in one switch with the values the module and its
 // symbols held before, the string in another, each new resource's number in one with its type's: a value
@@ -934,6 +934,17 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
 
         Prompts->SaveName = file;
         Prompts->WarningAnswer = true;
+        // The entry left without a key stops the save, named; given its key, it is saved with the rest.
+        Prompts->Errors.clear();
+        GuardedCall([&] { Form->SaveFile(m.Kind == TModuleKind::New); });
+        Settle();
+        ASSERT_EQ(Prompts->Errors.size(), 1);
+        EXPECT_TRUE(Prompts->Errors[0].contains(QStringLiteral("has no key"))) << Prompts->Errors[0].toStdString();
+        Prompts->Errors.clear();
+        ASSERT_EQ(table->Accelerators()->Items(table->Accelerators()->Count() - 1)->Command(), keyless);
+        ShowCollectionEntry(table, QStringLiteral("Accelerators"), table->Accelerators()->Count() - 1);
+        ASSERT_FALSE(HasFatalFailure());
+        TypeInPane(QStringLiteral("Shortcut"), QStringLiteral("Ctrl+J"));
         ASSERT_TRUE(Form->SaveFile(m.Kind == TModuleKind::New)) << Prompts->Errors.join('|').toStdString();
         Settle();
         // A script as windres compiles it; the others as the program writes their resources.
@@ -973,7 +984,7 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         }
         EXPECT_TRUE(toolbarFound) << "the toolbar is saved under its number " << toolbarNumber;
         EXPECT_FALSE(keyZero) << "an entry without a key was written";
-        EXPECT_EQ(commands.count(keylessValue), 0) << "the entry without a key is written";
+        EXPECT_EQ(commands.count(keylessValue), 1) << "the entry given its key after the save stopped";
         const struct {
             const char* What;
             int Value;
@@ -1157,9 +1168,9 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
     }
 }
 
-// A new accelerator entry left without a key is not saved: the table's view does not list it and the
-// designer's command counter in the header written again (a string is named too) does not move for it.
-// Given its key afterwards, it is saved and counted. The script saved is compiled by windres; its table
+// A new accelerator entry left without a key is not saved: the table's view does not list it, and Save
+// stops, naming it, with the script and the header as they were. Given its key afterwards, it is saved
+// and the designer's command counter in the header written again (a string is named too) counts it. The script saved is compiled by windres; its table
 // holds what the view lists.
 TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsNeitherListedNorCountedInterop)
 {
@@ -1170,10 +1181,10 @@ TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsNeitherListedNorCountedInterop)
     const struct {
         const char* Name;
         const char* Key;
-        int Counter; // _APS_NEXT_COMMAND_VALUE saved
-        QList<int> Commands; // of the table saved
+        int Counter; // _APS_NEXT_COMMAND_VALUE saved; 0: the save stops
+        QList<int> Commands; // of the table listed and saved
     } cases[] = {
-        {"left without a key", "", 40002, {40001}},
+        {"left without a key", "", 0, {40001}},
         {"given its key after it was added", "K", 40003, {40001, 40002}},
     };
     for (const auto& c : cases) {
@@ -1202,6 +1213,19 @@ TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsNeitherListedNorCountedInterop)
 
         Prompts->SaveName = file;
         Prompts->WarningAnswer = true;
+        if (c.Counter == 0) {
+            // The entry the table cannot write stops the save, named: nothing is written.
+            const QByteArray script = ReadAll(file), header = ReadAll(Dir.filePath(QStringLiteral("resource.h")));
+            Prompts->Errors.clear();
+            GuardedCall([&] { Form->SaveFile(false); });
+            Settle();
+            ASSERT_EQ(Prompts->Errors.size(), 1);
+            EXPECT_TRUE(Prompts->Errors[0].contains(QStringLiteral("the accelerator of command 40002 has no key")))
+                << Prompts->Errors[0].toStdString();
+            EXPECT_EQ(ReadAll(file), script);
+            EXPECT_EQ(ReadAll(Dir.filePath(QStringLiteral("resource.h"))), header);
+            continue;
+        }
         ASSERT_TRUE(Form->SaveFile(false)) << Prompts->Errors.join('|').toStdString();
         Settle();
         const QString header = QString::fromLatin1(ReadAll(Dir.filePath(QStringLiteral("resource.h"))));
@@ -1225,9 +1249,9 @@ TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsNeitherListedNorCountedInterop)
 }
 
 // A new accelerator entry left without a key is a change while it is there: the table, its node and the
-// window are marked, so Ctrl+S does not pass it by. The save names it before anything is written: Cancel
-// writes nothing and keeps the marks; OK saves the table without it. Ctrl+K pressed in its Shortcut field
-// (a key press, as a shortcut field takes one) gives it that key: the save asks nothing and writes it.
+// window are marked, so Ctrl+S does not pass it by. The save stops and names it before anything is written,
+// and the marks stay. Ctrl+K pressed in its Shortcut field (a key press, as a shortcut field takes one) gives
+// it that key: the save asks nothing and writes it.
 // windres compiles the saved script; its table holds what was saved.
 TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsMarkedAndNamedBeforeASaveInterop)
 {
@@ -1242,8 +1266,7 @@ TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsMarkedAndNamedBeforeASaveInterop)
         bool Saved;
         QList<std::pair<int, int>> Entries; // (command, key) of the table windres compiles
     } cases[] = {
-        {"left without a key, the save cancelled", false, false, false, {{40001, 'O'}}},
-        {"left without a key, saved without it", false, true, true, {{40001, 'O'}}},
+        {"left without a key, the save stops", false, true, false, {{40001, 'O'}}},
         {"Ctrl+K pressed in its Shortcut field", true, true, true, {{40001, 'O'}, {40002, 'K'}}},
     };
     for (const auto& c : cases) {
@@ -1276,14 +1299,17 @@ TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsMarkedAndNamedBeforeASaveInterop)
         Prompts->Asked.clear();
         Prompts->WarningAnswer = c.Answer;
         Key(Qt::Key_S, Qt::ControlModifier);
-        const QStringList named = Prompts->Asked.filter(QStringLiteral("no key"));
+        EXPECT_TRUE(Prompts->Asked.filter(QStringLiteral("no key")).isEmpty()) << Prompts->Asked.join('|').toStdString();
         if (c.PressKey) {
-            EXPECT_TRUE(named.isEmpty()) << named.join('|').toStdString();
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
         } else {
-            ASSERT_EQ(named.size(), 1) << Prompts->Asked.join('|').toStdString();
-            EXPECT_TRUE(named[0].contains(command->ID() + QStringLiteral(" in IDR_MAIN"))) << named[0].toStdString();
+            // Stopped before anything is written, the entry named by its command and table.
+            ASSERT_EQ(Prompts->Errors.size(), 1);
+            EXPECT_TRUE(Prompts->Errors[0].contains(QStringLiteral("IDR_MAIN cannot be written: the accelerator of command ") +
+                                                    command->ID() + QStringLiteral(" has no key")))
+                << Prompts->Errors[0].toStdString();
+            Prompts->Errors.clear();
         }
-        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
         EXPECT_EQ(Module()->Modified(), !c.Saved);
         if (!c.Saved) {
             EXPECT_EQ(ReadAll(file), read) << "a cancelled save wrote the script";

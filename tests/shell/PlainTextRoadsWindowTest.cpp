@@ -355,7 +355,10 @@ TEST_F(PlainTextRoadsWindow, TheDeleteQuestionNamesAMenuCaptionAsTyped)
             auto* menu = new TMenuResourceItem(Ord(1));
             TResourceMenuItem* popup = menu->Items()->Add();
             popup->SetCaption(hostile.Text);
-            popup->Items()->Add()->SetCaption(QStringLiteral("&Open"));
+            TResourceMenuItem* open = popup->Items()->Add();
+            open->SetCaption(QStringLiteral("&Open"));
+            // A command without an ID is not written.
+            open->ID()->SetOrdinalValue(100);
             module.Items()->Add(menu);
             module.SaveToFile(path);
         }
