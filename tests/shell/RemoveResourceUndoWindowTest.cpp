@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 // Its own names: the test files of a folder compile together.
 namespace remove_resource_undo_window_test {
@@ -50,7 +51,8 @@ QStringList ReadObjResources(const QString& Module)
     for (const QString& line : QString::fromUtf8(run.Out).split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch match = field.match(line);
         if (!match.hasMatch()) continue;
-        const QString value = match.captured(2).trimmed();
+        QString value = match.captured(2).trimmed();
+        if (value.endsWith(QLatin1Char('['))) value = value.chopped(1).trimmed();
         if (match.captured(1) == QLatin1String("Type")) type = value;
         else if (match.captured(1) == QLatin1String("Name")) name = value;
         else if (match.captured(1) == QLatin1String("Language")) language = value;
@@ -269,6 +271,187 @@ TEST_F(RemoveResourceUndo, UndoneTheResourceIsBackAndSavesAsReadInterop)
             EXPECT_TRUE(ReadAll(Prompts->SaveName) == before) << "saved as, the module differs from the one saved before the removal";
         }
     }
+}
+
+// Removed, undone and redone (Ctrl+Z, Ctrl+Y in the tree), then Ctrl+S: the saved file holds every
+// resource but the removed one, each as read, as windres (the script), the tests' RES reader and
+// llvm-readobj (a module) read them back.
+TEST_F(RemoveResourceUndo, RemovedUndoneRedoneIsSavedWithoutItInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const struct {
+        const char* Format;
+        uint16_t Name;
+    } cases[] = {{"rc", 100}, {"res", 100}, {"dll", 1540}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Format);
+        const QString folder = Dir.filePath(QStringLiteral("saved%1").arg(++n));
+        QString file;
+        const QByteArray format(c.Format);
+        if (format == "dll") {
+            if (!HasWineModules()) continue;
+            ASSERT_TRUE(QDir().mkpath(folder));
+            file = QDir(folder).filePath(QStringLiteral("comdlg32.dll"));
+            ASSERT_TRUE(QFile::copy(WineModulesFolder() + QStringLiteral("/comdlg32.dll"), file));
+            Open(file);
+        } else {
+            file = QDir(OpenProject(QStringLiteral("saved%1").arg(n))).filePath(QStringLiteral("app.rc"));
+        }
+        QString errors;
+        const std::map<QString, QByteArray> built = Built(folder, errors);
+        if (format == "res") {
+            file = QDir(folder).filePath(QStringLiteral("app.res"));
+            ASSERT_TRUE(QFile::rename(Dir.filePath(QStringLiteral("built.res")), file));
+            Open(file);
+        }
+        const QByteArray read = ReadAll(file);
+        const QStringList listed = format == "dll" ? ReadObjResources(file) : QStringList();
+
+        TCustomResourceItem* dialog = Item(RT_DIALOG, c.Name);
+        ASSERT_NE(dialog, nullptr);
+        Remove(dialog);
+        Undo();
+        ASSERT_EQ(Item(RT_DIALOG, c.Name), dialog);
+        Redo();
+        EXPECT_EQ(Item(RT_DIALOG, c.Name), nullptr);
+        EXPECT_TRUE(TitleMarked());
+        EXPECT_EQ(Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceUndo"))->text(),
+                  QStringLiteral("Undo Remove Dialog %1").arg(format == "rc" ? QStringLiteral("IDD_ABOUTBOX") : QString::number(c.Name)));
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_FALSE(TitleMarked());
+
+        // Read back by others: everything but the dialog, as it was.
+        const QString prefix = QStringLiteral("#5/#%1/").arg(c.Name);
+        const auto without = [&](std::map<QString, QByteArray> Records) {
+            for (auto it = Records.begin(); it != Records.end();)
+                it = it->first.startsWith(prefix) ? Records.erase(it) : std::next(it);
+            return Records;
+        };
+        if (format == "rc") {
+            const std::map<QString, QByteArray> saved = Built(folder, errors);
+            EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+            ASSERT_NE(built.size(), without(built).size());
+            EXPECT_TRUE(saved == without(built)) << saved.size() << " records, " << without(built).size() << " expected";
+        } else if (format == "res") {
+            const std::map<QString, QByteArray> saved = Records(ReadAll(file));
+            ASSERT_NE(Records(read).size(), without(Records(read)).size());
+            EXPECT_TRUE(saved == without(Records(read))) << saved.size() << " records, " << without(Records(read)).size() << " expected";
+        } else {
+            QStringList expected;
+            for (const QString& entry : listed)
+                if (!entry.startsWith(QStringLiteral("DIALOG (ID 5)/(ID 1540)/")))
+                    expected << entry;
+            ASSERT_LT(expected.size(), listed.size());
+            EXPECT_EQ(ReadObjResources(file), expected);
+        }
+        Open(file);
+        EXPECT_EQ(Item(RT_DIALOG, c.Name), nullptr);
+    }
+}
+
+// The About box's caption typed in the Properties pane, the box removed and given back by Ctrl+Z in the
+// tree: it comes back as typed, still marked. A change made between a removal and its undo stays: the menu
+// removed, given back by Ctrl+Z in the tree with the About box chosen. Ctrl+S: windres builds the menu as
+// read and the caption as typed.
+TEST_F(RemoveResourceUndo, AnEditMadeMeanwhileStaysInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const QString project = OpenProject(QStringLiteral("edited"));
+    QString errors;
+    const std::map<QString, QByteArray> built = Built(project, errors);
+    ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+    const QString menuKey = QStringLiteral("#4/#128/0409"), dialogKey = QStringLiteral("#5/#100/0409");
+    ASSERT_TRUE(built.count(menuKey) && built.count(dialogKey));
+    const QByteArray typed("A\0b\0o\0u\0t\0 \0i\0t\0\0\0", 18);
+
+    TDialogResourceItem* about = Dialog(100);
+    ASSERT_NE(about, nullptr);
+    Edit(about);
+    PaneText(QStringLiteral("Caption"), QStringLiteral("About it"));
+    ASSERT_EQ(about->Caption(), QStringLiteral("About it"));
+    Remove(about);
+    Undo();
+    ASSERT_EQ(Dialog(100), about);
+    EXPECT_EQ(about->Caption(), QStringLiteral("About it"));
+    EXPECT_TRUE(TitleMarked());
+
+    TCustomResourceItem* menu = Item(RT_MENU, 128);
+    ASSERT_NE(menu, nullptr);
+    Remove(menu);
+    ClickNode(about);
+    Undo();
+    EXPECT_EQ(Item(RT_MENU, 128), menu);
+    EXPECT_EQ(ChosenNode(), QStringLiteral("Menu/IDR_MAINFRAME"));
+    EXPECT_EQ(about->Caption(), QStringLiteral("About it"));
+    EXPECT_TRUE(TitleMarked());
+    CtrlS();
+    EXPECT_FALSE(TitleMarked());
+    std::map<QString, QByteArray> saved = Built(project, errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    EXPECT_EQ(saved[menuKey], built.at(menuKey));
+    EXPECT_TRUE(saved[dialogKey].contains(typed)) << saved[dialogKey].toHex(' ').toStdString();
+}
+
+// A dialog added to the project is named by a symbol made for it (IDD_DIALOG); removing it frees the
+// symbol, and the undo makes it again: saved, every file beside the script (the header included) holds
+// byte for byte what the project with the dialog only added holds. Removed again and saved, the files are
+// those read.
+TEST_F(RemoveResourceUndo, TheSymbolTheRemovalFreedComesBackInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const auto addDialog = [&] {
+        std::set<TCustomResourceItem*> before;
+        for (TCustomResourceItem* item : *Module()->Items()) before.insert(item);
+        QAction* add = Form->FrameAtelier()->ItemCommands()->KindAction(TDialogResourceItem::ClassInfo());
+        EXPECT_NE(add, nullptr);
+        if (add) add->trigger();
+        Settle();
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (!before.count(item) && qobject_cast<TDialogResourceItem*>(item)) return item;
+        return static_cast<TCustomResourceItem*>(nullptr);
+    };
+    // The project with the dialog added and saved.
+    const QString added = OpenProject(QStringLiteral("added"));
+    TCustomResourceItem* dialog = addDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->ID()->Symbol(), nullptr);
+    const QString name = dialog->ID()->Symbol()->Symbol();
+    EXPECT_EQ(name, QStringLiteral("IDD_DIALOG"));
+    CtrlS();
+    const std::map<QString, QByteArray> expected = FilesBelow(added);
+    ASSERT_TRUE(QString::fromLatin1(expected.at(QStringLiteral("resource.h"))).contains(name));
+
+    const QString project = OpenProject(QStringLiteral("undone"));
+    const std::map<QString, QByteArray> read = FilesBelow(project);
+    dialog = addDialog();
+    ASSERT_NE(dialog, nullptr);
+    Remove(dialog);
+    EXPECT_EQ(Module()->Symbols()->Find(name), nullptr) << "the removal kept the symbol made for the dialog";
+    Undo();
+    TResourceSymbol* again = Module()->Symbols()->Find(name);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(dialog->ID()->Symbol(), again);
+    EXPECT_EQ(ChosenNode(), QStringLiteral("Dialog/") + name);
+    CtrlS();
+    std::map<QString, QByteArray> saved = FilesBelow(project);
+    for (const auto& [file, data] : expected) {
+        SCOPED_TRACE(file.toStdString());
+        if (file.endsWith(QLatin1String(".backup"))) continue;
+        EXPECT_EQ(saved[file].toStdString(), data.toStdString());
+    }
+    QString errors;
+    const std::map<QString, QByteArray> records = Built(project, errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+
+    // Removed for good (saved since, the name is the header's now): the header keeps it, the script
+    // loses the dialog.
+    Redo();
+    CtrlS();
+    saved = FilesBelow(project);
+    EXPECT_EQ(saved[QStringLiteral("app.rc")], read.at(QStringLiteral("app.rc")));
+    EXPECT_TRUE(QString::fromLatin1(saved[QStringLiteral("resource.h")]).contains(name));
 }
 
 } // namespace remove_resource_undo_window_test
