@@ -123,8 +123,8 @@ void TResourceRemoval::Undo()
         if (top->HasItems())
             for (TCustomResourceItem* child : *top->Items()) coming.push_back(child);
         for (TCustomResourceItem* item : coming)
-            if (module->Find(item->ResourceType(), item->Name(), item->Language()))
-                throw Exception(Format(SHeldAgain, {FName, item->FriendlyTypeName(), item->FriendlyName()}));
+            if (TCustomResourceItem* other = module->Find(item->ResourceType(), item->Name(), item->Language()))
+                throw Exception(Format(SHeldAgain, {FName, other->FriendlyTypeName(), other->FriendlyName()}));
     }
 
     GiveBindings();

@@ -454,4 +454,51 @@ TEST_F(RemoveResourceUndo, TheSymbolTheRemovalFreedComesBackInterop)
     EXPECT_TRUE(QString::fromLatin1(saved[QStringLiteral("resource.h")]).contains(name));
 }
 
+// An undo that would give the module two resources of one type, name and language is refused with the
+// reason, and changes nothing: the About box removed, a new dialog named IDD_ABOUTBOX in the tree (F2),
+// Ctrl+Z. The step stays, to be taken once the new dialog is renamed again (300).
+TEST_F(RemoveResourceUndo, AnUndoThatWouldRepeatAResourceIsRefused)
+{
+    OpenProject(QStringLiteral("clash"));
+    TDialogResourceItem* about = Dialog(100);
+    ASSERT_NE(about, nullptr);
+    Remove(about);
+    QAction* add = Form->FrameAtelier()->ItemCommands()->KindAction(TDialogResourceItem::ClassInfo());
+    ASSERT_NE(add, nullptr);
+    add->trigger();
+    Settle();
+    const QString added = ChosenNode();
+    ASSERT_TRUE(added.startsWith(QStringLiteral("Dialog/"))) << added.toStdString();
+    const auto rename = [&](const QString& Name) {
+        TreeKey(Qt::Key_F2, {});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), Name);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Settle();
+    };
+    rename(QStringLiteral("IDD_ABOUTBOX"));
+    TCustomResourceItem* fresh = Item(RT_DIALOG, 100);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh, about);
+    const QStringList shown = TreeShown();
+    const int count = Module()->Items()->Count();
+
+    Undo();
+    ASSERT_EQ(Prompts->Errors.size(), 1);
+    EXPECT_TRUE(Prompts->Errors[0].contains(QStringLiteral("Remove Dialog IDD_ABOUTBOX cannot be taken back: the module holds Dialog IDD_ABOUTBOX of that language again")))
+        << Prompts->Errors[0].toStdString();
+    EXPECT_EQ(Module()->Items()->Count(), count);
+    EXPECT_EQ(TreeShown(), shown);
+    EXPECT_TRUE(Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceUndo"))->isEnabled());
+
+    Prompts->Errors.clear();
+    rename(QStringLiteral("300"));
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    ASSERT_EQ(Item(RT_DIALOG, 100), nullptr) << ChosenNode().toStdString();
+    Undo();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    EXPECT_EQ(Dialog(100), about);
+    EXPECT_EQ(about->ID()->Symbol(), Module()->Symbols()->Find(QStringLiteral("IDD_ABOUTBOX")));
+}
+
 } // namespace remove_resource_undo_window_test
