@@ -224,8 +224,11 @@ TEST_F(RemoveResourceUndo, UndoneTheResourceIsBackAndSavesAsReadInterop)
         ClickNode(item);
         const QString chosen = ChosenNode();
         const int variants = Form->FrameAtelier()->VariantStrip()->Count();
-        if (c.Variants > 0) EXPECT_EQ(variants, c.Variants);
-        else EXPECT_GT(variants, 1);
+        if (c.Variants > 0) {
+            EXPECT_EQ(variants, c.Variants);
+        } else {
+            EXPECT_GT(variants, 1);
+        }
         TResourceSymbol* symbol = item->ID()->Symbol();
         EXPECT_EQ(symbol != nullptr, script);
 
@@ -234,7 +237,9 @@ TEST_F(RemoveResourceUndo, UndoneTheResourceIsBackAndSavesAsReadInterop)
         EXPECT_EQ(Item(c.Type, c.Name), nullptr);
         EXPECT_NE(TreeShown(), shown);
         EXPECT_TRUE(TitleMarked());
-        if (symbol) EXPECT_FALSE(Uses(symbol, item)) << "the Identifiers page lists a use by the removed resource";
+        if (symbol) {
+            EXPECT_FALSE(Uses(symbol, item)) << "the Identifiers page lists a use by the removed resource";
+        }
 
         Undo();
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
@@ -243,7 +248,9 @@ TEST_F(RemoveResourceUndo, UndoneTheResourceIsBackAndSavesAsReadInterop)
         EXPECT_EQ(ChosenNode(), chosen);
         EXPECT_EQ(Form->FrameAtelier()->VariantStrip()->Count(), variants);
         EXPECT_EQ(item->ID()->Symbol(), symbol);
-        if (symbol) EXPECT_TRUE(Uses(symbol, item));
+        if (symbol) {
+            EXPECT_TRUE(Uses(symbol, item));
+        }
         EXPECT_FALSE(TitleMarked()) << Form->windowTitle().toStdString();
         EXPECT_FALSE(Module()->Modified());
 
