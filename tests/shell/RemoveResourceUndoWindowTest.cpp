@@ -508,4 +508,44 @@ TEST_F(RemoveResourceUndo, AnUndoThatWouldRepeatAResourceIsRefused)
     EXPECT_EQ(about->ID()->Symbol(), Module()->Symbols()->Find(QStringLiteral("IDD_ABOUTBOX")));
 }
 
+// A save between the removal and its undo: the file loses the resource, the undo gives it back marked
+// (the file no longer holds it), and the next save writes it again as read, where windres and the tests'
+// RES reader find it.
+TEST_F(RemoveResourceUndo, AfterASaveTheResourceGivenBackIsWrittenAgainInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    for (const bool script : {true, false}) {
+        SCOPED_TRACE(script ? "rc" : "res");
+        const QString folder = OpenProject(script ? QStringLiteral("script") : QStringLiteral("res"));
+        QString errors;
+        const std::map<QString, QByteArray> built = Built(folder, errors);
+        ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+        QString file = QDir(folder).filePath(QStringLiteral("app.rc"));
+        if (!script) {
+            file = QDir(folder).filePath(QStringLiteral("app.res"));
+            ASSERT_TRUE(QFile::rename(Dir.filePath(QStringLiteral("built.res")), file));
+            Open(file);
+        }
+        const QString key = QStringLiteral("#5/#100/0409");
+        const auto records = [&] { return script ? Built(folder, errors) : Records(ReadAll(file)); };
+        TDialogResourceItem* about = Dialog(100);
+        ASSERT_NE(about, nullptr);
+        Remove(about);
+        CtrlS();
+        EXPECT_FALSE(TitleMarked());
+        EXPECT_EQ(records().count(key), 0u);
+        Undo();
+        EXPECT_EQ(Dialog(100), about);
+        EXPECT_TRUE(TitleMarked());
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_FALSE(TitleMarked());
+        const std::map<QString, QByteArray> saved = records();
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        ASSERT_EQ(saved.count(key), 1u);
+        EXPECT_EQ(saved.at(key), built.at(key));
+        EXPECT_EQ(saved.size(), built.size());
+    }
+}
+
 } // namespace remove_resource_undo_window_test
