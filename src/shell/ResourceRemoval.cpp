@@ -216,6 +216,8 @@ void TResourceRemoval::PlaceNodes()
                 variants->Move(variants->IndexOf(top), std::clamp(place.VariantRow, 0, variants->Count() - 1));
             }
             node->SetStateIndex(top->Modified() ? 2 : 0);
+            // A variant back in the node shown gets its row there.
+            if (node == tree->currentItem()) FFrame->FillVariantButtons(node, false);
             if (!chosen && top == FItems.front().data()) chosen = node;
             if (!any) any = node;
         }
