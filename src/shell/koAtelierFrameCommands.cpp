@@ -875,13 +875,13 @@ void TAtelierItemCommands::ResourceRedo()
 
 bool TAtelierItemCommands::TriggerTreeShortcut(const QKeySequence& Key)
 {
-    UpdateActions();
     for (const char* name : {"ActionResourceUndo", "ActionResourceRedo"}) {
         QAction* action = Action(QString::fromLatin1(name));
-        if (action->isEnabled() && action->shortcuts().contains(Key)) {
-            action->trigger();
-            return true;
-        }
+        if (!action->shortcuts().contains(Key)) continue;
+        UpdateActions();
+        if (!action->isEnabled()) return false;
+        action->trigger();
+        return true;
     }
     return false;
 }
