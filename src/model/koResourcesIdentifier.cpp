@@ -41,6 +41,13 @@ void TCustomResourceIdentifier::ReleaseSymbol()
     if (symbol) symbol->BoundReferences()->Remove(this);
 }
 
+void TCustomResourceIdentifier::RestoreSymbol(TResourceSymbol* Value)
+{
+    ATELIER_ASSERT(!FSymbol && Value);
+    FSymbol = Value;
+    Value->BoundReferences()->Add(this);
+}
+
 QString TCustomResourceIdentifier::ID() const { return FSymbol ? FSymbol->Symbol() : Value(); }
 
 void TCustomResourceIdentifier::SetID(const QString& Text)

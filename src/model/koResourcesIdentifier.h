@@ -59,6 +59,9 @@ public:
     void SetIdentifier(const QString& Name);
     // Lets go of the symbol without touching the item (the item is going away).
     void ReleaseSymbol();
+    // Binds again, without touching the item, to a symbol that ReleaseSymbol let go of while its item was
+    // away (an undo gives a removed resource back); the identifier still holds the symbol's value.
+    void RestoreSymbol(TResourceSymbol* Value);
 
     void BeginUpdate();
     void EndUpdate();

@@ -178,20 +178,29 @@ void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourc
     // What no item's mark records: resources added or removed, a change of the module itself.
     if (Notification == rnAdded || Notification == rnRemoved || (Notification == rnChanged && !Item && !inBatch))
         FChangedBeside = true;
-    if (Notification == rnAdded && Item) FSinceClean.Added.insert(Item);
+    if (Notification == rnAdded && Item) {
+        // The very item that went coming back (not another one made where a freed one was) takes back
+        // its removal.
+        if (const auto gone = FSinceClean.Removed.constFind(Item); gone != FSinceClean.Removed.cend() && gone->data() == Item) {
+            FSinceClean.Removed.erase(gone);
+            FSinceClean.BatchTookBackAdded = FSinceClean.BatchTookBackAdded || inBatch;
+        } else {
+            FSinceClean.Added.insert(Item);
+        }
+    }
     if (Notification == rnRemoved && Item) {
         if (FSinceClean.Added.remove(Item))
             FSinceClean.BatchTookBackAdded = FSinceClean.BatchTookBackAdded || inBatch;
         else
-            FSinceClean.Removed = true;
+            FSinceClean.Removed.insert(Item, Item);
     }
     if (Notification == rnAdded || Notification == rnRemoved) FSinceClean.BatchAddsOrRemoves = FSinceClean.BatchAddsOrRemoves || inBatch;
     if (Notification == rnChanged && !Item && !inBatch) {
         if (!std::exchange(FSinceClean.BatchAddsOrRemoves, false)) FSinceClean.Other = true;
-        // The batch took away the last of the resources added since the last load or save, and nothing
-        // else of the module changed: it is what was read or saved, unless an item is still marked. A load
-        // or save does its own marking.
-        if (std::exchange(FSinceClean.BatchTookBackAdded, false) && FSinceClean.Added.isEmpty() && !FSinceClean.Removed &&
+        // The batch took away the last of the resources added since the last load or save, or gave back
+        // the last of those that went, and nothing else of the module changed: it is what was read or
+        // saved, unless an item is still marked. A load or save does its own marking.
+        if (std::exchange(FSinceClean.BatchTookBackAdded, false) && FSinceClean.Added.isEmpty() && FSinceClean.Removed.isEmpty() &&
             !FSinceClean.Other && !FModuleState.Contains(msLoading) && !FModuleState.Contains(msSaving)) {
             bool marked = false;
             if (FItems)

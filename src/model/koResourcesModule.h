@@ -236,13 +236,14 @@ private:
     uint64_t FSaveStartMark = 0;
     // A change that no item's mark records happened since the last load or save.
     bool FChangedBeside = false;
-    // What of FChangedBeside a removal can take back: the items added since the last load or save that are
-    // still here, whether one that was there then went, whether anything else of the module changed, and
-    // whether the batch open now added or removed an item (its end is that change, not one of its own)
-    // and whether it took away one of those added.
+    // What of FChangedBeside a removal or a return can take back: the items added since the last load or
+    // save that are still here, those that were there then and went (each until the very item comes back,
+    // as an undo of its removal gives it; one freed meanwhile never does), whether anything else of the
+    // module changed, and whether the batch open now added or removed an item (its end is that change, not
+    // one of its own) and whether it took away one of those added or gave back one of those gone.
     struct TStructureSinceClean {
         QSet<const TCustomResourceItem*> Added;
-        bool Removed = false;
+        QHash<const TCustomResourceItem*, QPointer<TCustomResourceItem>> Removed;
         bool Other = false;
         bool BatchAddsOrRemoves = false;
         bool BatchTookBackAdded = false;

@@ -2,6 +2,7 @@
 #include "DockLayoutSettler.h"
 
 #include "koAtelierFrameCommands.h"
+#include "WorkspaceHistory.h"
 #include "koCursorService.h"
 #include "koGlyphService.h"
 #include "koImageList.h"
@@ -96,6 +97,8 @@ std::unique_ptr<TCustomResourceModule> TFrameAtelier::TakeResourceModule()
     }
     FNodeIndex->Nodes.clear();
     FCurrentNode = nullptr;
+    // The tree's steps hold items of the module; they go with it.
+    if (FItemCommands) FItemCommands->History().Clear();
     std::unique_ptr<TCustomResourceModule> module = std::move(FResourceModule);
     if (module) module->Unsubscribe(this);
     FSymbolsResourceItem = nullptr;
@@ -106,6 +109,7 @@ std::unique_ptr<TCustomResourceModule> TFrameAtelier::TakeResourceModule()
 void TFrameAtelier::SetResourceModule(std::unique_ptr<TCustomResourceModule> Value)
 {
     if (Value && Value.get() == FResourceModule.get()) return;
+    if (FItemCommands) FItemCommands->History().Clear();
     if (FResourceModule) {
         FResourceModule->Unsubscribe(this);
         FResourceModule.reset();

@@ -222,6 +222,7 @@ private:
     friend class TTreeNodeResource;
     friend class TResourceNameDelegate;
     friend class TAtelierItemCommands;
+    friend class TResourceRemoval;
 
     void CreatePanes();
     // The tree and both button boxes take the pane colour.

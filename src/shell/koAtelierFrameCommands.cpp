@@ -5,6 +5,8 @@
 #include "koImageList.h"
 #include "koTreeView.h"
 #include "MainFormPrompts.h"
+#include "ResourceRemoval.h"
+#include "WorkspaceHistory.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemString.h"
@@ -24,6 +26,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QMenu>
 #include <QSaveFile>
 #include <QScrollArea>
@@ -344,7 +347,8 @@ TCustomResourceItem* TFrameAtelier::NewFrame(TCustomResourceItem* Variant)
 
 // TAtelierItemCommands
 
-TAtelierItemCommands::TAtelierItemCommands(TFrameAtelier* Frame) : QObject(Frame), FFrame(Frame)
+TAtelierItemCommands::TAtelierItemCommands(TFrameAtelier* Frame)
+    : QObject(Frame), FFrame(Frame), FHistory(std::make_unique<TWorkspaceHistory>())
 {
     setObjectName(QStringLiteral("ItemCommands"));
     FUpdateTimer = new QTimer(this);
@@ -410,6 +414,13 @@ void TAtelierItemCommands::CreateActions()
     AddAction("ActionResourceAdd", "Add Resource", "Add|Add Resource", SCategoryList, QStyle::SP_FileIcon, nullptr);
     AddAction("ActionResourceRemove", "Remove Resource", "Remove|Remove Resource", SCategoryList, QStyle::SP_TrashIcon,
               &C::ResourceRemove);
+    // Their keys act where the tree has the focus (TriggerTreeShortcut); the menus show them.
+    QAction* undo = AddAction("ActionResourceUndo", "Undo", {}, SCategoryList, QStyle::SP_ArrowBack, &C::ResourceUndo);
+    undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    undo->setShortcutContext(Qt::WidgetShortcut);
+    QAction* redo = AddAction("ActionResourceRedo", "Redo", {}, SCategoryList, QStyle::SP_ArrowForward, &C::ResourceRedo);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    redo->setShortcutContext(Qt::WidgetShortcut);
     AddAction("ActionResourceLoad", "Load Resource...", {}, SCategoryList, QStyle::SP_DialogOpenButton, &C::ResourceLoad);
     AddAction("ActionResourceSave", "Save Resource as...", {}, SCategoryList, QStyle::SP_DialogSaveButton,
               &C::ResourceSave);
@@ -498,10 +509,11 @@ void TAtelierItemCommands::CreateMenus()
     // Each kind goes on top of the ones before: the menu lists them in reverse order.
     for (QAction* action : FKindActions)
         FPopupMenuResourceTypes->insertAction(FPopupMenuResourceTypes->actions().value(0), action);
-    FPopupMenuResource = menu("PopupMenuResource", {"ActionResourceAddLoad", "ActionResourceRemove", "-",
-                                                    "ActionResourceClone", "-", "ActionResourceLoad",
-                                                    "ActionResourceSave"});
-    FPopupMenuResourcesPane = menu("PopupMenuResourcesPane", {"ActionResourceAddLoad", "-", "ActionAbout"});
+    FPopupMenuResource = menu("PopupMenuResource", {"ActionResourceUndo", "ActionResourceRedo", "-", "ActionResourceAddLoad",
+                                                    "ActionResourceRemove", "-", "ActionResourceClone", "-",
+                                                    "ActionResourceLoad", "ActionResourceSave"});
+    FPopupMenuResourcesPane = menu("PopupMenuResourcesPane", {"ActionResourceUndo", "ActionResourceRedo", "-",
+                                                              "ActionResourceAddLoad", "-", "ActionAbout"});
     FPopupMenuVariant =
         menu("PopupMenuVariant", {"ActionResourceChildAdd", "ActionResourceChildAddLoad", "ActionResourceChildDelete", "-",
                                   "Clone variant", "-", "ActionResourceChildLoad", "ActionResourceChildSave", "-",
@@ -646,6 +658,13 @@ void TAtelierItemCommands::UpdateActions()
     for (TCustomResourceItem* item = FFrame->FSelectResourceItem; top && item; item = item->Parent())
         internal = internal || item->Internal();
     enable("ActionResourceRemove", top && !internal);
+    const auto name = [this](const char* Name, const char* Caption, const QString& Step) {
+        QAction* action = Action(QString::fromLatin1(Name));
+        action->setText(Step.isEmpty() ? QString::fromLatin1(Caption) : QString::fromLatin1(Caption) + QLatin1Char(' ') + Step);
+        action->setEnabled(!Step.isEmpty());
+    };
+    name("ActionResourceUndo", "Undo", FHistory->PeekUndo());
+    name("ActionResourceRedo", "Redo", FHistory->PeekRedo());
     enable("ActionResourceLoad", Can(top, rcLoad));
     enable("ActionResourceSave", Can(top, rcSave));
     enable("ActionResourceClone", top && CanCopy(top) && !Can(top, rcSingle));
@@ -813,29 +832,58 @@ void TAtelierItemCommands::ResourceRemove()
         if (item->Internal()) return;
     auto* node = dynamic_cast<TCustomTreeNodeResourceItem*>(FFrame->FTreeViewResources->currentItem());
     if (!node) return;
-    // Refused before anything of the window changes. A resource's own companion (a toolbar's bitmap) goes
-    // with it.
-    std::vector<TCustomResourceItem*> leaving, companions;
-    for (TCustomResourceItem* item : *node->Items()) leaving.push_back(item);
-    for (TCustomResourceItem* item : leaving) {
-        item->CheckMayRestructure();
-        if (TCustomResourceItem* companion = TToolbarResourceItem::OwnCompanion(item, leaving)) {
-            companion->CheckMayRestructure();
-            companions.push_back(companion);
-        }
+    // The resource's items: its variants, or its group. A resource's own companion (a toolbar's bitmap)
+    // goes with it.
+    std::vector<TCustomResourceItem*> tops, variants;
+    if (auto* group = dynamic_cast<TTreeNodeResourceGroupItem*>(node))
+        tops.push_back(group->Item());
+    else
+        for (TCustomResourceItem* item : *node->Items()) tops.push_back(item);
+    variants = tops;
+    for (TCustomResourceItem* item : variants)
+        if (TCustomResourceItem* companion = TToolbarResourceItem::OwnCompanion(item, variants)) tops.push_back(companion);
+    // One step, which the tree's Undo takes back whole; refused before anything changes.
+    FHistory->Do(std::make_unique<TResourceRemoval>(FFrame, tops));
+}
+
+void TAtelierItemCommands::ResourceUndo()
+{
+    // After the current event: the step frees and makes views and editors, never under an event.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Guarded([this] {
+                TFinally update([this] { ScheduleUpdate(); });
+                if (FHistory->CanUndo()) FHistory->Undo();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void TAtelierItemCommands::ResourceRedo()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Guarded([this] {
+                TFinally update([this] { ScheduleUpdate(); });
+                if (FHistory->CanRedo()) FHistory->Redo();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+bool TAtelierItemCommands::TriggerTreeShortcut(const QKeySequence& Key)
+{
+    for (const char* name : {"ActionResourceUndo", "ActionResourceRedo"}) {
+        QAction* action = Action(QString::fromLatin1(name));
+        if (!action->shortcuts().contains(Key)) continue;
+        UpdateActions();
+        if (!action->isEnabled()) return false;
+        action->trigger();
+        return true;
     }
-    FFrame->SelectChild(nullptr);
-    FFrame->FVariantStrip->Clear();
-    FFrame->SelectItem(nullptr, false);
-    {
-        const QSignalBlocker block(FFrame->FTreeViewResources);
-        DeleteCompanions(companions);
-        node->Delete();
-        FFrame->FCurrentNode = FFrame->FTreeViewResources->currentItem();
-    }
-    // A name made for the resource when it was added goes with it: no header defines it.
-    if (FFrame->ResourceModule()) FFrame->ResourceModule()->DropUnusedMadeSymbols();
-    FFrame->TreeChange(FFrame->FCurrentNode);
+    return false;
 }
 
 void TAtelierItemCommands::DeleteCompanions(const std::vector<TCustomResourceItem*>& Companions)

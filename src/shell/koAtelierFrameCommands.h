@@ -11,12 +11,14 @@
 #include <vector>
 
 class QAction;
+class QKeySequence;
 class QMenu;
 class QTimer;
 class QToolBar;
 class QToolButton;
 class TFrameAtelier;
 class TResourceItemStrip;
+class TWorkspaceHistory;
 class IMainFormPrompts;
 struct TOpenDialogState;
 
@@ -75,9 +77,17 @@ public:
     void FrameMenuOpened(TCustomResourceItem* Frame);
     void MenuClosed();
 
+    // The history of the tree's commands (Remove Resource): Undo and Redo take its steps, Ctrl+Z and
+    // Ctrl+Y while the tree has the focus (TriggerTreeShortcut). Cleared when the module goes.
+    TWorkspaceHistory& History() const { return *FHistory; }
+    // The tree's Undo or Redo when Key is its shortcut and it has a step; true when it took the key.
+    bool TriggerTreeShortcut(const QKeySequence& Key);
+
     // The commands (what the actions run).
     void ResourceAddKind(TResourceItemClass Kind);
     void ResourceRemove();
+    void ResourceUndo();
+    void ResourceRedo();
     void ResourceLoad();
     void ResourceSave();
     void ResourceAddLoad();
@@ -129,6 +139,7 @@ private:
     void FitResourcesToolBar();
 
     TFrameAtelier* FFrame;
+    std::unique_ptr<TWorkspaceHistory> FHistory;
     IMainFormPrompts* FPrompts = nullptr;
     std::unique_ptr<IMainFormPrompts> FOwnPrompts;
     QList<QAction*> FActions;

@@ -1,6 +1,8 @@
 #include "koAtelierFrameMenus.h"
 
 #include "koAtelierFrame.h"
+#include "koAtelierFrameCommands.h"
+#include "koTreeView.h"
 #include "platform/Format.h"
 
 #include <QActionGroup>
@@ -96,6 +98,8 @@ bool TriggerShortcut(QWidget* Control, const QKeySequence& Key)
 bool TFrameAtelier::IsShortCut(QKeyEvent* Event)
 {
     const QKeySequence key(Event->keyCombination());
+    // Where the tree has the focus, its own history's Undo and Redo come first.
+    if (FTreeViewResources->hasFocus() && FItemCommands && FItemCommands->TriggerTreeShortcut(key)) return true;
     if (FResourceItemEditor && TriggerShortcut(FResourceItemEditor->GetControl(), key)) return true;
     return FResourceItemView && TriggerShortcut(FResourceItemView->GetControl(), key);
 }

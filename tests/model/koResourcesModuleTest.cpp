@@ -383,3 +383,66 @@ TEST(ModuleSymbols, IdentifierCounters)
     EXPECT_EQ(fresh->Name(), Ord(102));
     EXPECT_EQ(module.Symbols()->Find("_APS_NEXT_RESOURCE_VALUE")->Value(), QVariant(103));
 }
+
+// A resource read that leaves the module and comes back as the very same item (an undo of its removal)
+// takes its removal back: with nothing else changed the module is unmarked again; another one still gone,
+// one freed meanwhile, or a save between keep it marked.
+TEST(ResourceModule, TheSameItemComingBackTakesItsRemovalBack)
+{
+    struct TCase {
+        const char* Name;
+        bool SaveBetween, OtherGone;
+        bool Unmarked;
+    } cases[] = {{"alone", false, false, true}, {"another still gone", false, true, false}, {"read anew between", true, false, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TResourceModule module;
+        module.BeforeLoad();
+        auto* first = new TTestItem(Ord(1));
+        auto* second = new TTestItem(Ord(2));
+        module.Items()->Add(first);
+        module.Items()->Add(second);
+        module.AfterLoad();
+        ASSERT_FALSE(module.Modified());
+        TResourceItemPtr away;
+        {
+            TUpdateGuard batch(&module);
+            first->SetModule(nullptr);
+            away.reset(first);
+        }
+        TResourceItemPtr other;
+        if (c.OtherGone) {
+            TUpdateGuard batch(&module);
+            second->SetModule(nullptr);
+            other.reset(second);
+        }
+        EXPECT_TRUE(module.Modified());
+        if (c.SaveBetween) {
+            // What a load or save does to the marks.
+            module.BeforeLoad();
+            module.AfterLoad();
+        }
+        {
+            TUpdateGuard batch(&module);
+            away.release()->SetModule(&module);
+        }
+        EXPECT_EQ(module.Modified(), !c.Unmarked);
+    }
+
+    // An item freed while away never comes back: a new one added in its place is a change.
+    TResourceModule module;
+    module.BeforeLoad();
+    auto* item = new TTestItem(Ord(1));
+    module.Items()->Add(item);
+    module.AfterLoad();
+    {
+        TUpdateGuard batch(&module);
+        item->SetModule(nullptr);
+    }
+    TResourceItemDeleter()(item);
+    {
+        TUpdateGuard batch(&module);
+        module.Items()->Add(new TTestItem(Ord(1)));
+    }
+    EXPECT_TRUE(module.Modified());
+}
