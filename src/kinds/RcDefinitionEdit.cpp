@@ -2,6 +2,7 @@
 
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
+#include "koResourceItemDialog.h"
 #include "koResourceItemString.h"
 #include "koResourceItemVersionInfo.h"
 #include "model/koResourcesItem.h"
@@ -11,7 +12,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <QSet>
+
 #include <algorithm>
+#include <array>
 #include <optional>
 
 // Its own names: the files of a floor compile together.
@@ -181,6 +185,94 @@ void SetVersionStrings(TVersionResourceItem* Item, const std::map<int, QString>&
     for (const TEntry& entry : entries) strings->Add(entry.Key, entry.Value, entry.Translation);
 }
 
+// The dialog a statement made (its one item), else null.
+TDialogResourceItem* DialogOf(const TRCSourceStatement& Owner)
+{
+    return Owner.Made.size() == 1 ? qobject_cast<TDialogResourceItem*>(Owner.Made.front().data()) : nullptr;
+}
+
+// The control of a dialog that a value of its statement belongs to (the controls in the order read).
+TDialogResourceItemControl* ControlOf(TDialogResourceItem* Dialog, const rc::TValuePlace& Value)
+{
+    if (!Dialog || Value.Element < 0 || Value.Element >= Dialog->Items()->Count()) return nullptr;
+    return Dialog->Items()->Items(Value.Element);
+}
+
+// A dialog's caption or a control's text that a value of Owner is, as the module holds it now.
+std::optional<QString> DialogTextOf(const TRCSourceStatement& Owner, const rc::TValuePlace& Value)
+{
+    TDialogResourceItem* dialog = DialogOf(Owner);
+    if (!dialog) return std::nullopt;
+    if (Value.Field == QLatin1String("caption")) return dialog->Caption();
+    if (Value.Field != QLatin1String("control.text")) return std::nullopt;
+    const TDialogResourceItemControl* control = ControlOf(dialog, Value);
+    if (!control || IsOrdinalResourceIdent(control->Text())) return std::nullopt;
+    return control->Text();
+}
+
+// A dialog's or a control's coordinate that a value of Owner is: its index (x, y, cx, cy) and the control
+// (null for the dialog's own); nullopt for another value.
+struct TCoordinate {
+    TDialogResourceItem* Dialog = nullptr;
+    TDialogResourceItemControl* Control = nullptr;
+    int Index = 0;
+    uint16_t Get() const
+    {
+        const std::array<uint16_t, 4> own{Dialog->Left(), Dialog->Top(), Dialog->Width(), Dialog->Height()};
+        return Control ? std::array<uint16_t, 4>{Control->Left(), Control->Top(), Control->Width(), Control->Height()}[size_t(Index)]
+                       : own[size_t(Index)];
+    }
+    void Set(uint16_t Value) const
+    {
+        if (Control) {
+            const std::array<void (TDialogResourceItemControl::*)(uint16_t), 4> setters{
+                &TDialogResourceItemControl::SetLeft, &TDialogResourceItemControl::SetTop, &TDialogResourceItemControl::SetWidth,
+                &TDialogResourceItemControl::SetHeight};
+            (Control->*setters[size_t(Index)])(Value);
+            return;
+        }
+        const std::array<void (TDialogResourceItem::*)(uint16_t), 4> setters{&TDialogResourceItem::SetLeft, &TDialogResourceItem::SetTop,
+                                                                              &TDialogResourceItem::SetWidth, &TDialogResourceItem::SetHeight};
+        (Dialog->*setters[size_t(Index)])(Value);
+    }
+};
+std::optional<TCoordinate> CoordinateOf(const TRCSourceStatement& Owner, const rc::TValuePlace& Value)
+{
+    static const QStringList names{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("cx"), QStringLiteral("cy")};
+    TCoordinate coordinate;
+    coordinate.Dialog = DialogOf(Owner);
+    if (!coordinate.Dialog) return std::nullopt;
+    QString field = Value.Field;
+    if (field.startsWith(QLatin1String("control."))) {
+        field = field.mid(8);
+        coordinate.Control = ControlOf(coordinate.Dialog, Value);
+        if (!coordinate.Control) return std::nullopt;
+    }
+    coordinate.Index = int(names.indexOf(field));
+    if (coordinate.Index < 0) return std::nullopt;
+    return coordinate;
+}
+
+// A number token of C as the compiler reads it (0x, octal, a U or L suffix).
+std::optional<int64_t> NumberToken(const QString& Token)
+{
+    QString text = Token.trimmed();
+    while (!text.isEmpty() && (text.back().toUpper() == QLatin1Char('L') || text.back().toUpper() == QLatin1Char('U'))) text.chop(1);
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok, 0);
+    return ok ? std::optional<int64_t>(value) : std::nullopt;
+}
+
+// Values that hold what the #define gives through a symbol bound to them (IDs, names), or that hold the
+// tokens of their parts: not asked whether they follow.
+bool FollowsBySymbol(const rc::TValuePlace& Value)
+{
+    static const QSet<QString> whole{QStringLiteral("control"), QStringLiteral("item"), QStringLiteral("accel"), QStringLiteral("string"),
+                                     QStringLiteral("value"), QStringLiteral("value.data"), QStringLiteral("toolbar.entry"),
+                                     QStringLiteral("fileversion"), QStringLiteral("productversion")};
+    return whole.contains(Value.Field) || Value.Field == QLatin1String("name") || Value.Field.endsWith(QLatin1String("id"));
+}
+
 } // namespace
 } // namespace rc_definition_edit
 
@@ -201,6 +293,7 @@ bool TRCDefinitionEdit::Refuse(const QString& Why)
     FStrings.clear();
     FEntries.clear();
     FOtherStrings.clear();
+    FDialogTexts.clear();
     return false;
 }
 
@@ -314,6 +407,11 @@ bool TRCDefinitionEdit::PlanOthers(const std::vector<TDefinition>& Definitions, 
             const int index = VersionStringOf(*owner, *user, texts->Now, FText, version);
             if (index < 0) return Refuse(Format(QString::fromLatin1(SNoString), {texts->Now}));
             FOtherStrings[version][index] = texts->Then;
+        } else if (const std::optional<QString> now = DialogTextOf(*owner, *user)) {
+            // A dialog's caption or a control's text that the definition gives follows it too.
+            if (!texts || *now != texts->Now) return Refuse(Format(QString::fromLatin1(SNotKept), {user->Field.section(QLatin1Char('.'), 0, 0).toUpper(), FMacro}));
+            TDialogResourceItem* dialog = DialogOf(*owner);
+            FDialogTexts.push_back({dialog, user->Field == QLatin1String("caption") ? nullptr : ControlOf(dialog, *user), texts->Then});
         } else {
             return Refuse(Format(QString::fromLatin1(SOtherField), {user->Field.section(QLatin1Char('.'), 0, 0).toUpper()}));
         }
@@ -532,6 +630,9 @@ void TRCDefinitionEdit::Apply()
             changed.push_back(entry->ResourceItem());
     for (const auto& [version, texts] : FOtherStrings)
         if (version && version.data() != FItem) changed.push_back(version.data());
+    for (const TDialogText& text : FDialogTexts)
+        if (text.Dialog && text.Dialog.data() != FItem && std::find(changed.begin(), changed.end(), text.Dialog.data()) == changed.end())
+            changed.push_back(text.Dialog.data());
     for (TCustomResourceItem* item : changed) {
         FKept.push_back(KeepItem(item));
         TUpdateGuard batch(item);
@@ -539,6 +640,11 @@ void TRCDefinitionEdit::Apply()
             if (entry && entry->ResourceItem() == item) entry->SetValue(text);
         for (const auto& [version, texts] : FOtherStrings)
             if (version.data() == item) SetVersionStrings(version.data(), texts);
+        for (const TDialogText& text : FDialogTexts) {
+            if (text.Dialog.data() != item) continue;
+            if (text.Control) text.Control->SetText(text.Text);
+            else qobject_cast<TDialogResourceItem*>(item)->SetCaption(text.Text);
+        }
     }
 }
 
@@ -583,9 +689,80 @@ bool DefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Tok
         } else if (user->Field == QLatin1String("value.item")) {
             TVersionResourceItem* version = nullptr;
             if (VersionStringOf(*owner, *user, texts->Then, Text, version) < 0) return false;
+        } else if (const std::optional<QString> now = DialogTextOf(*owner, *user)) {
+            if (*now != texts->Then) return false;
         } else {
             return false;
         }
     }
     return true;
+}
+
+bool NumberDefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Token, int32_t Becomes,
+                              const std::function<bool(const rc::TValuePlace& User)>& Skip)
+{
+    if (Token.DefFile < 0) return false;
+    for (const rc::TValuePlace* user : Text.DefinitionUsers(Token)) {
+        if (Skip(*user) || FollowsBySymbol(*user)) continue;
+        const TRCSourceStatement* owner = StatementHolding(Text.Source(), *user);
+        const std::optional<TCoordinate> coordinate = owner ? CoordinateOf(*owner, *user) : std::nullopt;
+        if (!coordinate || user->Tokens.size() != 1 || coordinate->Get() != uint16_t(Becomes)) return false;
+    }
+    return true;
+}
+
+std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePlace& Value, const rc::TTokenPlace& Token,
+                                      const QString& Literal, std::optional<int32_t> Number)
+{
+    const TRCSourceStatement* owner = StatementHolding(Text.Source(), Value);
+    if (!owner || Token.DefFile < 0 || Token.Composed) return {};
+    // Each value a change of its own item, unchecked: the definition gives it what the compiler reads.
+    const auto change = [](TCustomResourceItem* Item, std::function<void()> Set) -> std::function<void()> {
+        QPointer<TCustomResourceItem> item(Item);
+        return [item, Set = std::move(Set)] {
+            if (!item) return;
+            TItemEditCheckPause pause;
+            TUpdateGuard batch(item.data());
+            Set();
+        };
+    };
+    if (const std::optional<TCoordinate> coordinate = CoordinateOf(*owner, Value)) {
+        // The whole number is the definition's one token.
+        const std::optional<int64_t> read = NumberToken(Token.Text);
+        if (!Number || Value.Tokens.size() != 1 || !read || coordinate->Get() != uint16_t(*read)) return {};
+        if (*Number < -32768 || *Number > 65535) return {};
+        const TCoordinate at = *coordinate;
+        const uint16_t value = uint16_t(*Number);
+        return change(at.Dialog, [at, value] { at.Set(value); });
+    }
+    // A text: the definition's one literal among the value's literals.
+    const int codePage = Text.CodePageAt(Token.DefFile, Token.DefOffset);
+    const std::optional<QString> becomes = rc::LiteralTokenText(Literal.trimmed(), uint32_t(codePage));
+    if (!becomes) return {};
+    const std::optional<TFollowed> texts = Follow(Text, Value, DefinitionOf(Token), *becomes);
+    if (!texts) return {};
+    const QString then = texts->Then;
+    if (const std::optional<QString> now = DialogTextOf(*owner, Value)) {
+        if (*now != texts->Now) return {};
+        TDialogResourceItem* dialog = DialogOf(*owner);
+        if (Value.Field == QLatin1String("caption")) return change(dialog, [dialog, then] { dialog->SetCaption(then); });
+        TDialogResourceItemControl* control = ControlOf(dialog, Value);
+        return change(dialog, [control, then] { control->SetText(then); });
+    }
+    if (Value.Field == QLatin1String("string.text")) {
+        std::optional<TRCStringPairs> pairs;
+        TResourceStringsString* entry = EntryOf(*owner, Value, pairs, Text.Module(), Text.Source());
+        if (!entry || entry->Value() != texts->Now) return {};
+        QPointer<TResourceStringsString> kept(entry);
+        return change(entry->ResourceItem(), [kept, then] {
+            if (kept) kept->SetValue(then);
+        });
+    }
+    if (Value.Field == QLatin1String("value.item")) {
+        TVersionResourceItem* version = nullptr;
+        const int index = VersionStringOf(*owner, Value, texts->Now, Text, version);
+        if (index < 0) return {};
+        return change(version, [version, index, then] { SetVersionStrings(version, {{index, then}}); });
+    }
+    return {};
 }

@@ -21,6 +21,7 @@
 
 class TCustomResourceItem;
 class TCustomStringResourceItem;
+class TDialogResourceItemControl;
 class TRCScriptSource;
 class TRCStatementText;
 class TResourceStringsString;
@@ -81,6 +82,13 @@ private:
     // The other values it gives: entries of string tables, strings of other versions (by index).
     std::vector<std::pair<QPointer<TResourceStringsString>, QString>> FEntries;
     std::map<QPointer<TVersionResourceItem>, std::map<int, QString>> FOtherStrings;
+    // Dialogs' captions and controls' texts it gives: the dialog, the control (null for the caption), the text.
+    struct TDialogText {
+        QPointer<TCustomResourceItem> Dialog;
+        TDialogResourceItemControl* Control;
+        QString Text;
+    };
+    std::vector<TDialogText> FDialogTexts;
     std::vector<TItemKept> FKept;
     std::vector<QString> FDetachedFields; // "fileversion", "productversion"
     std::vector<int> FDetachedValues;     // VALUEs, by their index
@@ -100,3 +108,15 @@ const TRCSourceStatement* StatementHolding(const TRCScriptSource& Source, const 
 // alone.
 bool DefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Token, const QString& Becomes,
                         const std::function<bool(const rc::TValuePlace& User)>& Skip);
+// The same for a definition that gives numbers (a coordinate): every value it gives, but those Skip names,
+// holds Becomes now; IDs follow through their symbol and are not asked.
+bool NumberDefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Token, int32_t Becomes,
+                              const std::function<bool(const rc::TValuePlace& User)>& Skip);
+
+// What makes Value, a value of a resource that the #define of Token gives, take what that definition
+// gives once its text is Literal (Number: its value where it is a number), as the compiler reads it: the
+// module must hold the value as read, and the definition must give one token of a text of literals or
+// the whole of a number (a dialog's caption, a control's text or coordinate, a string table's entry, a
+// version string). An empty function where it cannot follow.
+std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePlace& Value, const rc::TTokenPlace& Token,
+                                      const QString& Literal, std::optional<int32_t> Number);

@@ -925,11 +925,11 @@ bool KeepsReadValue(const QString& Field, bool StringDefinition)
 
 } // namespace
 
-void CheckRCSymbolEdit(TCustomResourceModule* Module, const TResourceSymbol* Symbol, const QString& Text)
+std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TResourceSymbol* Symbol, const QString& Text)
 {
-    if (!Module || !Symbol || Text == Symbol->LiteralValue()) return;
+    if (!Module || !Symbol || Text == Symbol->LiteralValue()) return {};
     const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
-    if (!source) return;
+    if (!source) return {};
     const bool stringDefinition = TResourceSymbol::IsStringDefinition(Symbol->LiteralValue()) || Symbol->NamesStringDefinition(Symbol->LiteralValue());
     const QRegularExpression definition(QStringLiteral("^\\s*#\\s*define\\s+%1\\b").arg(QRegularExpression::escape(Symbol->Symbol())));
     // Whether the #define line a token came from defines the symbol, asked once per line.
@@ -945,18 +945,39 @@ void CheckRCSymbolEdit(TCustomResourceModule* Module, const TResourceSymbol* Sym
         defines.insert(line, here);
         return here;
     };
+    // The new number, where the text is one (asked once a value uses the definition).
+    std::optional<int32_t> number;
     std::vector<std::pair<const TRCSourceStatement*, QString>> values;
+    std::vector<std::function<void()>> followers;
+    std::optional<TRCStatementText> reader;
+    TWritable writable;
     for (const TRCSourceStatement& statement : source->Statements)
         for (const rc::TValuePlace& value : statement.Values) {
             if (!KeepsReadValue(value.Field, stringDefinition)) continue;
-            const bool uses = std::any_of(value.Tokens.begin(), value.Tokens.end(),
+            const auto use = std::find_if(value.Tokens.begin(), value.Tokens.end(),
                                           [&](const rc::TTokenPlace& Token) { return Token.DefFile >= 0 && !Token.Composed && definedHere(Token); });
-            if (!uses) continue;
+            if (use == value.Tokens.end()) continue;
+            // The value takes what the #define now gives, where it holds all of it.
+            if (!reader) {
+                reader.emplace(*source, statement, Module, writable.Function());
+                if (const QVariant parsed = TResourceSymbol::IsStringDefinition(Text) ? QVariant() : Symbol->ParseValue(Text);
+                    parsed.typeId() == QMetaType::Int)
+                    number = parsed.toInt();
+            }
+            if (std::function<void()> follow = reader->Writable(use->DefFile) ? RCValueFollower(*reader, value, *use, Text, number) : nullptr) {
+                followers.push_back(std::move(follow));
+                continue;
+            }
             const TRCSourceStatement* owner = nullptr;
             const QString label = ValueLabel(*source, value, owner);
             if (std::find(values.begin(), values.end(), std::make_pair(owner, label)) == values.end()) values.emplace_back(owner, label);
         }
-    if (values.empty() || !values.front().first) return;
+    if (values.empty() || !values.front().first) {
+        if (followers.empty()) return {};
+        return [followers = std::move(followers)] {
+            for (const std::function<void()>& follow : followers) follow();
+        };
+    }
     throw Exception(Format(QString::fromLatin1(SEditRefused),
                            {Format(QString::fromLatin1(SSymbolFeedsValues), {Symbol->Symbol(), ValuesLabel(*values.front().first, values)})}));
 }

@@ -154,13 +154,19 @@ QString SymbolNamePrefix(const QStringList& Names, const QString& Default)
     return best;
 }
 
+TResourceSymbolFile* NewElementNamesHeader(TCustomResourceModule& Module, const TCustomResourceItem* Item)
+{
+    // A statement of an included fragment reads its names from the header the fragment includes, which
+    // a project without a main header of its own (the script includes only the fragment) has too.
+    if (TResourceSymbolFile* own = Module.ReadSource() && Item ? Module.ReadSource()->NewSymbolsFile(Item) : nullptr) return own;
+    return ProjectMainHeader(Module);
+}
+
 void NameNewElementValue(TCustomResourceModule& Module, TCustomResourceIdentifier& Identifier, const QString& Name)
 {
-    TResourceSymbolFile* header = ProjectMainHeader(Module);
+    TResourceSymbolFile* header = NewElementNamesHeader(Module, Identifier.ResourceItem());
     TResourceSymbol* old = Identifier.Symbol();
     if (!header || Name.isEmpty() || (old && !Module.IsMadeSymbol(old))) return;
-    // A statement of an included fragment reads its names from the header the fragment includes.
-    if (TResourceSymbolFile* own = Module.ReadSource() ? Module.ReadSource()->NewSymbolsFile(Identifier.ResourceItem()) : nullptr) header = own;
     if (old && (old->BoundReferences()->Count() != 1 || !Module.Symbols()->Users(old).empty())) return;
     TResourceSymbols* symbols = Module.Symbols();
     QString name = Name;

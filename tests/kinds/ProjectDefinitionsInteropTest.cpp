@@ -81,9 +81,10 @@ TEdit SymbolText(const char* Name, const char* Literal)
         TResourceSymbol* symbol = Module->Symbols()->Find(QString::fromLatin1(Name));
         ASSERT_NE(symbol, nullptr) << Name;
         // Asked first, as the page asks: a refused value does not reach the module.
-        CheckRCSymbolEdit(Module, symbol, QString::fromLatin1(Literal));
+        const std::function<void()> follow = CheckRCSymbolEdit(Module, symbol, QString::fromLatin1(Literal));
         TUpdateGuard batch(Module);
         symbol->SetLiteralValue(QString::fromLatin1(Literal));
+        if (follow) follow();
     };
 }
 
@@ -204,18 +205,29 @@ std::vector<TCase> Cases()
         {"FunctionMacroStatement", "function-macro-version", "app.rc", VersionString("FileDescription", "Tool"), true, 0, {}, {}, QByteArray(),
          {{}}, "a function-like macro writes its statement"},
         // A string of a .rc2 of defines, from the string table or on the Identifiers page: the define.
-        // The define gives the dialog's caption too, which does not follow it: the string is written at its use.
+        // The define gives the dialog's caption too: one question naming both; Yes changes the define (the
+        // caption follows it), Enter writes the string at its use.
         {"Rc2StringFromTable", "rc2-string-defines", "app.rc", StringText(101, "Demo 2"), true, 1,
+         {{"names.rc2", "#define APP_TITLE       \"Demo\"", "#define APP_TITLE       \"Demo 2\""}}, {"names.rc2", "\"Demo 2\"", "\"Third\""},
+         Utf16("Third"), {{}}, nullptr, {}, {"CAPTION", "string 101"}},
+        {"Rc2StringFromTableThisValue", "rc2-string-defines", "app.rc", StringText(101, "Demo 2"), false, 1,
          {{"app.rc", "IDS_TITLE               APP_TITLE", "IDS_TITLE               \"Demo 2\""}}, {"names.rc2", "\"Demo\"", "\"Third\""},
-         Utf16("Third")},
+         Utf16("Third"), {{}}, nullptr, {}, {"CAPTION", "string 101"}},
         {"Rc2StringOnIdentifiersPage", "rc2-string-defines", "app.rc", SymbolText("APP_VENDOR", "\"Other Company\""), true, 0,
          {{"names.rc2", "\"Demo Company\"", "\"Other Company\""}}, {}, QByteArray(), {{}}, nullptr,
          {"names.rc2", "\"The demo application\"\n", "\"The demo application\"\n#define APP_VENDOR      \"Demo Company\"\n"}},
-        {"Rc2StringOfALabelOnIdentifiersPage", "rc2-string-defines", "app.rc", SymbolText("APP_TAGLINE", "\"A demo\""), true, 0, {}, {},
-         QByteArray(), {{}}, "APP_TAGLINE gives Dialog IDD_ABOUT: CONTROL"},
+        // On the Identifiers page a define that a label's text, or a caption and a string, take: the define's
+        // line alone, and the resources follow it as the compiler reads them.
+        {"Rc2StringOfALabelOnIdentifiersPage", "rc2-string-defines", "app.rc", SymbolText("APP_TAGLINE", "\"A demo\""), true, 0,
+         {{"names.rc2", "\"The demo application\"", "\"A demo\""}}, {"names.rc2", "\"A demo\"", "\"Third\""}, Utf16("Third")},
+        {"Rc2CaptionAndStringOnIdentifiersPage", "rc2-string-defines", "app.rc", SymbolText("APP_TITLE", "\"Other\""), true, 0,
+         {{"names.rc2", "#define APP_TITLE       \"Demo\"", "#define APP_TITLE       \"Other\""}}, {"names.rc2", "\"Other\"", "\"Third\""},
+         Utf16("Third")},
         // #ifdef branches of one name: only the line the compiler took changes, and a new name leaves both.
         {"BranchOtherNumberOnIdentifiersPage", "ifdef-define-branch", "app.rc", SymbolText("MY_LABEL_UNITS_MIN", "64"), true, 0,
          {{"resource.h", "#define MY_LABEL_UNITS_MIN 60", "#define MY_LABEL_UNITS_MIN 64"}}, {}, QByteArray(), {{}, underCE}},
+        {"BranchWidthOnIdentifiersPage", "ifdef-define-branch", "app.rc", SymbolText("MY_VAL_UNITS", "80"), true, 0,
+         {{"resource.h", "#define MY_VAL_UNITS  72", "#define MY_VAL_UNITS  80"}}, {}, QByteArray(), {{}, underCE}},
         {"BranchNewControlNamed", "ifdef-define-branch", "app.rc", NewControl("IDC_NEW", 1002), true, 0,
          {{"resource.h", "#define MY_LABEL_UNITS_MIN 60\n", "#define MY_LABEL_UNITS_MIN 60\n#define IDC_NEW 1002\n"},
           {"app.rc", "MY_VAL_UNITS, 8\n", "MY_VAL_UNITS, 8\n    LTEXT \"New\", IDC_NEW, 8, 30, 40, 8\n"}},
