@@ -33,7 +33,14 @@ TNewElementValues::TNewElementValues(TCustomResourceModule& Module, const TResou
         if (item != Except && item->ResourceType() == ResourceType && item->NameIsInteger())
             Take(item->NameInteger());
     // A member of a group (an icon's image) is no name C code uses, also before it joins its group.
-    if (!Except || (!Except->Parent() && !Except->ClassType()->ParentClass())) TakeProjectSymbols(Module);
+    if (!Except || (!Except->Parent() && !Except->ClassType()->ParentClass())) {
+        TakeProjectSymbols(Module);
+        // Where the project names what it makes by symbols, the new resource's is one of them: its value is
+        // none a control or a command holds either (IDOK's 1), which C code would not tell apart.
+        if (ProjectMainHeader(Module))
+            for (const TResourceIdentifierCounter kind : {ricControl, ricCommand})
+                for (const int32_t value : Module.IdentifierValuesInUse(kind)) FTaken.insert(value & 0xFFFF);
+    }
 }
 
 TNewElementValues::TNewElementValues(TCustomResourceModule* Module, const QSet<int32_t>& Held) : FTaken(Held), FHeld(Held)
