@@ -478,11 +478,14 @@ void TRCDefinitionEdit::PlanNumbersFromString(const std::vector<TDefinition>& De
     for (const QString& field : {FileVersionField(), ProductVersionField()})
         for (int i = 0; i < 4; ++i) {
             const std::vector<const rc::TValuePlace*> places = FText.FindAll(field + QLatin1Char('.') + QString::number(i));
-            if (places.empty() || places.back()->Tokens.size() != 1 || !Among(Definitions, places.back()->Tokens.front())) continue;
+            if (places.empty() || places.back()->Tokens.size() != 1) continue;
+            const rc::TTokenPlace& part = places.back()->Tokens.front();
+            const auto other = part.DefFile >= 0 ? FOtherParts.find(DefinitionOf(part)) : FOtherParts.end();
+            if (!Among(Definitions, part) && other == FOtherParts.end()) continue;
             const std::vector<const rc::TValuePlace*> whole = FText.FindAll(field);
             if (!whole.empty() && WrittenOver(whole.back(), VersionToStr(VersionOf(FNow, field), QLatin1Char(',')))) continue;
             auto [at, added] = FVersions.insert({field, VersionOf(FNow, field)});
-            at->second = WithPart(at->second, i, value);
+            at->second = WithPart(at->second, i, other != FOtherParts.end() ? other->second : value);
         }
     for (auto at = FVersions.begin(); at != FVersions.end();)
         at = at->second == VersionOf(FNow, at->first) ? FVersions.erase(at) : std::next(at);
@@ -540,8 +543,23 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
             continue;
         }
         const QString& text = now->Value();
-        const bool kept = !text.contains(QChar(0)) && text.startsWith(before) && text.endsWith(after) && text.size() >= before.size() + after.size();
-        const QString becomes = kept ? text.mid(before.size(), text.size() - before.size() - after.size()) : QString();
+        bool kept = !text.contains(QChar(0)) && text.startsWith(before) && text.endsWith(after) && text.size() >= before.size() + after.size();
+        QString becomes = kept ? text.mid(before.size(), text.size() - before.size() - after.size()) : QString();
+        // Several stringized parts typed at once: each part's number where the text maps to the parts.
+        if (!kept && use->Composed && AskedAbout(*use)) {
+            std::vector<std::pair<const rc::TTokenPlace*, QString>> pieces;
+            for (const rc::TTokenPlace& token : item->Tokens) pieces.emplace_back(&token, Decode(FText, token).value_or(QString()));
+            const std::optional<std::map<TDefinition, QString>> parts = ComposedPartsTyped(pieces, text);
+            const auto mine = parts ? std::find_if(parts->begin(), parts->end(), [&](const auto& Part) { return Among(Definitions, *use) && Part.first == DefinitionOf(*use); })
+                                    : std::map<TDefinition, QString>::const_iterator();
+            if (parts && mine != parts->end()) {
+                kept = true;
+                becomes = mine->second;
+                for (const auto& [definition, number] : *parts)
+                    if (definition != mine->first) FOtherParts[definition] = uint16_t(number.toUInt());
+                FWholeStrings[index] = text;
+            }
+        }
         // A value whose use the person chose to write over keeps its own text: the #define is not its.
         if (!AskedAbout(*use) && (FText.Source().AnsweredThisValue(*use, text) || (kept && FText.Source().AnsweredThisValue(*use, becomes)))) {
             FDetachedValues.push_back(value);
@@ -566,6 +584,7 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
     FBecomes = becomes;
     FStrings.clear();
     for (const TUse& use : uses) FStrings[use.Index] = use.Before + becomes + use.After;
+    for (const auto& [index, text] : FWholeStrings) FStrings[index] = text;
     return true;
 }
 
@@ -712,7 +731,8 @@ bool NumberDefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlac
 }
 
 std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePlace& Value, const rc::TTokenPlace& Token,
-                                      const QString& Literal, std::optional<int32_t> Number)
+                                      const QString& Literal, std::optional<int32_t> Number, const QString& Was,
+                                      std::optional<int32_t> WasNumber)
 {
     const TRCSourceStatement* owner = StatementHolding(Text.Source(), Value);
     if (!owner || Token.DefFile < 0 || Token.Composed) return {};
@@ -727,8 +747,8 @@ std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePl
         };
     };
     if (const std::optional<TCoordinate> coordinate = CoordinateOf(*owner, Value)) {
-        // The whole number is the definition's one token.
-        const std::optional<int64_t> read = NumberToken(Token.Text);
+        // The whole number is the definition's one token, and the resource holds what it gives now.
+        const std::optional<int64_t> read = WasNumber ? std::optional<int64_t>(*WasNumber) : NumberToken(Token.Text);
         if (!Number || Value.Tokens.size() != 1 || !read || coordinate->Get() != uint16_t(*read)) return {};
         if (*Number < -32768 || *Number > 65535) return {};
         const TCoordinate at = *coordinate;
@@ -739,8 +759,13 @@ std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePl
     const int codePage = Text.CodePageAt(Token.DefFile, Token.DefOffset);
     const std::optional<QString> becomes = rc::LiteralTokenText(Literal.trimmed(), uint32_t(codePage));
     if (!becomes) return {};
-    const std::optional<TFollowed> texts = Follow(Text, Value, DefinitionOf(Token), *becomes);
+    std::optional<TFollowed> texts = Follow(Text, Value, DefinitionOf(Token), *becomes);
     if (!texts) return {};
+    // What the resource holds now: what the definition's text gives now (a value typed there before).
+    const std::optional<QString> was = rc::LiteralTokenText(Was.trimmed(), uint32_t(codePage));
+    const std::optional<TFollowed> now = was ? Follow(Text, Value, DefinitionOf(Token), *was) : std::nullopt;
+    if (!now) return {};
+    texts->Now = now->Then;
     const QString then = texts->Then;
     if (const std::optional<QString> now = DialogTextOf(*owner, Value)) {
         if (*now != texts->Now) return {};
@@ -765,4 +790,35 @@ std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePl
         return change(version, [version, index, then] { SetVersionStrings(version, {{index, then}}); });
     }
     return {};
+}
+
+std::optional<std::map<TDefinitionPlace, QString>> ComposedPartsTyped(const std::vector<std::pair<const rc::TTokenPlace*, QString>>& Pieces,
+                                                                     const QString& Typed)
+{
+    QString pattern = QStringLiteral("^");
+    std::vector<const rc::TTokenPlace*> parts;
+    for (const auto& [token, text] : Pieces) {
+        if (token->Composed && token->DefFile >= 0) {
+            pattern += QStringLiteral("([0-9]{1,5})");
+            parts.push_back(token);
+        } else {
+            pattern += QRegularExpression::escape(text);
+        }
+    }
+    if (parts.empty()) return std::nullopt;
+    const QRegularExpressionMatch match = QRegularExpression(pattern + QLatin1Char('$')).match(Typed);
+    if (!match.hasMatch()) return std::nullopt;
+    std::map<TDefinitionPlace, QString> typed, changed;
+    int n = 0;
+    for (const auto& [token, text] : Pieces) {
+        if (!(token->Composed && token->DefFile >= 0)) continue;
+        const QString number = match.captured(++n);
+        if (number.toUInt() > 0xFFFF) return std::nullopt;
+        const TDefinitionPlace place{token->DefFile, token->DefOffset};
+        // A part stringized twice gives one number.
+        if (const auto [at, added] = typed.insert({place, number}); !added && at->second.toUInt() != number.toUInt()) return std::nullopt;
+        if (number.toUInt() != text.toUInt() || number != text) changed[place] = number;
+    }
+    if (changed.empty()) return std::nullopt;
+    return changed;
 }

@@ -94,6 +94,10 @@ private:
     std::vector<int> FDetachedValues;     // VALUEs, by their index
     // What the version numbers' edit makes of each #define of a part (a string that stringizes it follows).
     std::map<TDefinition, uint16_t> FPartBecomes;
+    // The other parts a string typed changed with the one asked about (several stringized parts at once):
+    // their numbers follow too, and the strings take the text typed whole (by index).
+    std::map<TDefinition, uint16_t> FOtherParts;
+    std::map<int, QString> FWholeStrings;
 };
 
 // The name a macro token's #define line defines (a macro that names others gives the innermost's), else
@@ -108,6 +112,13 @@ const TRCSourceStatement* StatementHolding(const TRCScriptSource& Source, const 
 // alone.
 bool DefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Token, const QString& Becomes,
                         const std::function<bool(const rc::TValuePlace& User)>& Skip);
+// A string typed for a value whose pieces (each token with the text it gives, in order) are literals and
+// stringized version parts (composed tokens of a part's #define): the new number of each part whose text
+// changed, by its #define's place, where the typed text keeps every other piece as it is and gives each
+// part a decimal number; nullopt where it does not map so (or no part changed).
+std::optional<std::map<TDefinitionPlace, QString>> ComposedPartsTyped(const std::vector<std::pair<const rc::TTokenPlace*, QString>>& Pieces,
+                                                                     const QString& Typed);
+
 // The same for a definition that gives numbers (a coordinate): every value it gives, but those Skip names,
 // holds Becomes now; IDs follow through their symbol and are not asked.
 bool NumberDefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Token, int32_t Becomes,
@@ -115,8 +126,9 @@ bool NumberDefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlac
 
 // What makes Value, a value of a resource that the #define of Token gives, take what that definition
 // gives once its text is Literal (Number: its value where it is a number), as the compiler reads it: the
-// module must hold the value as read, and the definition must give one token of a text of literals or
-// the whole of a number (a dialog's caption, a control's text or coordinate, a string table's entry, a
-// version string). An empty function where it cannot follow.
+// module must hold what the definition's text Was (WasNumber) gives, and the definition must give one token
+// of a text of literals or the whole of a number (a dialog's caption, a control's text or coordinate, a
+// string table's entry, a version string). An empty function where it cannot follow.
 std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePlace& Value, const rc::TTokenPlace& Token,
-                                      const QString& Literal, std::optional<int32_t> Number);
+                                      const QString& Literal, std::optional<int32_t> Number, const QString& Was,
+                                      std::optional<int32_t> WasNumber);

@@ -2280,6 +2280,17 @@ TEST_F(TokenEditsWindow, DefinesOfTheProjectsFilesChangeWhereTheyStandInterop)
     dialog = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, 102));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->Items()->Items(0)->Text(), QStringLiteral("A demo"));
+    // Ctrl+Z on the page takes the label's text back with the #define, Ctrl+Y gives both again.
+    auto* symbols = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
+    ASSERT_NE(symbols, nullptr);
+    symbols->ListViewSymbols->setFocus();
+    Settle();
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Module()->Symbols()->Find(QStringLiteral("APP_TAGLINE"))->LiteralValue(), QStringLiteral("\"The demo application\""));
+    EXPECT_EQ(dialog->Items()->Items(0)->Text(), QStringLiteral("The demo application"));
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Module()->Symbols()->Find(QStringLiteral("APP_TAGLINE"))->LiteralValue(), QStringLiteral("\"A demo\""));
+    EXPECT_EQ(dialog->Items()->Items(0)->Text(), QStringLiteral("A demo"));
     Save();
     if (HasFatalFailure()) return;
     CheckFiles({{"names.rc2", "\"The demo application\"", "\"A demo\""}});
