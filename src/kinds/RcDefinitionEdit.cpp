@@ -22,7 +22,7 @@
 namespace rc_definition_edit {
 namespace {
 
-const char* const SOnlyVersions = "only version information and string tables change a shared definition together with the values it gives";
+const char* const SOnlyVersions = "only version information, string tables and dialogs' texts change a shared definition together with the values it gives";
 const char* const SNotRead = "the resource as read is not known";
 const char* const SNotWritten = "it is defined in \"%s\", a file the program does not write";
 const char* const SOtherResources = "it gives values of other resources too";
@@ -301,7 +301,8 @@ bool TRCDefinitionEdit::Plan()
 {
     FNow = qobject_cast<TVersionResourceItem*>(FItem);
     FTable = FNow ? nullptr : StringTableOf(FItem);
-    if (!FNow && !FTable) return Refuse(QString::fromLatin1(SOnlyVersions));
+    FDialog = !FNow && !FTable && qobject_cast<TDialogResourceItem*>(FItem);
+    if (!FNow && !FTable && !FDialog) return Refuse(QString::fromLatin1(SOnlyVersions));
     if (FNow) {
         FRead = qobject_cast<TVersionResourceItem*>(FText.ReadItem(FNow));
         if (!FRead) return Refuse(QString::fromLatin1(SNotRead));
@@ -335,7 +336,7 @@ bool TRCDefinitionEdit::Plan()
         token.DefOffset = definition.second;
         for (const rc::TValuePlace* user : FText.DefinitionUsers(token)) {
             const bool mine = std::any_of(own.begin(), own.end(), [&](const rc::TValuePlace& Value) { return &Value == user; });
-            if (!mine || FTable) {
+            if (!mine || FTable || FDialog) {
                 if (std::find(others.begin(), others.end(), user) == others.end()) others.push_back(user);
                 continue;
             }
@@ -347,6 +348,7 @@ bool TRCDefinitionEdit::Plan()
     if (FNow && !(PlanNumbers(definitions) && PlanStrings(definitions))) return false;
     if (FNow) PlanNumbersFromString(definitions);
     if (FTable && !PlanEntry(definitions)) return false;
+    if (FDialog && !PlanDialogText(definitions)) return false;
     if (others.empty()) return true;
     // A number the definition gives is not followed into other resources.
     if (!FVersions.empty()) return Refuse(QString::fromLatin1(SOtherResources));
@@ -379,6 +381,28 @@ bool TRCDefinitionEdit::PlanEntry(const std::vector<TDefinition>& Definitions)
     return Refuse(QString::fromLatin1(SNotRead));
 }
 
+bool TRCDefinitionEdit::PlanDialogText(const std::vector<TDefinition>& Definitions)
+{
+    // The text typed: the dialog's caption or a control's text that uses the macro here, and what the
+    // definition becomes.
+    for (const rc::TValuePlace& value : FText.Statement().Values) {
+        if (value.Field != QLatin1String("caption") && value.Field != QLatin1String("control.text")) continue;
+        const bool here = std::any_of(value.Tokens.begin(), value.Tokens.end(),
+                                      [&](const rc::TTokenPlace& Token) { return Token.File == FFile && Token.Offset == FOffset; });
+        if (!here) continue;
+        const std::optional<QString> text = DialogTextOf(FText.Statement(), value);
+        const std::optional<TSplit> split = SplitAt(FText, value, Definitions);
+        if (!text || !split) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
+        const QString name = value.Field.section(QLatin1Char('.'), 0, 0).toUpper();
+        if (split->Seen != 1 || !text->startsWith(split->Before) || !text->endsWith(split->After) ||
+            text->size() < split->Before.size() + split->After.size())
+            return Refuse(Format(QString::fromLatin1(SNotKept), {name, FMacro}));
+        FBecomes = text->mid(split->Before.size(), text->size() - split->Before.size() - split->After.size());
+        return true;
+    }
+    return Refuse(QString::fromLatin1(SNotRead));
+}
+
 bool TRCDefinitionEdit::PlanOthers(const std::vector<TDefinition>& Definitions, const std::vector<const rc::TValuePlace*>& Users)
 {
     if (!FBecomes) return true;
@@ -386,7 +410,9 @@ bool TRCDefinitionEdit::PlanOthers(const std::vector<TDefinition>& Definitions, 
     std::optional<TRCStringPairs> pairs;
     for (const rc::TValuePlace* user : Users) {
         // Whole entries hold the same tokens as their parts.
-        if (user->Field == QLatin1String("string") || user->Field == QLatin1String("value") || user->Field == QLatin1String("value.data")) continue;
+        if (user->Field == QLatin1String("string") || user->Field == QLatin1String("value") || user->Field == QLatin1String("value.data") ||
+            user->Field == QLatin1String("control"))
+            continue;
         const TRCSourceStatement* owner = StatementHolding(source, *user);
         if (!owner) return Refuse(QString::fromLatin1(SOtherResources));
         const std::optional<TFollowed> texts = [&]() -> std::optional<TFollowed> {
@@ -408,7 +434,9 @@ bool TRCDefinitionEdit::PlanOthers(const std::vector<TDefinition>& Definitions, 
             if (index < 0) return Refuse(Format(QString::fromLatin1(SNoString), {texts->Now}));
             FOtherStrings[version][index] = texts->Then;
         } else if (const std::optional<QString> now = DialogTextOf(*owner, *user)) {
-            // A dialog's caption or a control's text that the definition gives follows it too.
+            // A dialog's caption or a control's text that the definition gives follows it too (the one
+            // typed holds it already).
+            if (texts && DialogOf(*owner) == FItem && *now == texts->Then) continue;
             if (!texts || *now != texts->Now) return Refuse(Format(QString::fromLatin1(SNotKept), {user->Field.section(QLatin1Char('.'), 0, 0).toUpper(), FMacro}));
             TDialogResourceItem* dialog = DialogOf(*owner);
             FDialogTexts.push_back({dialog, user->Field == QLatin1String("caption") ? nullptr : ControlOf(dialog, *user), texts->Then});
@@ -633,7 +661,14 @@ void TRCDefinitionEdit::Apply()
         }
         if (!FStrings.empty()) SetVersionStrings(FNow, FStrings);
     }
-    // The item typed in takes its other entries unheard, as the change under way tells of them.
+    // The item typed in takes its other entries and texts unheard, as the change under way tells of them.
+    for (const TDialogText& text : FDialogTexts)
+        if (text.Dialog.data() == FItem) {
+            FItem->LockUpdate();
+            TFinally unlock([this] { FItem->UnlockUpdate(); });
+            if (text.Control) text.Control->SetText(text.Text);
+            else qobject_cast<TDialogResourceItem*>(FItem)->SetCaption(text.Text);
+        }
     for (const auto& [entry, text] : FEntries)
         if (entry && entry->ResourceItem() == FItem) {
             FItem->LockUpdate();
@@ -698,7 +733,9 @@ bool DefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Tok
     std::optional<TRCStringPairs> pairs;
     for (const rc::TValuePlace* user : Text.DefinitionUsers(Token)) {
         if (Skip(*user)) continue;
-        if (user->Field == QLatin1String("string") || user->Field == QLatin1String("value") || user->Field == QLatin1String("value.data")) continue;
+        if (user->Field == QLatin1String("string") || user->Field == QLatin1String("value") || user->Field == QLatin1String("value.data") ||
+            user->Field == QLatin1String("control"))
+            continue;
         const TRCSourceStatement* owner = StatementHolding(Text.Source(), *user);
         const std::optional<TFollowed> texts = Follow(Text, *user, definition, Becomes);
         if (!owner || !texts) return false;

@@ -57,6 +57,7 @@ private:
     // A part of the numbers typed in a string that stringizes it: the numbers follow.
     void PlanNumbersFromString(const std::vector<TDefinition>& Definitions);
     bool PlanEntry(const std::vector<TDefinition>& Definitions);
+    bool PlanDialogText(const std::vector<TDefinition>& Definitions);
     bool PlanOthers(const std::vector<TDefinition>& Definitions, const std::vector<const rc::TValuePlace*>& Users);
     bool Refuse(const QString& Why);
     // Whether Use is the use of the macro this edit asks about.
@@ -68,6 +69,7 @@ private:
     TVersionResourceItem* FNow = nullptr;
     TVersionResourceItem* FRead = nullptr;
     TCustomStringResourceItem* FTable = nullptr;
+    bool FDialog = false; // the item typed in is a dialog (its caption or a control's text)
     TRCStatementText& FText;
     int FFile;
     int FOffset;

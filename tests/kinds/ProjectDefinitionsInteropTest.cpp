@@ -74,6 +74,17 @@ TEdit StringText(uint32_t Id, const char* Value)
     };
 }
 
+// A dialog's caption as the dialog editor sets it.
+TEdit DialogCaption(const char* Caption)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* dialog = ItemOf<TDialogResourceItem>(Module);
+        ASSERT_NE(dialog, nullptr);
+        TUpdateGuard batch(dialog);
+        dialog->SetCaption(QString::fromLatin1(Caption));
+    };
+}
+
 // A #define's value as the Identifiers page sets it.
 TEdit SymbolText(const char* Name, const char* Literal)
 {
@@ -222,6 +233,13 @@ std::vector<TCase> Cases()
          Utf16("Third"), {{}}, nullptr, {}, {"CAPTION", "string 101"}},
         {"Rc2StringFromTableThisValue", "rc2-string-defines", "app.rc", StringText(101, "Demo 2"), false, 1,
          {{"app.rc", "IDS_TITLE               APP_TITLE", "IDS_TITLE               \"Demo 2\""}}, {"names.rc2", "\"Demo\"", "\"Third\""},
+         Utf16("Third"), {{}}, nullptr, {}, {"CAPTION", "string 101"}},
+        // The same define typed in the dialog's caption: the string follows it; Enter writes the caption.
+        {"Rc2CaptionInTheDialog", "rc2-string-defines", "app.rc", DialogCaption("Demo 2"), true, 1,
+         {{"names.rc2", "#define APP_TITLE       \"Demo\"", "#define APP_TITLE       \"Demo 2\""}}, {"names.rc2", "\"Demo 2\"", "\"Third\""},
+         Utf16("Third"), {{}}, nullptr, {}, {"CAPTION", "string 101"}},
+        {"Rc2CaptionInTheDialogThisValue", "rc2-string-defines", "app.rc", DialogCaption("Demo 2"), false, 1,
+         {{"app.rc", "CAPTION APP_TITLE", "CAPTION \"Demo 2\""}}, {"names.rc2", "\"Demo\"", "\"Third\""},
          Utf16("Third"), {{}}, nullptr, {}, {"CAPTION", "string 101"}},
         {"Rc2StringOnIdentifiersPage", "rc2-string-defines", "app.rc", SymbolText("APP_VENDOR", "\"Other Company\""), true, 0,
          {{"names.rc2", "\"Demo Company\"", "\"Other Company\""}}, {}, QByteArray(), {{}}, nullptr,
