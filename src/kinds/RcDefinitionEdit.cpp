@@ -769,7 +769,7 @@ bool NumberDefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlac
 
 std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePlace& Value, const rc::TTokenPlace& Token,
                                       const QString& Literal, std::optional<int32_t> Number, const QString& Was,
-                                      std::optional<int32_t> WasNumber)
+                                      std::optional<int32_t> WasNumber, std::optional<TRCStringPairs>& Pairs)
 {
     const TRCSourceStatement* owner = StatementHolding(Text.Source(), Value);
     if (!owner || Token.DefFile < 0 || Token.Composed) return {};
@@ -812,8 +812,7 @@ std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePl
         return change(dialog, [control, then] { control->SetText(then); });
     }
     if (Value.Field == QLatin1String("string.text")) {
-        std::optional<TRCStringPairs> pairs;
-        TResourceStringsString* entry = EntryOf(*owner, Value, pairs, Text.Module(), Text.Source());
+        TResourceStringsString* entry = EntryOf(*owner, Value, Pairs, Text.Module(), Text.Source());
         if (!entry || entry->Value() != texts->Now) return {};
         QPointer<TResourceStringsString> kept(entry);
         return change(entry->ResourceItem(), [kept, then] {

@@ -24,6 +24,7 @@ class TCustomStringResourceItem;
 class TDialogResourceItemControl;
 class TRCScriptSource;
 class TRCStatementText;
+class TRCStringPairs;
 class TResourceStringsString;
 class TVersionResourceItem;
 struct TRCSourceStatement;
@@ -133,4 +134,4 @@ bool NumberDefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlac
 // string table's entry, a version string). An empty function where it cannot follow.
 std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePlace& Value, const rc::TTokenPlace& Token,
                                       const QString& Literal, std::optional<int32_t> Number, const QString& Was,
-                                      std::optional<int32_t> WasNumber);
+                                      std::optional<int32_t> WasNumber, std::optional<TRCStringPairs>& Pairs);

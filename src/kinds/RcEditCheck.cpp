@@ -973,6 +973,7 @@ std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TRe
     std::vector<std::pair<const TRCSourceStatement*, QString>> values;
     std::vector<std::function<void()>> followers;
     std::optional<TRCStatementText> reader;
+    std::optional<TRCStringPairs> pairs; // made once, for every string entry the definition gives
     TWritable writable;
     for (const TRCSourceStatement& statement : source->Statements)
         for (const rc::TValuePlace& value : statement.Values) {
@@ -987,7 +988,7 @@ std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TRe
                     parsed.typeId() == QMetaType::Int)
                     number = parsed.toInt();
             }
-            if (std::function<void()> follow = reader->Writable(use->DefFile) ? RCValueFollower(*reader, value, *use, Text, number, Symbol->LiteralValue(), numberNow) : nullptr) {
+            if (std::function<void()> follow = reader->Writable(use->DefFile) ? RCValueFollower(*reader, value, *use, Text, number, Symbol->LiteralValue(), numberNow, pairs) : nullptr) {
                 followers.push_back(std::move(follow));
                 continue;
             }
