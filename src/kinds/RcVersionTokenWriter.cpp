@@ -1044,7 +1044,11 @@ private:
                 return Piece.first->Composed && Piece.first->DefFile == place.first && Piece.first->DefOffset == place.second;
             });
             if (token == pieces.end() || FText.Source().AnsweredThisValue(*token->first, Now) || !PartFollowed(*token->first, number, *parts)) return false;
-            written.emplace_back(token->first, number.toUInt());
+            // Each part's #define must take its number before any is written.
+            const TTokenPlace& part = *token->first;
+            const std::optional<QString> held = FText.Text(Span(part.DefFile, part.DefOffset, part.DefLength));
+            if (!held || !rctokens::SpellNumber(*held, number.toUInt())) return false;
+            written.emplace_back(&part, number.toUInt());
         }
         for (const auto& [token, number] : written)
             if (!ReplacePart(*token, number)) return false;
