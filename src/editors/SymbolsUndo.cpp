@@ -1,13 +1,17 @@
 #include "SymbolsUndo.h"
 
+#include "kinds/rcwriter/RcEditCheck.h"
 #include "model/koResourcesIdentifier.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/Exceptions.h"
 #include "platform/UpdateGuard.h"
 
 #include <QDataStream>
 #include <QIODevice>
 #include <QPointer>
+
+#include <functional>
 
 #include <unordered_map>
 #include <unordered_set>
@@ -195,7 +199,17 @@ void TSymbolsUndoProvider::RestoreState(TStream& Stream)
             if (auto* file = Handles().At<TResourceSymbolFile>(entry.File)) symbol->SetSourceFile(file);
         } else {
             if (symbol->Symbol() != entry.Name) symbols->Rename(symbol, entry.Name);
-            if (symbol->LiteralValue() != entry.Literal) symbol->SetLiteralValue(entry.Literal);
+            if (symbol->LiteralValue() != entry.Literal) {
+                // The values of resources its #define gives (a label's text, a width) go back with it.
+                std::function<void()> follow;
+                try {
+                    follow = CheckRCSymbolEdit(FModule, symbol, entry.Literal);
+                } catch (const Exception&) {
+                    // A value that cannot follow keeps what it holds; the symbol goes back all the same.
+                }
+                symbol->SetLiteralValue(entry.Literal);
+                if (follow) follow();
+            }
         }
         for (qint32 handle : entry.Uses)
             if (auto* identifier = Handles().At<TCustomResourceIdentifier>(handle); identifier && identifier->Symbol() != symbol)

@@ -372,7 +372,7 @@ void GiveNewControlID(TDialogResourceItem& Dialog, TDialogResourceItemControl* A
 void NameNewControlID(TDialogResourceItem& Dialog, TDialogResourceItemControl* Added, const QString& Kind)
 {
     TCustomResourceModule* module = Dialog.Module();
-    if (!module || !ProjectMainHeader(*module)) return;
+    if (!module || !NewElementNamesHeader(*module, &Dialog)) return;
     // The project's own names tell the prefix, not the system's (IDOK, IDC_STATIC).
     QStringList names;
     TResourceDialogItems* items = Dialog.Items();

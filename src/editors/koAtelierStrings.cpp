@@ -1024,7 +1024,7 @@ void NameNewString(TCustomStringResourceItem& Table, TResourceStringsString& Str
 {
     TCustomResourceModule* module = Table.Module();
     // A message table's IDs are the message compiler's, not names of the project's header.
-    if (!module || !qobject_cast<TStringListResourceItem*>(&Table) || !ProjectMainHeader(*module)) return;
+    if (!module || !qobject_cast<TStringListResourceItem*>(&Table) || !NewElementNamesHeader(*module, &Table)) return;
     QStringList names;
     for (TCustomResourceItem* item : *module->Items())
         if (auto* table = qobject_cast<TStringListResourceItem*>(item))

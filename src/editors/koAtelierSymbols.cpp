@@ -687,10 +687,12 @@ void TFrameAtelierSymbols::AddSymbol()
                 continue;
             try {
                 // Asked first: a refused value must not reach the module, not even as a change batch.
-                CheckRCSymbolEdit(module, existing, value);
+                const std::function<void()> follow = CheckRCSymbolEdit(module, existing, value);
                 existing->CheckLiteralValue(value);
                 TUpdateGuard batch(module);
                 existing->SetLiteralValue(value);
+                // The values of resources the #define gives take its new text.
+                if (follow) follow();
             } catch (const Exception& e) {
                 ShowSymbolRow(row);
                 if (MessageBox(QString::fromLatin1(SInvalidValueCaption), Format(SInvalidValue, {e.Message()}),
@@ -799,7 +801,7 @@ void TFrameAtelierSymbols::EditSymbolValue()
         if (!EditSymbol(name, value, true, nullptr, filename)) return;
         try {
             // Asked first: a refused value must not reach the module, not even as a change batch.
-            CheckRCSymbolEdit(module, symbol, value);
+            const std::function<void()> follow = CheckRCSymbolEdit(module, symbol, value);
             symbol->CheckLiteralValue(value);
             // A value another element of the kind holds by another name: taken only when the person says so.
             const TSymbolValueClash clash = FindSymbolValueClash(*symbol, symbol->ParseValue(value));
@@ -810,6 +812,8 @@ void TFrameAtelierSymbols::EditSymbolValue()
             // In a batch, so that the module knows it changed.
             TUpdateGuard batch(module);
             symbol->SetLiteralValue(value);
+            // The values of resources the #define gives take its new text.
+            if (follow) follow();
             break;
         } catch (const Exception& e) {
             ShowSymbolRow(row);

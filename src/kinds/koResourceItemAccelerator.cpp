@@ -175,7 +175,7 @@ void TAcceleratorItem::SetShortcut(TAccelerator Value)
 
 void TAcceleratorItem::NameNewCommand(TCustomResourceModule& Module)
 {
-    if (!ProjectMainHeader(Module) || !Command()->Identifier().isEmpty()) return;
+    if (!NewElementNamesHeader(Module, ResourceItem()) || !Command()->Identifier().isEmpty()) return;
     QStringList names;
     TAcceleratorItems* entries = ResourceItem()->Accelerators();
     for (int i = 0; i < entries->Count(); ++i)

@@ -358,7 +358,7 @@ void TResourceMenuItem::NameDrawnCommands()
 
 void TResourceMenuItem::NameDrawnCommand(TCustomResourceModule& Module)
 {
-    if (FDrawnCommand == 0 || FID->GetOrdinal() != FDrawnCommand || Separator() || !ProjectMainHeader(Module)) return;
+    if (FDrawnCommand == 0 || FID->GetOrdinal() != FDrawnCommand || Separator() || !NewElementNamesHeader(Module, ResourceItem())) return;
     // The names of the menu's other commands tell the prefix; its pop-ups' captions go in front of its own
     // unless the names of its neighbours leave them out.
     QStringList names;

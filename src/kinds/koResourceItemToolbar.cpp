@@ -92,7 +92,7 @@ void GiveNewCommand(TToolbarResourceItem* Toolbar, TResourceToolbarItem* Button)
     // A module being read gives its buttons their commands: nothing is drawn for them.
     if (TCustomResourceModule* module = Toolbar->Module(); module && !module->ModuleState().Contains(msLoading)) {
         module->GiveNewResourceID(ricCommand, Button->Command());
-        if (!ProjectMainHeader(*module) || Button->Separator()) return;
+        if (!NewElementNamesHeader(*module, Toolbar) || Button->Separator()) return;
         QStringList names;
         TResourceToolbarItems* buttons = Toolbar->Buttons();
         for (int i = 0; i < buttons->Count(); ++i)

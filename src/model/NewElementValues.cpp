@@ -33,7 +33,14 @@ TNewElementValues::TNewElementValues(TCustomResourceModule& Module, const TResou
         if (item != Except && item->ResourceType() == ResourceType && item->NameIsInteger())
             Take(item->NameInteger());
     // A member of a group (an icon's image) is no name C code uses, also before it joins its group.
-    if (!Except || (!Except->Parent() && !Except->ClassType()->ParentClass())) TakeProjectSymbols(Module);
+    if (!Except || (!Except->Parent() && !Except->ClassType()->ParentClass())) {
+        TakeProjectSymbols(Module);
+        // Where the project names what it makes by symbols, the new resource's is one of them: its value is
+        // none a control or a command holds either (IDOK's 1), which C code would not tell apart.
+        if (ProjectMainHeader(Module))
+            for (const TResourceIdentifierCounter kind : {ricControl, ricCommand})
+                for (const int32_t value : Module.IdentifierValuesInUse(kind)) FTaken.insert(value & 0xFFFF);
+    }
 }
 
 TNewElementValues::TNewElementValues(TCustomResourceModule* Module, const QSet<int32_t>& Held) : FTaken(Held), FHeld(Held)
@@ -154,13 +161,19 @@ QString SymbolNamePrefix(const QStringList& Names, const QString& Default)
     return best;
 }
 
+TResourceSymbolFile* NewElementNamesHeader(TCustomResourceModule& Module, const TCustomResourceItem* Item)
+{
+    // A statement of an included fragment reads its names from the header the fragment includes, which
+    // a project without a main header of its own (the script includes only the fragment) has too.
+    if (TResourceSymbolFile* own = Module.ReadSource() && Item ? Module.ReadSource()->NewSymbolsFile(Item) : nullptr) return own;
+    return ProjectMainHeader(Module);
+}
+
 void NameNewElementValue(TCustomResourceModule& Module, TCustomResourceIdentifier& Identifier, const QString& Name)
 {
-    TResourceSymbolFile* header = ProjectMainHeader(Module);
+    TResourceSymbolFile* header = NewElementNamesHeader(Module, Identifier.ResourceItem());
     TResourceSymbol* old = Identifier.Symbol();
     if (!header || Name.isEmpty() || (old && !Module.IsMadeSymbol(old))) return;
-    // A statement of an included fragment reads its names from the header the fragment includes.
-    if (TResourceSymbolFile* own = Module.ReadSource() ? Module.ReadSource()->NewSymbolsFile(Identifier.ResourceItem()) : nullptr) header = own;
     if (old && (old->BoundReferences()->Count() != 1 || !Module.Symbols()->Users(old).empty())) return;
     TResourceSymbols* symbols = Module.Symbols();
     QString name = Name;

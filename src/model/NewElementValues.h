@@ -80,6 +80,10 @@ void CountHeldBackValue(TCustomResourceModule& Module, TResourceIdentifierCounte
 // symbols, which its first save as a script moves into a header; nullptr where the project keeps its
 // symbols in no header of its own (a compiled module, a script without one).
 TResourceSymbolFile* ProjectMainHeader(TCustomResourceModule& Module);
+// Where a new element of Item is named: the project header that the file holding Item's statement
+// includes (an included fragment reads its names from there), else the project's main header; nullptr
+// where neither is the project's own.
+TResourceSymbolFile* NewElementNamesHeader(TCustomResourceModule& Module, const TCustomResourceItem* Item);
 // A text as a word of a symbol name: its ASCII letters and digits in capitals ("Save &As..." is SAVEAS).
 QString SymbolNameWord(const QString& Text);
 // The prefix most of Names begin with, up to and including their first underscore ("IDM_"); Default

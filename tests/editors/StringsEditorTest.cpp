@@ -1,6 +1,8 @@
 // The string table editor: insertion at a free ID, sorting, the symbol list, in-place edits and their
 // keys, deletion, the "Edit text" dialog, and edits of wine's tables saved and read back.
 #include "../platform/WineModules.h"
+#include "RCProjectSupport.h"
+#include "kinds/ScriptUnits.h"
 #include "editors/koAtelierStrings.h"
 #include "editors/koAtelierTextEditor.h"
 #include "kinds/ResourceKindUnits.h"
@@ -716,4 +718,55 @@ TEST(StringsEditorInterop, WineTablesEditedSaveAndReadBackInterop)
         ++checked;
     }
     EXPECT_EQ(checked, 2);
+}
+
+// A string inserted in a table of an included fragment (strings.rc includes resource.h; the script includes
+// only the fragment) is named as the project's other new strings are, in the header the fragment includes:
+// the save adds its #define there and its line to the fragment, nothing else; both compilers build it, and
+// the program reads it back unmarked.
+TEST(StringsEditorInterop, NewStringOfAnIncludedFragmentIsNamedInTheFragmentsHeaderInterop)
+{
+    InitializeScriptUnits();
+    TFinally finish([] { FinalizeScriptUnits(); });
+    QTemporaryDir dir;
+    const QString form = QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/project-files/included-fragment/");
+    for (const QString name : {QStringLiteral("app.rc"), QStringLiteral("strings.rc"), QStringLiteral("resource.h")})
+        ASSERT_TRUE(WriteAll(dir.filePath(name), ReadAll(form + name)));
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(dir.filePath(QStringLiteral("app.rc")));
+    ASSERT_TRUE(module);
+    TStringListResourceItem* table = nullptr;
+    for (TCustomResourceItem* item : *module->Items())
+        if (auto* strings = qobject_cast<TStringListResourceItem*>(item)) table = strings;
+    ASSERT_TRUE(table);
+
+    TFrameAtelierStrings editor;
+    editor.resize(600, 300);
+    editor.SetResourceItem(table);
+    editor.show();
+    TStringsListView* list = editor.ListViewStrings;
+    list->SetSelected(0);
+    QTest::keyClick(list, Qt::Key_Insert);
+    auto* edit = qobject_cast<QLineEdit*>(list->Editor()->GetControl());
+    ASSERT_TRUE(edit);
+    QTest::keyClicks(edit, QStringLiteral("New"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    TResourceStringsString* added = table->Strings()->FindID(101);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->ID()->Identifier(), "IDS_STRING101");
+
+    module->SaveToFile(dir.filePath(QStringLiteral("app.rc")));
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("app.rc"))), ReadAll(form + QStringLiteral("app.rc")));
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("resource.h"))).toStdString(), "#define IDS_HELLO 100\n#define IDS_STRING101 101\n");
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("strings.rc"))).toStdString(),
+              "#include \"resource.h\"\n\nSTRINGTABLE\nBEGIN\n  IDS_HELLO   \"Hello\"\n  IDS_STRING101 \"New\"\nEND\n");
+    for (const TResourceCompiler compiler : ResourceCompilers) {
+        const rcproject::TRecords records = rcproject::Compile(compiler, dir.path(), QStringLiteral("app.rc"));
+        if (records.empty()) continue; // not installed
+        EXPECT_EQ(rcproject::CompiledStrings(records), QStringList({QStringLiteral("100=Hello"), QStringLiteral("101=New")}))
+            << ResourceCompilerName(compiler);
+    }
+    module.reset();
+    std::unique_ptr<TCustomResourceModule> reopened = TCustomResourceModule::LoadFromFile(dir.filePath(QStringLiteral("app.rc")));
+    ASSERT_TRUE(reopened);
+    EXPECT_FALSE(reopened->Modified());
 }

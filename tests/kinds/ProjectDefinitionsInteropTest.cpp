@@ -74,6 +74,17 @@ TEdit StringText(uint32_t Id, const char* Value)
     };
 }
 
+// A dialog's caption as the dialog editor sets it.
+TEdit DialogCaption(const char* Caption)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* dialog = ItemOf<TDialogResourceItem>(Module);
+        ASSERT_NE(dialog, nullptr);
+        TUpdateGuard batch(dialog);
+        dialog->SetCaption(QString::fromLatin1(Caption));
+    };
+}
+
 // A #define's value as the Identifiers page sets it.
 TEdit SymbolText(const char* Name, const char* Literal)
 {
@@ -81,9 +92,10 @@ TEdit SymbolText(const char* Name, const char* Literal)
         TResourceSymbol* symbol = Module->Symbols()->Find(QString::fromLatin1(Name));
         ASSERT_NE(symbol, nullptr) << Name;
         // Asked first, as the page asks: a refused value does not reach the module.
-        CheckRCSymbolEdit(Module, symbol, QString::fromLatin1(Literal));
+        const std::function<void()> follow = CheckRCSymbolEdit(Module, symbol, QString::fromLatin1(Literal));
         TUpdateGuard batch(Module);
         symbol->SetLiteralValue(QString::fromLatin1(Literal));
+        if (follow) follow();
     };
 }
 
@@ -194,6 +206,16 @@ std::vector<TCase> Cases()
          {{"include/appres.h", "#define APP_VERSION_REVISION 4", "#define APP_VERSION_REVISION 5"}},
          {"include/appres.h", "APP_VERSION_REVISION 5", "APP_VERSION_REVISION 7"}, {Utf16("1.2.3.7"), Words(1, 2, 3, 7)},
          {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"FILEVERSION", "PRODUCTVERSION", "\"FileVersion\""}},
+        // Two parts typed at once in the string: each at its own part's #define, one question.
+        {"ComposedStringTwoParts", "composed-version-string", "version.rc", VersionString("FileVersion", "1.3.3.5"), true, 1,
+         {{"include/appres.h", "#define APP_VERSION_MINOR 2", "#define APP_VERSION_MINOR 3"},
+          {"include/appres.h", "#define APP_VERSION_REVISION 4", "#define APP_VERSION_REVISION 5"}},
+         {"include/appres.h", "APP_VERSION_REVISION 5", "APP_VERSION_REVISION 7"}, {Utf16("1.3.3.7"), Words(1, 3, 3, 7)},
+         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"FILEVERSION", "PRODUCTVERSION", "\"FileVersion\""}},
+        {"ComposedStringTwoPartsThisValue", "composed-version-string", "version.rc", VersionString("FileVersion", "1.3.3.5"), false, 1,
+         {{"version.rc", "\"FileVersion\", APP_VERSION_STR", "\"FileVersion\", \"1.3.3.5\""}},
+         {"include/appres.h", "APP_VERSION_REVISION 4", "APP_VERSION_REVISION 7"}, Words(1, 2, 3, 7),
+         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"FILEVERSION", "PRODUCTVERSION", "\"FileVersion\""}},
         {"ComposedStringTextAdded", "composed-version-string", "version.rc", VersionString("FileVersion", "1.2.3.4 beta"), true, 0,
          {{"version.rc", "\"FileVersion\", APP_VERSION_STR", "\"FileVersion\", \"1.2.3.4 beta\""}},
          {"include/appres.h", "APP_VERSION_REVISION 4", "APP_VERSION_REVISION 7"}, Words(1, 2, 3, 7)},
@@ -204,18 +226,36 @@ std::vector<TCase> Cases()
         {"FunctionMacroStatement", "function-macro-version", "app.rc", VersionString("FileDescription", "Tool"), true, 0, {}, {}, QByteArray(),
          {{}}, "a function-like macro writes its statement"},
         // A string of a .rc2 of defines, from the string table or on the Identifiers page: the define.
-        // The define gives the dialog's caption too, which does not follow it: the string is written at its use.
+        // The define gives the dialog's caption too: one question naming both; Yes changes the define (the
+        // caption follows it), Enter writes the string at its use.
         {"Rc2StringFromTable", "rc2-string-defines", "app.rc", StringText(101, "Demo 2"), true, 1,
+         {{"names.rc2", "#define APP_TITLE       \"Demo\"", "#define APP_TITLE       \"Demo 2\""}}, {"names.rc2", "\"Demo 2\"", "\"Third\""},
+         Utf16("Third"), {{}}, nullptr, {}, {"CAPTION", "string 101"}},
+        {"Rc2StringFromTableThisValue", "rc2-string-defines", "app.rc", StringText(101, "Demo 2"), false, 1,
          {{"app.rc", "IDS_TITLE               APP_TITLE", "IDS_TITLE               \"Demo 2\""}}, {"names.rc2", "\"Demo\"", "\"Third\""},
-         Utf16("Third")},
+         Utf16("Third"), {{}}, nullptr, {}, {"CAPTION", "string 101"}},
+        // The same define typed in the dialog's caption: the string follows it; Enter writes the caption.
+        {"Rc2CaptionInTheDialog", "rc2-string-defines", "app.rc", DialogCaption("Demo 2"), true, 1,
+         {{"names.rc2", "#define APP_TITLE       \"Demo\"", "#define APP_TITLE       \"Demo 2\""}}, {"names.rc2", "\"Demo 2\"", "\"Third\""},
+         Utf16("Third"), {{}}, nullptr, {}, {"CAPTION", "string 101"}},
+        {"Rc2CaptionInTheDialogThisValue", "rc2-string-defines", "app.rc", DialogCaption("Demo 2"), false, 1,
+         {{"app.rc", "CAPTION APP_TITLE", "CAPTION \"Demo 2\""}}, {"names.rc2", "\"Demo\"", "\"Third\""},
+         Utf16("Third"), {{}}, nullptr, {}, {"CAPTION", "string 101"}},
         {"Rc2StringOnIdentifiersPage", "rc2-string-defines", "app.rc", SymbolText("APP_VENDOR", "\"Other Company\""), true, 0,
          {{"names.rc2", "\"Demo Company\"", "\"Other Company\""}}, {}, QByteArray(), {{}}, nullptr,
          {"names.rc2", "\"The demo application\"\n", "\"The demo application\"\n#define APP_VENDOR      \"Demo Company\"\n"}},
-        {"Rc2StringOfALabelOnIdentifiersPage", "rc2-string-defines", "app.rc", SymbolText("APP_TAGLINE", "\"A demo\""), true, 0, {}, {},
-         QByteArray(), {{}}, "APP_TAGLINE gives Dialog IDD_ABOUT: CONTROL"},
+        // On the Identifiers page a define that a label's text, or a caption and a string, take: the define's
+        // line alone, and the resources follow it as the compiler reads them.
+        {"Rc2StringOfALabelOnIdentifiersPage", "rc2-string-defines", "app.rc", SymbolText("APP_TAGLINE", "\"A demo\""), true, 0,
+         {{"names.rc2", "\"The demo application\"", "\"A demo\""}}, {"names.rc2", "\"A demo\"", "\"Third\""}, Utf16("Third")},
+        {"Rc2CaptionAndStringOnIdentifiersPage", "rc2-string-defines", "app.rc", SymbolText("APP_TITLE", "\"Other\""), true, 0,
+         {{"names.rc2", "#define APP_TITLE       \"Demo\"", "#define APP_TITLE       \"Other\""}}, {"names.rc2", "\"Other\"", "\"Third\""},
+         Utf16("Third")},
         // #ifdef branches of one name: only the line the compiler took changes, and a new name leaves both.
         {"BranchOtherNumberOnIdentifiersPage", "ifdef-define-branch", "app.rc", SymbolText("MY_LABEL_UNITS_MIN", "64"), true, 0,
          {{"resource.h", "#define MY_LABEL_UNITS_MIN 60", "#define MY_LABEL_UNITS_MIN 64"}}, {}, QByteArray(), {{}, underCE}},
+        {"BranchWidthOnIdentifiersPage", "ifdef-define-branch", "app.rc", SymbolText("MY_VAL_UNITS", "80"), true, 0,
+         {{"resource.h", "#define MY_VAL_UNITS  72", "#define MY_VAL_UNITS  80"}}, {}, QByteArray(), {{}, underCE}},
         {"BranchNewControlNamed", "ifdef-define-branch", "app.rc", NewControl("IDC_NEW", 1002), true, 0,
          {{"resource.h", "#define MY_LABEL_UNITS_MIN 60\n", "#define MY_LABEL_UNITS_MIN 60\n#define IDC_NEW 1002\n"},
           {"app.rc", "MY_VAL_UNITS, 8\n", "MY_VAL_UNITS, 8\n    LTEXT \"New\", IDC_NEW, 8, 30, 40, 8\n"}},

@@ -820,6 +820,7 @@ TEST_F(EditCheckWindow, TwoValuesOfOneDefineAnsweredApartInterop)
         std::vector<TStep> Steps;
         const char* Shown; // what the item then holds (CompiledVersion's form)
         std::vector<std::pair<QByteArray, QByteArray>> Changes; // the saved script's only changes (old, new)
+        bool InHeader = false; // VERSION_STR defined in the project's version.h, which the script includes
     };
     const auto no = IMainFormPrompts::paNo;
     const auto yes = IMainFormPrompts::paYes;
@@ -843,14 +844,28 @@ TEST_F(EditCheckWindow, TwoValuesOfOneDefineAnsweredApartInterop)
          {{"#define VERSION_STR \"5.5.3\"", "#define VERSION_STR \"5.5.4\""}}},
         {"definition, then the value typed back", {{"ProductVersion", "5.6", {yes}}, {"ProductVersion", "5.5.3", {yes}}},
          "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.3|ProductVersion=5.5.3", {}},
+        {"in a header: this value, undone, then the same value asked again",
+         {{"FileVersion", "5.5.4", {no}}, {nullptr, nullptr, {}}, {"FileVersion", "5.5.4", {yes}}},
+         "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.4|ProductVersion=5.5.4",
+         {{"#define VERSION_STR \"5.5.3\"", "#define VERSION_STR \"5.5.4\""}}, true},
     };
+    const QString header = QStringLiteral("version.h");
+    const QByteArray definition = "#define VERSION_STR \"5.5.3\"\r\n";
     const QString script = QStringLiteral("form.rc");
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         CloseMainWindow(Form, Prompts);
         QFile::remove(Dir.filePath(script));
         QFile::remove(Dir.filePath(script + QStringLiteral(".backup")));
-        ASSERT_TRUE(WriteAll(Dir.filePath(script), VersionMacrosScript()));
+        QFile::remove(Dir.filePath(header));
+        QFile::remove(Dir.filePath(header + QStringLiteral(".backup")));
+        QByteArray text = VersionMacrosScript();
+        if (c.InHeader) {
+            ASSERT_EQ(text.count(definition), 1);
+            text.replace(definition, "#include \"version.h\"\r\n");
+            ASSERT_TRUE(WriteAll(Dir.filePath(header), definition));
+        }
+        ASSERT_TRUE(WriteAll(Dir.filePath(script), text));
         AgeFiles(Dir.path());
         const auto before = FolderState(Dir.path());
         std::map<QString, QByteArray> readRecords[2];
@@ -902,7 +917,7 @@ TEST_F(EditCheckWindow, TwoValuesOfOneDefineAnsweredApartInterop)
         for (const auto& [name, state] : before) {
             if (name.endsWith(QLatin1String(".backup"))) continue;
             QByteArray expected = state.first;
-            if (name == script)
+            if (name == (c.InHeader ? header : script))
                 for (const auto& [old, now] : c.Changes) {
                     EXPECT_EQ(expected.count(old), 1) << old.toStdString();
                     expected.replace(old, now);

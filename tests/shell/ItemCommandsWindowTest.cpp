@@ -15,6 +15,7 @@
 #include "kinds/koResourceItemToolbar.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResources.h"
+#include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
 #include "shell/koAtelierFrameCommands.h"
@@ -156,6 +157,29 @@ public:
             if (auto* t = qobject_cast<T*>(item)) found.push_back(t);
         return found;
     }
+    // A toolbar's copy is named by a symbol of its own number, which no other symbol of the project and no
+    // element (a control's ID, a command) holds; its buttons keep the original's commands, by their symbols.
+    void CheckCopyNamed(TToolbarResourceItem* Toolbar, TToolbarResourceItem* Copy)
+    {
+        const TResourceSymbol* named = Copy->ID()->Symbol();
+        ASSERT_NE(named, nullptr);
+        ASSERT_TRUE(Copy->NameIsInteger());
+        const int number = Copy->NameInteger();
+        EXPECT_EQ(named->Value().toInt(), number) << named->Symbol().toStdString();
+        TResourceSymbols* symbols = Module()->Symbols();
+        for (int i = 0; i < symbols->Count(); ++i)
+            if (const TResourceSymbol* symbol = symbols->Items(i); symbol != named && !symbol->ReadOnly() && !symbol->Hidden() && symbol->IsNumeric())
+                EXPECT_NE(symbol->Value().toInt(), number) << named->Symbol().toStdString() << " and " << symbol->Symbol().toStdString();
+        for (const TDialogResourceItem* dialog : All<TDialogResourceItem>())
+            for (int i = 0; i < dialog->Items()->Count(); ++i)
+                EXPECT_NE(int(dialog->Items()->Items(i)->ID()->OrdinalValue()), number) << "a control of " << dialog->NameAsString().toStdString();
+        ASSERT_EQ(Copy->Buttons()->Count(), Toolbar->Buttons()->Count());
+        for (int i = 0; i < Copy->Buttons()->Count(); ++i) {
+            EXPECT_EQ(Copy->Buttons()->Items(i)->Command()->OrdinalValue(), Toolbar->Buttons()->Items(i)->Command()->OrdinalValue()) << i;
+            EXPECT_EQ(Copy->Buttons()->Items(i)->Command()->Symbol(), Toolbar->Buttons()->Items(i)->Command()->Symbol()) << i;
+            EXPECT_NE(int(Copy->Buttons()->Items(i)->Command()->OrdinalValue()), number) << i;
+        }
+    }
     QString Windres;
 };
 
@@ -184,6 +208,8 @@ TEST_F(ItemCommandsWindow, CloneResourceCopiesWhatTheResourceNeedsInterop)
     EXPECT_NE(Form->FrameAtelier()->FindItemNode(images), nullptr) << "the copy's bitmap is in the tree";
     EXPECT_EQ(images->Width(), toolbar->Images()->Width());
     EXPECT_EQ(images->Height(), toolbar->Images()->Height());
+    CheckCopyNamed(toolbar, copy);
+    if (HasFatalFailure()) return;
 
     std::vector<TDialogResourceItem*> dialogs = All<TDialogResourceItem>();
     ASSERT_EQ(dialogs.size(), 1u);
@@ -230,6 +256,45 @@ struct TAnswers {
 };
 
 } // namespace
+
+// Clone Resource on the toolbar of a project whose header names its resources and commands (no counters):
+// the copy is named by a symbol of a value nothing else holds, its buttons keep their commands. Ctrl+S
+// writes the copy and its #define, windres builds the copy as the original, and the window reads it back
+// unmarked.
+TEST_F(ItemCommandsWindow, ACloneOfAToolbarIsNamedByAValueNothingHoldsInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const QString project = OpenProject(QStringLiteral("toolbar"), FilesBelow(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/toolbar")));
+    ASSERT_EQ(All<TToolbarResourceItem>().size(), 1u);
+    TToolbarResourceItem* toolbar = All<TToolbarResourceItem>().front();
+    RunOn(toolbar, "ActionResourceClone");
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    ASSERT_EQ(All<TToolbarResourceItem>().size(), 2u);
+    TToolbarResourceItem* copy = All<TToolbarResourceItem>().back();
+    CheckCopyNamed(toolbar, copy);
+    if (HasFatalFailure()) return;
+    const int number = copy->NameInteger();
+    CtrlS();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    EXPECT_FALSE(Form->Dirty());
+    QString errors;
+    const auto records = Compiled(project, QStringLiteral("app.rc"), errors);
+    ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+    const auto record = [&](int Type, int Name) {
+        const auto found = records.find(QStringLiteral("#%1/#%2/0409").arg(Type).arg(Name));
+        return found == records.end() ? QByteArray() : found->second;
+    };
+    ASSERT_FALSE(record(241, 128).isEmpty());
+    EXPECT_EQ(record(241, number), record(241, 128));
+    Form->LoadFile(QDir(project).filePath(QStringLiteral("app.rc")));
+    Settle();
+    ASSERT_NE(Module(), nullptr);
+    EXPECT_FALSE(Form->Dirty());
+    std::vector<int> numbers;
+    for (const TToolbarResourceItem* read : All<TToolbarResourceItem>()) numbers.push_back(read->NameInteger());
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, std::vector<int>({number, 128}));
+}
 
 // A command's value typed on the Identifiers page as the value another command of the project holds:
 // asked first, naming that symbol and what uses it, No the default. No shows the dialog again and Cancel

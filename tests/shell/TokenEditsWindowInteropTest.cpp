@@ -550,7 +550,7 @@ public:
         Settle();
         frame->OnMessageBox = nullptr;
         EXPECT_TRUE(answered) << "no dialog with the focus in its value came up, or Enter left it open";
-        EXPECT_EQ(symbol->LiteralValue(), Refusal ? read : Value);
+        EXPECT_EQ(symbol->LiteralValue(), Refusal && !Refusal->isEmpty() ? read : Value);
     }
 
     // The symbol's row clicked on the Identifiers page, then Rename; the new name typed in the dialog that
@@ -2245,8 +2245,10 @@ TEST_F(TokenEditsWindow, ByteNoStatementWritesIsRefusedAtTheEditInterop)
 // its new number and the control the same, all else as read; the script reads back unmarked.
 // On the Identifiers page, a #define of the project's files is changed where it stands: a number in the
 // project's resource.h changes its line alone (the other #ifdef branch's definitions stay), and Ctrl+S
-// writes it; a string define of a .rc2 whose text a dialog's label takes, which the label would not
-// follow, is refused as it is typed, naming the label, and nothing changes.
+// writes it; a number a label's width takes, and a string define of a .rc2 whose text a dialog's label
+// takes, change the resource with them as the compiler reads it (the label shows the new width and text),
+// and Ctrl+S writes the #define line alone: windres builds the dialog with the new values, the rest as
+// read, and the window reads it back unmarked.
 TEST_F(TokenEditsWindow, DefinesOfTheProjectsFilesChangeWhereTheyStandInterop)
 {
     Open("ifdef-define-branch", false);
@@ -2256,16 +2258,44 @@ TEST_F(TokenEditsWindow, DefinesOfTheProjectsFilesChangeWhereTheyStandInterop)
     Save();
     if (HasFatalFailure()) return;
     CheckFiles({{"resource.h", "#define MY_LABEL_UNITS_MIN 60", "#define MY_LABEL_UNITS_MIN 64"}});
+    QString refusal;
+    TypeSymbolValue(QStringLiteral("MY_VAL_UNITS"), QStringLiteral("80"), &refusal);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+    auto* dialog = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, 100));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Items()->Items(0)->Width(), 80);
+    Save();
+    if (HasFatalFailure()) return;
+    CheckFiles({{"resource.h", "#define MY_LABEL_UNITS_MIN 60", "#define MY_LABEL_UNITS_MIN 64"},
+                {"resource.h", "#define MY_VAL_UNITS  72", "#define MY_VAL_UNITS  80"}});
+    CheckCompiled("#5/#100/0409");
+    CheckReopened();
 
     Open("rc2-string-defines", false);
     if (HasFatalFailure()) return;
-    QString refusal;
     TypeSymbolValue(QStringLiteral("APP_TAGLINE"), QStringLiteral("\"A demo\""), &refusal);
     if (HasFatalFailure()) return;
-    EXPECT_TRUE(refusal.contains(QLatin1String("APP_TAGLINE gives Dialog IDD_ABOUT"))) << refusal.toStdString();
-    EXPECT_FALSE(Form->Dirty());
-    CtrlS();
-    CheckFiles({});
+    EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+    dialog = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, 102));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Items()->Items(0)->Text(), QStringLiteral("A demo"));
+    // Ctrl+Z on the page takes the label's text back with the #define, Ctrl+Y gives both again.
+    auto* symbols = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
+    ASSERT_NE(symbols, nullptr);
+    symbols->ListViewSymbols->setFocus();
+    Settle();
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Module()->Symbols()->Find(QStringLiteral("APP_TAGLINE"))->LiteralValue(), QStringLiteral("\"The demo application\""));
+    EXPECT_EQ(dialog->Items()->Items(0)->Text(), QStringLiteral("The demo application"));
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Module()->Symbols()->Find(QStringLiteral("APP_TAGLINE"))->LiteralValue(), QStringLiteral("\"A demo\""));
+    EXPECT_EQ(dialog->Items()->Items(0)->Text(), QStringLiteral("A demo"));
+    Save();
+    if (HasFatalFailure()) return;
+    CheckFiles({{"names.rc2", "\"The demo application\"", "\"A demo\""}});
+    CheckCompiled("#5/#102/0409");
+    CheckReopened();
 }
 
 TEST_F(TokenEditsWindow, IconControlFollowsItsSymbolsValueInterop)

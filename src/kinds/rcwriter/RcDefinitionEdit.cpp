@@ -2,6 +2,7 @@
 
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
+#include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemVersionInfo.h"
 #include "model/koResourcesItem.h"
@@ -11,14 +12,17 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <QSet>
+
 #include <algorithm>
+#include <array>
 #include <optional>
 
 // Its own names: the files of a floor compile together.
 namespace rc_definition_edit {
 namespace {
 
-const char* const SOnlyVersions = "only version information and string tables change a shared definition together with the values it gives";
+const char* const SOnlyVersions = "only version information, string tables and dialogs' texts change a shared definition together with the values it gives";
 const char* const SNotRead = "the resource as read is not known";
 const char* const SNotWritten = "it is defined in \"%s\", a file the program does not write";
 const char* const SOtherResources = "it gives values of other resources too";
@@ -181,6 +185,94 @@ void SetVersionStrings(TVersionResourceItem* Item, const std::map<int, QString>&
     for (const TEntry& entry : entries) strings->Add(entry.Key, entry.Value, entry.Translation);
 }
 
+// The dialog a statement made (its one item), else null.
+TDialogResourceItem* DialogOf(const TRCSourceStatement& Owner)
+{
+    return Owner.Made.size() == 1 ? qobject_cast<TDialogResourceItem*>(Owner.Made.front().data()) : nullptr;
+}
+
+// The control of a dialog that a value of its statement belongs to (the controls in the order read).
+TDialogResourceItemControl* ControlOf(TDialogResourceItem* Dialog, const rc::TValuePlace& Value)
+{
+    if (!Dialog || Value.Element < 0 || Value.Element >= Dialog->Items()->Count()) return nullptr;
+    return Dialog->Items()->Items(Value.Element);
+}
+
+// A dialog's caption or a control's text that a value of Owner is, as the module holds it now.
+std::optional<QString> DialogTextOf(const TRCSourceStatement& Owner, const rc::TValuePlace& Value)
+{
+    TDialogResourceItem* dialog = DialogOf(Owner);
+    if (!dialog) return std::nullopt;
+    if (Value.Field == QLatin1String("caption")) return dialog->Caption();
+    if (Value.Field != QLatin1String("control.text")) return std::nullopt;
+    const TDialogResourceItemControl* control = ControlOf(dialog, Value);
+    if (!control || IsOrdinalResourceIdent(control->Text())) return std::nullopt;
+    return control->Text();
+}
+
+// A dialog's or a control's coordinate that a value of Owner is: its index (x, y, cx, cy) and the control
+// (null for the dialog's own); nullopt for another value.
+struct TCoordinate {
+    TDialogResourceItem* Dialog = nullptr;
+    TDialogResourceItemControl* Control = nullptr;
+    int Index = 0;
+    uint16_t Get() const
+    {
+        const std::array<uint16_t, 4> own{Dialog->Left(), Dialog->Top(), Dialog->Width(), Dialog->Height()};
+        return Control ? std::array<uint16_t, 4>{Control->Left(), Control->Top(), Control->Width(), Control->Height()}[size_t(Index)]
+                       : own[size_t(Index)];
+    }
+    void Set(uint16_t Value) const
+    {
+        if (Control) {
+            const std::array<void (TDialogResourceItemControl::*)(uint16_t), 4> setters{
+                &TDialogResourceItemControl::SetLeft, &TDialogResourceItemControl::SetTop, &TDialogResourceItemControl::SetWidth,
+                &TDialogResourceItemControl::SetHeight};
+            (Control->*setters[size_t(Index)])(Value);
+            return;
+        }
+        const std::array<void (TDialogResourceItem::*)(uint16_t), 4> setters{&TDialogResourceItem::SetLeft, &TDialogResourceItem::SetTop,
+                                                                              &TDialogResourceItem::SetWidth, &TDialogResourceItem::SetHeight};
+        (Dialog->*setters[size_t(Index)])(Value);
+    }
+};
+std::optional<TCoordinate> CoordinateOf(const TRCSourceStatement& Owner, const rc::TValuePlace& Value)
+{
+    static const QStringList names{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("cx"), QStringLiteral("cy")};
+    TCoordinate coordinate;
+    coordinate.Dialog = DialogOf(Owner);
+    if (!coordinate.Dialog) return std::nullopt;
+    QString field = Value.Field;
+    if (field.startsWith(QLatin1String("control."))) {
+        field = field.mid(8);
+        coordinate.Control = ControlOf(coordinate.Dialog, Value);
+        if (!coordinate.Control) return std::nullopt;
+    }
+    coordinate.Index = int(names.indexOf(field));
+    if (coordinate.Index < 0) return std::nullopt;
+    return coordinate;
+}
+
+// A number token of C as the compiler reads it (0x, octal, a U or L suffix).
+std::optional<int64_t> NumberToken(const QString& Token)
+{
+    QString text = Token.trimmed();
+    while (!text.isEmpty() && (text.back().toUpper() == QLatin1Char('L') || text.back().toUpper() == QLatin1Char('U'))) text.chop(1);
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok, 0);
+    return ok ? std::optional<int64_t>(value) : std::nullopt;
+}
+
+// Values that hold what the #define gives through a symbol bound to them (IDs, names), or that hold the
+// tokens of their parts: not asked whether they follow.
+bool FollowsBySymbol(const rc::TValuePlace& Value)
+{
+    static const QSet<QString> whole{QStringLiteral("control"), QStringLiteral("item"), QStringLiteral("accel"), QStringLiteral("string"),
+                                     QStringLiteral("value"), QStringLiteral("value.data"), QStringLiteral("toolbar.entry"),
+                                     QStringLiteral("fileversion"), QStringLiteral("productversion")};
+    return whole.contains(Value.Field) || Value.Field == QLatin1String("name") || Value.Field.endsWith(QLatin1String("id"));
+}
+
 } // namespace
 } // namespace rc_definition_edit
 
@@ -201,6 +293,7 @@ bool TRCDefinitionEdit::Refuse(const QString& Why)
     FStrings.clear();
     FEntries.clear();
     FOtherStrings.clear();
+    FDialogTexts.clear();
     return false;
 }
 
@@ -208,7 +301,8 @@ bool TRCDefinitionEdit::Plan()
 {
     FNow = qobject_cast<TVersionResourceItem*>(FItem);
     FTable = FNow ? nullptr : StringTableOf(FItem);
-    if (!FNow && !FTable) return Refuse(QString::fromLatin1(SOnlyVersions));
+    FDialog = !FNow && !FTable && qobject_cast<TDialogResourceItem*>(FItem);
+    if (!FNow && !FTable && !FDialog) return Refuse(QString::fromLatin1(SOnlyVersions));
     if (FNow) {
         FRead = qobject_cast<TVersionResourceItem*>(FText.ReadItem(FNow));
         if (!FRead) return Refuse(QString::fromLatin1(SNotRead));
@@ -242,7 +336,7 @@ bool TRCDefinitionEdit::Plan()
         token.DefOffset = definition.second;
         for (const rc::TValuePlace* user : FText.DefinitionUsers(token)) {
             const bool mine = std::any_of(own.begin(), own.end(), [&](const rc::TValuePlace& Value) { return &Value == user; });
-            if (!mine || FTable) {
+            if (!mine || FTable || FDialog) {
                 if (std::find(others.begin(), others.end(), user) == others.end()) others.push_back(user);
                 continue;
             }
@@ -254,6 +348,7 @@ bool TRCDefinitionEdit::Plan()
     if (FNow && !(PlanNumbers(definitions) && PlanStrings(definitions))) return false;
     if (FNow) PlanNumbersFromString(definitions);
     if (FTable && !PlanEntry(definitions)) return false;
+    if (FDialog && !PlanDialogText(definitions)) return false;
     if (others.empty()) return true;
     // A number the definition gives is not followed into other resources.
     if (!FVersions.empty()) return Refuse(QString::fromLatin1(SOtherResources));
@@ -286,6 +381,28 @@ bool TRCDefinitionEdit::PlanEntry(const std::vector<TDefinition>& Definitions)
     return Refuse(QString::fromLatin1(SNotRead));
 }
 
+bool TRCDefinitionEdit::PlanDialogText(const std::vector<TDefinition>& Definitions)
+{
+    // The text typed: the dialog's caption or a control's text that uses the macro here, and what the
+    // definition becomes.
+    for (const rc::TValuePlace& value : FText.Statement().Values) {
+        if (value.Field != QLatin1String("caption") && value.Field != QLatin1String("control.text")) continue;
+        const bool here = std::any_of(value.Tokens.begin(), value.Tokens.end(),
+                                      [&](const rc::TTokenPlace& Token) { return Token.File == FFile && Token.Offset == FOffset; });
+        if (!here) continue;
+        const std::optional<QString> text = DialogTextOf(FText.Statement(), value);
+        const std::optional<TSplit> split = SplitAt(FText, value, Definitions);
+        if (!text || !split) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
+        const QString name = value.Field.section(QLatin1Char('.'), 0, 0).toUpper();
+        if (split->Seen != 1 || !text->startsWith(split->Before) || !text->endsWith(split->After) ||
+            text->size() < split->Before.size() + split->After.size())
+            return Refuse(Format(QString::fromLatin1(SNotKept), {name, FMacro}));
+        FBecomes = text->mid(split->Before.size(), text->size() - split->Before.size() - split->After.size());
+        return true;
+    }
+    return Refuse(QString::fromLatin1(SNotRead));
+}
+
 bool TRCDefinitionEdit::PlanOthers(const std::vector<TDefinition>& Definitions, const std::vector<const rc::TValuePlace*>& Users)
 {
     if (!FBecomes) return true;
@@ -293,7 +410,9 @@ bool TRCDefinitionEdit::PlanOthers(const std::vector<TDefinition>& Definitions, 
     std::optional<TRCStringPairs> pairs;
     for (const rc::TValuePlace* user : Users) {
         // Whole entries hold the same tokens as their parts.
-        if (user->Field == QLatin1String("string") || user->Field == QLatin1String("value") || user->Field == QLatin1String("value.data")) continue;
+        if (user->Field == QLatin1String("string") || user->Field == QLatin1String("value") || user->Field == QLatin1String("value.data") ||
+            user->Field == QLatin1String("control"))
+            continue;
         const TRCSourceStatement* owner = StatementHolding(source, *user);
         if (!owner) return Refuse(QString::fromLatin1(SOtherResources));
         const std::optional<TFollowed> texts = [&]() -> std::optional<TFollowed> {
@@ -314,6 +433,13 @@ bool TRCDefinitionEdit::PlanOthers(const std::vector<TDefinition>& Definitions, 
             const int index = VersionStringOf(*owner, *user, texts->Now, FText, version);
             if (index < 0) return Refuse(Format(QString::fromLatin1(SNoString), {texts->Now}));
             FOtherStrings[version][index] = texts->Then;
+        } else if (const std::optional<QString> now = DialogTextOf(*owner, *user)) {
+            // A dialog's caption or a control's text that the definition gives follows it too (the one
+            // typed holds it already).
+            if (texts && DialogOf(*owner) == FItem && *now == texts->Then) continue;
+            if (!texts || *now != texts->Now) return Refuse(Format(QString::fromLatin1(SNotKept), {user->Field.section(QLatin1Char('.'), 0, 0).toUpper(), FMacro}));
+            TDialogResourceItem* dialog = DialogOf(*owner);
+            FDialogTexts.push_back({dialog, user->Field == QLatin1String("caption") ? nullptr : ControlOf(dialog, *user), texts->Then});
         } else {
             return Refuse(Format(QString::fromLatin1(SOtherField), {user->Field.section(QLatin1Char('.'), 0, 0).toUpper()}));
         }
@@ -380,11 +506,14 @@ void TRCDefinitionEdit::PlanNumbersFromString(const std::vector<TDefinition>& De
     for (const QString& field : {FileVersionField(), ProductVersionField()})
         for (int i = 0; i < 4; ++i) {
             const std::vector<const rc::TValuePlace*> places = FText.FindAll(field + QLatin1Char('.') + QString::number(i));
-            if (places.empty() || places.back()->Tokens.size() != 1 || !Among(Definitions, places.back()->Tokens.front())) continue;
+            if (places.empty() || places.back()->Tokens.size() != 1) continue;
+            const rc::TTokenPlace& part = places.back()->Tokens.front();
+            const auto other = part.DefFile >= 0 ? FOtherParts.find(DefinitionOf(part)) : FOtherParts.end();
+            if (!Among(Definitions, part) && other == FOtherParts.end()) continue;
             const std::vector<const rc::TValuePlace*> whole = FText.FindAll(field);
             if (!whole.empty() && WrittenOver(whole.back(), VersionToStr(VersionOf(FNow, field), QLatin1Char(',')))) continue;
             auto [at, added] = FVersions.insert({field, VersionOf(FNow, field)});
-            at->second = WithPart(at->second, i, value);
+            at->second = WithPart(at->second, i, other != FOtherParts.end() ? other->second : value);
         }
     for (auto at = FVersions.begin(); at != FVersions.end();)
         at = at->second == VersionOf(FNow, at->first) ? FVersions.erase(at) : std::next(at);
@@ -442,8 +571,23 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
             continue;
         }
         const QString& text = now->Value();
-        const bool kept = !text.contains(QChar(0)) && text.startsWith(before) && text.endsWith(after) && text.size() >= before.size() + after.size();
-        const QString becomes = kept ? text.mid(before.size(), text.size() - before.size() - after.size()) : QString();
+        bool kept = !text.contains(QChar(0)) && text.startsWith(before) && text.endsWith(after) && text.size() >= before.size() + after.size();
+        QString becomes = kept ? text.mid(before.size(), text.size() - before.size() - after.size()) : QString();
+        // Several stringized parts typed at once: each part's number where the text maps to the parts.
+        if (!kept && use->Composed && AskedAbout(*use)) {
+            std::vector<std::pair<const rc::TTokenPlace*, QString>> pieces;
+            for (const rc::TTokenPlace& token : item->Tokens) pieces.emplace_back(&token, Decode(FText, token).value_or(QString()));
+            const std::optional<std::map<TDefinition, QString>> parts = ComposedPartsTyped(pieces, text);
+            const auto mine = parts ? std::find_if(parts->begin(), parts->end(), [&](const auto& Part) { return Among(Definitions, *use) && Part.first == DefinitionOf(*use); })
+                                    : std::map<TDefinition, QString>::const_iterator();
+            if (parts && mine != parts->end()) {
+                kept = true;
+                becomes = mine->second;
+                for (const auto& [definition, number] : *parts)
+                    if (definition != mine->first) FOtherParts[definition] = uint16_t(number.toUInt());
+                FWholeStrings[index] = text;
+            }
+        }
         // A value whose use the person chose to write over keeps its own text: the #define is not its.
         if (!AskedAbout(*use) && (FText.Source().AnsweredThisValue(*use, text) || (kept && FText.Source().AnsweredThisValue(*use, becomes)))) {
             FDetachedValues.push_back(value);
@@ -468,6 +612,7 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
     FBecomes = becomes;
     FStrings.clear();
     for (const TUse& use : uses) FStrings[use.Index] = use.Before + becomes + use.After;
+    for (const auto& [index, text] : FWholeStrings) FStrings[index] = text;
     return true;
 }
 
@@ -516,7 +661,14 @@ void TRCDefinitionEdit::Apply()
         }
         if (!FStrings.empty()) SetVersionStrings(FNow, FStrings);
     }
-    // The item typed in takes its other entries unheard, as the change under way tells of them.
+    // The item typed in takes its other entries and texts unheard, as the change under way tells of them.
+    for (const TDialogText& text : FDialogTexts)
+        if (text.Dialog.data() == FItem) {
+            FItem->LockUpdate();
+            TFinally unlock([this] { FItem->UnlockUpdate(); });
+            if (text.Control) text.Control->SetText(text.Text);
+            else qobject_cast<TDialogResourceItem*>(FItem)->SetCaption(text.Text);
+        }
     for (const auto& [entry, text] : FEntries)
         if (entry && entry->ResourceItem() == FItem) {
             FItem->LockUpdate();
@@ -532,6 +684,9 @@ void TRCDefinitionEdit::Apply()
             changed.push_back(entry->ResourceItem());
     for (const auto& [version, texts] : FOtherStrings)
         if (version && version.data() != FItem) changed.push_back(version.data());
+    for (const TDialogText& text : FDialogTexts)
+        if (text.Dialog && text.Dialog.data() != FItem && std::find(changed.begin(), changed.end(), text.Dialog.data()) == changed.end())
+            changed.push_back(text.Dialog.data());
     for (TCustomResourceItem* item : changed) {
         FKept.push_back(KeepItem(item));
         TUpdateGuard batch(item);
@@ -539,6 +694,11 @@ void TRCDefinitionEdit::Apply()
             if (entry && entry->ResourceItem() == item) entry->SetValue(text);
         for (const auto& [version, texts] : FOtherStrings)
             if (version.data() == item) SetVersionStrings(version.data(), texts);
+        for (const TDialogText& text : FDialogTexts) {
+            if (text.Dialog.data() != item) continue;
+            if (text.Control) text.Control->SetText(text.Text);
+            else qobject_cast<TDialogResourceItem*>(item)->SetCaption(text.Text);
+        }
     }
 }
 
@@ -573,7 +733,9 @@ bool DefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Tok
     std::optional<TRCStringPairs> pairs;
     for (const rc::TValuePlace* user : Text.DefinitionUsers(Token)) {
         if (Skip(*user)) continue;
-        if (user->Field == QLatin1String("string") || user->Field == QLatin1String("value") || user->Field == QLatin1String("value.data")) continue;
+        if (user->Field == QLatin1String("string") || user->Field == QLatin1String("value") || user->Field == QLatin1String("value.data") ||
+            user->Field == QLatin1String("control"))
+            continue;
         const TRCSourceStatement* owner = StatementHolding(Text.Source(), *user);
         const std::optional<TFollowed> texts = Follow(Text, *user, definition, Becomes);
         if (!owner || !texts) return false;
@@ -583,9 +745,116 @@ bool DefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Tok
         } else if (user->Field == QLatin1String("value.item")) {
             TVersionResourceItem* version = nullptr;
             if (VersionStringOf(*owner, *user, texts->Then, Text, version) < 0) return false;
+        } else if (const std::optional<QString> now = DialogTextOf(*owner, *user)) {
+            if (*now != texts->Then) return false;
         } else {
             return false;
         }
     }
     return true;
+}
+
+bool NumberDefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Token, int32_t Becomes,
+                              const std::function<bool(const rc::TValuePlace& User)>& Skip)
+{
+    if (Token.DefFile < 0) return false;
+    for (const rc::TValuePlace* user : Text.DefinitionUsers(Token)) {
+        if (Skip(*user) || FollowsBySymbol(*user)) continue;
+        const TRCSourceStatement* owner = StatementHolding(Text.Source(), *user);
+        const std::optional<TCoordinate> coordinate = owner ? CoordinateOf(*owner, *user) : std::nullopt;
+        if (!coordinate || user->Tokens.size() != 1 || coordinate->Get() != uint16_t(Becomes)) return false;
+    }
+    return true;
+}
+
+std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePlace& Value, const rc::TTokenPlace& Token,
+                                      const QString& Literal, std::optional<int32_t> Number, const QString& Was,
+                                      std::optional<int32_t> WasNumber, std::optional<TRCStringPairs>& Pairs)
+{
+    const TRCSourceStatement* owner = StatementHolding(Text.Source(), Value);
+    if (!owner || Token.DefFile < 0 || Token.Composed) return {};
+    // Each value a change of its own item, unchecked: the definition gives it what the compiler reads.
+    const auto change = [](TCustomResourceItem* Item, std::function<void()> Set) -> std::function<void()> {
+        QPointer<TCustomResourceItem> item(Item);
+        return [item, Set = std::move(Set)] {
+            if (!item) return;
+            TItemEditCheckPause pause;
+            TUpdateGuard batch(item.data());
+            Set();
+        };
+    };
+    if (const std::optional<TCoordinate> coordinate = CoordinateOf(*owner, Value)) {
+        // The whole number is the definition's one token, and the resource holds what it gives now.
+        const std::optional<int64_t> read = WasNumber ? std::optional<int64_t>(*WasNumber) : NumberToken(Token.Text);
+        if (!Number || Value.Tokens.size() != 1 || !read || coordinate->Get() != uint16_t(*read)) return {};
+        if (*Number < -32768 || *Number > 65535) return {};
+        const TCoordinate at = *coordinate;
+        const uint16_t value = uint16_t(*Number);
+        return change(at.Dialog, [at, value] { at.Set(value); });
+    }
+    // A text: the definition's one literal among the value's literals.
+    const int codePage = Text.CodePageAt(Token.DefFile, Token.DefOffset);
+    const std::optional<QString> becomes = rc::LiteralTokenText(Literal.trimmed(), uint32_t(codePage));
+    if (!becomes) return {};
+    std::optional<TFollowed> texts = Follow(Text, Value, DefinitionOf(Token), *becomes);
+    if (!texts) return {};
+    // What the resource holds now: what the definition's text gives now (a value typed there before).
+    const std::optional<QString> was = rc::LiteralTokenText(Was.trimmed(), uint32_t(codePage));
+    const std::optional<TFollowed> now = was ? Follow(Text, Value, DefinitionOf(Token), *was) : std::nullopt;
+    if (!now) return {};
+    texts->Now = now->Then;
+    const QString then = texts->Then;
+    if (const std::optional<QString> now = DialogTextOf(*owner, Value)) {
+        if (*now != texts->Now) return {};
+        TDialogResourceItem* dialog = DialogOf(*owner);
+        if (Value.Field == QLatin1String("caption")) return change(dialog, [dialog, then] { dialog->SetCaption(then); });
+        TDialogResourceItemControl* control = ControlOf(dialog, Value);
+        return change(dialog, [control, then] { control->SetText(then); });
+    }
+    if (Value.Field == QLatin1String("string.text")) {
+        TResourceStringsString* entry = EntryOf(*owner, Value, Pairs, Text.Module(), Text.Source());
+        if (!entry || entry->Value() != texts->Now) return {};
+        QPointer<TResourceStringsString> kept(entry);
+        return change(entry->ResourceItem(), [kept, then] {
+            if (kept) kept->SetValue(then);
+        });
+    }
+    if (Value.Field == QLatin1String("value.item")) {
+        TVersionResourceItem* version = nullptr;
+        const int index = VersionStringOf(*owner, Value, texts->Now, Text, version);
+        if (index < 0) return {};
+        return change(version, [version, index, then] { SetVersionStrings(version, {{index, then}}); });
+    }
+    return {};
+}
+
+std::optional<std::map<TDefinitionPlace, QString>> ComposedPartsTyped(const std::vector<std::pair<const rc::TTokenPlace*, QString>>& Pieces,
+                                                                     const QString& Typed)
+{
+    QString pattern = QStringLiteral("^");
+    std::vector<const rc::TTokenPlace*> parts;
+    for (const auto& [token, text] : Pieces) {
+        if (token->Composed && token->DefFile >= 0) {
+            pattern += QStringLiteral("([0-9]{1,5})");
+            parts.push_back(token);
+        } else {
+            pattern += QRegularExpression::escape(text);
+        }
+    }
+    if (parts.empty()) return std::nullopt;
+    const QRegularExpressionMatch match = QRegularExpression(pattern + QLatin1Char('$')).match(Typed);
+    if (!match.hasMatch()) return std::nullopt;
+    std::map<TDefinitionPlace, QString> typed, changed;
+    int n = 0;
+    for (const auto& [token, text] : Pieces) {
+        if (!(token->Composed && token->DefFile >= 0)) continue;
+        const QString number = match.captured(++n);
+        if (number.toUInt() > 0xFFFF) return std::nullopt;
+        const TDefinitionPlace place{token->DefFile, token->DefOffset};
+        // A part stringized twice gives one number.
+        if (const auto [at, added] = typed.insert({place, number}); !added && at->second.toUInt() != number.toUInt()) return std::nullopt;
+        if (number.toUInt() != text.toUInt() || number != text) changed[place] = number;
+    }
+    if (changed.empty()) return std::nullopt;
+    return changed;
 }

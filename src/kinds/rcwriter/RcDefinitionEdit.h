@@ -21,8 +21,10 @@
 
 class TCustomResourceItem;
 class TCustomStringResourceItem;
+class TDialogResourceItemControl;
 class TRCScriptSource;
 class TRCStatementText;
+class TRCStringPairs;
 class TResourceStringsString;
 class TVersionResourceItem;
 struct TRCSourceStatement;
@@ -56,6 +58,7 @@ private:
     // A part of the numbers typed in a string that stringizes it: the numbers follow.
     void PlanNumbersFromString(const std::vector<TDefinition>& Definitions);
     bool PlanEntry(const std::vector<TDefinition>& Definitions);
+    bool PlanDialogText(const std::vector<TDefinition>& Definitions);
     bool PlanOthers(const std::vector<TDefinition>& Definitions, const std::vector<const rc::TValuePlace*>& Users);
     bool Refuse(const QString& Why);
     // Whether Use is the use of the macro this edit asks about.
@@ -67,6 +70,7 @@ private:
     TVersionResourceItem* FNow = nullptr;
     TVersionResourceItem* FRead = nullptr;
     TCustomStringResourceItem* FTable = nullptr;
+    bool FDialog = false; // the item typed in is a dialog (its caption or a control's text)
     TRCStatementText& FText;
     int FFile;
     int FOffset;
@@ -81,11 +85,22 @@ private:
     // The other values it gives: entries of string tables, strings of other versions (by index).
     std::vector<std::pair<QPointer<TResourceStringsString>, QString>> FEntries;
     std::map<QPointer<TVersionResourceItem>, std::map<int, QString>> FOtherStrings;
+    // Dialogs' captions and controls' texts it gives: the dialog, the control (null for the caption), the text.
+    struct TDialogText {
+        QPointer<TCustomResourceItem> Dialog;
+        TDialogResourceItemControl* Control;
+        QString Text;
+    };
+    std::vector<TDialogText> FDialogTexts;
     std::vector<TItemKept> FKept;
     std::vector<QString> FDetachedFields; // "fileversion", "productversion"
     std::vector<int> FDetachedValues;     // VALUEs, by their index
     // What the version numbers' edit makes of each #define of a part (a string that stringizes it follows).
     std::map<TDefinition, uint16_t> FPartBecomes;
+    // The other parts a string typed changed with the one asked about (several stringized parts at once):
+    // their numbers follow too, and the strings take the text typed whole (by index).
+    std::map<TDefinition, uint16_t> FOtherParts;
+    std::map<int, QString> FWholeStrings;
 };
 
 // The name a macro token's #define line defines (a macro that names others gives the innermost's), else
@@ -100,3 +115,23 @@ const TRCSourceStatement* StatementHolding(const TRCScriptSource& Source, const 
 // alone.
 bool DefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Token, const QString& Becomes,
                         const std::function<bool(const rc::TValuePlace& User)>& Skip);
+// A string typed for a value whose pieces (each token with the text it gives, in order) are literals and
+// stringized version parts (composed tokens of a part's #define): the new number of each part whose text
+// changed, by its #define's place, where the typed text keeps every other piece as it is and gives each
+// part a decimal number; nullopt where it does not map so (or no part changed).
+std::optional<std::map<TDefinitionPlace, QString>> ComposedPartsTyped(const std::vector<std::pair<const rc::TTokenPlace*, QString>>& Pieces,
+                                                                     const QString& Typed);
+
+// The same for a definition that gives numbers (a coordinate): every value it gives, but those Skip names,
+// holds Becomes now; IDs follow through their symbol and are not asked.
+bool NumberDefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Token, int32_t Becomes,
+                              const std::function<bool(const rc::TValuePlace& User)>& Skip);
+
+// What makes Value, a value of a resource that the #define of Token gives, take what that definition
+// gives once its text is Literal (Number: its value where it is a number), as the compiler reads it: the
+// module must hold what the definition's text Was (WasNumber) gives, and the definition must give one token
+// of a text of literals or the whole of a number (a dialog's caption, a control's text or coordinate, a
+// string table's entry, a version string). An empty function where it cannot follow.
+std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePlace& Value, const rc::TTokenPlace& Token,
+                                      const QString& Literal, std::optional<int32_t> Number, const QString& Was,
+                                      std::optional<int32_t> WasNumber, std::optional<TRCStringPairs>& Pairs);

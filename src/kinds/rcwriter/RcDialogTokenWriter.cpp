@@ -1,5 +1,6 @@
 #include "RcDialogTokenWriter.h"
 
+#include "RcDefinitionEdit.h"
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
 #include "kinds/koResourceItemDialog.h"
@@ -17,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -493,11 +495,23 @@ private:
         return users == 1;
     }
 
+    // A macro of the project that gives other values too, each of which took what its definition now gives
+    // (the Identifiers page changed it, or an edit made there): changed where it is defined.
+    bool FollowedDefinition(const TTokenPlace& Token, const std::variant<int32_t, QString>& Becomes) const
+    {
+        if (Token.Macro.isEmpty() || Token.Composed || Token.DefFile < 0 || !T.Writable(Token.DefFile)) return false;
+        const auto none = [](const TValuePlace&) { return false; };
+        if (const auto* number = std::get_if<int32_t>(&Becomes)) return NumberDefinitionFollowed(T, Token, *number, none);
+        return DefinitionFollowed(T, Token, std::get<QString>(Becomes), none);
+    }
+
     bool SetNumber(const TValuePlace* Value, uint32_t Number, bool Signed16, bool Parenthesize = false)
     {
         if (!Value || Value->Tokens.empty()) return false;
         const TTokenPlace* token = OneToken(Value);
-        if (token && !token->Macro.isEmpty()) return OwnMacro(*token) && T.ReplaceDefinition(*token, NumberLike(token->Text, Number, Signed16));
+        if (token && !token->Macro.isEmpty())
+            return (OwnMacro(*token) || FollowedDefinition(*token, Signed16 ? int32_t(int16_t(Number)) : int32_t(Number))) &&
+                   T.ReplaceDefinition(*token, NumberLike(token->Text, Number, Signed16));
         QString text = token ? NumberLike(token->Text, Number, Signed16) : NumberLike(QString(), Number, Signed16);
         // A negative x right after the keyword is a syntax error to one compiler.
         if (Parenthesize && text.startsWith(QLatin1Char('-'))) text = QLatin1Char('(') + text + QLatin1Char(')');
@@ -513,7 +527,7 @@ private:
         if (!IsStringToken(first.Text)) return false;
         const bool wide = IsWideString(first.Text);
         if (Value->Tokens.size() == 1 && !first.Macro.isEmpty()) {
-            if (OwnMacro(first)) return T.ReplaceDefinition(first, T.Literal(Text, first.DefFile, first.DefOffset, wide));
+            if (OwnMacro(first) || FollowedDefinition(first, Text)) return T.ReplaceDefinition(first, T.Literal(Text, first.DefFile, first.DefOffset, wide));
             // A macro that gives other values too: the literal goes where this value uses it, and the
             // #define stays for the others.
             if (first.Composed || T.DefinitionUsers(first).size() < 2) return false;

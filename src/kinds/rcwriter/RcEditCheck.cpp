@@ -322,6 +322,15 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         }
         Source.AnswerThisValue(*use, written);
         Source.AnsweredInThisCheck.insert(definition);
+        // The other stringized parts typed with it in the same string: one answer for all of them.
+        if (use->Composed)
+            for (const rc::TTokenPlace* other : Uses)
+                if (other != use && other->Composed && other->File == use->File && other->Offset == use->Offset) {
+                    const TRCMacroUse part = Source.MacroUse(*other);
+                    Source.AnswerThisValue(*other, WrittenAt(Item, Text, *other));
+                    Source.AnsweredInThisCheck.insert(part);
+                    asked.insert(part);
+                }
     }
     return nullptr;
 }
@@ -481,12 +490,25 @@ void KeepChangedStringPart(TCustomResourceItem* Item, TRCStatementText& Text, st
         while (b > a && q - pieces[size_t(b - 1)].size() >= p && QStringView(*typed).mid(q - pieces[size_t(b - 1)].size(), pieces[size_t(b - 1)].size()) == pieces[size_t(b - 1)])
             q -= pieces[size_t(--b)].size();
         const rc::TTokenPlace* part = b - a == 1 && item->Tokens[size_t(a)].Composed && item->Tokens[size_t(a)].DefFile >= 0 ? &item->Tokens[size_t(a)] : nullptr;
+        // Several parts typed at once: each part whose number the text gives stands for the use.
+        std::vector<const rc::TTokenPlace*> parts;
+        if (part) parts.push_back(part);
+        else if (b - a > 1) {
+            std::vector<std::pair<const rc::TTokenPlace*, QString>> typedPieces;
+            for (size_t i = 0; i < item->Tokens.size(); ++i) typedPieces.emplace_back(&item->Tokens[i], pieces[i]);
+            if (const std::optional<std::map<TDefinitionPlace, QString>> typedParts = ComposedPartsTyped(typedPieces, *typed))
+                for (const rc::TTokenPlace& token : item->Tokens)
+                    if (token.Composed && typedParts->count({token.DefFile, token.DefOffset}) &&
+                        std::none_of(parts.begin(), parts.end(), [&](const rc::TTokenPlace* Part) { return Part->DefFile == token.DefFile && Part->DefOffset == token.DefOffset; }))
+                        parts.push_back(&token);
+        }
         const rc::TTokenPlace& use = item->Tokens.front();
         std::erase_if(Uses, [&](const rc::TTokenPlace* Use) {
             if (Use->File != use.File || Use->Offset != use.Offset) return false;
-            return part ? Use != part : Use->Composed;
+            return !parts.empty() ? std::find(parts.begin(), parts.end(), Use) == parts.end() : Use->Composed;
         });
-        if (part && std::find(Uses.begin(), Uses.end(), part) == Uses.end()) Uses.insert(Uses.begin(), part);
+        for (auto at = parts.rbegin(); at != parts.rend(); ++at)
+            if (std::find(Uses.begin(), Uses.end(), *at) == Uses.end()) Uses.insert(Uses.begin(), *at);
     }
 }
 
@@ -926,11 +948,11 @@ bool KeepsReadValue(const QString& Field, bool StringDefinition)
 
 } // namespace
 
-void CheckRCSymbolEdit(TCustomResourceModule* Module, const TResourceSymbol* Symbol, const QString& Text)
+std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TResourceSymbol* Symbol, const QString& Text)
 {
-    if (!Module || !Symbol || Text == Symbol->LiteralValue()) return;
+    if (!Module || !Symbol || Text == Symbol->LiteralValue()) return {};
     const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
-    if (!source) return;
+    if (!source) return {};
     const bool stringDefinition = TResourceSymbol::IsStringDefinition(Symbol->LiteralValue()) || Symbol->NamesStringDefinition(Symbol->LiteralValue());
     const QRegularExpression definition(QStringLiteral("^\\s*#\\s*define\\s+%1\\b").arg(QRegularExpression::escape(Symbol->Symbol())));
     // Whether the #define line a token came from defines the symbol, asked once per line.
@@ -946,18 +968,41 @@ void CheckRCSymbolEdit(TCustomResourceModule* Module, const TResourceSymbol* Sym
         defines.insert(line, here);
         return here;
     };
+    // The new number, where the text is one (asked once a value uses the definition), and the one now.
+    std::optional<int32_t> number, numberNow;
+    if (Symbol->Value().typeId() == QMetaType::Int) numberNow = Symbol->Value().toInt();
     std::vector<std::pair<const TRCSourceStatement*, QString>> values;
+    std::vector<std::function<void()>> followers;
+    std::optional<TRCStatementText> reader;
+    std::optional<TRCStringPairs> pairs; // made once, for every string entry the definition gives
+    TWritable writable;
     for (const TRCSourceStatement& statement : source->Statements)
         for (const rc::TValuePlace& value : statement.Values) {
             if (!KeepsReadValue(value.Field, stringDefinition)) continue;
-            const bool uses = std::any_of(value.Tokens.begin(), value.Tokens.end(),
+            const auto use = std::find_if(value.Tokens.begin(), value.Tokens.end(),
                                           [&](const rc::TTokenPlace& Token) { return Token.DefFile >= 0 && !Token.Composed && definedHere(Token); });
-            if (!uses) continue;
+            if (use == value.Tokens.end()) continue;
+            // The value takes what the #define now gives, where it holds all of it.
+            if (!reader) {
+                reader.emplace(*source, statement, Module, writable.Function());
+                if (const QVariant parsed = TResourceSymbol::IsStringDefinition(Text) ? QVariant() : Symbol->ParseValue(Text);
+                    parsed.typeId() == QMetaType::Int)
+                    number = parsed.toInt();
+            }
+            if (std::function<void()> follow = reader->Writable(use->DefFile) ? RCValueFollower(*reader, value, *use, Text, number, Symbol->LiteralValue(), numberNow, pairs) : nullptr) {
+                followers.push_back(std::move(follow));
+                continue;
+            }
             const TRCSourceStatement* owner = nullptr;
             const QString label = ValueLabel(*source, value, owner);
             if (std::find(values.begin(), values.end(), std::make_pair(owner, label)) == values.end()) values.emplace_back(owner, label);
         }
-    if (values.empty() || !values.front().first) return;
+    if (values.empty() || !values.front().first) {
+        if (followers.empty()) return {};
+        return [followers = std::move(followers)] {
+            for (const std::function<void()>& follow : followers) follow();
+        };
+    }
     throw Exception(Format(QString::fromLatin1(SEditRefused),
                            {Format(QString::fromLatin1(SSymbolFeedsValues), {Symbol->Symbol(), ValuesLabel(*values.front().first, values)})}));
 }

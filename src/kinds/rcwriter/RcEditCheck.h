@@ -33,10 +33,12 @@ using TRCSharedDefinitionQuestion = std::function<TRCSharedDefinitionAnswer(cons
 TRCSharedDefinitionQuestion SetRCSharedDefinitionQuestion(TRCSharedDefinitionQuestion Question);
 
 // Raises Exception with the reason when the Identifiers page may not give Symbol the text Text: a value
-// of a resource other than an ID (a text, a version, a coordinate) takes its #define, and would not
-// follow it (the resource would keep the value read, which the saved #define no longer gives). Costs a
-// look at every value of the script read.
-void CheckRCSymbolEdit(TCustomResourceModule* Module, const TResourceSymbol* Symbol, const QString& Text);
+// of a resource other than an ID (a text, a version, a coordinate) takes its #define, and cannot follow
+// it (the resource would keep the value read, which the saved #define no longer gives). Otherwise returns
+// what gives each such value what the definition then gives, as the compiler reads it (a label's text, a
+// control's width, a caption, a string): called once the symbol took Text, in the same step, so that a
+// save writes the #define line alone. Costs a look at every value of the script read.
+std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TResourceSymbol* Symbol, const QString& Text);
 
 // The two as the model's edit check (SetItemEditCheck).
 TItemEditCheck RCItemEditCheck();

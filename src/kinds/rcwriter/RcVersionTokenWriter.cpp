@@ -905,6 +905,8 @@ private:
                 if (b - a == 1 && first.Token->DefFile >= 0 && IsDecimal(first.Text) && IsDecimal(middle) &&
                     !FText.Source().AnsweredThisValue(*first.Token, Now) && PartFollowed(*first.Token, middle))
                     return ReplacePart(*first.Token, middle.toUInt());
+                // Several parts typed: each at its #define, where every value each gives follows.
+                if (b - a > 1 && ReplaceParts(pieces, Now)) return true;
                 QString own = FText.Literal(Now, item.Tokens.front().File, item.Tokens.front().Offset, false);
                 if (!FText.ReplaceComposedUse(item, own)) return false;
                 for (const TTokenPlace& token : item.Tokens) FWrittenUses.insert({token.File, token.Offset});
@@ -1000,8 +1002,10 @@ private:
 
     // Whether every value a version part's #define (Part: a token it gives) gives changes with it to Becomes:
     // the version numbers' parts, and the strings of this statement that stringize it.
-    bool PartFollowed(const TTokenPlace& Part, const QString& Becomes) const
+    bool PartFollowed(const TTokenPlace& Part, const QString& Becomes, std::map<std::pair<int, int>, QString> Parts = {}) const
     {
+        // The string follows the other parts typed with it too.
+        Parts[{Part.DefFile, Part.DefOffset}] = Becomes;
         const auto number = [&](const QString& Field) {
             for (int i = 0; i < 4; ++i) {
                 const std::vector<const TValuePlace*> places = FText.FindAll(Field + QLatin1Char('.') + QString::number(i));
@@ -1018,10 +1022,36 @@ private:
             const QString field = user->Field.section(QLatin1Char('.'), 0, 0);
             if (field == QLatin1String("fileversion") || field == QLatin1String("productversion")) {
                 if (!number(field)) return false;
-            } else if (field != QLatin1String("value") || !StringFollows(*user, {{{Part.DefFile, Part.DefOffset}, Becomes}})) {
+            } else if (field != QLatin1String("value") || !StringFollows(*user, Parts)) {
                 return false;
             }
         }
+        return true;
+    }
+
+    // Several version parts typed in a string that stringizes them, the text between them kept: each
+    // written at its part's #define, where every value each gives follows with the others.
+    template <class TPieces>
+    bool ReplaceParts(const TPieces& Pieces, const QString& Now)
+    {
+        std::vector<std::pair<const TTokenPlace*, QString>> pieces;
+        for (const auto& piece : Pieces) pieces.emplace_back(piece.Token, piece.Text);
+        const std::optional<std::map<TDefinitionPlace, QString>> parts = ComposedPartsTyped(pieces, Now);
+        if (!parts) return false;
+        std::vector<std::pair<const TTokenPlace*, uint32_t>> written;
+        for (const auto& [place, number] : *parts) {
+            const auto token = std::find_if(pieces.begin(), pieces.end(), [&](const auto& Piece) {
+                return Piece.first->Composed && Piece.first->DefFile == place.first && Piece.first->DefOffset == place.second;
+            });
+            if (token == pieces.end() || FText.Source().AnsweredThisValue(*token->first, Now) || !PartFollowed(*token->first, number, *parts)) return false;
+            // Each part's #define must take its number before any is written.
+            const TTokenPlace& part = *token->first;
+            const std::optional<QString> held = FText.Text(Span(part.DefFile, part.DefOffset, part.DefLength));
+            if (!held || !rctokens::SpellNumber(*held, number.toUInt())) return false;
+            written.emplace_back(&part, number.toUInt());
+        }
+        for (const auto& [token, number] : written)
+            if (!ReplacePart(*token, number)) return false;
         return true;
     }
 
