@@ -1,7 +1,8 @@
 // Opening and saving a module as the program does (every kind registered, the model only, no window),
 // beside `wrestool -x --raw`, which reads every resource of the same file and writes each to a file.
 // Every figure is a whole process of its own, start-up included: the median CPU time (user + system)
-// and the median peak resident memory of 7 runs, taken in turns so that a busy machine slows all alike.
+// and the median peak resident memory of 7 runs, taken in turns (ours, the empty program, wrestool) so that
+// a busy machine slows all alike; the load average before and after the runs is printed beside them.
 // The empty program starts the same way and reads nothing; the memory a file costs is the peak above it.
 // Usage: PEModuleFigures [FILE...]   (default: shell32.dll of the wine64 package)
 //        PEModuleFigures --measure FILE TARGET | --empty   (one run, as the driver starts it)
@@ -158,6 +159,8 @@ int main(int argc, char* argv[])
             theirCpu, theirSystem, theirPeak;
         QList<QByteArray> fields;
         bool failed = false;
+        // What else the machine runs meanwhile changes every side's figure: said beside them.
+        const std::string loadBefore = PeerRatio::LoadAverage();
         for (int run = 0; run < Runs && !failed; ++run) {
             const TRun ours = Run({self, QStringLiteral("--measure"), file, target}, dir.filePath("ours.txt"));
             const TRun empty = Run({self, QStringLiteral("--empty")}, dir.filePath("empty.txt"));
@@ -186,10 +189,12 @@ int main(int argc, char* argv[])
             std::printf("%s: failed to open or save\n", qPrintable(file));
             continue;
         }
+        const std::string loadAfter = PeerRatio::LoadAverage();
         const double fileMiB = double(info.size()) / (1024.0 * 1024.0);
         const double above = Median(oursPeak) - Median(emptyPeak);
-        std::printf("%s: %.1f MiB, %s resources, saved as %s bytes\n", qPrintable(info.fileName()), fileMiB,
-                    fields.value(0).constData(), fields.value(3).constData());
+        std::printf("%s: %.1f MiB, %s resources, saved as %s bytes; load average %s before the runs, %s after\n",
+                    qPrintable(info.fileName()), fileMiB, fields.value(0).constData(), fields.value(3).constData(),
+                    loadBefore.c_str(), loadAfter.c_str());
         // The kernel's share: reading and writing the file and zeroing the pages it lands in.
         std::printf("  open+save       CPU %7.3f s (kernel %.3f)   peak %6.1f MiB   (inside: open %.3f s, save %.3f s)\n",
                     Median(oursCpu), Median(oursSystem), Median(oursPeak), Median(openCpu), Median(saveCpu));

@@ -157,7 +157,11 @@ public:
     static QString ResourceTypeName();
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
 
-    TAcceleratorItems* Accelerators() const { return FAccelerators.get(); }
+    TAcceleratorItems* Accelerators() const
+    {
+        DecodeIfPending();
+        return FAccelerators.get();
+    }
     void Clear() override;
     void InitializeNewItem() override;
     // Entries of 8 bytes up to the one marked last; a cut entry at the end is dropped.

@@ -19,7 +19,11 @@ public:
     static QString ResourceTypeName() { return QStringLiteral("Manifest"); }
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
 
-    const QByteArray& Data() const { return FData; }
+    const QByteArray& Data() const
+    {
+        DecodeIfPending();
+        return FData;
+    }
     void Clear() override;
     // The bytes up to the first zero byte, which is not kept.
     void LoadFromStream(TStream& Stream, int64_t Size) override;

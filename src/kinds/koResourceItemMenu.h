@@ -200,11 +200,23 @@ public:
     static QString ResourceTypeName();
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
 
-    TResourceMenuItems* Items() const { return FItems.get(); }
-    uint32_t HelpID() const { return FHelpID; }
+    TResourceMenuItems* Items() const
+    {
+        DecodeIfPending();
+        return FItems.get();
+    }
+    uint32_t HelpID() const
+    {
+        DecodeIfPending();
+        return FHelpID;
+    }
     void SetHelpID(uint32_t Value);
     // The data was read as an extended template (a new menu is extended).
-    bool Extended() const { return FExtended; }
+    bool Extended() const
+    {
+        DecodeIfPending();
+        return FExtended;
+    }
     void SetExtended(bool Value);
     // A menu read as a standard template is written as one while every entry fits it, so that a new
     // symbol value or caption leaves the template it is compiled to.

@@ -75,7 +75,11 @@ public:
     static QString ResourceTypeName() { return QStringLiteral("Toolbar"); }
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
 
-    TResourceToolbarItems* Buttons() const { return FItems.get(); }
+    TResourceToolbarItems* Buttons() const
+    {
+        DecodeIfPending();
+        return FItems.get();
+    }
     int Width() const { return FWidth; }
     void SetWidth(int Value);
     int Height() const { return FHeight; }

@@ -455,7 +455,7 @@ void TVersionResourceItem::SetFileInfoField(uint32_t VS_FIXEDFILEINFO::*Field, u
 
 uint64_t TVersionResourceItem::GetVersionPair(uint32_t VS_FIXEDFILEINFO::*MS, uint32_t VS_FIXEDFILEINFO::*LS) const
 {
-    return (uint64_t(FFileInfo.*MS) << 32) | FFileInfo.*LS;
+    return (uint64_t(FileInfo().*MS) << 32) | FileInfo().*LS;
 }
 
 void TVersionResourceItem::SetVersionPair(uint32_t VS_FIXEDFILEINFO::*MS, uint32_t VS_FIXEDFILEINFO::*LS, uint64_t Value)
@@ -488,7 +488,7 @@ void TVersionResourceItem::SetProductVersion(uint64_t Value)
 
 TVersionInfoFileFlags TVersionResourceItem::FileFlags() const
 {
-    return TVersionInfoFileFlags::FromBits(FFileInfo.dwFileFlags & FFileInfo.dwFileFlagsMask & FileFlagBits);
+    return TVersionInfoFileFlags::FromBits(FileInfo().dwFileFlags & FileInfo().dwFileFlagsMask & FileFlagBits);
 }
 
 void TVersionResourceItem::SetFileFlags(TVersionInfoFileFlags Value)
@@ -498,7 +498,7 @@ void TVersionResourceItem::SetFileFlags(TVersionInfoFileFlags Value)
 
 TVersionInfoFileFlags TVersionResourceItem::FileFlagsMask() const
 {
-    return TVersionInfoFileFlags::FromBits(FFileInfo.dwFileFlagsMask & FileFlagBits);
+    return TVersionInfoFileFlags::FromBits(FileInfo().dwFileFlagsMask & FileFlagBits);
 }
 
 void TVersionResourceItem::SetFileFlagsMask(TVersionInfoFileFlags Value)

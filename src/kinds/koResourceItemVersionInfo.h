@@ -162,21 +162,33 @@ public:
     void SetFileFlags(TVersionInfoFileFlags Value);
     TVersionInfoFileFlags FileFlagsMask() const;
     void SetFileFlagsMask(TVersionInfoFileFlags Value);
-    uint32_t FileOS() const { return FFileInfo.dwFileOS; }
+    uint32_t FileOS() const { return FileInfo().dwFileOS; }
     void SetFileOS(uint32_t Value);
-    TVersionInfoFileOSHost FileOSHost() const { return TVersionInfoFileOSHost(FFileInfo.dwFileOS >> 16); }
+    TVersionInfoFileOSHost FileOSHost() const { return TVersionInfoFileOSHost(FileInfo().dwFileOS >> 16); }
     void SetFileOSHost(TVersionInfoFileOSHost Value);
-    TVersionInfoFileOSShell FileOSShell() const { return TVersionInfoFileOSShell(FFileInfo.dwFileOS & 0xFF); }
+    TVersionInfoFileOSShell FileOSShell() const { return TVersionInfoFileOSShell(FileInfo().dwFileOS & 0xFF); }
     void SetFileOSShell(TVersionInfoFileOSShell Value);
-    TVersionInfoFileType FileType() const { return TVersionInfoFileType(FFileInfo.dwFileType & 0xFF); }
+    TVersionInfoFileType FileType() const { return TVersionInfoFileType(FileInfo().dwFileType & 0xFF); }
     void SetFileType(TVersionInfoFileType Value);
-    uint32_t FileSubType() const { return FFileInfo.dwFileSubtype; }
+    uint32_t FileSubType() const { return FileInfo().dwFileSubtype; }
     void SetFileSubType(uint32_t Value);
     // Every field as stored, the dates included.
-    const VS_FIXEDFILEINFO& FileInfo() const { return FFileInfo; }
+    const VS_FIXEDFILEINFO& FileInfo() const
+    {
+        DecodeIfPending();
+        return FFileInfo;
+    }
 
-    TVersionInfoStringList* Strings() const { return FStrings.get(); }
-    TVersionInfoTranslationList* Translations() const { return FTranslations.get(); }
+    TVersionInfoStringList* Strings() const
+    {
+        DecodeIfPending();
+        return FStrings.get();
+    }
+    TVersionInfoTranslationList* Translations() const
+    {
+        DecodeIfPending();
+        return FTranslations.get();
+    }
     // The strings by translation, tables in the order of their first string, strings in list order: a
     // resource read keeps its order through a save.
     std::vector<std::vector<const TVersionInfoString*>> StringTables() const;

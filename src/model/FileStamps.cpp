@@ -2,10 +2,12 @@
 
 #include "platform/Format.h"
 
-#include <QCryptographicHash>
+#include <QHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 const char* const SFileChangedElsewhere = "\"%s\" was changed by another program after Atelier read it";
@@ -13,12 +15,54 @@ const char* const SFileChangedElsewhere = "\"%s\" was changed by another program
 // Above this a file's content is not read again to be compared: its size and time tell.
 constexpr qint64 DigestLimit = 64ll << 20;
 
-QByteArray Digest(const QByteArray& Bytes) { return QCryptographicHash::hash(Bytes, QCryptographicHash::Sha1); }
-// The same of an open file, read a piece at a time: a big file is not held whole to be compared.
+// What a file held, to tell a change of its content under the same size: no guard against a forger (the
+// stamps live as long as the program), so a fast hash serves where a cryptographic one would read every
+// byte of a big module several times slower. Taken a block at a time, so that bytes in memory and a file
+// read in pieces give the same digest.
+constexpr qsizetype DigestBlock = qsizetype(256) << 10;
+constexpr size_t DigestSeeds[2] = {0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full};
+
+class TDigest {
+public:
+    void Add(const char* Data, qsizetype Size)
+    {
+        for (int i = 0; i < 2; ++i) {
+            const size_t h = qHashBits(Data, size_t(Size), DigestSeeds[i]);
+            FState[i] = (FState[i] ^ h) * 0x100000001b3ull + size_t(Size);
+        }
+    }
+    QByteArray Result() const { return QByteArray(reinterpret_cast<const char*>(FState), sizeof FState); }
+
+private:
+    size_t FState[2] = {DigestSeeds[1], DigestSeeds[0]};
+};
+
+QByteArray Digest(const QByteArray& Bytes)
+{
+    TDigest digest;
+    for (qsizetype at = 0; at < Bytes.size(); at += DigestBlock)
+        digest.Add(Bytes.constData() + at, std::min(DigestBlock, Bytes.size() - at));
+    return digest.Result();
+}
+// The same of an open file, read a block at a time: a big file is not held whole to be compared (nor
+// mapped: its pages would count as the program's memory).
 QByteArray Digest(QFile& File)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    return hash.addData(&File) ? hash.result() : QByteArray();
+    TDigest digest;
+    QByteArray block(DigestBlock, Qt::Uninitialized);
+    for (;;) {
+        // Whole blocks, as the bytes in memory are taken: a short read is continued.
+        qsizetype filled = 0;
+        while (filled < DigestBlock) {
+            const qint64 n = File.read(block.data() + filled, DigestBlock - filled);
+            if (n < 0) return {};
+            if (n == 0) break;
+            filled += qsizetype(n);
+        }
+        if (filled > 0) digest.Add(block.constData(), filled);
+        if (filled < DigestBlock) break;
+    }
+    return digest.Result();
 }
 
 QString Names(const QStringList& Files)
@@ -55,7 +99,7 @@ void TFileStamps::RecordFromDisk(const QString& FileName)
     stamp.Modified = info.lastModified();
     if (stamp.Size <= DigestLimit) {
         QFile file(FileName);
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             Forget(FileName);
             return;
         }
@@ -88,7 +132,7 @@ QStringList TFileStamps::ChangedElsewhere(const QStringList& Files) const
         // same bytes, a touch).
         if (same && info.lastModified() != it->Modified) {
             QFile f(file);
-            same = !it->Digest.isEmpty() && f.open(QIODevice::ReadOnly) && Digest(f) == it->Digest;
+            same = !it->Digest.isEmpty() && f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && Digest(f) == it->Digest;
         }
         if (!same) changed << it.key();
     }

@@ -268,6 +268,7 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderPE::LoadFromFile(con
     TProgressPacer pacer;
     // Entries that share data share the file's bytes; one item of a kind decodes them, the others when needed.
     TSharedResourceData shared;
+    shared.DeferAny();
     for (const TPEResource& resource : resources) {
         try {
             // A name in the directory stays a name, whatever its text ("#12" too).

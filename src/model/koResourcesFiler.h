@@ -439,9 +439,13 @@ public:
     void Note(const char* Data, int64_t Size, const TResourceItemClassInfo* Kind) { FDecoded.insert({Data, Size, Kind}); }
     // Every item of Kind keeps its bytes undecoded, shared or not (a reader that binds them later).
     void DeferAll(const TResourceItemClassInfo* Kind) { FDeferredKinds.insert(Kind); }
-    bool DefersAll(const TResourceItemClassInfo* Kind) const { return FDeferredKinds.count(Kind) != 0; }
+    bool DefersAll(const TResourceItemClassInfo* Kind) const { return FDeferAny || FDeferredKinds.count(Kind) != 0; }
+    // Every item keeps its bytes undecoded until it is first shown, edited or looked into: an open reads
+    // type, name, language and size alone.
+    void DeferAny() { FDeferAny = true; }
 
 private:
+    bool FDeferAny = false;
     std::set<const TResourceItemClassInfo*> FDeferredKinds;
     std::set<std::tuple<const char*, int64_t, const TResourceItemClassInfo*>> FDecoded;
 };

@@ -3,6 +3,7 @@
 #include "ItemPendingWrite.h"
 #include "NewElementValues.h"
 
+#include "koResourcesMessages.h"
 #include "koResourcesModule.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -26,6 +27,8 @@ const char* const SDuplicateName = "An item with the specified name already exis
 const char* const SDuplicateIdentity = "A %s resource named %s in %s already exists";
 const char* const SAssignError = "Cannot assign a %s to a %s";
 const char* const SListIndexError = "List index out of bounds (%d)";
+// As an open says of a resource its kind refused (it is then kept as raw data).
+const char* const SNotDecoded = "This resource cannot be shown as %s: %s";
 
 [[noreturn]] void RaiseAssignError(const QObject* source, const QObject* dest)
 {
@@ -775,9 +778,26 @@ void TCustomResourceItem::Decode()
         TFinally unlock([this] { UnlockUpdate(); });
         TResourceDataStream data(bytes);
         LoadFromStream(data, bytes.size());
-    } catch (...) {
+    } catch (const EAbort&) {
         KeepLoadedData(bytes);
+        FDecodePending = true;
         throw;
+    } catch (const std::exception& e) {
+        // A fault an open would have found: the item stays what was read, and says why wherever it is asked.
+        const auto* error = dynamic_cast<const Exception*>(&e);
+        FDecodeError = Format(QString::fromLatin1(SNotDecoded),
+                              {ClassType()->ResourceTypeName(), error ? error->Message() : QString::fromUtf8(e.what())});
+        try {
+            LockUpdate();
+            TFinally unlock([this] { UnlockUpdate(); });
+            Clear();
+        } catch (...) {
+            // What a half-read item holds is never shown or written: the bytes are.
+        }
+        KeepLoadedData(bytes);
+        FAfterLoadPending = false;
+        LogMessage(FDecodeError, rmError, this);
+        return;
     }
     KeepLoadedData(bytes);
     if (FAfterLoadPending) {
@@ -819,6 +839,8 @@ void TCustomResourceItem::DropLoadedData()
 {
     // The bytes are all an item whose decoding was put off holds.
     Decode();
+    // Nor can an item whose bytes did not decode change: its bytes are all it holds.
+    if (!FDecodeError.isEmpty() && FLockUpdate == 0) throw Exception(FDecodeError);
     if (FHasLoadedData) {
         FHasLoadedData = false;
         FLoadedData.clear();
@@ -1079,7 +1101,12 @@ void TCustomResourceItem::DoSetModule(TCustomResourceModule* Value)
 
 void TCustomResourceItem::DoSetName(const TResourceIdent& Value) { LocalID()->SetIdentifierValue(Value); }
 
-int TCustomResourceItem::Size() const { return GetSize(); }
+int TCustomResourceItem::Size() const
+{
+    // Bytes kept undecoded (or that did not decode) are the data: a kind's own measure would see nothing.
+    if ((FDecodePending || !FDecodeError.isEmpty()) && FHasLoadedData) return static_cast<int>(FLoadedData.size());
+    return GetSize();
+}
 
 int TCustomResourceItem::GetSize() const
 {

@@ -359,7 +359,11 @@ public:
     virtual bool CanDeferDecoding() const { return true; }
     // Decodes the kept bytes when decoding was put off; before anything reads or changes what the kind
     // decodes (views, editors, the inspector, search, the script writer; every change does it itself).
+    // A fault found there does not raise: the item holds nothing decoded, keeps (and saves) its bytes as
+    // read, refuses changes with the reason, and DecodeError says why.
     void Decode();
+    // Why the kept bytes could not be decoded when first needed; empty when they were (or were not tried).
+    const QString& DecodeError() const { return FDecodeError; }
     // Whether a subscriber holds on to what the item decoded (a view, an editor).
     bool HasDecodedDataHolders() const;
 
@@ -489,6 +493,11 @@ protected:
     void NotifySubscribers(TResourceItemNotification Notification);
     // Runs after Decode decoded bytes whose decoding was put off (and AfterLoad, when it was pending).
     virtual void AfterDecode() {}
+    // For the getters of what a kind decodes: a reader of an item's content gets it decoded.
+    void DecodeIfPending() const
+    {
+        if (FDecodePending) const_cast<TCustomResourceItem*>(this)->Decode();
+    }
     // Gives the item the content of Bytes (ContentIs said it holds it already), so that what it holds
     // and the bytes it keeps agree; runs locked. The base loads them.
     virtual void TakeBackContent(const QByteArray& Bytes);
@@ -527,6 +536,7 @@ private:
     bool FHasLoadedData = false;
     QByteArray FLoadedData;
     bool FDecodePending = false;
+    QString FDecodeError;
     // AfterLoad ran while decoding was put off: it runs again once the item is decoded.
     bool FAfterLoadPending = false;
     // The open batch changes the name alone so far.

@@ -110,13 +110,28 @@ TResourceMessageContext::TResourceMessageContext(const QString& ADescription, TC
 TResourceMessageContext::TResourceMessageContext(TCustomResourceItem* AResourceItem) : FResourceItem(AResourceItem)
 {
     ATELIER_ASSERT(AResourceItem != nullptr);
-    FDescription = Format(QString::fromLatin1(SItemContext), {ResourceIdentToString(AResourceItem->Name()),
-                                                              ResourceTypeToFriendlyName(AResourceItem->ResourceType())});
+    FNamesItem = true;
     FResourceItem->Subscribe(this);
+}
+
+void TResourceMessageContext::NameItem() const
+{
+    if (!FNamesItem || !FResourceItem) return;
+    FNamesItem = false;
+    FDescription = Format(QString::fromLatin1(SItemContext), {ResourceIdentToString(FResourceItem->Name()),
+                                                              ResourceTypeToFriendlyName(FResourceItem->ResourceType())});
+}
+
+QString TResourceMessageContext::GetDescription() const
+{
+    NameItem();
+    return FDescription;
 }
 
 TResourceMessageContext::~TResourceMessageContext()
 {
+    // Gone unasked: nothing needs its name.
+    FNamesItem = false;
     if (FResourceItem) FResourceItem->Unsubscribe(this);
 }
 
@@ -127,7 +142,9 @@ void TResourceMessageContext::SetContext(IResourceMessageContextPtr Context)
 
 void TResourceMessageContext::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
-    if (Item == FResourceItem && Notification == rnUnsubscribe) FResourceItem = nullptr;
+    if (Item != FResourceItem) return;
+    if (Notification == rnUnsubscribe || Notification == rnRemoved) NameItem();
+    if (Notification == rnUnsubscribe) FResourceItem = nullptr;
 }
 
 // TResourceMessage

@@ -79,7 +79,7 @@ public:
     IResourceMessageContextPtr GetContext() const override { return FContext; }
     void SetContext(IResourceMessageContextPtr Context) override;
     TCustomResourceItem* GetResourceItem() const override { return FResourceItem; }
-    QString GetDescription() const override { return FDescription; }
+    QString GetDescription() const override;
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
     // A context names the item; a message's element is held weakly.
     bool HoldsDecodedData() const override { return false; }
@@ -87,7 +87,11 @@ public:
 private:
     IResourceMessageContextPtr FContext;
     TCustomResourceItem* FResourceItem = nullptr;
-    QString FDescription;
+    // A context naming its item is made for every item a reader reads and seldom asked: the name is
+    // written when first asked, or as the item goes, so that it still names it then.
+    mutable QString FDescription;
+    mutable bool FNamesItem = false;
+    void NameItem() const;
 };
 
 class TResourceMessage : public virtual IResourceMessage {

@@ -20,6 +20,13 @@ namespace {
 const char* const SViewInitError = "Failed to initialize resource view:\r%s";
 const char* const SEditInitError = "Failed to initialize the editor:\r%s";
 
+// An item whose bytes did not decode when first chosen: the pane says why instead of a view or an editor.
+void ShowUndecoded(TFrameViewEditHandlerError* ErrorFrame, const char* ErrorText, TCustomResourceItem* Item)
+{
+    ErrorFrame->SetText(Format(ErrorText, {Item->DecodeError()}));
+    ErrorFrame->show();
+}
+
 // Qt must not see exceptions: event handlers run guarded.
 void Guarded(const std::function<void()>& Handler) { GuardedCall(Handler); }
 } // namespace
@@ -207,7 +214,10 @@ void TFrameAtelier::SetViewItem(TCustomResourceItem* Item)
     if (Item) {
         // Factories choose by what the item holds.
         Item->Decode();
-        if (TResourceItemViewFactoryClass factory = ResourceItemViewDatabase()->Find(Item)) AttachView(factory);
+        if (!Item->DecodeError().isEmpty())
+            ShowUndecoded(FFrameViewError, SViewInitError, Item);
+        else if (TResourceItemViewFactoryClass factory = ResourceItemViewDatabase()->Find(Item))
+            AttachView(factory);
     } else {
         FPreviewMenuTag = nullptr;
     }
@@ -221,7 +231,10 @@ void TFrameAtelier::SetEditItem(TCustomResourceItem* Item)
     FEditResourceItem = Item;
     if (Item) {
         Item->Decode();
-        if (TResourceItemEditorFactoryClass factory = ResourceItemEditorDatabase()->Find(Item)) AttachEditor(factory);
+        if (!Item->DecodeError().isEmpty())
+            ShowUndecoded(FFrameEditError, SEditInitError, Item);
+        else if (TResourceItemEditorFactoryClass factory = ResourceItemEditorDatabase()->Find(Item))
+            AttachEditor(factory);
     } else {
         FEditMenuTag = nullptr;
     }

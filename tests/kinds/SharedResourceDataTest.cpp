@@ -101,7 +101,8 @@ protected:
 
 } // namespace
 
-// Read: one decoded, the others hold the bytes as read, with their sizes, and decode when asked.
+// Read: none decoded (a module decodes what is looked at); each holds the bytes as read, with its size,
+// and decodes when asked.
 TEST_F(SharedResourceData, OneItemDecodesTheOthersWhenAsked)
 {
     int pending = 0;
@@ -112,7 +113,7 @@ TEST_F(SharedResourceData, OneItemDecodesTheOthersWhenAsked)
         EXPECT_EQ(Dialog(i)->Size(), Shared.size());
         EXPECT_FALSE(Dialog(i)->Modified());
     }
-    EXPECT_EQ(pending, 2);
+    EXPECT_EQ(pending, 3);
     EXPECT_FALSE(Module->Modified());
     for (int i = 0; i < 3; ++i) {
         Dialog(i)->Decode();
@@ -221,7 +222,8 @@ protected:
         ASSERT_TRUE(Module);
         for (TCustomResourceItem* item : *Module->Items())
             if (item->DecodePending()) Pending << qobject_cast<TDialogResourceItem*>(item);
-        ASSERT_EQ(Pending.size(), 3);
+        // Nothing decodes at open.
+        ASSERT_EQ(Pending.size(), 4);
     }
     void TearDown() override
     {
@@ -368,10 +370,10 @@ TEST(SharedResourceDataKinds, EveryCopyWritesWhatItHolds)
         std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(path);
         ASSERT_TRUE(module);
         ASSERT_EQ(module->Items()->Count(), 3);
-        TCustomResourceItem* decoded = nullptr;
-        for (TCustomResourceItem* item : *module->Items())
-            if (!item->DecodePending()) decoded = item;
-        ASSERT_TRUE(decoded);
+        // Nothing decodes at open; one copy is looked at.
+        TCustomResourceItem* decoded = module->Items()->Items(0);
+        ASSERT_TRUE(decoded->DecodePending());
+        decoded->Decode();
         const auto written = [](TCustomResourceItem* Item, bool FileForm) {
             TMemoryStream stream;
             if (FileForm)

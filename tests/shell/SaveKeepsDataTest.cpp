@@ -1112,3 +1112,77 @@ TEST_F(SaveKeepsData, DataSharedByEntriesOpensAndAnEditChangesOnlyItsEntryIntero
         if (auto* dialog = qobject_cast<TDialogResourceItem*>(reopened)) EXPECT_EQ(dialog->Caption(), QStringLiteral("Edited"));
     }
 }
+
+namespace SaveKeepsDataTest {
+// A dialog template captioned Caption with Controls buttons, cut by Chop bytes at its end.
+QByteArray DialogBytes(const QString& Caption, int Controls, int Chop)
+{
+    QByteArray d;
+    const auto add16 = [&d](uint16_t v) { d.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto add32 = [&](uint32_t v) { add16(uint16_t(v)), add16(uint16_t(v >> 16)); };
+    const auto text = [&](const QString& s) {
+        for (const QChar ch : s) add16(ch.unicode());
+        add16(0);
+    };
+    add32(0x80C80000);
+    add32(0);
+    add16(uint16_t(Controls));
+    for (int v : {0, 0, 200, 100}) add16(uint16_t(v));
+    add16(0);
+    add16(0);
+    text(Caption);
+    for (int i = 0; i < Controls; ++i) {
+        while (d.size() % 4) d.append('\0');
+        add32(0x50010000);
+        add32(0);
+        for (int v : {4, 4 + 16 * i, 50, 14}) add16(uint16_t(v));
+        add16(uint16_t(1000 + i));
+        add16(0xFFFF);
+        add16(0x0080);
+        text(QStringLiteral("Button %1").arg(i));
+        add16(0);
+    }
+    d.chop(Chop);
+    return d;
+}
+} // namespace SaveKeepsDataTest
+
+// A module with a dialog cut short opens whole: the tree shows the dialog, choosing it says why in the
+// preview and the editor panes, the window goes on (another dialog shows), and a save keeps the file as
+// it was read.
+TEST_F(SaveKeepsData, ADialogCutShortSaysWhyWhenChosenAndSavesAsRead)
+{
+    using namespace SaveKeepsDataTest;
+    const QString dialogType = QString(QChar(0xFFFF)) + QChar(5);
+    const QList<TPEResource> resources = {
+        {dialogType, QString(QChar(0xFFFF)) + QChar(100), 0x0409, 0, DialogBytes(QStringLiteral("Whole"), 2, 0)},
+        {dialogType, QString(QChar(0xFFFF)) + QChar(101), 0x0409, 0, DialogBytes(QStringLiteral("Cut"), 2, 0).left(14)},
+    };
+    const QString module = Path("cut.dll");
+    WriteFile(module, ReplacePEResources(ReadFile(QStringLiteral(ATELIER_FUZZ_CORPUS "/pe/seed-pe32.dll")), resources));
+    const QByteArray read = ReadFile(module);
+    Form->LoadFile(module);
+    TCustomResourceItem* cut = Module()->Find(TResourceIdent::FromOrdinal(5), TResourceIdent::FromOrdinal(101), 0x0409);
+    TCustomResourceItem* whole = Module()->Find(TResourceIdent::FromOrdinal(5), TResourceIdent::FromOrdinal(100), 0x0409);
+    ASSERT_TRUE(cut && whole);
+    ASSERT_NE(Frame()->FindItemNode(cut), nullptr);
+    EXPECT_EQ(Frame()->FindItemNode(cut)->text(0), QStringLiteral("101"));
+
+    Choose(cut);
+    for (TFrameViewEditHandlerError* pane : {Frame()->FrameViewError(), Frame()->FrameEditError()}) {
+        EXPECT_TRUE(pane->isVisibleTo(Frame()));
+        EXPECT_TRUE(pane->Text().contains(QStringLiteral("This resource cannot be shown as Dialog: "))) << pane->Text().toStdString();
+    }
+    EXPECT_EQ(Frame()->GetResourceItemView(), nullptr);
+    EXPECT_EQ(Frame()->GetResourceItemEditor(), nullptr);
+
+    Choose(whole);
+    EXPECT_FALSE(Frame()->FrameViewError()->isVisibleTo(Frame()));
+    EXPECT_NE(Frame()->GetResourceItemView(), nullptr);
+    Choose(cut);
+    EXPECT_TRUE(Frame()->FrameViewError()->isVisibleTo(Frame()));
+
+    ASSERT_TRUE(Form->SaveFile(false));
+    EXPECT_EQ(ReadFile(module), read);
+    EXPECT_FALSE(Module()->Modified());
+}

@@ -996,6 +996,10 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
         previous = item;
         // Writers write what the item decodes to.
         item->Decode();
+        // Bytes that did not decode make no statements: nothing is saved, rather than the resource lost.
+        if (!item->DecodeError().isEmpty())
+            throw Exception(Format(QStringLiteral("%s %s cannot be written: %s. Nothing was saved."),
+                                   {item->FriendlyTypeName(), item->FriendlyName(), item->DecodeError()}));
         // One writer for the items of a type that it handles; an item with a file name and one
         // without may need different writers.
         const TRCItemWriterClass writerClass = RCItemWriterDatabase()->Find(item);

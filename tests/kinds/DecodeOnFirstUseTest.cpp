@@ -1,0 +1,235 @@
+// A module's items are read as type, name, language and bytes; each decodes when something first looks at
+// it. A module nobody looked into saves the bytes it read, and a resource whose bytes turn out not to
+// decode says why when first looked at, keeps its bytes, and refuses changes.
+#include <gtest/gtest.h>
+
+#include "../model/LogCapture.h"
+#include "../platform/ByteBuilder.h"
+#include "../rccompiler/CompilerSupport.h"
+#include "ScriptUnits.h"
+#include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemMenu.h"
+#include "kinds/koResourceItemRcData.h"
+#include "model/koResourceModulePE.h"
+#include "model/koResourcesKinds.h"
+#include "model/koResourcesMessages.h"
+#include "platform/PEImage.h"
+#include "platform/Streams.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+namespace DecodeOnFirstUseTest {
+
+void AddText(QByteArray& d, const QString& text)
+{
+    for (const QChar ch : text) Add16(d, ch.unicode());
+    Add16(d, 0);
+}
+
+// A standard template captioned Caption with Controls buttons.
+QByteArray DialogTemplate(const QString& Caption, int Controls)
+{
+    QByteArray d;
+    Add32(d, 0x80C80000); // WS_POPUP | WS_CAPTION | WS_SYSMENU
+    Add32(d, 0);
+    Add16(d, uint16_t(Controls));
+    for (int v : {0, 0, 200, 100}) Add16(d, uint16_t(v));
+    Add16(d, 0); // no menu
+    Add16(d, 0); // default class
+    AddText(d, Caption);
+    for (int i = 0; i < Controls; ++i) {
+        while (d.size() % 4) d.append('\0');
+        Add32(d, 0x50010000);
+        Add32(d, 0);
+        for (int v : {4, 4 + 16 * i, 50, 14}) Add16(d, uint16_t(v));
+        Add16(d, uint16_t(1000 + i));
+        Add16(d, 0xFFFF);
+        Add16(d, 0x0080); // button
+        AddText(d, QStringLiteral("Button %1").arg(i));
+        Add16(d, 0);
+    }
+    return d;
+}
+
+// A menu template: one popup "File" with one command "Open".
+QByteArray MenuTemplate()
+{
+    QByteArray d;
+    Add16(d, 0); // version
+    Add16(d, 0); // header size
+    Add16(d, 0x0010 | 0x0080); // MF_POPUP | MF_END
+    AddText(d, QStringLiteral("File"));
+    Add16(d, 0x0080); // MF_END
+    Add16(d, 100);
+    AddText(d, QStringLiteral("Open"));
+    return d;
+}
+
+QString Ordinal(uint16_t Value) { return QString(QChar(0xFFFF)) + QChar(Value); }
+
+class DecodeOnFirstUse : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitializeScriptUnits();
+        koResourceModulePE_Initialize();
+        ASSERT_TRUE(Dir.isValid());
+        Whole = DialogTemplate(QStringLiteral("Whole"), 3);
+        // Cut inside its own header (a reader takes a template cut among its controls with a warning).
+        Cut = DialogTemplate(QStringLiteral("Cut"), 3).left(14);
+        Menu = MenuTemplate();
+        Raw = QByteArray("raw bytes\0of a resource", 23);
+        const QList<TPEResource> resources = {
+            {Ordinal(5), Ordinal(100), 0x0409, 0, Whole},
+            {Ordinal(5), Ordinal(101), 0x0409, 0, Cut},
+            {Ordinal(4), Ordinal(200), 0x0409, 0, Menu},
+            {Ordinal(10), Ordinal(300), 0x0409, 0, Raw},
+        };
+        const QByteArray image = ReplacePEResources(ReadAll(QStringLiteral(ATELIER_FUZZ_CORPUS "/pe/seed-pe32.dll")), resources);
+        ASSERT_EQ(TPEImage(image).Resources().size(), resources.size());
+        Source = Path(QStringLiteral("module.dll"));
+        QFile file(Source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(image);
+        file.close();
+        Module = TCustomResourceModule::LoadFromFile(Source);
+        ASSERT_TRUE(Module);
+        ASSERT_EQ(Module->Items()->Count(), 4);
+    }
+    void TearDown() override
+    {
+        Module.reset();
+        koResourceModulePE_Finalize();
+        FinalizeScriptUnits();
+    }
+    QString Path(const QString& Name) const { return QDir(Dir.path()).filePath(Name); }
+    TCustomResourceItem* Item(uint16_t Type, uint16_t Name) const
+    {
+        return Module->Find(TResourceIdent::FromOrdinal(Type), TResourceIdent::FromOrdinal(Name), 0x0409);
+    }
+    // Every resource of a saved module as it reads back: type/name/language to data.
+    static std::map<QString, QByteArray> ResourcesOf(const QString& File)
+    {
+        std::map<QString, QByteArray> result;
+        for (const TPEResource& r : TPEImage(ReadAll(File)).Resources())
+            result[QStringLiteral("%1/%2/%3").arg(r.Type.toHtmlEscaped(), r.Name.toHtmlEscaped()).arg(r.Language)] = r.Data;
+        return result;
+    }
+
+    QTemporaryDir Dir;
+    QString Source;
+    QByteArray Whole, Cut, Menu, Raw;
+    std::unique_ptr<TCustomResourceModule> Module;
+};
+
+} // namespace DecodeOnFirstUseTest
+
+using namespace DecodeOnFirstUseTest;
+
+// Opened, nothing is decoded: the kinds are known, the sizes are those of the bytes. Saved unchanged, the
+// file is the same file; saved with a resource added, every read resource has its bytes as read; and the
+// saves decode nothing.
+TEST_F(DecodeOnFirstUse, ItemsNeverShownSaveTheBytesTheyWereReadWith)
+{
+    const struct {
+        uint16_t Type, Name;
+        const QMetaObject* Kind;
+        QByteArray Bytes;
+    } expected[] = {
+        {5, 100, &TDialogResourceItem::staticMetaObject, Whole},
+        {5, 101, &TDialogResourceItem::staticMetaObject, Cut},
+        {4, 200, &TMenuResourceItem::staticMetaObject, Menu},
+        {10, 300, &TRcDataResourceItem::staticMetaObject, Raw},
+    };
+    const auto checkUntouched = [&] {
+        for (const auto& e : expected) {
+            TCustomResourceItem* item = Item(e.Type, e.Name);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->metaObject(), e.Kind) << item->metaObject()->className();
+            EXPECT_TRUE(item->DecodePending()) << e.Name;
+            EXPECT_EQ(item->Size(), e.Bytes.size()) << e.Name;
+            EXPECT_FALSE(item->Modified());
+        }
+    };
+    checkUntouched();
+
+    Module->SaveToFile(Path(QStringLiteral("same.dll")));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("same.dll"))), ReadAll(Source));
+    checkUntouched();
+
+    auto added = std::make_unique<TResourceItemGeneric>(TResourceIdent(QStringLiteral("ADDED")));
+    added->SetResourceType(TResourceIdent::FromOrdinal(10));
+    Module->Items()->Add(added.release());
+    Module->SaveToFile(Path(QStringLiteral("grown.dll")));
+    const std::map<QString, QByteArray> saved = ResourcesOf(Path(QStringLiteral("grown.dll")));
+    EXPECT_EQ(saved.size(), 5u);
+    const std::map<QString, QByteArray> read = ResourcesOf(Source);
+    for (const auto& [key, bytes] : read) {
+        ASSERT_EQ(saved.count(key), 1u) << key.toStdString();
+        EXPECT_EQ(saved.at(key), bytes) << key.toStdString();
+    }
+    checkUntouched();
+}
+
+// What looks at an item decodes it then: the whole dialog and the menu show their content, unchanged.
+TEST_F(DecodeOnFirstUse, WhatLooksDecodesThen)
+{
+    auto* dialog = qobject_cast<TDialogResourceItem*>(Item(5, 100));
+    ASSERT_NE(dialog, nullptr);
+    dialog->Decode();
+    EXPECT_FALSE(dialog->DecodePending());
+    EXPECT_TRUE(dialog->DecodeError().isEmpty());
+    EXPECT_EQ(dialog->Caption(), QStringLiteral("Whole"));
+    EXPECT_EQ(dialog->Items()->Count(), 3);
+    EXPECT_FALSE(dialog->Modified());
+    // A search walks every item: the menu's command is found, and the cut dialog does not stop it.
+    QStringList texts;
+    Module->EnumerateItems(nullptr, [&](TCustomResourceItem*, QObject* Element, void*, bool&) {
+        if (auto* text = dynamic_cast<IResourceTextItem*>(Element)) texts << text->GetText();
+    });
+    EXPECT_TRUE(texts.contains(QStringLiteral("Open"))) << texts.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Button 2")));
+    EXPECT_FALSE(Module->Modified());
+}
+
+// The cut dialog: first looked at, it says why (and the message log has it), holds its bytes, saves them,
+// and refuses a change with the same reason, changing nothing.
+TEST_F(DecodeOnFirstUse, AResourceThatDoesNotDecodeSaysWhyAndKeepsItsBytes)
+{
+    auto* dialog = qobject_cast<TDialogResourceItem*>(Item(5, 101));
+    ASSERT_NE(dialog, nullptr);
+    TLogCapture log;
+    EXPECT_NO_THROW(dialog->Decode());
+    const QString reason = dialog->DecodeError();
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("This resource cannot be shown as Dialog: "))) << reason.toStdString();
+    EXPECT_TRUE(log.Messages().contains(reason)) << log.Messages().join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(log.Items().contains(dialog));
+    EXPECT_EQ(dialog->Size(), Cut.size());
+    EXPECT_EQ(dialog->DataBytes(), Cut);
+    EXPECT_NO_THROW(dialog->Decode());
+    EXPECT_EQ(dialog->DecodeError(), reason);
+
+    try {
+        dialog->SetCaption(QStringLiteral("Mine"));
+        ADD_FAILURE() << "the change was taken";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), reason);
+    }
+    EXPECT_FALSE(dialog->Modified());
+    EXPECT_FALSE(Module->Modified());
+    EXPECT_EQ(dialog->DataBytes(), Cut);
+
+    // Saved as a module file, the bytes as read; as a script, nothing rather than an empty dialog.
+    Module->SaveToFile(Path(QStringLiteral("again.res")));
+    bool found = false;
+    for (const TResRecord& record : ReadResRecords(ReadAll(Path(QStringLiteral("again.res")))))
+        if (record.Data == Cut) found = true;
+    EXPECT_TRUE(found);
+    EXPECT_THROW(Module->SaveToFile(Path(QStringLiteral("again.rc"))), Exception);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("again.rc"))));
+}
