@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <ctime>
+
 #include <algorithm>
 #include <functional>
 
@@ -66,25 +68,40 @@ public:
         Tick();
         return double(FLongest) / 1e6;
     }
-    double TakeLongestMs()
+    // CpuMs, when given, takes the window's thread's own processor time in that stretch: on a busy machine a
+    // stretch also holds the time other processes had the processor.
+    double TakeLongestMs(double* CpuMs = nullptr)
     {
         Tick();
         const double longest = double(FPhaseLongest) / 1e6;
+        if (CpuMs) *CpuMs = double(FPhaseLongestCpu) / 1e6;
         FPhaseLongest = 0;
+        FPhaseLongestCpu = 0;
         return longest;
     }
 
 private:
+    static qint64 ThreadCpuNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
     void Tick()
     {
-        const qint64 now = FClock.nsecsElapsed();
+        const qint64 now = FClock.nsecsElapsed(), cpu = ThreadCpuNs();
         FLongest = std::max(FLongest, now - FLast);
-        FPhaseLongest = std::max(FPhaseLongest, now - FLast);
+        if (now - FLast > FPhaseLongest) {
+            FPhaseLongest = now - FLast;
+            FPhaseLongestCpu = cpu - FLastCpu;
+        }
         FLast = now;
+        FLastCpu = cpu;
     }
     QTimer FTimer;
     QElapsedTimer FClock;
     qint64 FLast = 0, FLongest = 0, FPhaseLongest = 0;
+    qint64 FLastCpu = ThreadCpuNs(), FPhaseLongestCpu = 0;
 };
 
 // Runs the event loop for Ms milliseconds.

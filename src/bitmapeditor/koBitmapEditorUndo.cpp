@@ -1,4 +1,5 @@
 #include "koBitmapEditorUndo.h"
+#include "platform/PictureWorkers.h"
 
 #include "koBitmapEditor.h"
 #include "koBitmapEditorLayerFile.h"
@@ -170,7 +171,10 @@ int64_t TLayerStripFile::Put(const uint8_t* Data, int64_t Bytes)
             FSpareBytes -= int64_t(copy.capacity());
         }
         try {
-            if (!FWriter.joinable()) FWriter = std::thread([this] { WriteWaiting(); });
+            if (!FWriter.joinable()) FWriter = std::thread([this] {
+                YieldToTheWindow();
+                WriteWaiting();
+            });
             copy.resize(size_t(Bytes));
             std::memcpy(copy.data(), Data, size_t(Bytes));
             FWaiting.emplace(offset, std::move(copy));

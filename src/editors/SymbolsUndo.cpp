@@ -26,11 +26,13 @@ public:
     qint32 Of(QObject* Object)
     {
         if (!Object) return -1;
-        if (auto found = FIndex.find(Object); found != FIndex.end()) return found->second;
+        // An address whose object went may be another object's now: that one gets a handle of its own.
+        auto found = FIndex.find(Object);
+        if (found != FIndex.end() && FObjects[size_t(found->second)] == Object) return found->second;
         const auto handle = qint32(FObjects.size());
         FObjects.emplace_back(Object);
-        FIndex.emplace(Object, handle);
-        QObject::connect(Object, &QObject::destroyed, [this, Object] { FIndex.erase(Object); });
+        if (found != FIndex.end()) found->second = handle;
+        else FIndex.emplace(Object, handle);
         return handle;
     }
     template <class T>

@@ -1499,7 +1499,10 @@ void TFrameAtelierBitmap::WatchLoading(const std::shared_ptr<TLoading>& Load, st
         watcher->deleteLater();
         GuardedCall([&] { LoadingDone(Load); });
     });
-    watcher->setFuture(QtConcurrent::run(PictureWorkers(), std::move(Work)));
+    watcher->setFuture(QtConcurrent::run(PictureWorkers(), [Work = std::move(Work)] {
+        YieldToTheWindow();
+        Work();
+    }));
 }
 
 void TFrameAtelierBitmap::ShowNote(const QString& Text)

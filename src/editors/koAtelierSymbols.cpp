@@ -536,7 +536,7 @@ void TFrameAtelierSymbols::ShowSymbolRow(QTreeWidgetItem* Row) const
     Row->setData(0, RoleImage, image);
     Row->setData(0, RoleStateImage, state);
     // Always a picture, blank or not, so that every name starts at the same place.
-    Row->setIcon(0, Picture(false, state, image));
+    Row->setIcon(0, RowPicture(false, state, image));
 }
 
 void TFrameAtelierSymbols::ShowSymbolRows() const
@@ -1027,6 +1027,14 @@ QIcon TFrameAtelierSymbols::Picture(bool FilePictures, int State, int Image)
     painter.translate(16, 0);
     if (Image >= 0) draw(painter, Image, false);
     return QIcon(pixmap);
+}
+
+const QIcon& TFrameAtelierSymbols::RowPicture(bool FilePictures, int State, int Image) const
+{
+    const auto key = std::make_tuple(FilePictures, State, Image);
+    auto found = FPictures.find(key);
+    if (found == FPictures.end()) found = FPictures.emplace(key, Picture(FilePictures, State, Image)).first;
+    return found->second;
 }
 
 // TSymbolsResourceItemEditorFactory

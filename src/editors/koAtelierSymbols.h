@@ -11,6 +11,8 @@
 #include <QTreeWidgetItem>
 
 #include <functional>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -98,6 +100,8 @@ public:
     enum { RoleImage = Qt::UserRole + 1, RoleStateImage, RoleObject };
     // The state picture left of the image, as the lists and the tree show them.
     static QIcon Picture(bool FilePictures, int State, int Image);
+    // The same, drawn once per frame: a list of thirty thousand rows shares a few pictures.
+    const QIcon& RowPicture(bool FilePictures, int State, int Image) const;
 
     // Message boxes and the symbol dialog; tests answer in their place. Unset, they are shown.
     TMessageBoxEvent OnMessageBox;
@@ -222,6 +226,7 @@ private:
     bool FWarningIncompatible = false;
     int FSymbolSortColumn = 0;
     QString FIncludesText;
+    mutable std::map<std::tuple<bool, int, int>, QIcon> FPictures;
     TBalloonHint* BalloonHint1 = nullptr;
 };
 

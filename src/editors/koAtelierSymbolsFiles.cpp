@@ -289,7 +289,7 @@ void TFrameAtelierSymbols::ShowFileNode(QTreeWidgetItem* Node) const
     const int state = file->Hidden() ? 2 : (file->ReadOnly() ? 1 : -1);
     Node->setData(0, RoleImage, image);
     Node->setData(0, RoleStateImage, state);
-    Node->setIcon(0, Picture(true, state, image));
+    Node->setIcon(0, RowPicture(true, state, image));
 }
 
 void TFrameAtelierSymbols::TreeViewFilesChange()

@@ -261,6 +261,7 @@ void TDialogControlPicture::Start()
         watcher->setFuture(promise->future());
         promise->start();
         PictureWorkers()->start([promise, read = std::move(read)] {
+            YieldToTheWindow();
             promise->addResult(ReadDialogPicture(read));
             promise->finish();
         });

@@ -393,6 +393,7 @@ void TCustomBitmapResourceItem::PrepareDataRows()
     copy->Starts = DataRowsCopyStarts;
     FDataRowsCopy = copy;
     PictureWorkers()->start([copy] {
+        YieldToTheWindow();
         try {
             if (copy->Starts) copy->Starts();
             copy->Copy = DetachedBytes(copy->Source);

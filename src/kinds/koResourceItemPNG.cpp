@@ -396,6 +396,7 @@ void TPNGResourceItem::StartEncoding() const
     job->Generation = FGeneration;
     FEncoding = job;
     PictureWorkers()->start([job] {
+        YieldToTheWindow();
         try {
             job->Bytes = EncodePng(job->Image);
         } catch (...) {

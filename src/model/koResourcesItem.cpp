@@ -1128,7 +1128,12 @@ void TResourceItemOnDemandStream::Fetch()
     FHasData = true;
     // A kind that produces no data offers an empty stream rather than an error to the tests that look.
     if (FResourceItem && FResourceItem->ClassType()->Capabilities().Contains(rcWrite)) {
-        FData = FResourceItem->DataBytes();
+        // Asked which view or editor takes the item: a worker's result it awaits (the copy the rows of an edit
+        // go into) does not change what its bytes are, so the bytes as they stand answer without the wait.
+        QByteArray held;
+        if (ItemAwaitsResult(FResourceItem))
+            held = FResourceItem->HasLoadedData() ? FResourceItem->LoadedData() : FResourceItem->BytesHeld();
+        FData = !held.isNull() ? held : FResourceItem->DataBytes();
         FMemory = reinterpret_cast<uint8_t*>(const_cast<char*>(FData.constData()));
         FSize = FData.size();
         FShared = true;

@@ -1,4 +1,5 @@
 #include "AnswerWhileBusy.h"
+#include "PictureWorkers.h"
 
 #include "Pacer.h"
 
@@ -163,6 +164,7 @@ void RunAnswering(const std::function<void()>& Work, const std::function<void()>
     QObject ended;
     QEventLoop loop;
     std::thread worker([&] {
+        YieldToTheWindow();
         try {
             Work();
         } catch (...) {

@@ -6,8 +6,13 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 #include <cmath>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,4 +56,16 @@ QThreadPool* PictureWorkers()
         return p;
     }();
     return pool;
+}
+
+void YieldToTheWindow()
+{
+    thread_local bool yielded = false;
+    if (std::exchange(yielded, true)) return;
+    // Five steps of niceness: about a third of the window thread's weight where both are ready to run. On
+    // Linux the niceness is the thread's own; a refusal leaves the thread as it was.
+    const auto thread = id_t(syscall(SYS_gettid));
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0) setpriority(PRIO_PROCESS, thread, std::min(19, now + 5));
 }

@@ -9,3 +9,8 @@ class QThreadPool;
 QThreadPool* PictureWorkers();
 // The cores this process may run on, at least 1: the pool has a thread for each.
 int UsableCores();
+// Called first by work run beside the window (a picture read, a copy, a save's writing): the calling thread
+// takes a smaller share of a busy processor than the window's thread, so that the window answers while its
+// own workers and other programs keep every core busy. Once per thread; the work still runs at full speed
+// on an idle machine.
+void YieldToTheWindow();

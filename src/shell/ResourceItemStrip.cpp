@@ -312,7 +312,10 @@ QImage TResourceItemStrip::ThumbnailOf(TCustomResourceItem* Item)
             }
             GuardedCall([&] { ThumbnailDone(Item, cancel, image); });
         });
-        watcher->setFuture(QtConcurrent::run(PictureWorkers(), [job = request.Job, cancel = entry->Cancel] { return job(cancel.get()); }));
+        watcher->setFuture(QtConcurrent::run(PictureWorkers(), [job = request.Job, cancel = entry->Cancel] {
+            YieldToTheWindow();
+            return job(cancel.get());
+        }));
         return {};
     }
     ThumbnailDone(Item, nullptr, request.Image);

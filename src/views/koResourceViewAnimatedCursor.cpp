@@ -359,6 +359,7 @@ bool TAnimatedCursorResourceItemView::StartMaking(int Index, const QByteArray& P
     });
     const QSize bound = ShownFrameBound();
     watcher->setFuture(QtConcurrent::run(PictureWorkers(), [Png, bound, cancel = FMakingCancel] {
+        YieldToTheWindow();
         TMadeFrame made;
         try {
             made.Picture = ReadPngScaled(Png, bound, cancel.get()).convertToFormat(QImage::Format_ARGB32_Premultiplied);

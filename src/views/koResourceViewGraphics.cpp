@@ -872,6 +872,7 @@ void TGraphicResourceItemView::StartReading(std::function<TBitmap(const std::ato
         });
     });
     watcher->setFuture(QtConcurrent::run(PictureWorkers(), [Read = std::move(Read), cancel = FReadingCancel] {
+        YieldToTheWindow();
         TShownRead read;
         try {
             read.Picture = std::make_shared<TBitmap>(Read(cancel.get()));

@@ -269,6 +269,7 @@ void THtmlBrowser::SetPageText(const QString& Text)
         if (*page) GuardedCall([&] { TakeCheckedPage(watcher->result()); });
     });
     watcher->setFuture(QtConcurrent::run(PictureWorkers(), [Text, sizes = PictureSizes()] {
+        YieldToTheWindow();
         TCheckedPage checked;
         try {
             checked.Refusal = CheckHtmlBounds(Text, sizes);
@@ -314,7 +315,10 @@ void THtmlBrowser::ReadPieceOnWorker()
         if (*page) GuardedCall([&] { TakePiece(watcher->result()); });
     });
     // The pictures' pool: Qt's global pool is the painting's, which would wait for a piece read.
-    watcher->setFuture(QtConcurrent::run(PictureWorkers(), [source = std::move(source)] { return ReadPiece(source); }));
+    watcher->setFuture(QtConcurrent::run(PictureWorkers(), [source = std::move(source)] {
+        YieldToTheWindow();
+        return ReadPiece(source);
+    }));
 }
 
 void THtmlBrowser::TakePiece(const TReadPiece& Piece)
@@ -491,6 +495,7 @@ QVariant THtmlBrowser::NewPagePicture(const TMhtPart& Part, const QUrl& Name)
         viewport()->update();
     });
     watcher->setFuture(QtConcurrent::run(PictureWorkers(), [body = Part.Body, shown] {
+        YieldToTheWindow();
         try {
             QImage image;
             if (body.startsWith("\x89PNG\r\n\x1A\n"))

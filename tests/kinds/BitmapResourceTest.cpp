@@ -11,6 +11,7 @@
 #include "platform/WineModules.h"
 #include "platform/Streams.h"
 #include "model/OrdinalIdent.h"
+#include "model/ItemPendingWrite.h"
 
 #include <QTemporaryDir>
 #include <cstring>
@@ -442,6 +443,31 @@ TEST_F(BitmapResources, BitmapsSavedAsScriptKeepTheirBytesDecodedOrNotInterop)
 
     koResourceModuleRC_Finalize();
     koResourceModuleRes_Finalize();
+}
+
+// Asked which view or editor takes a bitmap whose edited rows wait for a worker's copy of its bytes (the
+// editor's registry reads the item's data), the item gives its bytes as they stand: the header says what
+// they are and nothing waits for the copy. A reader of the data itself takes the awaited result first.
+TEST_F(BitmapResources, ProbingAnItemThatAwaitsAResultDoesNotWaitForIt)
+{
+    const QByteArray data = ResourceData(40, 4, 4, 24);
+    TBitmapResourceItem item(Ord(1));
+    TBytesStream in(data);
+    item.LoadFromStream(in, data.size());
+    int taken = 0;
+    SetItemAwaitedResult(&item, [&] {
+        ++taken;
+        SetItemAwaitedResult(&item, {});
+    });
+    TResourceItemOnDemandStream probe(&item);
+    QByteArray header(40, '\0');
+    ASSERT_EQ(probe.Read(header.data(), header.size()), 40);
+    EXPECT_EQ(header, data.left(40));
+    EXPECT_EQ(taken, 0) << "the probe waited for the awaited result";
+    EXPECT_TRUE(ItemAwaitsResult(&item));
+    EXPECT_EQ(item.DataBytes(), data);
+    EXPECT_EQ(taken, 1);
+    EXPECT_FALSE(ItemAwaitsResult(&item));
 }
 
 } // namespace bitmap_resource_test

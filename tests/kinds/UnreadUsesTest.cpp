@@ -77,6 +77,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "#ifndef APSTUDIO_INVOKED\r\n#include \"other.h\"\r\n#else\r\nSTRINGTABLE { IDS_SAVED \"Saved\" }\r\n#endif\r\n", nullptr,
                   false, "IDS_SAVED", ""},
         TUsesCase{"a number's letters are no name", IncludeForBuilds, "1 RCDATA { 0x1L, 2L }\r\n", false, "L", ""},
+        // Each folder is listed once for all the script's names: one in another case, one through a folder
+        // that is not there, and many names of no file beside them still find the .rc2.
+        TUsesCase{"the .rc2 named in another case, after names of no file",
+                  "1 RCDATA { \"res\\\\nothing.bin\", \"app.rc3\" }\r\n#ifndef APSTUDIO_INVOKED\r\n#include \"RES\\\\App.RC2\"\r\n#endif\r\n",
+                  "STRINGTABLE { IDS_SAVED \"Saved\" }\r\n", false, "IDS_SAVED", "res\\app.rc2, line 1"},
+        TUsesCase{"the .rc2 named through a folder that is not there",
+                  "#ifndef APSTUDIO_INVOKED\r\n#include \"gone\\\\..\\\\res\\\\app.rc2\"\r\n#endif\r\n",
+                  "STRINGTABLE { IDS_SAVED \"Saved\" }\r\n", false, "IDS_SAVED", "res\\app.rc2, line 1"},
         TUsesCase{"the script's blocks opened later",
                   "STRINGTABLE { IDS_READY \"Ready\" }\r\n#ifndef APSTUDIO_INVOKED\r\n#define IDS_LATE (IDS_READY + 1)\r\n#endif\r\n",
                   nullptr, false, "IDS_READY", "app.rc, line 3"}),

@@ -566,6 +566,7 @@ void TFormPromptValueTrackbar::StartPreview(std::function<void(TBitmap32& Source
     job->Compute = std::move(Compute);
     TBitmap32* source = FSourceBuffer;
     FWorker = QtConcurrent::run(PictureWorkers(), [this, job, source] {
+        YieldToTheWindow();
         CurrentJob = job;
         try {
             job->Compute(*source, job->Preview);

@@ -41,6 +41,43 @@ QString LiteralFileName(QString Body)
     return Body;
 }
 
+// The entries of a folder named Part: its own case when an entry has it, else the first in any case (an
+// empty name for none).
+using TEntryLookup = std::function<QString(const QString& Folder, const QString& Part)>;
+
+QString EntryOnDisk(const QString& Folder, const QString& Part)
+{
+    if (QFileInfo::exists(Folder + QLatin1Char('/') + Part)) return Part;
+    for (const QString& entry : QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (entry.compare(Part, Qt::CaseInsensitive) == 0) return entry;
+    return {};
+}
+
+QString FindProjectFile(const QString& Folder, const QString& Name, const TEntryLookup& Entry, bool ExactFirst)
+{
+    QString name = Name.trimmed();
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty() || name.contains(QChar(0)) || name.startsWith(QLatin1Char('/')) ||
+        (name.size() >= 2 && name.at(1) == QLatin1Char(':')))
+        return {};
+    if (ExactFirst) {
+        const QString exact = QDir::cleanPath(Folder + QLatin1Char('/') + name);
+        if (QFileInfo(exact).isFile()) return exact;
+    }
+    QString current = QDir::cleanPath(Folder);
+    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            current = QDir::cleanPath(current + QStringLiteral("/.."));
+            continue;
+        }
+        const QString match = Entry(current, part);
+        if (match.isEmpty()) return {};
+        current += QLatin1Char('/') + match;
+    }
+    return QFileInfo(current).isFile() ? QDir::cleanPath(current) : QString();
+}
+
 class TProjectScan {
 public:
     TProjectScan(const TRCScriptSource& Source) : FSource(Source), FFolder(QFileInfo(Source.ScriptFile).absolutePath())
@@ -89,11 +126,16 @@ public:
         }
     }
 
+    // As RCFindProjectFile, with each folder listed once: a script's thousands of literals that name no
+    // file are each looked up in the same folders.
     QString Find(const QString& Name, const QString& From) const
     {
+        const TEntryLookup entry = [this](const QString& Folder, const QString& Part) { return ListedEntry(Folder, Part); };
+        // A name that climbs out of a folder that is not there still names the file its cleaned path does.
+        const bool exactFirst = Name.contains(QLatin1String(".."));
         if (!From.isEmpty())
-            if (const QString found = RCFindProjectFile(From, Name); !found.isEmpty()) return found;
-        return RCFindProjectFile(FFolder, Name);
+            if (const QString found = FindProjectFile(From, Name, entry, exactFirst); !found.isEmpty()) return found;
+        return FindProjectFile(FFolder, Name, entry, exactFirst);
     }
 
     const QString& Folder() const { return FFolder; }
@@ -101,7 +143,28 @@ public:
     const QStringList& Files() const { return FFiles; }
 
 private:
+    struct TListing {
+        QSet<QString> Names;
+        QHash<QString, QString> Folded; // lower case -> the first entry of that name in any case
+    };
+    QString ListedEntry(const QString& Folder, const QString& Part) const
+    {
+        auto found = FListings.find(Folder);
+        if (found == FListings.end()) {
+            TListing listing;
+            for (const QString& entry : QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+                listing.Names.insert(entry);
+                const QString folded = entry.toLower();
+                if (!listing.Folded.contains(folded)) listing.Folded.insert(folded, entry);
+            }
+            found = FListings.insert(Folder, std::move(listing));
+        }
+        if (found->Names.contains(Part)) return Part;
+        return found->Folded.value(Part.toLower());
+    }
+
     const TRCScriptSource& FSource;
+    mutable QHash<QString, TListing> FListings;
     QString FFolder, FRoot;
     QSet<QString> FSeen;
     QStringList FFiles, FPending, FTextFiles;
@@ -188,37 +251,7 @@ void ScanNameUses(const QString& Text, bool BlocksOnly, const std::function<void
 
 } // namespace
 
-QString RCFindProjectFile(const QString& Folder, const QString& Name)
-{
-    QString name = Name.trimmed();
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (name.isEmpty() || name.contains(QChar(0)) || name.startsWith(QLatin1Char('/')) ||
-        (name.size() >= 2 && name.at(1) == QLatin1Char(':')))
-        return {};
-    const QString exact = QDir::cleanPath(Folder + QLatin1Char('/') + name);
-    if (QFileInfo(exact).isFile()) return exact;
-    QString current = QDir::cleanPath(Folder);
-    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".")) continue;
-        if (part == QLatin1String("..")) {
-            current = QDir::cleanPath(current + QStringLiteral("/.."));
-            continue;
-        }
-        if (QFileInfo::exists(current + QLatin1Char('/') + part)) {
-            current += QLatin1Char('/') + part;
-            continue;
-        }
-        QString match;
-        for (const QString& entry : QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            if (entry.compare(part, Qt::CaseInsensitive) == 0) {
-                match = entry;
-                break;
-            }
-        if (match.isEmpty()) return {};
-        current += QLatin1Char('/') + match;
-    }
-    return QFileInfo(current).isFile() ? QDir::cleanPath(current) : QString();
-}
+QString RCFindProjectFile(const QString& Folder, const QString& Name) { return FindProjectFile(Folder, Name, EntryOnDisk, true); }
 
 QStringList RCProjectFiles(TCustomResourceModule* Module, const TRCScriptSource& Source)
 {
