@@ -348,8 +348,9 @@ bool TCustomBitmapResourceItem::TakeBackBytes(QByteArray Bytes)
 }
 
 namespace {
-// The largest picture whose pixels are compared with those read at a change.
+// The largest picture whose pixels, and the most bytes held, compared with those read at a change.
 constexpr int64_t ComparedPixels = int64_t(1) << 20;
+constexpr qsizetype ComparedBytes = qsizetype(64) << 20;
 
 bool SamePixels(const TBitmap& A, const TBitmap& B)
 {
@@ -374,7 +375,8 @@ bool TCustomBitmapResourceItem::ContentIs(const QByteArray& Bytes)
     if (Bytes.isEmpty() || DataRowsCopyUnderWay()) return false;
     if (!FData.isEmpty())
         return FData.size() == Bytes.size() &&
-               (FData.constData() == Bytes.constData() || std::memcmp(FData.constData(), Bytes.constData(), size_t(Bytes.size())) == 0);
+               (FData.constData() == Bytes.constData() ||
+                (Bytes.size() <= ComparedBytes && std::memcmp(FData.constData(), Bytes.constData(), size_t(Bytes.size())) == 0));
     if (FBitmap->Empty() || int64_t(FBitmap->Width()) * FBitmap->Height() > ComparedPixels) return false;
     const TResourceItemPtr other = ClassType()->Create(TResourceIdent());
     auto& read = static_cast<TCustomBitmapResourceItem&>(*other);
