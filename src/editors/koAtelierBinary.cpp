@@ -220,7 +220,10 @@ void TFrameAtelierBinary::SaveData(const TElementSymbols* Bound)
         ResourceItem()->LoadFromStream(*FData, FData->Size());
         if (checked) asTyped = ResourceItem()->DataBytes();
     }
-    const bool changedFurther = checked && ResourceItem()->DataBytes() != asTyped;
+    // Typed back to what was read, the item holds the bytes read again: the view shows them where they
+    // differ from the bytes typed (the same content written otherwise).
+    const bool typedBack = !ResourceItem()->Modified();
+    const bool changedFurther = (checked && ResourceItem()->DataBytes() != asTyped) || typedBack;
     QSet<int32_t> inUse;
     for (TResourceIdentifierCounter kind : {ricItem, ricCommand, ricControl, ricSymEdit})
         ResourceItem()->AddIdentifierValuesInUse(kind, inUse);
@@ -231,9 +234,10 @@ void TFrameAtelierBinary::SaveData(const TElementSymbols* Bound)
     // What the user typed is what the resource holds, also where its kind would write it otherwise (a
     // dialog template read as DIALOG is written as DIALOGEX).
     if (changedFurther) {
-        QTimer::singleShot(0, this, [this] {
-            if (ResourceItem()) LoadData();
-        });
+        if (ResourceItem()->DataBytes() != typed)
+            QTimer::singleShot(0, this, [this] {
+                if (ResourceItem()) LoadData();
+            });
     } else {
         ResourceItem()->KeepLoadedData(typed);
     }

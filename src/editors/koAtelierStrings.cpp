@@ -494,7 +494,7 @@ QByteArray StringsContent(TCustomResourceItem& Item)
 
 } // namespace
 
-TFrameAtelierStrings::TFrameAtelierStrings(QWidget* Parent) : TCustomResourceItemEditor(Parent), FClean(&StringsContent)
+TFrameAtelierStrings::TFrameAtelierStrings(QWidget* Parent) : TCustomResourceItemEditor(Parent)
 {
     setObjectName(QStringLiteral("FrameAtelierStrings"));
     resize(320, 240);
@@ -667,7 +667,6 @@ void TFrameAtelierStrings::SetResourceItem(TCustomResourceItem* Item)
         FResourceItem->Unsubscribe(this);
     }
     TCustomResourceItemEditor::SetResourceItem(Item);
-    FClean.Open(GetResourceItem());
     ResetUndo();
     LoadStrings();
 }
@@ -693,7 +692,6 @@ void TFrameAtelierStrings::Navigate(const IResourceMessagePtr& Target)
 void TFrameAtelierStrings::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
-    FClean.Notification(Item, Notification);
     if (Notification == rnUnsubscribe && !FResourceItem) Clear();
     if (Item && Item == FResourceItem && Item->Module() && !FRestoring) {
         if (Notification == rnChanging) FMadeSymbols.StepStarts(Item->Module());

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "EditorMadeSymbols.h"
-#include "shell/ItemCleanPoint.h"
 #include "shell/koAtelier.h"
 #include "shell/PendingEdits.h"
 #include "shell/koListView.h"
@@ -196,7 +195,6 @@ private:
     // The string Ins added, until its first edit ends: Esc then takes it away again.
     TResourceStringsString* FInserted = nullptr;
     ITextEditorDialogs* FTextEditorDialogs = nullptr;
-    TItemCleanWatch FClean;
     std::unique_ptr<TCustomUndoManager> FUndoManager;
     std::unique_ptr<TLinkedItemsState> FLinked;
     // The content the last step left; a command that leaves it as it was records nothing.

@@ -167,15 +167,12 @@ void TFrameAtelierText::SetResourceItem(TCustomResourceItem* Item)
 {
     if (FResourceItem && Item != FResourceItem) FResourceItem->Unsubscribe(this);
     TCustomResourceItemEditor::SetResourceItem(Item);
-    FClean.Open(FResourceItem);
     LoadText();
 }
 
 void TFrameAtelierText::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
-    // The text typed is looked at once the item holds its bytes.
-    if (!(FSaving && Notification == rnChanged)) FClean.Notification(Item, Notification);
     if (Notification == rnChanged && Item && Item == FResourceItem && !FSaving && FUpdateLockCount == 0) LoadText();
 }
 
@@ -280,11 +277,11 @@ void TFrameAtelierText::SaveText()
     data.WriteBytes(bytes);
     data.SetPosition(0);
     FResourceItem->LoadFromStream(data, data.Size());
-    // The resource holds the bytes written, also where its kind would encode them otherwise.
-    FResourceItem->KeepLoadedData(bytes);
+    // The resource holds the bytes written, also where its kind would encode them otherwise; typed back
+    // to what was read, it holds the bytes read again.
+    if (FResourceItem->Modified()) FResourceItem->KeepLoadedData(bytes);
     FLayout = layout;
     FLines = lines;
-    FClean.Check();
 }
 
 bool TFrameAtelierText::eventFilter(QObject* Watched, QEvent* Event)

@@ -2,7 +2,6 @@
 // after every change in the encoding, byte-order mark and line ends it was read with.
 #pragma once
 
-#include "shell/ItemCleanPoint.h"
 #include "shell/koAtelier.h"
 #include "views/koResourceViewText.h"
 
@@ -71,8 +70,6 @@ private:
     QString FLineBreak;
     bool FSaving = false;
     int FUpdateLockCount = 0;
-    // The text typed back to what was read or saved leaves the item unmarked.
-    TItemCleanWatch FClean{&ItemDataContent};
 };
 
 class TTextResourceItemEditorFactory {

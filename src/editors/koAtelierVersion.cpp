@@ -427,31 +427,6 @@ private:
     TFrameAtelierVersion* FFrame;
 };
 
-namespace {
-
-// What a save writes of the version: its fixed fields, its strings by translation in list order (the
-// order the tables keep) and its translations.
-QByteArray VersionContent(TCustomResourceItem& Item)
-{
-    const auto& version = static_cast<TVersionResourceItem&>(Item);
-    QByteArray content;
-    QDataStream stream(&content, QIODevice::WriteOnly);
-    const VS_FIXEDFILEINFO& info = version.FileInfo();
-    for (uint32_t field : {info.dwSignature, info.dwStrucVersion, info.dwFileVersionMS, info.dwFileVersionLS,
-                           info.dwProductVersionMS, info.dwProductVersionLS, info.dwFileFlagsMask, info.dwFileFlags,
-                           info.dwFileOS, info.dwFileType, info.dwFileSubtype, info.dwFileDateMS, info.dwFileDateLS})
-        stream << field;
-    const TVersionInfoStringList* strings = version.Strings();
-    for (int i = 0; i < strings->Count(); ++i)
-        stream << strings->Items(i)->Translation() << strings->Items(i)->Key() << strings->Items(i)->Value();
-    const TVersionInfoTranslationList* translations = version.Translations();
-    stream << translations->Count();
-    for (int i = 0; i < translations->Count(); ++i) stream << translations->Items(i);
-    return content;
-}
-
-} // namespace
-
 // What the editor edits is the state of a step: the fixed fields it sets, the strings and the
 // translations (taken as they stand: writing the item's data would settle its translations first).
 class TVersionEditorUndoProvider : public IUndoProvider {
@@ -527,7 +502,7 @@ private:
     TLinkedItemsState FLinked;
 };
 
-TFrameAtelierVersion::TFrameAtelierVersion(QWidget* Parent) : TCustomResourceItemEditor(Parent), FClean(&VersionContent)
+TFrameAtelierVersion::TFrameAtelierVersion(QWidget* Parent) : TCustomResourceItemEditor(Parent)
 {
     setObjectName(QStringLiteral("FrameAtelierVersion"));
     resize(480, 360);
@@ -650,7 +625,6 @@ void TFrameAtelierVersion::ResetUndo()
     // The steps stay with the item: another editor of it shown in between takes none of them away.
     auto* item = qobject_cast<TVersionResourceItem*>(FResourceItem);
     const std::shared_ptr<TItemEditorSession> session = ItemEditorSession(item, QStringLiteral("version"));
-    FClean.Open(item, session->Clean);
     FUndoManager = session->Undo;
     FUndoProvider = std::make_shared<TVersionEditorUndoProvider>(this);
     FUndoManager->RegisterUndoProvider(FUndoProvider);
@@ -752,12 +726,6 @@ void TFrameAtelierVersion::ResourceItemNotification(TCustomResourceItem* Item, T
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
     const bool restoring = FRestoring;
-    {
-        // The item given back what was read (a value typed back, an undo to there) is no step of its own.
-        FRestoring = true;
-        TFinally restored([this, restoring] { FRestoring = restoring; });
-        FClean.Notification(Item, Notification);
-    }
     if (Notification != rnChanged || !Item || Item != FResourceItem) return;
     if (!restoring && FUndoManager) {
         FUndoManager->CommitState(FEditName.isEmpty() ? QStringLiteral("version information changed") : FEditName);
@@ -995,8 +963,10 @@ void TFrameAtelierVersion::ValueListEditorStringsStringsChange()
     if (at == SIZE_MAX) at = entries.size();
     std::vector<TEntry> rows;
     for (int row = 0; row < ValueListEditorStrings->RowCount(); ++row) {
-        const QString key = ValueListEditorStrings->Key(row);
-        if (!key.isEmpty()) rows.push_back({key, ValueListEditorStrings->ValueAt(row), FTranslation});
+        const QString key = ValueListEditorStrings->Key(row), value = ValueListEditorStrings->ValueAt(row);
+        // A value typed before its name is kept without one: a save stops on it and names it, rather
+        // than dropping it. A row with neither is no string yet.
+        if (!key.isEmpty() || !value.isEmpty()) rows.push_back({key, value, FTranslation});
     }
     entries.insert(entries.begin() + ptrdiff_t(at), rows.begin(), rows.end());
     strings->Clear();

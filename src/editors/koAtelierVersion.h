@@ -2,7 +2,6 @@
 // translation at a time, each edit written into the item at once.
 #pragma once
 
-#include "shell/ItemCleanPoint.h"
 #include "shell/PendingEdits.h"
 #include "shell/koAtelier.h"
 
@@ -164,7 +163,6 @@ private:
     QString FEditName; // the next step's name
     std::shared_ptr<TCustomUndoManager> FUndoManager;
     std::shared_ptr<TVersionEditorUndoProvider> FUndoProvider;
-    TItemCleanWatch FClean;
 };
 
 class TVersionResourceItemEditorFactory {

@@ -347,6 +347,50 @@ bool TCustomBitmapResourceItem::TakeBackBytes(QByteArray Bytes)
     return true;
 }
 
+namespace {
+// The largest picture whose pixels, and the most bytes held, compared with those read at a change.
+constexpr int64_t ComparedPixels = int64_t(1) << 20;
+constexpr qsizetype ComparedBytes = qsizetype(64) << 20;
+
+bool SamePixels(const TBitmap& A, const TBitmap& B)
+{
+    if (A.Width() != B.Width() || A.Height() != B.Height() || A.PixelFormat() != B.PixelFormat()) return false;
+    if (A.BitCount() <= 8 && A.Palette() != B.Palette()) return false;
+    const size_t bits = size_t(A.Width()) * size_t(A.BitCount());
+    const size_t whole = bits / 8, rest = bits % 8;
+    for (int y = 0; y < A.Height(); ++y) {
+        const uint8_t* a = A.ScanLine(y);
+        const uint8_t* b = B.ScanLine(y);
+        if (std::memcmp(a, b, whole) != 0) return false;
+        // Only the bits of pixels: the padding of a row is no content.
+        if (rest && ((a[whole] ^ b[whole]) & uint8_t(0xFF << (8 - rest))) != 0) return false;
+    }
+    return true;
+}
+} // namespace
+
+bool TCustomBitmapResourceItem::ContentIs(const QByteArray& Bytes)
+{
+    // Rows on their way into a copy of the bytes: the bytes held are not yet all the item holds.
+    if (Bytes.isEmpty() || DataRowsCopyUnderWay()) return false;
+    if (!FData.isEmpty())
+        return FData.size() == Bytes.size() &&
+               (FData.constData() == Bytes.constData() ||
+                (Bytes.size() <= ComparedBytes && std::memcmp(FData.constData(), Bytes.constData(), size_t(Bytes.size())) == 0));
+    if (FBitmap->Empty() || int64_t(FBitmap->Width()) * FBitmap->Height() > ComparedPixels) return false;
+    const TResourceItemPtr other = ClassType()->Create(TResourceIdent());
+    auto& read = static_cast<TCustomBitmapResourceItem&>(*other);
+    TBytesStream stream(Bytes);
+    read.LoadFromStream(stream, stream.Size());
+    if (int64_t(read.FHeaderWidth) * read.FHeaderHeight > ComparedPixels) return false;
+    return SamePixels(*FBitmap, read.Bitmap());
+}
+
+void TCustomBitmapResourceItem::TakeBackContent(const QByteArray& Bytes)
+{
+    if (!TakeBackBytes(Bytes)) TCustomGraphicResourceItem::TakeBackContent(Bytes);
+}
+
 void TCustomBitmapResourceItem::Decoded(TBitmap&& Picture) const
 {
     *FBitmap = std::move(Picture);

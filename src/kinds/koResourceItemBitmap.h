@@ -53,6 +53,9 @@ public:
     void LoadFromFileStream(TStream& Stream) override;
     void SaveToFileStream(TStream& Stream) override;
     void InitializeNewItem() override;
+    // The bytes held, else the pixels, size, depth and palette the bytes decode to (a picture small enough
+    // to compare at each change: a big one edited in the bitmap editor is judged there, by its rows).
+    bool ContentIs(const QByteArray& Bytes) override;
 
     // Decodes RT_BITMAP data (Size bytes from the stream's position) into Bitmap.
     static void LoadBitmapResource(TBitmap& Bitmap, TStream& Stream, int64_t Size);
@@ -100,6 +103,8 @@ protected:
     TColorDepth GetColorDepth() const override;
     int GetSize() const override;
 
+    // Back at the bytes read: they are held again (run-length encoding and all), the pixels kept decoded.
+    void TakeBackContent(const QByteArray& Bytes) override;
     // The bytes as read (FData) as a bitmap file in parts; the kinds differ in what the bytes hold.
     virtual TBitmapFileParts DataAsFileParts() const;
     // The same joined (a copy).

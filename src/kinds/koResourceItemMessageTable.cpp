@@ -193,6 +193,13 @@ void TMessageTableResourceItem::SaveToStream(TStream& Stream)
     Stream.WriteBytes(out.ToByteArray());
 }
 
+bool TMessageTableResourceItem::ContentIs(const QByteArray& Bytes)
+{
+    TMemoryStream written;
+    SaveToStream(written);
+    return written.ToByteArray() == Bytes;
+}
+
 void TMessageTableResourceItem::AssignChildItemIdentifier(int ID, const QByteArray& Identifier)
 {
     inherited::AssignChildItemIdentifier(ID, Identifier);

@@ -30,6 +30,8 @@ public:
     // Consecutive IDs share a block. A block is UTF-16 when one of its messages was read from a UTF-16
     // block or does not survive the language's code page, else ANSI. No messages: a block count of 0.
     void SaveToStream(TStream& Stream) override;
+    // The messages as a save writes them (IDs, texts and the form of each block).
+    bool ContentIs(const QByteArray& Bytes) override;
     void AssignChildItemIdentifier(int ID, const QByteArray& Identifier) override;
 
 private:

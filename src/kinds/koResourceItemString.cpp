@@ -457,6 +457,38 @@ void TStringListResourceItem::AfterLoad()
     FBlocksAsRead = true;
 }
 
+namespace {
+
+QByteArray StringTableContent(const TResourceStrings& Strings)
+{
+    std::vector<const TResourceStringsString*> ordered;
+    ordered.reserve(size_t(Strings.Count()));
+    for (int i = 0; i < Strings.Count(); ++i) ordered.push_back(Strings.Items(i));
+    std::sort(ordered.begin(), ordered.end(),
+              [](const TResourceStringsString* A, const TResourceStringsString* B) { return A->IDValue() < B->IDValue(); });
+    TMemoryStream content;
+    // Not null for a table without strings.
+    content.WriteDWord(uint32_t(ordered.size()));
+    for (const TResourceStringsString* string : ordered) {
+        const QString symbol = string->ID()->Symbol() ? string->ID()->Identifier() : QString();
+        content.WriteDWord(string->IDValue());
+        for (const QString& text : {symbol, string->Value()}) {
+            content.WriteDWord(uint32_t(text.size()));
+            content.WriteBuffer(text.constData(), text.size() * int64_t(sizeof(QChar)));
+        }
+    }
+    return content.ToByteArray();
+}
+
+} // namespace
+
+bool TStringListResourceItem::ContentIs(const QByteArray& Bytes) { return StringTableContent(*Strings()) == Bytes; }
+
+QByteArray TStringListResourceItem::ContentAsRead() const
+{
+    return FBlocksAsRead && !FBlockHeaders.empty() ? StringTableContent(*Strings()) : QByteArray();
+}
+
 void TStringListResourceItem::DropLoadedData()
 {
     FBlocksAsRead = false;

@@ -142,9 +142,17 @@ public:
     // The block names in the order the module's file held them (the order compilers made them in).
     const std::vector<uint16_t>& BlockReadOrder() const { return FBlockReadOrder; }
 
+    // The strings by ID in ID order, each with the symbol that names it: how a table was read does not
+    // depend on the order its strings were added in.
+    bool ContentIs(const QByteArray& Bytes) override;
+
 protected:
     QString GetFriendlyName() const override;
     void DropLoadedData() override;
+    // While the blocks as read stand for the table: its strings (ContentIs's form).
+    QByteArray ContentAsRead() const override;
+    // The strings are those read: the blocks as read are written again.
+    void TakeBackContent(const QByteArray&) override { FBlocksAsRead = !FBlockHeaders.empty(); }
 
 private:
     friend class TStringListBlockResourceItem;

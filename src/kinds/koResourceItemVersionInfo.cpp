@@ -620,6 +620,8 @@ void TVersionResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
             return true;
         });
     }
+    FTranslationsLoaded.clear();
+    for (int i = 0; i < FTranslations->Count(); ++i) FTranslationsLoaded.push_back(FTranslations->Items(i));
     uint32_t previous = 0;
     for (int i = 0; i < FStrings->Count(); ++i) {
         const uint32_t translation = FStrings->Items(i)->Translation();
@@ -724,6 +726,58 @@ void TVersionResourceItem::SaveToStream(TStream& Stream)
     QByteArray bytes;
     TVersionInfoWriter::Write(this, bytes);
     Stream.WriteBytes(bytes);
+}
+
+namespace {
+
+// What a version item holds as the user edits it, in a form two items compare by.
+QByteArray VersionContent(const TVersionResourceItem& Item)
+{
+    TMemoryStream content;
+    const VS_FIXEDFILEINFO& info = Item.FileInfo();
+    for (uint32_t field : {info.dwSignature, info.dwStrucVersion, info.dwFileVersionMS, info.dwFileVersionLS,
+                           info.dwProductVersionMS, info.dwProductVersionLS, info.dwFileFlagsMask, info.dwFileFlags,
+                           info.dwFileOS, info.dwFileType, info.dwFileSubtype, info.dwFileDateMS, info.dwFileDateLS})
+        content.WriteDWord(field);
+    const auto text = [&content](const QString& Text) {
+        content.WriteDWord(uint32_t(Text.size()));
+        content.WriteBuffer(Text.constData(), Text.size() * int64_t(sizeof(QChar)));
+    };
+    for (const std::vector<const TVersionInfoString*>& table : Item.StringTables()) {
+        content.WriteDWord(uint32_t(table.size()));
+        for (const TVersionInfoString* string : table) {
+            content.WriteDWord(string->Translation());
+            text(string->Key());
+            text(string->Value());
+        }
+    }
+    content.WriteDWord(uint32_t(Item.Translations()->Count()));
+    for (int i = 0; i < Item.Translations()->Count(); ++i) content.WriteDWord(Item.Translations()->Items(i));
+    return content.ToByteArray();
+}
+
+} // namespace
+
+bool TVersionResourceItem::ContentIs(const QByteArray& Bytes)
+{
+    Decode();
+    const TResourceItemPtr other = ClassType()->Create(TResourceIdent());
+    auto& read = static_cast<TVersionResourceItem&>(*other);
+    // The warnings of these bytes were told when they were read.
+    read.FMissingTranslationsTold = FMissingTranslationsTold;
+    TBytesStream stream(Bytes);
+    read.LoadFromStream(stream, stream.Size());
+    return FTranslationsLoaded == read.FTranslationsLoaded && VersionContent(*this) == VersionContent(read);
+}
+
+QString TVersionResourceItem::IncompleteElement() const
+{
+    for (int i = 0; i < FStrings->Count(); ++i) {
+        const TVersionInfoString* string = FStrings->Items(i);
+        if (string->Key().isEmpty())
+            return QStringLiteral("a value of the table %1 (\"%2\") has no name").arg(TableKey(string->Translation()), string->Value());
+    }
+    return {};
 }
 
 QString VersionToStr(uint64_t Version, QChar Separator)

@@ -204,6 +204,16 @@ public:
     void InitializeNewItem() override;
     void LoadFromStream(TStream& Stream, int64_t Size) override;
     void SaveToStream(TStream& Stream) override;
+    // The fixed information, every string of every translation (tables in the order a save writes them)
+    // and the translations.
+    bool ContentIs(const QByteArray& Bytes) override;
+    // A string whose key is empty: no reader finds its value again.
+    QString IncompleteElement() const override;
+
+protected:
+    // ContentIs found the content read: the strings keep the order the editor gave them, which a save
+    // of the bytes read does not show.
+    void TakeBackContent(const QByteArray&) override {}
 
 private:
     void ReadStringFileInfo(const TBinaryReader& Data, const TVersionBlock& Block);
@@ -223,6 +233,9 @@ private:
     bool FMatchingTranslations = false;
     // The missing translations already told in the Messages pane.
     QSet<uint32_t> FMissingTranslationsTold;
+    // The translations the bytes last loaded held, before a load or a save added those of the strings:
+    // bytes typed with another translation are another content, though a save writes the strings' one.
+    std::vector<uint32_t> FTranslationsLoaded;
 };
 
 // Display names of the values of a fixed file information field; the first name stands for First,

@@ -713,6 +713,8 @@ void TCustomResourceItem::NoteReadState(bool Starting)
         if (item->FModified || item->FLockUpdate > 0) continue;
         if (item->FHasLoadedData)
             item->FReadState = {true, item->FLoadedData, item->HeaderFingerprint()};
+        else if (QByteArray form = item->ContentAsRead(); !form.isNull())
+            item->FReadState = {true, std::move(form), item->HeaderFingerprint(), false, true};
         else if (Starting)
             item->FReadState = {};
         item->FReadState.ParentUnmarked = item->FParent && !item->FParent->FModified;
@@ -732,7 +734,7 @@ bool TCustomResourceItem::TakeBackReadState()
     } catch (...) {
         return false; // what cannot be compared or given back stays a change
     }
-    KeepLoadedData(state.Bytes);
+    if (!state.OwnForm) KeepLoadedData(state.Bytes);
     FModified = false;
     return true;
 }

@@ -501,6 +501,10 @@ protected:
     // Gives the item the content of Bytes (ContentIs said it holds it already), so that what it holds
     // and the bytes it keeps agree; runs locked. The base loads them.
     virtual void TakeBackContent(const QByteArray& Bytes);
+    // Where the item keeps no data bytes but keeps what it was read from elsewhere (a string table its
+    // blocks): its content as read, in a form of its own that its ContentIs and TakeBackContent take; null
+    // when it holds nothing as read. The read state takes it as a change of the unmarked item starts.
+    virtual QByteArray ContentAsRead() const { return {}; }
     // Puts decoding off again: an item that Decode decoded lets go of what it decoded (LetGo frees it,
     // unheard by anyone) and decodes its kept bytes again when next needed, as a reader left it. Only an
     // unchanged item that keeps its bytes, in no batch and with no subscriber; false when it is not.
@@ -549,6 +553,8 @@ private:
         QByteArray Header;
         // The parent was unmarked as the change started.
         bool ParentUnmarked = false;
+        // Bytes is the kind's own form (ContentAsRead), not data bytes to keep.
+        bool OwnForm = false;
     };
     TReadState FReadState;
     QByteArray HeaderFingerprint() const;

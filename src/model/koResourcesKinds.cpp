@@ -1,5 +1,7 @@
 #include "koResourcesKinds.h"
 
+#include <cstring>
+
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
@@ -217,6 +219,15 @@ void TCustomResourceItemGeneric::SaveToStream(TStream& Stream)
     FData->SetPosition(0);
     Stream.CopyFrom(*FData, FData->Size());
     FData->SetPosition(0);
+}
+
+bool TCustomResourceItemGeneric::ContentIs(const QByteArray& Bytes)
+{
+    // What the item writes: kinds that hold more than the bytes (a toolbar's buttons) write it from that.
+    TMemoryStream written;
+    SaveToStream(written);
+    return written.Size() == Bytes.size() &&
+           (Bytes.isEmpty() || std::memcmp(written.Memory(), Bytes.constData(), size_t(Bytes.size())) == 0);
 }
 
 TResourceItemGeneric::TResourceItemGeneric(const TResourceIdent& AResName)

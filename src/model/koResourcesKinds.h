@@ -96,9 +96,13 @@ public:
     // A stream holding fewer than Size bytes raises the read error.
     void LoadFromStream(TStream& Stream, int64_t Size) override;
     void SaveToStream(TStream& Stream) override;
+    // The bytes the item writes: a text keeps its encoding and line ends in them.
+    bool ContentIs(const QByteArray& Bytes) override;
 
 protected:
     int GetSize() const override { return static_cast<int>(FData->Size()); }
+    // ContentIs found the bytes written the same: nothing to load again.
+    void TakeBackContent(const QByteArray&) override {}
 
 private:
     std::unique_ptr<TMemoryStream> FData;

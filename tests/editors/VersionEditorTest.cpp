@@ -377,7 +377,8 @@ TEST_F(VersionEditorStrings, KeyRenameRebuildsTheTranslation)
     EXPECT_EQ(Editor->TabSetTranslations->tabText(0), Item->Translations()->LanguageName(0));
 }
 
-// Keys stay unique; a key cleared drops its string, and rows are added and deleted from the keyboard.
+// Keys stay unique; a key cleared keeps its value as a string without a name, which the item names as
+// what keeps it from being written; rows are added and deleted from the keyboard.
 TEST_F(VersionEditorStrings, KeysAreUniqueAndRowsComeAndGo)
 {
     Open();
@@ -401,8 +402,11 @@ TEST_F(VersionEditorStrings, KeysAreUniqueAndRowsComeAndGo)
     QTest::keyClick(CellEditor(Grid(), 0, 1), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(GridText(), QStringList({"ProductName=Atelier", "FileVersion=1.0"}));
     ASSERT_TRUE(Grid()->SetEditText(0, 0, QString()));
-    EXPECT_EQ(StringsText(Item), QStringList({"04e40407 FileVersion=1.0", "04b00409 CompanyName=Company",
+    EXPECT_EQ(StringsText(Item), QStringList({"04e40407 =Atelier", "04e40407 FileVersion=1.0", "04b00409 CompanyName=Company",
                                               "04b00409 Comments=none"}));
+    EXPECT_EQ(Item->IncompleteElement().toLower(), QStringLiteral("a value of the table 040704e4 (\"atelier\") has no name"));
+    ASSERT_TRUE(Grid()->SetEditText(0, 0, QStringLiteral("ProductName")));
+    EXPECT_TRUE(Item->IncompleteElement().isEmpty());
 }
 
 TEST_F(VersionEditorStrings, TranslationsCannotBeAddedOrDeletedYet)

@@ -876,7 +876,9 @@ TEST_F(SaveKeepsData, AModuleWithNothingChangedIsNotWrittenAgainInterop)
                 TBytesStream stream(data);
                 item->LoadFromStream(stream, stream.Size());
             }
-            ASSERT_TRUE(Form->Dirty());
+            // The data as read again: the item and the window are unmarked.
+            EXPECT_FALSE(item->Modified());
+            EXPECT_FALSE(Form->Dirty());
         }
         if (*c.SaveAs) {
             ASSERT_TRUE(SaveAs(Path("module/") + c.SaveAs));
