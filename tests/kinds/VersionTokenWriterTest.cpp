@@ -140,6 +140,11 @@ std::vector<TCase> Cases()
     // A version of an #if branch: the branch the compile took.
     static const QByteArray branchVersion = QByteArray(plain).replace("FILEVERSION 1,0,0x0A,1\r\n", "#ifdef BETA\r\nFILEVERSION 2,0,0,0\r\n#else\r\nFILEVERSION 1,0,0x0A,1\r\n#endif\r\n");
     static const QByteArray branchVersionEdited = QByteArray(branchVersion).replace("1,0,0x0A,1", "1,0,0x0B,1");
+    static const QByteArray moved = QByteArray(Fixed) +
+                                    "BEGIN\r\n  BLOCK \"StringFileInfo\"\r\n  BEGIN\r\n    BLOCK \"040704B0\"\r\n    BEGIN\r\n"
+                                    "      VALUE \"CompanyName\", \"Firma\\0\"\r\n    END\r\n    BLOCK \"040904b0\"\r\n    BEGIN\r\n"
+                                    "      VALUE \"CompanyName\", \"Demo\\0\"\r\n      VALUE \"ProductName\", \"Demo App\\0\"\r\n    END\r\n  END\r\n"
+                                    "  BLOCK \"VarFileInfo\"\r\n  BEGIN\r\n    VALUE \"Translation\", 0x409, 1200, 0x407, 1200\r\n  END\r\nEND\r\n";
     static const QByteArray retranslated = QByteArray(plain).replace("040904b0", "040704B0");
     static const QByteArray flagsAndOSEdited = QByteArray(flagsAndOS).replace("FILEFLAGS 0x0L", "FILEFLAGS 0x2L");
     return {
@@ -211,6 +216,21 @@ std::vector<TCase> Cases()
              V->Strings()->Add(QStringLiteral("ProductName"), QStringLiteral("Demo App"), 0x407, 0x4B0);
          },
          retranslated.constData()},
+        // Tables in another order: the one moved before one it followed loses its lines, and gets lines
+        // spelled like its new neighbour's after that one.
+        {"TableMoved", germanBoth.constData(),
+         [](TVersionResourceItem* V) {
+             TUpdateGuard batch(V);
+             TVersionInfoStringList* strings = V->Strings();
+             std::vector<std::tuple<QString, QString, uint32_t>> german, english;
+             for (int i = 0; i < strings->Count(); ++i)
+                 (uint16_t(strings->Items(i)->Translation()) == 0x407 ? german : english)
+                     .emplace_back(strings->Items(i)->Key(), strings->Items(i)->Value(), strings->Items(i)->Translation());
+             strings->Clear();
+             for (const auto& list : {german, english})
+                 for (const auto& [key, value, table] : list) strings->Add(key, value, table);
+         },
+         moved.constData()},
         {"TableRemoved", germanBoth.constData(), RemoveTable("040704b0"), twoTranslations.constData()},
         {"TableAndTranslationRemoved", germanBoth.constData(),
          [](TVersionResourceItem* V) {
