@@ -419,9 +419,6 @@ public:
     // script; without SaveExternals no file is written.
     QString ItemStatement(TCustomResourceModule* Module, TCustomResourceItem* Item, bool Utf16, const QString& Path,
                           bool SaveExternals = true);
-    // Lets Source take the writers' text of the read items whose edits are written line by line (dialogs,
-    // menus, accelerators, versions) as each is first asked for, written as this writer writes them.
-    void TakeReadTexts(TCustomResourceModule* Module, TRCScriptSource& Source);
 
     // The stream, from its start, as the lines of an RC data block, each line prefixed by Margin.
     static void WriteData(TRCEncoder& Encoder, TStream& Source, const QString& Margin);

@@ -337,11 +337,8 @@ void LoadStatementPlaces(TCustomResourceModule* Module, const QString& ScriptFil
 {
     if (!Compiled) return;
     std::unique_ptr<TRCScriptSource> source = ReadRCScriptSource(Module, *Compiled, ScriptFileName, DefaultScriptLanguage);
-    if (source) {
-        TResourceModuleWriterRC().TakeReadTexts(Module, *source);
-        // The script's own encoding is what Save keeps and Save As offers first.
-        Module->SetEncoding(TResourceModuleWriterRC::ScriptEncoding(*source));
-    }
+    // The script's own encoding is what Save keeps and Save As offers first.
+    if (source) Module->SetEncoding(TResourceModuleWriterRC::ScriptEncoding(*source));
     Module->SetReadSource(std::move(source));
 }
 

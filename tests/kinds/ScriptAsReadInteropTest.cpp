@@ -327,15 +327,6 @@ std::function<void(TCustomResourceModule*)> RemoveAccelerator(uint16_t Table, in
     };
 }
 
-// An edit written by the line merge, as where the kind's token writer declines: the writer taken away first.
-std::function<void(TCustomResourceModule*)> ByLines(uint16_t Type, std::function<void(TCustomResourceModule*)> Edit)
-{
-    return [=](TCustomResourceModule* Module) {
-        UnregisterRCTokenWriter(Type);
-        Edit(Module);
-    };
-}
-
 // TEXTINCLUDE 1 naming another main header, as the save names one it adopts.
 std::function<void(TCustomResourceModule*)> MainHeaderNamed(const char* Name)
 {
@@ -506,6 +497,32 @@ std::function<void(TCustomResourceModule*)> AddTranslation(uint16_t Language, ui
     return [=](TCustomResourceModule* Module) {
         auto* version = qobject_cast<TVersionResourceItem*>(Find(Module, RT_VERSION, 1));
         ASSERT_TRUE(version);
+        version->Translations()->Add(Language, Charset);
+    };
+}
+
+std::function<void(TCustomResourceModule*)> ClearTranslations()
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* version = qobject_cast<TVersionResourceItem*>(Find(Module, RT_VERSION, 1));
+        ASSERT_TRUE(version);
+        version->Translations()->Clear();
+    };
+}
+
+// Every version string moved to another translation, and the translation listed with them.
+std::function<void(TCustomResourceModule*)> RetranslateVersionStrings(uint16_t Language, uint16_t Charset)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* version = qobject_cast<TVersionResourceItem*>(Find(Module, RT_VERSION, 1));
+        ASSERT_TRUE(version);
+        TUpdateGuard batch(version);
+        TVersionInfoStringList* strings = version->Strings();
+        std::vector<std::pair<QString, QString>> entries;
+        for (int i = 0; i < strings->Count(); ++i) entries.emplace_back(strings->Items(i)->Key(), strings->Items(i)->Value());
+        strings->Clear();
+        for (const auto& [key, value] : entries) strings->Add(key, value, Language, Charset);
+        version->Translations()->Clear();
         version->Translations()->Add(Language, Charset);
     };
 }
@@ -1039,6 +1056,24 @@ std::vector<TCase> Cases()
         {.Name = "WizardMenusVersionNumbers", .Form = "wizard-menus", .Script = "app.rc",
          .Edit = EditVersionNumbers(0x0001000000000002, 0x0002000000000000), .EditedKey = "#16/#1/0409", .EditedFile = "app.rc",
          .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "1\n PRODUCTVERSION 1,0,0,1", .Added = "2\n PRODUCTVERSION 2,0,0,0"},
+        // The only translation gone: the VarFileInfo block's lines; the only table given another language:
+        // its BLOCK's key and the Translation value's number.
+        {.Name = "WizardMenusLastTranslationRemoved", .Form = "wizard-menus", .Script = "app.rc", .Edit = ClearTranslations(),
+         .EditedKey = "#16/#1/0409", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
+         .Removed = "    BLOCK \"VarFileInfo\"\n    BEGIN\n        VALUE \"Translation\", 0x409, 1200\n    END\n", .Added = ""},
+        {.Name = "WizardMenusVersionTableRetranslated", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = RetranslateVersionStrings(0x407, 1200), .Builds = {&DefaultBuild, &DebugBuild},
+         .Intended = FileTexts({{"app.rc", "\"040904b0\"", "\"040704B0\""}, {"app.rc", "0x409, 1200", "0x407, 1200"}})},
+        // A fixed field in an #if branch: the branch the compile took. A script without VarFileInfo: the item
+        // lists the translation its strings use, which an edit writes as a block after StringFileInfo spelled
+        // as that one is, a first translation added listing it too.
+        {.Name = "VersionBranchesNumber", .Form = "version-branches", .Script = "app.rc",
+         .Edit = EditVersionNumbers(0x0001000000000002, 0x0001000000000001),
+         .Intended = FileTexts({{"app.rc", "FILEVERSION 1,0,0,1\r\n FILEOS 0x40004L", "FILEVERSION 1,0,0,2\r\n FILEOS 0x40004L"},
+                                {"app.rc", "    END\r\nEND", "    END\r\n    BLOCK \"VarFileInfo\"\r\n    BEGIN\r\n        VALUE \"Translation\", 0x0409, 1200\r\n    END\r\nEND"}})},
+        {.Name = "VersionBranchesTranslationAdded", .Form = "version-branches", .Script = "app.rc", .Edit = AddTranslation(0x407, 1200),
+         .EditedKey = "#16/#1/0409", .EditedFile = "app.rc", .Removed = "",
+         .Added = "    BLOCK \"VarFileInfo\"\r\n    BEGIN\r\n        VALUE \"Translation\", 0x0409, 1200, 0x0407, 1200\r\n    END\r\n"},
         {.Name = "WizardAcceleratorKey", .Form = "wizard-menus", .Script = "app.rc",
          .Edit = EditAcceleratorKey(102, 0, atVirtualKey | atCtrl | 'P'), .EditedKey = "#9/#102/0409", .EditedFile = "app.rc",
          .Removed = "O", .Added = "P"},
@@ -1047,30 +1082,29 @@ std::vector<TCase> Cases()
         {.Name = "WizardAcceleratorShiftAdded", .Form = "wizard-menus", .Script = "app.rc",
          .Edit = EditAcceleratorKey(102, 2, atVirtualKey | atAlt | atShift | 'X'), .EditedKey = "#9/#102/0409", .EditedFile = "app.rc",
          .Removed = "", .Added = ", SHIFT"},
-        // Written by the line merge: the writers' own comments ("// Ctrl+O") are no part of a line, so the
-        // lines that changed are found and only they change; a comment of the script stays beside its line,
-        // an added row gets none of the program's.
-        {.Name = "WizardAcceleratorKeyByLines", .Form = "wizard-menus", .Script = "app.rc",
-         .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(102, 0, atVirtualKey | atCtrl | 'P')), .EditedKey = "#9/#102/0409",
+        // Only the lines that changed change: a comment of the script stays beside its line, an added row
+        // gets none of the program's ("// Ctrl+O") and is laid out as the row beside it.
+        {.Name = "WizardAcceleratorKeyInPlace", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = EditAcceleratorKey(102, 0, atVirtualKey | atCtrl | 'P'), .EditedKey = "#9/#102/0409",
          .EditedFile = "app.rc", .FirstLine = 93, .LastLine = 93,
          .ChangedFrom = "\"O\",            IDM_FILE_OPEN,          VIRTKEY, CONTROL, NOINVERT\n",
          .ChangedTo = "\"P\",            IDM_FILE_OPEN,          VIRTKEY, CONTROL, NOINVERT\n"},
         // A changed line keeps the script's columns: a longer key takes up the blanks after it, the option
         // words keep their order and a new one follows them as the line separates them.
-        {.Name = "WizardAcceleratorLongerKeyByLines", .Form = "wizard-menus", .Script = "app.rc",
-         .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(102, 0, atVirtualKey | atCtrl | 0x72)), .EditedKey = "#9/#102/0409",
+        {.Name = "WizardAcceleratorLongerKeyInPlace", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = EditAcceleratorKey(102, 0, atVirtualKey | atCtrl | 0x72), .EditedKey = "#9/#102/0409",
          .EditedFile = "app.rc", .FirstLine = 93, .LastLine = 93,
          .ChangedFrom = "\"O\",            IDM_FILE_OPEN,          VIRTKEY, CONTROL, NOINVERT\n",
          .ChangedTo = "VK_F3,          IDM_FILE_OPEN,          VIRTKEY, CONTROL, NOINVERT\n"},
-        {.Name = "WizardAcceleratorShiftAddedByLines", .Form = "wizard-menus", .Script = "app.rc",
-         .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(102, 2, atVirtualKey | atAlt | atShift | 'X')), .EditedKey = "#9/#102/0409",
+        {.Name = "WizardAcceleratorShiftAddedInPlace", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = EditAcceleratorKey(102, 2, atVirtualKey | atAlt | atShift | 'X'), .EditedKey = "#9/#102/0409",
          .EditedFile = "app.rc", .FirstLine = 95, .LastLine = 95, .ChangedFrom = "VIRTKEY, ALT\n", .ChangedTo = "VIRTKEY, ALT, SHIFT\n"},
-        {.Name = "WizardAcceleratorAddedByLines", .Form = "wizard-menus", .Script = "app.rc",
-         .Edit = ByLines(RT_ACCELERATOR, AddAccelerator(102, FVIRTKEY | FCONTROL, 'S', 40004)), .EditedKey = "#9/#102/0409",
+        {.Name = "WizardAcceleratorAddedInPlace", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = AddAccelerator(102, FVIRTKEY | FCONTROL, 'S', 40004), .EditedKey = "#9/#102/0409",
          .EditedFile = "app.rc", .FirstLine = 95, .LastLine = 95, .ChangedFrom = "VIRTKEY, ALT\n",
-         .ChangedTo = "VIRTKEY, ALT\n    \"S\",                40004,                   CONTROL, VIRTKEY\n"},
-        {.Name = "WizardAcceleratorCommentedKeyByLines", .Form = "wizard-menus", .Script = "app.rc",
-         .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(102, 1, atVirtualKey | 0x7A)), .EditedKey = "#9/#102/0409",
+         .ChangedTo = "VIRTKEY, ALT\n    \"S\",            40004,                  VIRTKEY, CONTROL\n"},
+        {.Name = "WizardAcceleratorCommentedKeyInPlace", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = EditAcceleratorKey(102, 1, atVirtualKey | 0x7A), .EditedKey = "#9/#102/0409",
          .EditedFile = "app.rc", .FirstLine = 94, .LastLine = 94, .ChangedFrom = "VK_F12,         IDM_FILE_SAVEAS,        VIRTKEY     // save as",
          .ChangedTo = "VK_F11,         IDM_FILE_SAVEAS,        VIRTKEY     // save as"},
         // A script whose includes stand under #ifdef, with copies of statements in #if 0: each edit changes
@@ -1366,18 +1400,18 @@ std::vector<TCase> Cases()
                                 {"app.rc", "E&xit\",                   IDM_EXIT", "E&xit\",                   IDM_QUIT"},
                                 {"resource.h", "#define IDD_MAIN                        ", "#define IDD_MAIN_WINDOW                 "},
                                 {"resource.h", "#define IDM_EXIT                        ", "#define IDM_QUIT                        "}})},
-        // The line merge spells a virtual key as the script could compile it: this script includes no header
-        // that names the keys, so the key is a number.
-        {.Name = "NoLanguageAcceleratorKeyByLines", .Form = "no-language-menus", .Script = "app.rc",
-         .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(100, 0, atVirtualKey | atCtrl | 0x72)), .EditedKey = "#9/#100/0409",
+        // A virtual key is spelled as the script could compile it: this script includes no header that names
+        // the keys, so the key is a number, in the base of the table's number key.
+        {.Name = "NoLanguageAcceleratorKeyInPlace", .Form = "no-language-menus", .Script = "app.rc",
+         .Edit = EditAcceleratorKey(100, 0, atVirtualKey | atCtrl | 0x72), .EditedKey = "#9/#100/0409",
          .EditedFile = "app.rc", .FirstLine = 18, .LastLine = 18, .SavedText = "0x72,"},
-        // Lines the line merge finds: blanks inside a literal are its text, numbers compare by value; the line
-        // written keeps the script's spelling of its numbers, a changed number takes its base.
-        {.Name = "NoLanguageMenuHexLineByLines", .Form = "no-language-menus", .Script = "app.rc",
-         .Edit = ByLines(RT_MENU, EditMenuEntryText(100, {1}, "Save As")), .EditedKey = "#4/#100/0409", .NewText = "Save As",
+        // Blanks inside a literal are its text; the line written keeps the script's spelling of its numbers, a
+        // changed number takes its base.
+        {.Name = "NoLanguageMenuHexLineInPlace", .Form = "no-language-menus", .Script = "app.rc",
+         .Edit = EditMenuEntryText(100, {1}, "Save As"), .EditedKey = "#4/#100/0409", .NewText = "Save As",
          .EditedFile = "app.rc", .Removed = "\"Save  As\"", .Added = "\"Save As\""},
-        {.Name = "NoLanguageAcceleratorHexLineByLines", .Form = "no-language-menus", .Script = "app.rc",
-         .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(100, 1, atVirtualKey | 0x72)), .EditedKey = "#9/#100/0409",
+        {.Name = "NoLanguageAcceleratorHexLineInPlace", .Form = "no-language-menus", .Script = "app.rc",
+         .Edit = EditAcceleratorKey(100, 1, atVirtualKey | 0x72), .EditedKey = "#9/#100/0409",
          .EditedFile = "app.rc", .FirstLine = 19, .LastLine = 19, .ChangedFrom = "0x71, 0xCA, VIRTKEY",
          .ChangedTo = "0x72, 0xCA, VIRTKEY"},
         // A table read without entries: its first rows go before its END, one step in, in the program's columns;

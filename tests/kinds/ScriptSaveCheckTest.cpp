@@ -263,11 +263,10 @@ TEST_F(ScriptSaveCheck, HeaderAtASaveOfAStringEdit)
     }
 }
 
-// A module freed lets go of its symbols, which its items name: that is no edit. A module that took the
-// writers' text of a statement for each item the symbols' going touched would render every dialog and walk
-// every symbol each time, and tell editors of changes nobody made. As read, and after a save of an edit
-// (which writes the edited token alone), freeing it renders nothing and tells the dialog's subscriber no change.
-TEST_F(ScriptSaveCheck, FreeingTheModuleRendersNoStatementAndTellsNoChange)
+// A module freed lets go of its symbols, which its items name: that is no edit, and editors hear of no
+// change nobody made. As read, and after a save of an edit (which writes the edited token alone), freeing it
+// tells the dialog's subscriber no change, while an edit is heard.
+TEST_F(ScriptSaveCheck, FreeingTheModuleTellsNoChange)
 {
     class TChanges : public IResourceItemNotification {
     public:
@@ -296,28 +295,15 @@ TEST_F(ScriptSaveCheck, FreeingTheModuleRendersNoStatementAndTellsNoChange)
             expected.replace(QString::fromLatin1(step.From), QString::fromLatin1(step.To));
         }
         ASSERT_EQ(BytesOf(script), EncodedScript(expected, TForm::AnsiCRLF));
-        auto* source = dynamic_cast<TRCScriptSource*>(module->ReadSource());
-        ASSERT_TRUE(source && source->RenderStatement);
-        int renders = 0;
-        source->RenderStatement = [&renders, render = source->RenderStatement](TCustomResourceItem* Item, bool Utf16) {
-            ++renders;
-            return render(Item, Utf16);
-        };
         TDialogResourceItem* dialog = DialogOf(module.get(), 1001);
         ASSERT_TRUE(dialog && dialog->ID()->Symbol() && dialog->Items()->Items(0)->ID()->Symbol());
         TChanges changes;
         dialog->Subscribe(&changes);
-        // The probes see an edit: the dialog's statement is rendered unless taken before, and the change heard.
-        const TRCSourceStatement* statement = source->StatementOf(dialog);
-        ASSERT_TRUE(statement);
-        const bool taken = statement->ReadText.has_value();
+        // The probe sees an edit: the change is heard.
         dialog->SetCaption(QStringLiteral("Probe"));
-        EXPECT_EQ(renders, taken ? 0 : 1);
         EXPECT_GT(changes.Heard, 0);
-        renders = 0;
         changes.Heard = 0;
         module.reset();
-        EXPECT_EQ(renders, 0);
         EXPECT_EQ(changes.Heard, 0);
     }
 }

@@ -125,8 +125,19 @@ INSTANTIATE_TEST_SUITE_P(
               false},
         // A translation added: its pair joins the Translation value's tokens.
         TCase{"TranslationAddedWrittenByTokens", [](TVersionResourceItem* Version) { Version->Translations()->Add(0x407, 1200); }, false},
-        // The only translation removed: the Translation value would go whole, the statement is written whole.
-        TCase{"LastTranslationRemovedWrittenWhole", [](TVersionResourceItem* Version) { Version->Translations()->Clear(); }, true}),
+        // The only translation removed: the VarFileInfo block's lines go.
+        TCase{"LastTranslationRemovedWrittenByTokens", [](TVersionResourceItem* Version) { Version->Translations()->Clear(); }, false},
+        // The only table given another translation: its BLOCK's key.
+        TCase{"OnlyTableRetranslatedWrittenByTokens",
+              [](TVersionResourceItem* Version) {
+                  TUpdateGuard batch(Version);
+                  TVersionInfoStringList* strings = Version->Strings();
+                  std::vector<std::pair<QString, QString>> entries;
+                  for (int i = 0; i < strings->Count(); ++i) entries.emplace_back(strings->Items(i)->Key(), strings->Items(i)->Value());
+                  strings->Clear();
+                  for (const auto& [key, value] : entries) strings->Add(key, value, 0x407, 1200);
+              },
+              false}),
     [](const ::testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
 
 } // namespace script_save_question_test

@@ -130,6 +130,23 @@ std::vector<TCase> Cases()
                                                                "      VALUE \"CompanyName\", \"Firma\\0\"\r\n    END\r\n  END\r\n  BLOCK \"VarFileInfo\"");
     static const QByteArray germanOnly = QByteArray(plain).replace("0x409", "0x407");
     static const QByteArray germanBoth = QByteArray(german).replace("0x409, 1200", "0x409, 1200, 0x407, 1200");
+    static const QByteArray noVarFileInfo = With(QStringLiteral("  BLOCK \"VarFileInfo\"\r\n  BEGIN\r\n    VALUE \"Translation\", 0x409, 1200\r\n  END\r\n"),
+                                                 QString()).toLatin1();
+    static const QByteArray varFileInfoAdded = QByteArray(plain).replace("0x409, 1200", "0x0409, 1200, 0x0409, 1252");
+    // The wizard's form of one block: BEGIN on the BLOCK line.
+    static const QByteArray sameLine = QByteArray(noVarFileInfo).replace("\"StringFileInfo\"\r\n  BEGIN", "\"StringFileInfo\" BEGIN");
+    static const QByteArray sameLineAdded =
+        QByteArray(sameLine).replace("    END\r\n  END\r\nEND", "    END\r\n  END\r\n  BLOCK \"VarFileInfo\" BEGIN\r\n    VALUE \"Translation\", 0x0409, 1200, 0x0407, 1200\r\n  END\r\nEND");
+    // A version of an #if branch: the branch the compile took.
+    static const QByteArray branchVersion = QByteArray(plain).replace("FILEVERSION 1,0,0x0A,1\r\n", "#ifdef BETA\r\nFILEVERSION 2,0,0,0\r\n#else\r\nFILEVERSION 1,0,0x0A,1\r\n#endif\r\n");
+    static const QByteArray branchVersionEdited = QByteArray(branchVersion).replace("1,0,0x0A,1", "1,0,0x0B,1");
+    static const QByteArray moved = QByteArray(Fixed) +
+                                    "BEGIN\r\n  BLOCK \"StringFileInfo\"\r\n  BEGIN\r\n    BLOCK \"040704B0\"\r\n    BEGIN\r\n"
+                                    "      VALUE \"CompanyName\", \"Firma\\0\"\r\n    END\r\n    BLOCK \"040904b0\"\r\n    BEGIN\r\n"
+                                    "      VALUE \"CompanyName\", \"Demo\\0\"\r\n      VALUE \"ProductName\", \"Demo App\\0\"\r\n    END\r\n  END\r\n"
+                                    "  BLOCK \"VarFileInfo\"\r\n  BEGIN\r\n    VALUE \"Translation\", 0x409, 1200, 0x407, 1200\r\n  END\r\nEND\r\n";
+    static const QByteArray retranslated = QByteArray(plain).replace("040904b0", "040704B0");
+    static const QByteArray flagsAndOSEdited = QByteArray(flagsAndOS).replace("FILEFLAGS 0x0L", "FILEFLAGS 0x2L");
     return {
         // A literal's `\0` stays; characters that need it are escaped.
         {"StringKeepsNul", plain.constData(), String("CompanyName", "Acme \"Tools\""), company.constData()},
@@ -171,8 +188,11 @@ std::vector<TCase> Cases()
          flagsBoth.constData()},
         {"ConditionalFlagsOfThreeBranches", flagsThree.constData(),
          [](TVersionResourceItem* V) { V->SetFileFlags(TVersionInfoFileFlags{ffPreRelease}); }, flagsThreeBoth.constData()},
-        {"ConditionalFlagsBesideOtherValuesDecline", flagsAndOS.constData(),
-         [](TVersionResourceItem* V) { V->SetFileFlags(TVersionInfoFileFlags{ffPreRelease}); }, nullptr},
+        // A branch that says more than its flags, a version of a branch: the branch the compile took alone.
+        {"ConditionalFlagsBesideOtherValuesInTheBranchTaken", flagsAndOS.constData(),
+         [](TVersionResourceItem* V) { V->SetFileFlags(TVersionInfoFileFlags{ffPreRelease}); }, flagsAndOSEdited.constData()},
+        {"ConditionalVersionInTheBranchTaken", branchVersion.constData(), [](TVersionResourceItem* V) { V->SetFileVersion(0x00010000000B0001); },
+         branchVersionEdited.constData()},
         // A translation added or removed: its pair of numbers, spelled and separated as the first pair.
         {"TranslationAdded", plain.constData(), [](TVersionResourceItem* V) { V->Translations()->Add(0x407, 1200); },
          twoTranslations.constData()},
@@ -187,6 +207,30 @@ std::vector<TCase> Cases()
              V->Translations()->Add(0x407, 1200);
          },
          germanBoth.constData()},
+        // A table given another translation: its key alone, as the item names it (the translations follow the
+        // item's list).
+        {"TableRetranslated", plain.constData(),
+         [](TVersionResourceItem* V) {
+             RemoveTable("040904b0")(V);
+             AddTable(0x407, 0x4B0, "CompanyName", "Demo")(V);
+             V->Strings()->Add(QStringLiteral("ProductName"), QStringLiteral("Demo App"), 0x407, 0x4B0);
+         },
+         retranslated.constData()},
+        // Tables in another order: the one moved before one it followed loses its lines, and gets lines
+        // spelled like its new neighbour's after that one.
+        {"TableMoved", germanBoth.constData(),
+         [](TVersionResourceItem* V) {
+             TUpdateGuard batch(V);
+             TVersionInfoStringList* strings = V->Strings();
+             std::vector<std::tuple<QString, QString, uint32_t>> german, english;
+             for (int i = 0; i < strings->Count(); ++i)
+                 (uint16_t(strings->Items(i)->Translation()) == 0x407 ? german : english)
+                     .emplace_back(strings->Items(i)->Key(), strings->Items(i)->Value(), strings->Items(i)->Translation());
+             strings->Clear();
+             for (const auto& list : {german, english})
+                 for (const auto& [key, value, table] : list) strings->Add(key, value, table);
+         },
+         moved.constData()},
         {"TableRemoved", germanBoth.constData(), RemoveTable("040704b0"), twoTranslations.constData()},
         {"TableAndTranslationRemoved", germanBoth.constData(),
          [](TVersionResourceItem* V) {
@@ -194,8 +238,14 @@ std::vector<TCase> Cases()
              V->Translations()->Delete(1);
          },
          plain.constData()},
-        // The only translation gone: the Translation value itself would go, which is not written here.
-        {"LastTranslationRemovedDeclines", plain.constData(), [](TVersionResourceItem* V) { V->Translations()->Clear(); }, nullptr},
+        // The only translation gone: the VarFileInfo block goes with its value; one added where the script has
+        // none (whose strings' translation the item lists): a block after StringFileInfo spelled as that one is
+        // (BEGIN where it has it), its value as the tables' values.
+        {"LastTranslationRemoved", plain.constData(), [](TVersionResourceItem* V) { V->Translations()->Clear(); }, noVarFileInfo.constData()},
+        {"FirstTranslationAdded", noVarFileInfo.constData(), [](TVersionResourceItem* V) { V->Translations()->Add(0x409, 1252); },
+         varFileInfoAdded.constData()},
+        {"FirstTranslationAddedBlockLine", sameLine.constData(), [](TVersionResourceItem* V) { V->Translations()->Add(0x407, 1200); },
+         sameLineAdded.constData()},
         // A value moved: its line goes, and one spelled like its new neighbour's comes after that.
         {"ValueMoved", plain.constData(), Strings([](auto& Entries) { std::swap(Entries[0], Entries[1]); }), swapped.constData()},
     };

@@ -16,8 +16,8 @@
 namespace {
 
 const uint16_t OptionFlags = FVIRTKEY | FNOINVERT | FSHIFT | FCONTROL | FALT;
-// Entries added and removed at the most in one save, beyond those changed in place; more are written by
-// the line merge.
+// Entries added and removed at the most in one save, beyond those changed in place; more write the
+// statement whole.
 const int MaxChanges = 256;
 
 class TAcceleratorTokens {
@@ -86,9 +86,16 @@ private:
         if (a.key != n.key || (a.fVirt & FVIRTKEY) != (n.fVirt & FVIRTKEY)) {
             const std::optional<QString> spelled = T.Text(*key);
             if (!spelled) return false;
-            // A key the script spells as a number stays a number in its base.
-            const QString text = rctokens::SpellNumber(*spelled, n.key).value_or(RCAcceleratorKeyText(New, FVirtualKeys, true));
-            if (text != *spelled && !T.Replace(*key, text)) return false;
+            // A key the script spells as a number stays a number in its base; a virtual key the script's
+            // headers do not name is a number in the base of the table's first key written as one.
+            QString text = rctokens::SpellNumber(*spelled, n.key).value_or(RCAcceleratorKeyText(New, FVirtualKeys, true));
+            if ((n.fVirt & FVIRTKEY) && KeySpelling(text) == ksNumber && !FRowsByKeySpelling[ksNumber].empty())
+                if (const rc::TValuePlace* first = T.Find(QStringLiteral("accel.key"), FRowsByKeySpelling[ksNumber].front()))
+                    if (const std::optional<QString> number = T.Text(*first)) text = rctokens::SpellNumber(*number, n.key).value_or(text);
+            // One token of the row's own text: the next column stays where it was.
+            const bool own = key->Tokens.size() == 1 && key->Tokens.front().Macro.isEmpty() && key->Tokens.front().DefFile < 0 &&
+                             !key->Tokens.front().Composed && key->Tokens.front().Offset >= 0;
+            if (text != *spelled && !(own ? rctokens::ReplaceKeepingColumns(T, key->Tokens.front(), text) : T.Replace(*key, text))) return false;
         }
         if (!rctokens::ReplaceId(T, id, New->Command()->Identifier(), n.cmd, a.cmd)) return false;
         if ((a.fVirt & OptionFlags) == (n.fVirt & OptionFlags)) return true;

@@ -42,8 +42,8 @@ struct TFlagLeaf {
     bool Named = false;
     QString Name; // the macro, where one gives it
 };
-// Entries added and removed at the most in one save, beyond those changed in place; more are written by
-// the line merge.
+// Entries added and removed at the most in one save, beyond those changed in place; more write the
+// statement whole.
 const int MaxChanges = 256;
 
 struct TEntry {

@@ -275,31 +275,6 @@ std::optional<QByteArray> TRCScriptSource::ReadBytes(const QString& File) const
     return std::nullopt;
 }
 
-const QString& TRCScriptSource::ReadText(const TRCSourceStatement& Statement) const
-{
-    static const QString none;
-    if (Statement.ReadText) return *Statement.ReadText;
-    if (Statement.StringTable || Statement.Made.size() != 1 || !Statement.Made.front() || !RenderStatement) return none;
-    TCustomResourceItem* item = Statement.Made.front();
-    if (!item->ResourceTypeIsInteger()) return none;
-    const uint16_t type = item->ResourceTypeInteger();
-    if (type != RT_MENU && type != RT_DIALOG && type != RT_ACCELERATOR && type != RT_VERSION) return none;
-    const QByteArray text = Texts.value(Statement.File);
-    const bool utf16 = text.size() >= 2 && uint8_t(text[0]) == 0xFF && uint8_t(text[1]) == 0xFE;
-    try {
-        Statement.ReadText = RenderStatement(item, utf16);
-    } catch (const Exception&) {
-        // Written whole when edited.
-        Statement.ReadText = QString();
-    }
-    return *Statement.ReadText;
-}
-
-void TRCScriptSource::ItemChanging(TCustomResourceItem* Item)
-{
-    if (const TRCSourceStatement* statement = StatementOf(Item)) ReadText(*statement);
-}
-
 bool TRCScriptSource::Edited(const TCustomResourceItem* Item) const
 {
     if (Item->Modified()) return true;

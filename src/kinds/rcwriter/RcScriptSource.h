@@ -61,10 +61,6 @@ struct TRCSourceStatement {
     };
     std::vector<TRead> ReadAs; // each item's ID text, language and file name as read (by Made)
     std::vector<TRCSourceString> Strings;
-    // Its one item's statement as the item writers wrote it when read (empty where not taken): an edit
-    // changes just the lines of the kept text that the writers' text of the edit changes. Taken when the
-    // item first changes, or when a save asks for it of an item unchanged since (TRCScriptSource::ReadText).
-    mutable std::optional<QString> ReadText;
     // Where its values were written (the compiler's places), its first and last tokens, and the bytes each
     // item it made was read with (by Made; empty where not kept): a kind's token writer compares the item
     // with what was read and changes only the tokens of values that changed.
@@ -112,14 +108,6 @@ public:
     // The places moved (a save's edits): that index is made again when next asked for.
     void ForgetDefinitionUsers() const { FDefinitionUsers.reset(); }
     const std::vector<const TRCSourceStatement*>& StringStatements(uint16_t Language) const;
-    // The writers' text of one item's statement (CR LF line ends) in the form of an ANSI or a UTF-16 file:
-    // the read texts are taken with it. Without it none is taken.
-    std::function<QString(TCustomResourceItem* Item, bool Utf16)> RenderStatement;
-    // The statement as the item writers wrote its item when read; empty where none is taken (not a
-    // dialog, menu, accelerator table or version, or a text the writers cannot write).
-    const QString& ReadText(const TRCSourceStatement& Statement) const;
-    // An item about to change keeps the writers' text of its statement as read: an open writes none.
-    void ItemChanging(TCustomResourceItem* Item) override;
     // Whether Item differs from what was read: marked, or edited before a save to a file of another kind
     // unmarked it (that file holds the edit, the script does not yet).
     bool Edited(const TCustomResourceItem* Item) const;

@@ -1,9 +1,9 @@
 #include "RcSplicePlan.h"
-#include "RcLineMerge.h"
 #include "RcSpliceDirectives.h"
 #include "RcSpliceNewResources.h"
 #include "RcSpliceRenames.h"
 #include "RcSpliceStatements.h"
+#include "RcTokenWriterSupport.h"
 
 #include "kinds/koResourceItemString.h"
 #include "model/koResources.h"
@@ -200,6 +200,54 @@ bool TRCSplicePlan::TakeTokenEdits(const TRCStatementText& Text)
     taken.insert(taken.end(), own.begin(), own.end());
     return true;
 }
+
+namespace {
+
+// The writers' lines with each virtual key name (VK_) that no file of the script defines written as its
+// number, in the base of the statement's first number as Kept writes it: the written lines must compile.
+void SpellUnknownKeyNames(QStringList& Lines, const QStringList& Kept, TResourceSymbols* Symbols)
+{
+    static const QRegularExpression keyName(QStringLiteral("\\bVK_[A-Za-z0-9_]+\\b"));
+    static const QRegularExpression number(QStringLiteral("^(0[xX][0-9A-Fa-f]+|[0-9]+)[lL]?\\b"));
+    std::optional<QString> sample;
+    for (QString& line : Lines) {
+        QString code = SplitComment(line).first;
+        if (!code.contains(QLatin1String("VK_"))) continue;
+        for (qsizetype at = code.lastIndexOf(QLatin1String("VK_")); at >= 0; at = at > 0 ? code.lastIndexOf(QLatin1String("VK_"), at - 1) : -1) {
+            const QRegularExpressionMatch match =
+                keyName.match(code, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!match.hasMatch() || code.left(at).count(QLatin1Char('"')) % 2) continue;
+            const TResourceSymbol* symbol = Symbols->Find(match.captured());
+            if (!symbol || rctokens::DefinedForScript(symbol) || !symbol->IsNumeric()) continue;
+            if (!sample) {
+                // The first key the statement's body writes as a number (not a number of its head).
+                sample = QString();
+                bool body = false;
+                for (const QString& k : Kept) {
+                    const QString kc = SplitComment(k).first.trimmed();
+                    if (!body) {
+                        body = IsBlockStart(kc);
+                        continue;
+                    }
+                    const QRegularExpressionMatch n = number.match(kc);
+                    if (n.hasMatch() && n.capturedStart() == 0) {
+                        sample = n.captured();
+                        break;
+                    }
+                }
+            }
+            const uint32_t value = uint32_t(symbol->Value().toInt());
+            const QString spelled =
+                sample->isEmpty() ? QString::number(value) : rctokens::SpellNumber(*sample, value).value_or(QString::number(value));
+            // The blanks after it take up the difference where they align the next column.
+            const auto [length, replacement] = rctokens::ColumnKeptReplacement(code, at, match.capturedLength(), spelled);
+            line.replace(at, length, replacement);
+            code.replace(at, length, replacement);
+        }
+    }
+}
+
+} // namespace
 
 QString TRCSplicePlan::StatementText(TCustomResourceItem* Item, bool Utf16, uint16_t InForce, bool HadLanguage, const QStringList& Kept)
 {

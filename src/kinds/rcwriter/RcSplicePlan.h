@@ -3,7 +3,7 @@
 // (TRCSplicePlan): the line edits of each file, the token edits taken, and what the statements placed.
 // SpliceRCScript runs them in this order:
 //   1. statements (RcSpliceStatements): each edited, removed or renamed statement, by tokens where its
-//      kind's token writer can, else by the line merge (RcLineMerge) or written whole;
+//      kind's token writer can, else written whole;
 //   2. renames (RcSpliceRenames): a renamed symbol's uses in the branches the compile skipped;
 //   3. new resources (RcSpliceNewResources): new strings and statements in their language's block;
 //   4. directives (RcSpliceDirectives): the script's own #defines, its includes, its trailer;

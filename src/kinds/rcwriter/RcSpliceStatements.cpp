@@ -1,5 +1,4 @@
 #include "RcSpliceStatements.h"
-#include "RcLineMerge.h"
 #include "RcRawDataTokenWriter.h"
 #include "RcSplicePlan.h"
 #include "RcSpliceRenames.h"
@@ -134,7 +133,7 @@ void SpliceStringTable(TRCSplicePlan& Plan, const TRCStringPairs& Pairs, const T
 }
 
 // A statement of other resources: left alone where its items are as read; else its renamed names' or file
-// name's tokens, its kind's token writer, the line merge, or the statement written whole.
+// name's tokens, its kind's token writer, or the statement written whole.
 void SpliceStatement(TRCSplicePlan& Plan, const TRCSourceStatement& Statement)
 {
     std::vector<TCustomResourceItem*> live;
@@ -234,22 +233,6 @@ void SpliceStatement(TRCSplicePlan& Plan, const TRCSourceStatement& Statement)
     }
     bool hadLanguage = false;
     for (int n = Statement.FirstLine + 1; n <= Statement.LastLine; ++n) hadLanguage = hadLanguage || IsLanguageLine(Plan.Line(Statement.File, n));
-    // One resource edited: where the writers' text of it changed, and those lines are in the kept
-    // text, only they change.
-    if (live.size() == 1 && Statement.Made.size() == 1 && !Plan.Source.ReadText(Statement).isEmpty() &&
-        live.front()->Language() == Statement.ReadAs.front().Language) {
-        QStringList kept;
-        for (int n = Statement.FirstLine; n <= Statement.LastLine; ++n) kept << Plan.Line(Statement.File, n);
-        QStringList read = Plan.Source.ReadText(Statement).split(QStringLiteral("\r\n")), now = Plan.Hooks.Statement(live.front(), Plan.Utf16(Statement.File)).split(QStringLiteral("\r\n"));
-        while (!read.isEmpty() && read.last().isEmpty()) read.removeLast();
-        while (!now.isEmpty() && now.last().isEmpty()) now.removeLast();
-        SpellUnknownKeyNames(read, kept, Plan.Module->Symbols());
-        SpellUnknownKeyNames(now, kept, Plan.Module->Symbols());
-        if (const std::optional<std::vector<TEdit>> merged = MergeStatement(kept, read, now, Statement.FirstLine)) {
-            for (const TEdit& e : *merged) Plan.Edit(Statement.File, e.First, e.Last, e.Text);
-            return;
-        }
-    }
     QString text;
     QStringList keptLines;
     for (int n = Statement.FirstLine; n <= Statement.LastLine; ++n) keptLines << Plan.Line(Statement.File, n);

@@ -2,7 +2,7 @@
 // are replaced, at the places the compiler recorded for them (rc::TValuePlace), in the file's encoding and
 // code page; a value a macro of the project gave is changed where the macro is defined. Each kind that can
 // be written so registers a token writer for its resource type; a statement whose writer declines is
-// written by the line merge as before.
+// written whole, after the save's question.
 #pragma once
 
 #include "model/koResourcesItem.h"
@@ -68,7 +68,7 @@ std::vector<TRCWrittenOver> CarryWrittenOver(const std::vector<TRCWrittenOver>& 
 
 // What a token writer works with for one statement: its values as read, the texts of the files, and the
 // edits it collects. Every Replace... returns false (and records nothing) where the place cannot take the
-// edit: the writer then declines, and the statement is written by the line merge.
+// edit: the writer then declines, and the statement is written whole.
 class TRCStatementText {
 public:
     TRCStatementText(const TRCScriptSource& Source, const TRCSourceStatement& Statement, TCustomResourceModule* Module,

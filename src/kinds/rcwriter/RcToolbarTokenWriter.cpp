@@ -9,8 +9,8 @@
 
 namespace {
 
-// Entries added and removed at the most in one save, beyond those changed in place; more are written by
-// the line merge.
+// Entries added and removed at the most in one save, beyond those changed in place; more write the
+// statement whole.
 const int MaxChanges = 256;
 
 class TToolbarTokens {

@@ -136,7 +136,7 @@ private:
     {
         if (Read == Now) return true;
         const TValuePlace* whole = Last(Field);
-        if (!whole || Conditional(*whole)) return false;
+        if (!whole) return false;
         // Numbers a save wrote over a macro's use, given the version that use gave: the use again.
         if (FText.GiveUseBack(*whole, VersionToStr(Now, QLatin1Char(',')))) return true;
         int present = 0;
@@ -261,9 +261,9 @@ private:
         if (Read == Now) return true;
         const TValuePlace* value = Last(Field);
         if (!value) return false;
-        // A value the script gives in an #if branch: the flags the edit set or cleared change in every
-        // branch; elsewhere what the other branch says is not known here.
-        if (Conditional(*value)) return Field == QLatin1String("fileflags") && BranchedFlags(*value, Read, Now);
+        // A value the script gives in an #if branch: the wizard's FILEFLAGS branches each take the bits the
+        // edit set or cleared; any other value changes in the branch the compile took, the others staying.
+        if (Field == QLatin1String("fileflags") && Conditional(*value) && BranchedFlags(*value, Read, Now)) return true;
         return NumberToken(*value, Now);
     }
 
@@ -506,8 +506,12 @@ private:
                 const std::optional<QString> key = block->Tokens.size() == 1 ? Decode(block->Tokens.front()) : std::nullopt;
                 if (!key) return false;
                 if (key->compare(QLatin1String("StringFileInfo"), Qt::CaseInsensitive) == 0) {
+                    if (FStringFileInfo) return false;
+                    FStringFileInfo = block;
                     where = StringFileInfo;
                 } else if (key->compare(QLatin1String("VarFileInfo"), Qt::CaseInsensitive) == 0) {
+                    if (FVarFileInfo) return false;
+                    FVarFileInfo = block;
                     where = VarFileInfo;
                 } else if (where == StringFileInfo || where == Table) {
                     FTables.push_back(std::make_unique<TScriptTable>());
@@ -542,7 +546,7 @@ private:
                     return false;
             }
         }
-        const std::vector<uint32_t> translations = HeldTranslations(FRead);
+        const std::vector<uint32_t> translations = ReadTranslations();
         if (!translations.empty()) {
             if (!FTranslation || FTranslation->Items.size() != translations.size() * 2) return false;
         } else if (FTranslation) {
@@ -576,15 +580,22 @@ private:
         return list;
     }
 
+    // A script without a VarFileInfo block made none: the item read lists the translations its strings use.
+    std::vector<uint32_t> ReadTranslations() const { return FVarFileInfo ? HeldTranslations(FRead) : std::vector<uint32_t>(); }
+
     bool Translations()
     {
-        const std::vector<uint32_t> heldRead = HeldTranslations(FRead), heldNow = HeldTranslations(FNow);
+        const std::vector<uint32_t> heldRead = ReadTranslations(), heldNow = HeldTranslations(FNow);
         const int readCount = int(heldRead.size()), nowCount = int(heldNow.size());
         const auto language = [](uint32_t Translation) { return uint16_t(Translation & 0xFFFF); };
         const auto charset = [](uint32_t Translation) { return uint16_t(Translation >> 16); };
+        // The VALUE itself comes or goes with its VarFileInfo block.
+        if (readCount > 0 && nowCount == 0) {
+            const std::optional<rctokens::TLines> lines = FVarFileInfo ? BlockLines(FVarFileInfo) : std::nullopt;
+            return lines && rctokens::RemoveLines(FText, *lines);
+        }
+        if (readCount == 0 && nowCount > 0) return AddVarFileInfo(heldNow);
         if (FRead->VarFileInfoFirst() != FNow->VarFileInfoFirst()) return false;
-        // The VALUE itself comes or goes with a VarFileInfo block: not written here.
-        if ((readCount == 0) != (nowCount == 0)) return false;
         const int common = std::min(readCount, nowCount);
         for (int i = 0; i < common; ++i) {
             const uint16_t values[2][2] = {{language(heldRead[size_t(i)]), charset(heldRead[size_t(i)])},
@@ -622,6 +633,43 @@ private:
         return FText.Insert(last.File, last.Offset + last.Length, added);
     }
 
+    // A VarFileInfo block with its Translation value, where the script has none: beside the
+    // StringFileInfo block (before it where the item now puts it first), its BLOCK line spelled as that
+    // block's, its value one step in as that block's tables are, the VALUE spelled as their values.
+    bool AddVarFileInfo(const std::vector<uint32_t>& Translations)
+    {
+        if (FVarFileInfo || FTables.empty() || FTables.front()->Values.empty()) return false;
+        const std::optional<rctokens::TLines> block = BlockLines(FStringFileInfo), table = BlockLines(FTables.front()->Block);
+        const std::optional<TTokenPlace> keyword = BlockKeyword(FStringFileInfo);
+        const TScriptValue& neighbour = *FTables.front()->Values.front();
+        const std::optional<rctokens::TLines> value = rctokens::OwnLines(FText, *neighbour.Whole);
+        if (!block || !table || !keyword || !value || !table->Indent.startsWith(block->Indent)) return false;
+        const TTokenPlace& key = FStringFileInfo->Tokens.front();
+        const TTokenPlace& last = FText.Statement().Last;
+        const std::optional<TTokenPlace> open = rctokens::NextToken(FText, key.File, key.Offset + key.Length, block->End);
+        const std::optional<TTokenPlace> end = rctokens::BlockEnd(FText, key.File, key.Offset + key.Length, last.Offset + last.Length);
+        const TTokenPlace& valueWord = neighbour.Whole->Tokens.front();
+        const TTokenPlace& valueKey = neighbour.Key->Tokens.front();
+        if (!open || !end || valueKey.File != valueWord.File || valueKey.Offset < valueWord.Offset ||
+            valueKey.Offset - value->Start > value->FirstLine.size())
+            return false;
+        const QString head = block->FirstLine.mid(keyword->Offset - block->Start, key.Offset - keyword->Offset);
+        const QString valueHead = value->FirstLine.mid(valueWord.Offset - value->Start, valueKey.Offset - valueWord.Offset);
+        QString pairs;
+        for (const uint32_t translation : Translations)
+            pairs += QStringLiteral(", 0x") + QString::number(translation & 0xFFFF, 16).toUpper().rightJustified(4, QLatin1Char('0')) +
+                     QStringLiteral(", ") + QString::number(translation >> 16);
+        // BEGIN where that block has it: on its BLOCK line, or on a line of its own.
+        QStringList lines = {head + FText.Literal(QStringLiteral("VarFileInfo"), key.File, key.Offset, false)};
+        if (open->Offset < block->Start + int(block->FirstLine.size()))
+            lines.back() += block->FirstLine.mid(key.Offset + key.Length - block->Start, open->Offset - key.Offset - key.Length) + open->Text;
+        else
+            lines << open->Text;
+        lines << table->Indent.mid(block->Indent.size()) + valueHead + FText.Literal(QStringLiteral("Translation"), key.File, key.Offset, false) + pairs
+              << end->Text;
+        return rctokens::InsertLines(FText, *block, lines, !FNow->VarFileInfoFirst());
+    }
+
     // ---- string values
 
     // Tables are paired by their translation's key: a pair's values are written one by one, a table read
@@ -631,7 +679,6 @@ private:
         const auto read = FRead->StringTables(), now = FNow->StringTables();
         std::vector<int> readOfNow(now.size(), -1);
         std::vector<bool> kept(read.size(), false);
-        int previous = -1;
         for (size_t n = 0; n < now.size(); ++n) {
             const QString key = FNow->TableKey(now[n].front()->Translation());
             for (size_t r = 0; r < read.size(); ++r)
@@ -641,8 +688,31 @@ private:
                     kept[r] = true;
                     break;
                 }
+        }
+        // As many tables gone as came: each took another translation where it stands, its key's token alone.
+        std::vector<size_t> gone, came;
+        for (size_t r = 0; r < read.size(); ++r)
+            if (!kept[r]) gone.push_back(r);
+        for (size_t n = 0; n < now.size(); ++n)
+            if (readOfNow[n] < 0) came.push_back(n);
+        std::set<size_t> rekeyed;
+        if (gone.size() == came.size())
+            for (size_t k = 0; k < gone.size(); ++k) {
+                readOfNow[came[k]] = int(gone[k]);
+                kept[gone[k]] = true;
+                rekeyed.insert(came[k]);
+            }
+        // Kept tables keep their order; a table moved before one it followed loses its lines and gets
+        // new ones where it now is.
+        int previous = -1;
+        for (size_t n = 0; n < now.size(); ++n) {
             if (readOfNow[n] < 0) continue;
-            if (readOfNow[n] < previous) return false; // a table moved
+            if (readOfNow[n] < previous) {
+                kept[size_t(readOfNow[n])] = false;
+                readOfNow[n] = -1;
+                rekeyed.erase(n);
+                continue;
+            }
             previous = readOfNow[n];
         }
         for (size_t r = 0; r < read.size(); ++r) {
@@ -655,6 +725,7 @@ private:
             if (readOfNow[n] >= 0) {
                 const TScriptTable* script = TableOf(FRead, read[size_t(readOfNow[n])].front()->Translation());
                 if (!script || !Table(*script, read[size_t(readOfNow[n])], now[n])) return false;
+                if (rekeyed.count(n) && !TableKey(*script, FNow->TableKey(now[n].front()->Translation()))) return false;
                 continue;
             }
             std::optional<std::pair<const TScriptTable*, bool>> beside;
@@ -666,17 +737,17 @@ private:
                 return false;
         }
         for (const auto& [beside, lines] : added) {
-            const std::optional<rctokens::TLines> at = TableBlockLines(*beside.first);
+            const std::optional<rctokens::TLines> at = BlockLines(beside.first->Block);
             if (!at || !rctokens::InsertLines(FText, *at, lines, beside.second)) return false;
         }
         return true;
     }
 
-    // The BLOCK keyword before a table's key: it starts the table's line.
-    std::optional<TTokenPlace> BlockKeyword(const TScriptTable& Script) const
+    // The BLOCK keyword before a block's key: it starts the block's line.
+    std::optional<TTokenPlace> BlockKeyword(const TValuePlace* Block) const
     {
-        if (!Script.Block || Script.Block->Tokens.size() != 1) return std::nullopt;
-        const TTokenPlace& key = Script.Block->Tokens.front();
+        if (!Block || Block->Tokens.size() != 1) return std::nullopt;
+        const TTokenPlace& key = Block->Tokens.front();
         if (key.Offset < 0 || key.DefFile >= 0) return std::nullopt;
         int start = 0;
         const std::optional<QString> line = FText.LineOf(key.File, key.Offset, &start);
@@ -687,12 +758,12 @@ private:
         return Span(key.File, start + int(before.indexOf(word)), int(word.size()));
     }
 
-    // A table's lines: from its BLOCK line to its END.
-    std::optional<rctokens::TLines> TableBlockLines(const TScriptTable& Script) const
+    // A block's lines: from its BLOCK line to its END.
+    std::optional<rctokens::TLines> BlockLines(const TValuePlace* Block) const
     {
-        const std::optional<TTokenPlace> keyword = BlockKeyword(Script);
+        const std::optional<TTokenPlace> keyword = BlockKeyword(Block);
         if (!keyword) return std::nullopt;
-        const TTokenPlace& key = Script.Block->Tokens.front();
+        const TTokenPlace& key = Block->Tokens.front();
         const TTokenPlace& last = FText.Statement().Last;
         if (last.File != key.File) return std::nullopt;
         const std::optional<TTokenPlace> end = rctokens::BlockEnd(FText, key.File, key.Offset + key.Length, last.Offset + last.Length);
@@ -700,9 +771,18 @@ private:
         return rctokens::OwnLines(FText, *keyword, *end);
     }
 
+    // A table's key written anew, as the item names the table (the resource holds the key's letters).
+    bool TableKey(const TScriptTable& Script, const QString& Key)
+    {
+        if (!Script.Block || Script.Block->Tokens.size() != 1) return false;
+        const TTokenPlace& token = Script.Block->Tokens.front();
+        if (token.Composed || !token.Macro.isEmpty() || token.DefFile >= 0 || token.Offset < 0) return false;
+        return FText.ReplaceToken(token, FText.Literal(Key, token.File, token.Offset, false));
+    }
+
     bool RemoveTable(const TScriptTable& Script)
     {
-        const std::optional<rctokens::TLines> lines = TableBlockLines(Script);
+        const std::optional<rctokens::TLines> lines = BlockLines(Script.Block);
         return lines && rctokens::RemoveLines(FText, *lines);
     }
 
@@ -712,8 +792,8 @@ private:
                     QStringList& Into) const
     {
         if (Neighbour.Values.empty()) return false;
-        const std::optional<rctokens::TLines> block = TableBlockLines(Neighbour);
-        const std::optional<TTokenPlace> keyword = BlockKeyword(Neighbour);
+        const std::optional<rctokens::TLines> block = BlockLines(Neighbour.Block);
+        const std::optional<TTokenPlace> keyword = BlockKeyword(Neighbour.Block);
         const std::optional<rctokens::TLines> value = rctokens::OwnLines(FText, *Neighbour.Values.front()->Whole);
         if (!block || !keyword || !value || !value->Indent.startsWith(block->Indent)) return false;
         const TTokenPlace& key = Neighbour.Block->Tokens.front();
@@ -1111,6 +1191,8 @@ private:
     std::map<int, TScriptValue> FValues;                  // by index
     std::vector<std::unique_ptr<TScriptTable>> FTables;
     TScriptValue* FTranslation = nullptr;
+    const TValuePlace* FStringFileInfo = nullptr; // the keys of the two blocks, where the script has them
+    const TValuePlace* FVarFileInfo = nullptr;
 };
 
 } // namespace

@@ -7,7 +7,7 @@ class TCustomResourceItem;
 class TRCStatementText;
 
 // Records the edits that make the VERSIONINFO statement of Text say what Item now holds; false where they
-// cannot be made by tokens (the statement is then written by the line merge).
+// cannot be made by tokens (the statement is then written whole, after the save's question).
 bool WriteVersionTokens(TCustomResourceItem* Item, TRCStatementText& Text);
 
 void RcVersionTokenWriter_Initialize();

@@ -1425,21 +1425,6 @@ QStringList TResourceModuleWriterRC::KeptScriptLosses(TCustomResourceModule* Mod
     return losses;
 }
 
-void TResourceModuleWriterRC::TakeReadTexts(TCustomResourceModule* Module, TRCScriptSource& Source)
-{
-    // Rendered by a writer of these settings when first asked for; the module owns the source, so it
-    // outlives it.
-    const QString folder = QFileInfo(Source.ScriptFile).absolutePath();
-    const bool symbolicValues = FSymbolicValues;
-    const uint32_t codePage = FAnsiCodePage;
-    Source.RenderStatement = [Module, folder, symbolicValues, codePage](TCustomResourceItem* Item, bool Utf16) {
-        TResourceModuleWriterRC writer;
-        writer.SetSymbolicValues(symbolicValues);
-        writer.SetAnsiCodePage(codePage);
-        return writer.ItemStatement(Module, Item, Utf16, folder, false);
-    };
-}
-
 QString TResourceModuleWriterRC::ItemStatement(TCustomResourceModule* Module, TCustomResourceItem* Item, bool Utf16,
                                                const QString& Path, bool SaveExternals)
 {

@@ -349,7 +349,6 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
         for (size_t i = 0; i < statement.Made.size() && i < statement.ReadData.size(); ++i)
             if (TCustomResourceItem* item = statement.Made[i])
                 statement.ReadData[i] = made.value(key(ItemKeyText(item, true), ItemKeyText(item, false), item->Language()));
-    TakeReadTexts(Module, *source);
     return source;
 }
 
@@ -933,7 +932,6 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
         }
         saved->Statements.push_back(std::move(copy));
     }
-    TakeReadTexts(Module, *saved);
     if (!movedStatements.empty()) {
         // What each file's edited regions grew by, from where they end: the regions go with this call.
         QHash<int, std::vector<std::pair<qsizetype, qsizetype>>> growth;
