@@ -217,8 +217,12 @@ std::vector<TCase> Cases()
          {"include/appres.h", "APP_VERSION_MAJOR 0", "APP_VERSION_MAJOR 7"}, Words(7, 0, 0, 1),
          {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
          {"PRODUCTVERSION", "uses APP_VERSION_NUMBER, which becomes APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,1"}},
-        // Two parts typed where only FILEVERSION changes: Enter writes both at the use, the others named;
-        // one question.
+        // Two parts typed where only FILEVERSION changes: Yes changes each part's #define, Enter writes both
+        // at the use, the others named; one question either way.
+        {"ComposedTwoParts", "composed-version", "version.rc", FileVersion(0, 2, 0, 1), true, 1,
+         {{"include/appres.h", "#define APP_VERSION_MINOR 0", "#define APP_VERSION_MINOR 2"},
+          {"include/appres.h", "#define APP_VERSION_REVISION 0", "#define APP_VERSION_REVISION 1"}},
+         {"include/appres.h", "APP_VERSION_BUILD 0", "APP_VERSION_BUILD 9"}, Words(0, 2, 9, 1)},
         {"ComposedTwoPartsThisValue", "composed-version", "version.rc", FileVersion(0, 2, 0, 1), false, 1,
          {{"version.rc", " FILEVERSION APP_VERSION_NUMBER", " FILEVERSION APP_VERSION_MAJOR,2,APP_VERSION_BUILD,1"}},
          {"include/appres.h", "APP_VERSION_BUILD 0", "APP_VERSION_BUILD 9"}, Words(0, 2, 9, 1)},

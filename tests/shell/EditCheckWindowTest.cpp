@@ -1145,6 +1145,82 @@ TEST_F(EditCheckWindow, SharedDefineOfADialogOrMenuIsAskedAboutInterop)
     }
 }
 
+// A version composed of part macros in include/appres.h, a part typed in the version editor and the
+// question answered with Enter: the question says what the use becomes, the save writes there the parts
+// that stay by their macros' names, so a later bump of another part by hand still reaches the value.
+TEST_F(EditCheckWindow, ComposedVersionThisValueKeepsTheOtherPartsInterop)
+{
+    struct TCase {
+        const char* Form;
+        const char* Row; // "File Version", or a string's key
+        const char* Typed;
+        const char* Becomes; // in the question and in the script
+        const char* From;
+        const char* BumpFrom; // include/appres.h changed by hand after the save
+        const char* BumpTo;
+        const char* BumpedShows; // what both compilers then give (CompiledVersion's form)
+    } cases[] = {
+        {"composed-version", "File Version", "0.0.0.1", "APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,1", "APP_VERSION_NUMBER\n PRODUCTVERSION",
+         "#define APP_VERSION_MAJOR 0", "#define APP_VERSION_MAJOR 3", "3.0.0.1 3.0.0.0|CompanyName=Demo"},
+        {"composed-version-string", "FileVersion", "1.2.3.5",
+         "STR(APP_VERSION_MAJOR) \".\" STR(APP_VERSION_MINOR) \".\" STR(APP_VERSION_BUILD) \".\" \"5\"", "APP_VERSION_STR\n",
+         "#define APP_VERSION_MAJOR 1", "#define APP_VERSION_MAJOR 7", "7.2.3.4 7.2.3.4|CompanyName=Demo|FileVersion=7.2.3.5"},
+    };
+    const QString forms = QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Form);
+        CloseMainWindow(Form, Prompts);
+        QDir().mkpath(Dir.filePath(QStringLiteral("include")));
+        for (const char* name : {"version.rc", "include/appres.h"}) {
+            QFile::remove(Dir.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(WriteAll(Dir.filePath(QString::fromLatin1(name)), ReadAll(forms + QLatin1String(c.Form) + QLatin1Char('/') + QLatin1String(name))));
+        }
+        AgeFiles(Dir.path());
+        AgeFiles(Dir.filePath(QStringLiteral("include")));
+        const auto before = FolderState(Dir.path());
+        const QByteArray header = ReadAll(Dir.filePath(QStringLiteral("include/appres.h")));
+        Form = ShowMainWindow(Prompts);
+        Open("version.rc");
+        Prompts->Answers = {IMainFormPrompts::paNo};
+        Prompts->Asked.clear();
+        if (!qstrcmp(c.Row, "File Version")) EnterFileVersion(QString::fromLatin1(c.Typed));
+        else EnterVersionString(QString::fromLatin1(c.Row), QString::fromLatin1(c.Typed));
+        Settle();
+        ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Prompts->Asked.front().contains(QStringLiteral("which becomes ") + QLatin1String(c.Becomes))) << Prompts->Asked.front().toStdString();
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        EXPECT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(Module()->Modified());
+        // The script's use alone changed; the header is as read.
+        const auto after = FolderState(Dir.path());
+        for (const auto& [name, state] : before) {
+            if (name.endsWith(QLatin1String(".backup"))) continue;
+            QByteArray expected = state.first;
+            if (name == QLatin1String("version.rc")) {
+                const QByteArray from(c.From);
+                ASSERT_EQ(expected.count(from), 1) << c.From;
+                expected.replace(from, QByteArray(QByteArray(c.Becomes) + from.mid(from.indexOf('\n'))));
+            }
+            EXPECT_EQ(after.at(name).first.toStdString(), expected.toStdString()) << name.toStdString();
+        }
+        EXPECT_EQ(ReadAll(Dir.filePath(QStringLiteral("include/appres.h"))).toStdString(), header.toStdString());
+        // Another part bumped by hand: both compilers give it to the value edited too.
+        QByteArray bumped = header;
+        ASSERT_EQ(bumped.count(c.BumpFrom), 1);
+        ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("include/appres.h")), bumped.replace(c.BumpFrom, c.BumpTo)));
+        EachCompiledRecord(QStringLiteral("version.rc"), [&](int, const QString& Key, const QByteArray& Data) {
+            if (Key.startsWith(QLatin1String("#16/"))) EXPECT_EQ(CompiledVersion(Data).toStdString(), std::string(c.BumpedShows));
+        });
+        // The program reopens what it saved unmarked.
+        CloseMainWindow(Form, Prompts);
+        Form = ShowMainWindow(Prompts);
+        Open("version.rc");
+        EXPECT_FALSE(ItemOf<TVersionResourceItem>()->Modified());
+        EXPECT_FALSE(Module()->Modified());
+    }
+}
+
 // One #define of the header gives the width (or x) of two buttons: typing button A's Width (or Left) in the
 // Properties pane asks once, naming both buttons. Yes changes the #define and B follows (shown at once); No
 // writes the number where A uses the macro. Ctrl+S then changes only that line; windres and llvm-rc

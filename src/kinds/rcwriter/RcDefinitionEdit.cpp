@@ -329,6 +329,21 @@ bool TRCDefinitionEdit::Plan()
             definitions.push_back(DefinitionOf(token));
         }
     if (definitions.empty()) return Refuse(QString::fromLatin1(SNotRead));
+    // A version composed of part macros with several parts typed at once: the other parts changed at this
+    // use take the edit with the one asked about (one question for the number typed).
+    if (FNow)
+        for (const QString& field : {FileVersionField(), ProductVersionField()}) {
+            const uint64_t now = VersionOf(FNow, field), read = VersionOf(FRead, field);
+            for (int i = 0; i < 4 && now != read; ++i) {
+                const std::vector<const rc::TValuePlace*> places = FText.FindAll(field + QLatin1Char('.') + QString::number(i));
+                if (places.empty() || places.back()->Tokens.size() != 1 || VersionPart(now, i) == VersionPart(read, i)) continue;
+                const rc::TTokenPlace& token = places.back()->Tokens.front();
+                if (token.File != FFile || token.Offset != FOffset || token.DefFile < 0 || token.Composed || Among(definitions, token)) continue;
+                if (!FText.Writable(token.DefFile))
+                    return Refuse(Format(QString::fromLatin1(SNotWritten), {QFileInfo(FText.FilePath(token.DefFile)).fileName()}));
+                definitions.push_back(DefinitionOf(token));
+            }
+        }
     // The values it gives: a version's own ones the definition road knows how to follow; those of other
     // resources (and a string table's other entries) follow its new text.
     std::vector<const rc::TValuePlace*> others;
