@@ -60,7 +60,7 @@ private:
     bool PlanEntry(const std::vector<TDefinition>& Definitions);
     bool PlanDialogText(const std::vector<TDefinition>& Definitions);
     // A dialog's or a control's coordinate typed where the definition gives it: true (FNumber set) where
-    // the use is one; the other coordinates it gives follow (PlanNumbers).
+    // the use is one; every other coordinate it gives then follows (PlanCoordinates).
     bool CoordinateTyped();
     bool PlanCoordinates(const std::vector<const rc::TValuePlace*>& Users);
     bool PlanOthers(const std::vector<TDefinition>& Definitions, const std::vector<const rc::TValuePlace*>& Users);

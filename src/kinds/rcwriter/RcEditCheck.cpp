@@ -103,9 +103,9 @@ private:
 const QHash<QString, QString>& CoordinateNames()
 {
     static const QHash<QString, QString> names{
-        {QStringLiteral("x"), QStringLiteral("Left")},          {QStringLiteral("y"), QStringLiteral("Top")},
-        {QStringLiteral("cx"), QStringLiteral("Width")},     {QStringLiteral("cy"), QStringLiteral("Height")},
-        {QStringLiteral("control.x"), QStringLiteral("Left")},  {QStringLiteral("control.y"), QStringLiteral("Top")},
+        {QStringLiteral("x"), QStringLiteral("Left")},           {QStringLiteral("y"), QStringLiteral("Top")},
+        {QStringLiteral("cx"), QStringLiteral("Width")},         {QStringLiteral("cy"), QStringLiteral("Height")},
+        {QStringLiteral("control.x"), QStringLiteral("Left")},   {QStringLiteral("control.y"), QStringLiteral("Top")},
         {QStringLiteral("control.cx"), QStringLiteral("Width")}, {QStringLiteral("control.cy"), QStringLiteral("Height")}};
     return names;
 }
