@@ -85,6 +85,21 @@ TEdit DialogCaption(const char* Caption)
     };
 }
 
+// A control's coordinate as the Properties pane sets it (Left, Top, Width, Height as 0 to 3).
+TEdit ControlCoordinate(int Control, int Index, uint16_t Value)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* dialog = ItemOf<TDialogResourceItem>(Module);
+        ASSERT_NE(dialog, nullptr);
+        TUpdateGuard batch(dialog);
+        TDialogResourceItemControl* control = dialog->Items()->Items(Control);
+        if (Index == 0) control->SetLeft(Value);
+        if (Index == 1) control->SetTop(Value);
+        if (Index == 2) control->SetWidth(Value);
+        if (Index == 3) control->SetHeight(Value);
+    };
+}
+
 // A #define's value as the Identifiers page sets it.
 TEdit SymbolText(const char* Name, const char* Literal)
 {
@@ -165,6 +180,14 @@ QByteArray Words(uint16_t A, uint16_t B, uint16_t C, uint16_t D)
     return bytes;
 }
 
+// A control's x, y, cx and cy as a dialog template holds them.
+QByteArray Shorts(uint16_t X, uint16_t Y, uint16_t Cx, uint16_t Cy)
+{
+    QByteArray bytes;
+    for (uint16_t word : {X, Y, Cx, Cy}) bytes += char(word & 0xFF), bytes += char(word >> 8);
+    return bytes;
+}
+
 std::vector<TCase> Cases()
 {
     const QStringList underCE{QStringLiteral("-DUNDER_CE")};
@@ -184,24 +207,40 @@ std::vector<TCase> Cases()
         {"ResourceHeaderVersionThisValue", "resource-h-version", "app.rc", FileVersion(1, 2, 3, 1), false, 1,
          {{"app.rc", "FILEVERSION    APP_VERSION_WORDS", "FILEVERSION    1, 2, 3, 1"}}, {"resource.h", "1, 2, 3, 0", "7, 0, 0, 1"}, Words(7, 0, 0, 1)},
         // A version composed of part macros in a header under include/: the part typed changes at its own
-        // #define; "this value" writes the numbers where the statement uses the macro.
+        // #define; "this value" writes at the use the parts that stay by their macros' names, so that a bump
+        // of another part still reaches FILEVERSION, and the question says so.
         {"ComposedRevision", "composed-version", "version.rc", FileVersion(0, 0, 0, 1), true, 1,
          {{"include/appres.h", "#define APP_VERSION_REVISION 0", "#define APP_VERSION_REVISION 1"}},
          {"include/appres.h", "APP_VERSION_REVISION 1", "APP_VERSION_REVISION 7"}, Words(0, 0, 0, 7)},
         {"ComposedRevisionThisValue", "composed-version", "version.rc", FileVersion(0, 0, 0, 1), false, 1,
-         {{"version.rc", " FILEVERSION APP_VERSION_NUMBER", " FILEVERSION 0,0,0,1"}},
-         {"include/appres.h", "APP_VERSION_MAJOR 0", "APP_VERSION_MAJOR 7"}, Words(7, 0, 0, 0)},
+         {{"version.rc", " FILEVERSION APP_VERSION_NUMBER", " FILEVERSION APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,1"}},
+         {"include/appres.h", "APP_VERSION_MAJOR 0", "APP_VERSION_MAJOR 7"}, Words(7, 0, 0, 1),
+         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
+         {"PRODUCTVERSION", "uses APP_VERSION_NUMBER, which becomes APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,1"}},
+        // Two parts typed where only FILEVERSION changes: Yes changes each part's #define, Enter writes both
+        // at the use, the others named; one question either way.
+        {"ComposedTwoParts", "composed-version", "version.rc", FileVersion(0, 2, 0, 1), true, 1,
+         {{"include/appres.h", "#define APP_VERSION_MINOR 0", "#define APP_VERSION_MINOR 2"},
+          {"include/appres.h", "#define APP_VERSION_REVISION 0", "#define APP_VERSION_REVISION 1"}},
+         {"include/appres.h", "APP_VERSION_BUILD 0", "APP_VERSION_BUILD 9"}, Words(0, 2, 9, 1)},
+        {"ComposedTwoPartsThisValue", "composed-version", "version.rc", FileVersion(0, 2, 0, 1), false, 1,
+         {{"version.rc", " FILEVERSION APP_VERSION_NUMBER", " FILEVERSION APP_VERSION_MAJOR,2,APP_VERSION_BUILD,1"}},
+         {"include/appres.h", "APP_VERSION_BUILD 0", "APP_VERSION_BUILD 9"}, Words(0, 2, 9, 1)},
         // The same parts give the version string too, by a stringizing macro: a part changed in the string
-        // or in the number changes at the part's #define after one question naming both; a string change
-        // that maps to no part writes the string where the VALUE uses the macro.
+        // or in the number changes at the part's #define after one question naming both; Enter writes the
+        // macro's text at the use with the parts typed as literals (the others still follow their
+        // #defines); a string change that maps to no part writes the string where the VALUE uses the macro.
         {"ComposedStringRevision", "composed-version-string", "version.rc", VersionString("FileVersion", "1.2.3.5"), true, 1,
          {{"include/appres.h", "#define APP_VERSION_REVISION 4", "#define APP_VERSION_REVISION 5"}},
          {"include/appres.h", "APP_VERSION_REVISION 5", "APP_VERSION_REVISION 7"}, {Utf16("1.2.3.7"), Words(1, 2, 3, 7)},
          {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"FILEVERSION", "PRODUCTVERSION", "\"FileVersion\""}},
         {"ComposedStringRevisionThisValue", "composed-version-string", "version.rc", VersionString("FileVersion", "1.2.3.5"), false, 1,
-         {{"version.rc", "\"FileVersion\", APP_VERSION_STR", "\"FileVersion\", \"1.2.3.5\""}},
-         {"include/appres.h", "APP_VERSION_REVISION 4", "APP_VERSION_REVISION 7"}, Words(1, 2, 3, 7),
-         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"FILEVERSION", "PRODUCTVERSION", "\"FileVersion\""}},
+         {{"version.rc", "\"FileVersion\", APP_VERSION_STR",
+           "\"FileVersion\", STR(APP_VERSION_MAJOR) \".\" STR(APP_VERSION_MINOR) \".\" STR(APP_VERSION_BUILD) \".\" \"5\""}},
+         {"include/appres.h", "APP_VERSION_MAJOR 1", "APP_VERSION_MAJOR 7"}, {Utf16("7.2.3.5"), Words(7, 2, 3, 4)},
+         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
+         {"FILEVERSION", "PRODUCTVERSION", "\"FileVersion\"",
+          "uses APP_VERSION_STR, which becomes STR(APP_VERSION_MAJOR) \".\" STR(APP_VERSION_MINOR) \".\" STR(APP_VERSION_BUILD) \".\" \"5\""}},
         {"ComposedStringFromNumber", "composed-version-string", "version.rc", FileVersion(1, 2, 3, 5), true, 1,
          {{"include/appres.h", "#define APP_VERSION_REVISION 4", "#define APP_VERSION_REVISION 5"}},
          {"include/appres.h", "APP_VERSION_REVISION 5", "APP_VERSION_REVISION 7"}, {Utf16("1.2.3.7"), Words(1, 2, 3, 7)},
@@ -213,8 +252,9 @@ std::vector<TCase> Cases()
          {"include/appres.h", "APP_VERSION_REVISION 5", "APP_VERSION_REVISION 7"}, {Utf16("1.3.3.7"), Words(1, 3, 3, 7)},
          {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"FILEVERSION", "PRODUCTVERSION", "\"FileVersion\""}},
         {"ComposedStringTwoPartsThisValue", "composed-version-string", "version.rc", VersionString("FileVersion", "1.3.3.5"), false, 1,
-         {{"version.rc", "\"FileVersion\", APP_VERSION_STR", "\"FileVersion\", \"1.3.3.5\""}},
-         {"include/appres.h", "APP_VERSION_REVISION 4", "APP_VERSION_REVISION 7"}, Words(1, 2, 3, 7),
+         {{"version.rc", "\"FileVersion\", APP_VERSION_STR",
+           "\"FileVersion\", STR(APP_VERSION_MAJOR) \".\" \"3\" \".\" STR(APP_VERSION_BUILD) \".\" \"5\""}},
+         {"include/appres.h", "APP_VERSION_MAJOR 1", "APP_VERSION_MAJOR 7"}, {Utf16("7.3.3.5"), Words(7, 2, 3, 4)},
          {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"FILEVERSION", "PRODUCTVERSION", "\"FileVersion\""}},
         {"ComposedStringTextAdded", "composed-version-string", "version.rc", VersionString("FileVersion", "1.2.3.4 beta"), true, 0,
          {{"version.rc", "\"FileVersion\", APP_VERSION_STR", "\"FileVersion\", \"1.2.3.4 beta\""}},
@@ -251,6 +291,22 @@ std::vector<TCase> Cases()
         {"Rc2CaptionAndStringOnIdentifiersPage", "rc2-string-defines", "app.rc", SymbolText("APP_TITLE", "\"Other\""), true, 0,
          {{"names.rc2", "#define APP_TITLE       \"Demo\"", "#define APP_TITLE       \"Other\""}}, {"names.rc2", "\"Other\"", "\"Third\""},
          Utf16("Third")},
+        // A width or x that one #define gives two buttons: one question naming both; Yes changes the #define
+        // (both follow it), Enter writes the number where the edited button uses it.
+        {"SharedWidth", "shared-width", "app.rc", ControlCoordinate(0, 2, 60), true, 1, {{"resource.h", "#define BTN_W 50", "#define BTN_W 60"}},
+         {"resource.h", "BTN_W 60", "BTN_W 75"}, {Shorts(8, 8, 75, 14), Shorts(8, 30, 75, 14)}, {{}}, nullptr, {},
+         {"(Dialog IDD_MAIN: Width of IDC_B)", "change with Width of IDC_A", "uses BTN_W, which becomes 60"}},
+        {"SharedWidthThisValue", "shared-width", "app.rc", ControlCoordinate(0, 2, 60), false, 1,
+         {{"app.rc", "IDC_A, COL_X, 8, BTN_W", "IDC_A, COL_X, 8, 60"}}, {"resource.h", "BTN_W 50", "BTN_W 75"},
+         {Shorts(8, 8, 60, 14), Shorts(8, 30, 75, 14)}, {{}}, nullptr, {}, {"Width of IDC_B"}},
+        {"SharedXMoved", "shared-width", "app.rc", ControlCoordinate(0, 0, 20), true, 1, {{"resource.h", "#define COL_X 8", "#define COL_X 20"}},
+         {"resource.h", "COL_X 20", "COL_X 33"}, {Shorts(33, 8, 50, 14), Shorts(33, 30, 50, 14)}, {{}}, nullptr, {}, {"Left of IDC_B"}},
+        {"SharedXMovedThisValue", "shared-width", "app.rc", ControlCoordinate(0, 0, 20), false, 1,
+         {{"app.rc", "IDC_A, COL_X", "IDC_A, 20"}}, {"resource.h", "COL_X 8", "COL_X 33"}, {Shorts(20, 8, 50, 14), Shorts(33, 30, 50, 14)},
+         {{}}, nullptr, {}, {"Left of IDC_B"}},
+        // A height of its own number: nothing to ask.
+        {"OwnHeight", "shared-width", "app.rc", ControlCoordinate(1, 3, 20), true, 0, {{"app.rc", "30, BTN_W, 14", "30, BTN_W, 20"}},
+         {"resource.h", "BTN_W 50", "BTN_W 75"}, {Shorts(8, 30, 75, 20)}, {{}}},
         // #ifdef branches of one name: only the line the compiler took changes, and a new name leaves both.
         {"BranchOtherNumberOnIdentifiersPage", "ifdef-define-branch", "app.rc", SymbolText("MY_LABEL_UNITS_MIN", "64"), true, 0,
          {{"resource.h", "#define MY_LABEL_UNITS_MIN 60", "#define MY_LABEL_UNITS_MIN 64"}}, {}, QByteArray(), {{}, underCE}},

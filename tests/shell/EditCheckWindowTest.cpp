@@ -1145,6 +1145,192 @@ TEST_F(EditCheckWindow, SharedDefineOfADialogOrMenuIsAskedAboutInterop)
     }
 }
 
+// A version composed of part macros in include/appres.h, a part typed in the version editor and the
+// question answered with Enter: the question says what the use becomes, the save writes there the parts
+// that stay by their macros' names, so a later bump of another part by hand still reaches the value.
+TEST_F(EditCheckWindow, ComposedVersionThisValueKeepsTheOtherPartsInterop)
+{
+    struct TCase {
+        const char* Form;
+        const char* Row; // "File Version", or a string's key
+        const char* Typed;
+        const char* Becomes; // in the question and in the script
+        const char* From;
+        const char* BumpFrom; // include/appres.h changed by hand after the save
+        const char* BumpTo;
+        const char* BumpedShows; // what both compilers then give (CompiledVersion's form)
+    } cases[] = {
+        {"composed-version", "File Version", "0.0.0.1", "APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,1", "APP_VERSION_NUMBER\n PRODUCTVERSION",
+         "#define APP_VERSION_MAJOR 0", "#define APP_VERSION_MAJOR 3", "3.0.0.1 3.0.0.0|CompanyName=Demo"},
+        {"composed-version-string", "FileVersion", "1.2.3.5",
+         "STR(APP_VERSION_MAJOR) \".\" STR(APP_VERSION_MINOR) \".\" STR(APP_VERSION_BUILD) \".\" \"5\"", "APP_VERSION_STR\n",
+         "#define APP_VERSION_MAJOR 1", "#define APP_VERSION_MAJOR 7", "7.2.3.4 7.2.3.4|CompanyName=Demo|FileVersion=7.2.3.5"},
+    };
+    const QString forms = QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Form);
+        CloseMainWindow(Form, Prompts);
+        QDir().mkpath(Dir.filePath(QStringLiteral("include")));
+        for (const char* name : {"version.rc", "include/appres.h"}) {
+            QFile::remove(Dir.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(WriteAll(Dir.filePath(QString::fromLatin1(name)), ReadAll(forms + QLatin1String(c.Form) + QLatin1Char('/') + QLatin1String(name))));
+        }
+        AgeFiles(Dir.path());
+        AgeFiles(Dir.filePath(QStringLiteral("include")));
+        const auto before = FolderState(Dir.path());
+        const QByteArray header = ReadAll(Dir.filePath(QStringLiteral("include/appres.h")));
+        Form = ShowMainWindow(Prompts);
+        Open("version.rc");
+        Prompts->Answers = {IMainFormPrompts::paNo};
+        Prompts->Asked.clear();
+        if (!qstrcmp(c.Row, "File Version")) EnterFileVersion(QString::fromLatin1(c.Typed));
+        else EnterVersionString(QString::fromLatin1(c.Row), QString::fromLatin1(c.Typed));
+        Settle();
+        ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Prompts->Asked.front().contains(QStringLiteral("which becomes ") + QLatin1String(c.Becomes))) << Prompts->Asked.front().toStdString();
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        EXPECT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(Module()->Modified());
+        // The script's use alone changed; the header is as read.
+        const auto after = FolderState(Dir.path());
+        for (const auto& [name, state] : before) {
+            if (name.endsWith(QLatin1String(".backup"))) continue;
+            QByteArray expected = state.first;
+            if (name == QLatin1String("version.rc")) {
+                const QByteArray from(c.From);
+                ASSERT_EQ(expected.count(from), 1) << c.From;
+                expected.replace(from, QByteArray(QByteArray(c.Becomes) + from.mid(from.indexOf('\n'))));
+            }
+            EXPECT_EQ(after.at(name).first.toStdString(), expected.toStdString()) << name.toStdString();
+        }
+        EXPECT_EQ(ReadAll(Dir.filePath(QStringLiteral("include/appres.h"))).toStdString(), header.toStdString());
+        // Another part bumped by hand: both compilers give it to the value edited too.
+        QByteArray bumped = header;
+        ASSERT_EQ(bumped.count(c.BumpFrom), 1);
+        ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("include/appres.h")), bumped.replace(c.BumpFrom, c.BumpTo)));
+        EachCompiledRecord(QStringLiteral("version.rc"), [&](int, const QString& Key, const QByteArray& Data) {
+            if (Key.startsWith(QLatin1String("#16/"))) EXPECT_EQ(CompiledVersion(Data).toStdString(), std::string(c.BumpedShows));
+        });
+        // The program reopens what it saved unmarked.
+        CloseMainWindow(Form, Prompts);
+        Form = ShowMainWindow(Prompts);
+        Open("version.rc");
+        EXPECT_FALSE(ItemOf<TVersionResourceItem>()->Modified());
+        EXPECT_FALSE(Module()->Modified());
+    }
+}
+
+// One #define of the header gives the width (or x) of two buttons: typing button A's Width (or Left) in the
+// Properties pane asks once, naming both buttons. Yes changes the #define and B follows (shown at once); No
+// writes the number where A uses the macro. Ctrl+S then changes only that line; windres and llvm-rc
+// compile it, and a later bump of the #define by hand reaches every value that still takes it.
+TEST_F(EditCheckWindow, SharedCoordinateDefineIsAskedAboutInterop)
+{
+    const QByteArray script = "#include <windows.h>\n#include \"width.h\"\n\n"
+                              "IDD_MAIN DIALOGEX 0, 0, 200, 80\nSTYLE DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU\n"
+                              "CAPTION \"Widths\"\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n"
+                              "    PUSHBUTTON \"A\", IDC_A, COL_X, 8, BTN_W, 14\n    PUSHBUTTON \"B\", IDC_B, COL_X, 30, BTN_W, 14\nEND\n";
+    const QByteArray header = "#define IDD_MAIN 100\n#define IDC_A 1001\n#define IDC_B 1002\n#define BTN_W 50\n#define COL_X 8\n";
+    struct TCase {
+        const char* Name;
+        const char* Row; // typed in the pane; none: dragged
+        const char* Typed;
+        IMainFormPrompts::TAnswer Answer;
+        const char* Named; // in the question
+        const char* File;  // the one file changed, and how
+        const char* From;
+        const char* To;
+        uint16_t OtherShown; // what B's field shows afterwards
+        const char* Bump;    // the #define line changed by hand after the save
+        QByteArray BumpedA, BumpedB; // A's and B's x, y, cx, cy compiled afterwards
+    };
+    const auto shorts = [](uint16_t X, uint16_t Y, uint16_t Cx, uint16_t Cy) {
+        QByteArray bytes;
+        for (uint16_t word : {X, Y, Cx, Cy}) bytes += char(word & 0xFF), bytes += char(word >> 8);
+        return bytes;
+    };
+    const TCase cases[] = {
+        {"width, the definition", "Width", "60", IMainFormPrompts::paYes, "Width of IDC_B", "width.h", "#define BTN_W 50", "#define BTN_W 60", 60,
+         "#define BTN_W 75", shorts(8, 8, 75, 14), shorts(8, 30, 75, 14)},
+        {"width, this value", "Width", "60", IMainFormPrompts::paNo, "Width of IDC_B", "app.rc", "IDC_A, COL_X, 8, BTN_W", "IDC_A, COL_X, 8, 60", 50,
+         "#define BTN_W 75", shorts(8, 8, 60, 14), shorts(8, 30, 75, 14)},
+        {"left, the definition", "Left", "20", IMainFormPrompts::paYes, "Left of IDC_B", "width.h", "#define COL_X 8", "#define COL_X 20", 20,
+         "#define COL_X 33", shorts(33, 8, 50, 14), shorts(33, 30, 50, 14)},
+        {"left, this value", "Left", "20", IMainFormPrompts::paNo, "Left of IDC_B", "app.rc", "IDC_A, COL_X", "IDC_A, 20", 8,
+         "#define COL_X 33", shorts(20, 8, 50, 14), shorts(33, 30, 50, 14)},
+        // Dragged 8 units to the right in the designer.
+        {"dragged, the definition", nullptr, nullptr, IMainFormPrompts::paYes, "Left of IDC_B", "width.h", "#define COL_X 8", "#define COL_X 16", 16,
+         "#define COL_X 33", shorts(33, 8, 50, 14), shorts(33, 30, 50, 14)},
+        {"dragged, this value", nullptr, nullptr, IMainFormPrompts::paNo, "Left of IDC_B", "app.rc", "IDC_A, COL_X", "IDC_A, 16", 8,
+         "#define COL_X 33", shorts(16, 8, 50, 14), shorts(33, 30, 50, 14)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CloseMainWindow(Form, Prompts);
+        for (const auto& [name, bytes] : {std::pair{"app.rc", script}, std::pair{"width.h", header}}) {
+            QFile file(Dir.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        AgeFiles(Dir.path());
+        Form = ShowMainWindow(Prompts);
+        Open("app.rc");
+        const auto before = Files();
+        Prompts->Answers = {c.Answer};
+        Prompts->Asked.clear();
+        if (c.Row) {
+            OpenDialog(100);
+            TDialogResourceItemControl* a = Editor->DialogItem()->Items()->Items(0);
+            Click(Designed(a), QPoint(4, 4));
+            PaneText(QString::fromLatin1(c.Row), QString::fromLatin1(c.Typed));
+        } else {
+            DragControlBy(100, 0, 8, 0);
+        }
+        Settle();
+        ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Prompts->Asked.front().contains(QLatin1String(c.Named))) << Prompts->Asked.front().toStdString();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        const TDialogResourceItemControl* b = Editor->DialogItem()->Items()->Items(1);
+        EXPECT_EQ(!c.Row || QString::fromLatin1(c.Row) == QLatin1String("Left") ? b->Left() : b->Width(), c.OtherShown);
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        EXPECT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(Module()->Modified());
+        // Only that line of that file changed.
+        const auto after = Files();
+        for (const auto& [name, state] : before) {
+            if (name.endsWith(QLatin1String(".backup"))) continue;
+            QByteArray expected = state.first;
+            if (name == QLatin1String(c.File)) {
+                ASSERT_EQ(expected.count(c.From), 1);
+                expected.replace(c.From, c.To);
+            }
+            EXPECT_EQ(after.at(name).first.toStdString(), expected.toStdString()) << name.toStdString();
+        }
+        // The #define bumped by hand: what still takes it follows.
+        QFile file(Dir.filePath(QStringLiteral("width.h")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        const QList<QByteArray> words = QByteArray(c.Bump).split(' ');
+        const QByteArray line = words.value(0) + ' ' + words.value(1) + ' ';
+        const qsizetype at = text.indexOf(line);
+        ASSERT_GE(at, 0);
+        text.replace(at, text.indexOf('\n', at) - at, c.Bump);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        int compiled = 0;
+        EachCompiledRecord(QStringLiteral("app.rc"), [&](int, const QString&, const QByteArray& Data) {
+            if (!Data.contains(c.BumpedB)) return;
+            ++compiled;
+            EXPECT_TRUE(Data.contains(c.BumpedA)) << Data.toHex().toStdString();
+        });
+        EXPECT_GT(compiled, 0) << "no compiler gave B the bumped value";
+    }
+}
+
 // The wizard's title string named by the symbol of the main frame's menu and icon, its text a #define:
 // a watched table whose ID's symbol feeds other values. Closing the module (File > New, another file
 // opened, the window closed) frees that symbol: no question, no error, nothing held on to it.

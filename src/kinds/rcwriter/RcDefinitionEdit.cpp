@@ -22,7 +22,8 @@
 namespace rc_definition_edit {
 namespace {
 
-const char* const SOnlyVersions = "only version information, string tables and dialogs' texts change a shared definition together with the values it gives";
+const char* const SOnlyVersions = "only version information, string tables and dialogs' texts and coordinates change a shared definition together with the values it gives";
+const char* const SNumberChanged = "%s no longer holds the number it gives";
 const char* const SNotRead = "the resource as read is not known";
 const char* const SNotWritten = "it is defined in \"%s\", a file the program does not write";
 const char* const SOtherResources = "it gives values of other resources too";
@@ -294,6 +295,7 @@ bool TRCDefinitionEdit::Refuse(const QString& Why)
     FEntries.clear();
     FOtherStrings.clear();
     FDialogTexts.clear();
+    FDialogNumbers.clear();
     return false;
 }
 
@@ -327,6 +329,21 @@ bool TRCDefinitionEdit::Plan()
             definitions.push_back(DefinitionOf(token));
         }
     if (definitions.empty()) return Refuse(QString::fromLatin1(SNotRead));
+    // A version composed of part macros with several parts typed at once: the other parts changed at this
+    // use take the edit with the one asked about (one question for the number typed).
+    if (FNow)
+        for (const QString& field : {FileVersionField(), ProductVersionField()}) {
+            const uint64_t now = VersionOf(FNow, field), read = VersionOf(FRead, field);
+            for (int i = 0; i < 4 && now != read; ++i) {
+                const std::vector<const rc::TValuePlace*> places = FText.FindAll(field + QLatin1Char('.') + QString::number(i));
+                if (places.empty() || places.back()->Tokens.size() != 1 || VersionPart(now, i) == VersionPart(read, i)) continue;
+                const rc::TTokenPlace& token = places.back()->Tokens.front();
+                if (token.File != FFile || token.Offset != FOffset || token.DefFile < 0 || token.Composed || Among(definitions, token)) continue;
+                if (!FText.Writable(token.DefFile))
+                    return Refuse(Format(QString::fromLatin1(SNotWritten), {QFileInfo(FText.FilePath(token.DefFile)).fileName()}));
+                definitions.push_back(DefinitionOf(token));
+            }
+        }
     // The values it gives: a version's own ones the definition road knows how to follow; those of other
     // resources (and a string table's other entries) follow its new text.
     std::vector<const rc::TValuePlace*> others;
@@ -348,6 +365,7 @@ bool TRCDefinitionEdit::Plan()
     if (FNow && !(PlanNumbers(definitions) && PlanStrings(definitions))) return false;
     if (FNow) PlanNumbersFromString(definitions);
     if (FTable && !PlanEntry(definitions)) return false;
+    if (FDialog && CoordinateTyped()) return PlanCoordinates(others);
     if (FDialog && !PlanDialogText(definitions)) return false;
     if (others.empty()) return true;
     // A number the definition gives is not followed into other resources.
@@ -401,6 +419,36 @@ bool TRCDefinitionEdit::PlanDialogText(const std::vector<TDefinition>& Definitio
         return true;
     }
     return Refuse(QString::fromLatin1(SNotRead));
+}
+
+bool TRCDefinitionEdit::CoordinateTyped()
+{
+    for (const rc::TValuePlace& value : FText.Statement().Values) {
+        if (value.Tokens.size() != 1 || value.Tokens.front().File != FFile || value.Tokens.front().Offset != FOffset) continue;
+        if (const std::optional<TCoordinate> coordinate = CoordinateOf(FText.Statement(), value); coordinate && coordinate->Dialog == FItem) {
+            FNumber = coordinate->Get();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TRCDefinitionEdit::PlanCoordinates(const std::vector<const rc::TValuePlace*>& Users)
+{
+    for (const rc::TValuePlace* user : Users) {
+        if (FollowsBySymbol(*user)) continue;
+        const TRCSourceStatement* owner = StatementHolding(FText.Source(), *user);
+        const std::optional<TCoordinate> coordinate = owner ? CoordinateOf(*owner, *user) : std::nullopt;
+        const QString name = user->Field.section(QLatin1Char('.'), -1).toUpper();
+        if (!coordinate || user->Tokens.size() != 1) return Refuse(Format(QString::fromLatin1(SOtherField), {name}));
+        // The one typed, and any that holds the new number already.
+        if (coordinate->Get() == *FNumber) continue;
+        // Each other one holds what the definition gives as read, else it would not follow alike.
+        const std::optional<int64_t> read = NumberToken(user->Tokens.front().Text);
+        if (!read || coordinate->Get() != uint16_t(*read)) return Refuse(Format(QString::fromLatin1(SNumberChanged), {name}));
+        FDialogNumbers.push_back({coordinate->Dialog, coordinate->Control, coordinate->Index});
+    }
+    return true;
 }
 
 bool TRCDefinitionEdit::PlanOthers(const std::vector<TDefinition>& Definitions, const std::vector<const rc::TValuePlace*>& Users)
@@ -669,6 +717,19 @@ void TRCDefinitionEdit::Apply()
             if (text.Control) text.Control->SetText(text.Text);
             else qobject_cast<TDialogResourceItem*>(FItem)->SetCaption(text.Text);
         }
+    const auto setNumber = [this](const TDialogNumber& Number) {
+        TCoordinate at;
+        at.Dialog = qobject_cast<TDialogResourceItem*>(Number.Dialog.data());
+        at.Control = Number.Control;
+        at.Index = Number.Index;
+        at.Set(*FNumber);
+    };
+    for (const TDialogNumber& number : FDialogNumbers)
+        if (number.Dialog.data() == FItem) {
+            FItem->LockUpdate();
+            TFinally unlock([this] { FItem->UnlockUpdate(); });
+            setNumber(number);
+        }
     for (const auto& [entry, text] : FEntries)
         if (entry && entry->ResourceItem() == FItem) {
             FItem->LockUpdate();
@@ -687,9 +748,14 @@ void TRCDefinitionEdit::Apply()
     for (const TDialogText& text : FDialogTexts)
         if (text.Dialog && text.Dialog.data() != FItem && std::find(changed.begin(), changed.end(), text.Dialog.data()) == changed.end())
             changed.push_back(text.Dialog.data());
+    for (const TDialogNumber& number : FDialogNumbers)
+        if (number.Dialog && number.Dialog.data() != FItem && std::find(changed.begin(), changed.end(), number.Dialog.data()) == changed.end())
+            changed.push_back(number.Dialog.data());
     for (TCustomResourceItem* item : changed) {
         FKept.push_back(KeepItem(item));
         TUpdateGuard batch(item);
+        for (const TDialogNumber& number : FDialogNumbers)
+            if (number.Dialog.data() == item) setNumber(number);
         for (const auto& [entry, text] : FEntries)
             if (entry && entry->ResourceItem() == item) entry->SetValue(text);
         for (const auto& [version, texts] : FOtherStrings)

@@ -59,6 +59,10 @@ private:
     void PlanNumbersFromString(const std::vector<TDefinition>& Definitions);
     bool PlanEntry(const std::vector<TDefinition>& Definitions);
     bool PlanDialogText(const std::vector<TDefinition>& Definitions);
+    // A dialog's or a control's coordinate typed where the definition gives it: true (FNumber set) where
+    // the use is one; every other coordinate it gives then follows (PlanCoordinates).
+    bool CoordinateTyped();
+    bool PlanCoordinates(const std::vector<const rc::TValuePlace*>& Users);
     bool PlanOthers(const std::vector<TDefinition>& Definitions, const std::vector<const rc::TValuePlace*>& Users);
     bool Refuse(const QString& Why);
     // Whether Use is the use of the macro this edit asks about.
@@ -92,6 +96,15 @@ private:
         QString Text;
     };
     std::vector<TDialogText> FDialogTexts;
+    // The number a coordinate typed makes of the definition, and the coordinates it gives (the dialog, the
+    // control, null for the dialog's own; x, y, cx, cy as 0 to 3).
+    std::optional<uint16_t> FNumber;
+    struct TDialogNumber {
+        QPointer<TCustomResourceItem> Dialog;
+        TDialogResourceItemControl* Control;
+        int Index;
+    };
+    std::vector<TDialogNumber> FDialogNumbers;
     std::vector<TItemKept> FKept;
     std::vector<QString> FDetachedFields; // "fileversion", "productversion"
     std::vector<int> FDetachedValues;     // VALUEs, by their index

@@ -495,6 +495,15 @@ private:
         return users == 1;
     }
 
+    // A macro that gives more values than this one (IDs aside: they follow through their symbols).
+    bool SharedMacro(const TTokenPlace& Token) const
+    {
+        int users = 0;
+        for (const TValuePlace* value : T.DefinitionUsers(Token))
+            if (value->Field != QLatin1String("control")) ++users;
+        return users > 1;
+    }
+
     // A macro of the project that gives other values too, each of which took what its definition now gives
     // (the Identifiers page changed it, or an edit made there): changed where it is defined.
     bool FollowedDefinition(const TTokenPlace& Token, const std::variant<int32_t, QString>& Becomes) const
@@ -509,10 +518,16 @@ private:
     {
         if (!Value || Value->Tokens.empty()) return false;
         const TTokenPlace* token = OneToken(Value);
-        if (token && !token->Macro.isEmpty())
-            return (OwnMacro(*token) || FollowedDefinition(*token, Signed16 ? int32_t(int16_t(Number)) : int32_t(Number))) &&
-                   T.ReplaceDefinition(*token, NumberLike(token->Text, Number, Signed16));
         QString text = token ? NumberLike(token->Text, Number, Signed16) : NumberLike(QString(), Number, Signed16);
+        if (token && !token->Macro.isEmpty()) {
+            if (OwnMacro(*token) || FollowedDefinition(*token, Signed16 ? int32_t(int16_t(Number)) : int32_t(Number)))
+                return T.ReplaceDefinition(*token, text);
+            // A macro that gives other values too: the number goes where this value uses it, and the
+            // #define stays for the others.
+            if (token->Composed || token->DefFile < 0 || !SharedMacro(*token)) return false;
+            if (Parenthesize && text.startsWith(QLatin1Char('-'))) text = QLatin1Char('(') + text + QLatin1Char(')');
+            return E.Replace(*Value, text);
+        }
         // A negative x right after the keyword is a syntax error to one compiler.
         if (Parenthesize && text.startsWith(QLatin1Char('-'))) text = QLatin1Char('(') + text + QLatin1Char(')');
         for (const TTokenPlace& t : Value->Tokens)

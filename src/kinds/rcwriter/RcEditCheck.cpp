@@ -28,6 +28,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <set>
@@ -43,7 +44,7 @@ const char* const SMacroNotWritten = "%0:s takes its text from %1:s, defined in 
 const char* const SSharedDefinition =
     "%0:s gives other values too (%1:s).\n\n"
     "Yes changes its definition: those values change with %2:s. No changes only %2:s, written where the "
-    "statement uses %0:s. Cancel leaves it as it was.";
+    "statement uses %3:s%4:s. Cancel leaves it as it was.";
 const char* const SVersionBlockNotWritten =
     "a script's version information holds the blocks \"StringFileInfo\" and \"VarFileInfo\" alone, not \"%s\"";
 const char* const SAcceleratorBytesNotWritten =
@@ -56,7 +57,9 @@ const char* const SSharedDefinitionOnly =
     "Yes changes the definition of %0:s: those values change with %2:s. No and Cancel leave it as it was.";
 const char* const SSharedDefinitionTextOnly =
     "%0:s gives other values too (%1:s), and its definition cannot take the edit: %3:s.\n\n"
-    "Yes changes only %2:s, written where the statement uses %0:s; No and Cancel leave it as it was.";
+    "Yes changes only %2:s, written where the statement uses %4:s%5:s; No and Cancel leave it as it was.";
+// What the use becomes, after the macro's name in the question.
+const char* const SUseBecomes = ", which becomes %s";
 
 TRCSharedDefinitionQuestion& sharedQuestion()
 {
@@ -95,6 +98,27 @@ public:
 private:
     QHash<QString, bool> FKnown;
 };
+
+// A dialog's coordinate fields by their names in the statement's values, as the pane names them.
+const QHash<QString, QString>& CoordinateNames()
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("x"), QStringLiteral("Left")},           {QStringLiteral("y"), QStringLiteral("Top")},
+        {QStringLiteral("cx"), QStringLiteral("Width")},         {QStringLiteral("cy"), QStringLiteral("Height")},
+        {QStringLiteral("control.x"), QStringLiteral("Left")},   {QStringLiteral("control.y"), QStringLiteral("Top")},
+        {QStringLiteral("control.cx"), QStringLiteral("Width")}, {QStringLiteral("control.cy"), QStringLiteral("Height")}};
+    return names;
+}
+
+// Whether a dialog's statement takes a coordinate from a macro.
+bool MacroCoordinates(const TRCSourceStatement& Statement)
+{
+    for (const rc::TValuePlace& value : Statement.Values)
+        if (CoordinateNames().contains(value.Field))
+            for (const rc::TTokenPlace& token : value.Tokens)
+                if (token.DefFile >= 0) return true;
+    return false;
+}
 
 bool UsesMacros(const TRCSourceStatement& Statement, const QString& Field = QString())
 {
@@ -157,6 +181,16 @@ QString ValueLabel(const TRCScriptSource& Source, const rc::TValuePlace& Value, 
                 label = QLatin1Char('"') + Unquoted(key.Tokens.front().Text) + QLatin1Char('"');
     } else if (field == QLatin1String("string")) {
         label = QStringLiteral("string %1").arg(Value.Element);
+    } else if (const auto coordinate = CoordinateNames().constFind(Value.Field); coordinate != CoordinateNames().cend()) {
+        // A control's by its ID as the statement writes it (its text where it has none).
+        label = *coordinate;
+        const rc::TTokenPlace* named = nullptr;
+        if (owner && Value.Element >= 0)
+            for (const rc::TValuePlace& other : owner->Values)
+                if (other.Element == Value.Element && other.Tokens.size() == 1 &&
+                    (other.Field == QLatin1String("control.id") || (!named && other.Field == QLatin1String("control.text"))))
+                    named = &other.Tokens.front();
+        if (named) label += QStringLiteral(" of ") + (named->Macro.isEmpty() ? named->Text : named->Macro);
     }
     Owner = owner;
     return label;
@@ -180,15 +214,31 @@ QString ValuesLabel(const TRCSourceStatement& Own, const std::vector<std::pair<c
 
 QString VersionValueAt(const TVersionResourceItem* Version, const TRCStatementText& Text, const rc::TTokenPlace& Use);
 
-// What an edit writes over a macro's use (RCUseAnswer's form): the text of the token edit there; where the
-// statement is written whole instead, the text the version value holding the use now has.
-QString WrittenAt(TCustomResourceItem* Item, const TRCStatementText& Text, const rc::TTokenPlace& Use)
+// The text an edit writes over a macro's use, as written (empty where none of the edits does).
+QString WrittenText(const TRCStatementText& Text, const rc::TTokenPlace& Use)
 {
     const QString path = Text.FilePath(Use.File);
     for (const TRCTextEdit& edit : Text.Edits())
         if (edit.File == path && edit.Length > 0 && Use.Offset < edit.Offset + edit.Length && edit.Offset < Use.Offset + Use.Length)
-            return RCUseAnswer(edit.Text, uint32_t(Text.CodePageAt(Use.File, Use.Offset)));
+            return edit.Text.trimmed();
+    return QString();
+}
+
+// What an edit writes over a macro's use (RCUseAnswer's form): the text of the token edit there; where the
+// statement is written whole instead, the text the version value holding the use now has.
+QString WrittenAt(TCustomResourceItem* Item, const TRCStatementText& Text, const rc::TTokenPlace& Use)
+{
     auto* version = qobject_cast<TVersionResourceItem*>(Item);
+    const QString path = Text.FilePath(Use.File);
+    for (const TRCTextEdit& edit : Text.Edits())
+        if (edit.File == path && edit.Length > 0 && Use.Offset < edit.Offset + edit.Length && edit.Offset < Use.Offset + Use.Length) {
+            // A text that keeps names of part macros (a composed version) is neither one literal nor
+            // numbers: answered by what the version gives there.
+            static const QRegularExpression names(QStringLiteral("[A-Za-z_]"));
+            const QString answer = RCUseAnswer(edit.Text, uint32_t(Text.CodePageAt(Use.File, Use.Offset)));
+            if (version && answer == edit.Text.trimmed() && names.match(answer).hasMatch()) break;
+            return answer;
+        }
     return version ? VersionValueAt(version, Text, Use) : QString();
 }
 
@@ -283,6 +333,8 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         for (const rc::TValuePlace* user : Text.DefinitionUsers(*use)) {
             // A value whose use the person chose to write over before no longer takes the definition.
             if (road->Detached(*user)) continue;
+            // A control as a whole holds the tokens of its fields, which are named instead.
+            if (user->Field == QLatin1String("control")) continue;
             bool writtenOver = false;
             for (const rc::TTokenPlace& token : user->Tokens)
                 writtenOver = writtenOver || (token.File == use->File && token.Offset == use->Offset);
@@ -308,10 +360,14 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
             road->Apply();
             return road;
         }
+        // The use as the statement names it (a composed version's whole macro), and what is written there.
+        const QString named = use->Macro.isEmpty() ? DefinedName(Text, *use) : use->Macro;
+        const QString becomes = WrittenText(Text, *use);
+        const QString atUse = becomes.isEmpty() ? QString() : Format(QString::fromLatin1(SUseBecomes), {becomes});
         const QString text = offered ? Format(QString::fromLatin1(SSharedDefinition),
-                                              {DefinedName(Text, *use), others, edited.join(QStringLiteral(", "))})
+                                              {DefinedName(Text, *use), others, edited.join(QStringLiteral(", ")), named, atUse})
                                      : Format(QString::fromLatin1(SSharedDefinitionTextOnly),
-                                              {DefinedName(Text, *use), others, edited.join(QStringLiteral(", ")), road->Why()});
+                                              {DefinedName(Text, *use), others, edited.join(QStringLiteral(", ")), road->Why(), named, atUse});
         const TRCSharedDefinitionQuestion& question = sharedQuestion();
         const TRCSharedDefinitionAnswer answer = question ? question(text, offered) : TRCSharedDefinitionAnswer::ThisValue;
         if (answer == TRCSharedDefinitionAnswer::Cancel || (answer == TRCSharedDefinitionAnswer::Definition && !offered)) Abort();
@@ -322,15 +378,15 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         }
         Source.AnswerThisValue(*use, written);
         Source.AnsweredInThisCheck.insert(definition);
-        // The other stringized parts typed with it in the same string: one answer for all of them.
-        if (use->Composed)
-            for (const rc::TTokenPlace* other : Uses)
-                if (other != use && other->Composed && other->File == use->File && other->Offset == use->Offset) {
-                    const TRCMacroUse part = Source.MacroUse(*other);
-                    Source.AnswerThisValue(*other, WrittenAt(Item, Text, *other));
-                    Source.AnsweredInThisCheck.insert(part);
-                    asked.insert(part);
-                }
+        // The other parts typed with it at the same use (stringized in one string, or numbers of one
+        // composed version): one answer for all of them, as the use is written whole.
+        for (const rc::TTokenPlace* other : Uses)
+            if (other != use && other->Composed == use->Composed && other->File == use->File && other->Offset == use->Offset) {
+                const TRCMacroUse part = Source.MacroUse(*other);
+                Source.AnswerThisValue(*other, WrittenAt(Item, Text, *other));
+                Source.AnsweredInThisCheck.insert(part);
+                asked.insert(part);
+            }
     }
     return nullptr;
 }
@@ -649,7 +705,8 @@ bool StatementWatched(TCustomResourceItem* Item, const TRCScriptSource* source)
     if (type == RT_VERSION) return true;
     // Of the others, only texts are asked about (a #define that gives other values too); their IDs'
     // symbols are the symbols editor's.
-    return UsesMacros(*statement, QStringLiteral("caption")) || UsesMacros(*statement, QStringLiteral("item.text"));
+    return UsesMacros(*statement, QStringLiteral("caption")) || UsesMacros(*statement, QStringLiteral("item.text")) ||
+           (type == RT_DIALOG && MacroCoordinates(*statement));
 }
 
 bool AcceleratorTable(TCustomResourceItem* Item)
@@ -690,8 +747,35 @@ std::optional<QStringList> ElementTexts(TCustomResourceItem* Item)
     return std::nullopt;
 }
 
-// A dialog or menu whose statement the program writes is watched for the texts its macros give alone: a
-// change that leaves every text as it was (a control moved) asks nothing, and its writer is not run.
+// The coordinates of a dialog (its own, then each control's) that the statement takes from macros, in
+// order; empty for another kind.
+std::vector<uint16_t> MacroCoordinatesOf(TCustomResourceItem* Item, const TRCSourceStatement& Statement)
+{
+    std::vector<uint16_t> numbers;
+    auto* dialog = qobject_cast<TDialogResourceItem*>(Item);
+    if (!dialog) return numbers;
+    static const QStringList names{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("cx"), QStringLiteral("cy")};
+    for (const rc::TValuePlace& value : Statement.Values) {
+        if (!CoordinateNames().contains(value.Field) ||
+            std::none_of(value.Tokens.begin(), value.Tokens.end(), [](const rc::TTokenPlace& Token) { return Token.DefFile >= 0; }))
+            continue;
+        const bool control = value.Field.startsWith(QLatin1String("control."));
+        const qsizetype index = names.indexOf(control ? value.Field.mid(8) : value.Field);
+        if (!control) {
+            numbers.push_back(std::array<uint16_t, 4>{dialog->Left(), dialog->Top(), dialog->Width(), dialog->Height()}[size_t(index)]);
+        } else if (value.Element >= 0 && value.Element < dialog->Items()->Count()) {
+            const TDialogResourceItemControl* c = dialog->Items()->Items(value.Element);
+            numbers.push_back(std::array<uint16_t, 4>{c->Left(), c->Top(), c->Width(), c->Height()}[size_t(index)]);
+        } else {
+            numbers.push_back(0xFFFF); // a control gone: differs from any it had
+        }
+    }
+    return numbers;
+}
+
+// A dialog or menu whose statement the program writes is watched for the texts and coordinates its macros
+// give alone: a change that leaves every one as it was (a control moved whose place is its own numbers)
+// asks nothing, and its writer is not run.
 bool TextsAsAtChangeStart(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement)
 {
     TWritable writable;
@@ -699,7 +783,7 @@ bool TextsAsAtChangeStart(TCustomResourceItem* Item, const TRCScriptSource& Sour
     const std::optional<QStringList> now = ElementTexts(Item);
     if (!now) return false;
     const TResourceItemPtr before = ItemAtChangeStart(Item, Source);
-    return before && ElementTexts(before.get()) == now;
+    return before && ElementTexts(before.get()) == now && MacroCoordinatesOf(before.get(), Statement) == MacroCoordinatesOf(Item, Statement);
 }
 
 void CheckRCItemEdit(TCustomResourceItem* Item)

@@ -146,6 +146,7 @@ private:
         // macro, and the other keeps it.
         if (AnsweredAtUse(*whole, VersionToStr(Now, QLatin1Char(','))) || SharedWithOtherFields(*whole, Field)) {
             std::optional<QString> spelled = AsDefined(*whole, Field, Now);
+            if (!spelled) spelled = AsComposed(Field, Read, Now);
             if (!spelled) {
                 QStringList parts;
                 for (int i = 0; i < 4; ++i) parts << QString::number(VersionPart(Now, i));
@@ -209,6 +210,42 @@ private:
             if (parts[k].first + parts[k].second.first > parts[k - 1].first) return std::nullopt;
         for (const auto& [at, part] : parts) spelled.replace(at, part.first, part.second);
         return spelled;
+    }
+
+    // Version Now where a macro composed of part macros gave Read (#define V MAJOR,MINOR,BUILD,REVISION):
+    // each part that stays is written as the name of its own macro, so a later bump of that #define still
+    // reaches the value; only the parts that changed are numbers. Nullopt where no part stays so.
+    std::optional<QString> AsComposed(const QString& Field, uint64_t Read, uint64_t Now) const
+    {
+        QStringList parts;
+        bool named = false;
+        for (int i = 0; i < 4; ++i) {
+            const std::vector<const TValuePlace*> places = FText.FindAll(Field + QLatin1Char('.') + QString::number(i));
+            const TTokenPlace* token = !places.empty() && places.back()->Tokens.size() == 1 ? &places.back()->Tokens.front() : nullptr;
+            const std::optional<QString> name =
+                token && VersionPart(Read, i) == VersionPart(Now, i) ? PartMacro(*token) : std::nullopt;
+            named = named || name;
+            parts << name.value_or(QString::number(VersionPart(Now, i)));
+        }
+        if (!named) return std::nullopt;
+        return parts.join(QLatin1Char(','));
+    }
+
+    // The name of the object-like macro whose #define is Token alone (`#define APP_VERSION_MAJOR 1`), which
+    // a composed use of the token may name instead; nullopt for a token of a longer definition.
+    std::optional<QString> PartMacro(const TTokenPlace& Token) const
+    {
+        static const QRegularExpression define(QStringLiteral("^\\s*#\\s*define\\s+(\\w+)\\s+(\\S+)\\s*(//.*|/\\*.*\\*/\\s*)?$"));
+        if (Token.Composed || Token.Macro.isEmpty() || Token.DefFile < 0 || Token.Offset < 0) return std::nullopt;
+        int start = 0;
+        const std::optional<QString> line = FText.LineOf(Token.DefFile, Token.DefOffset, &start);
+        if (!line) return std::nullopt;
+        const QRegularExpressionMatch match = define.match(*line);
+        // The composing macro itself (a part written in its body as a number) is no part macro.
+        if (!match.hasMatch() || match.capturedStart(2) != Token.DefOffset - start || match.captured(2) != Token.Text ||
+            match.captured(1) == Token.Macro)
+            return std::nullopt;
+        return match.captured(1);
     }
 
     // Whether a #define that gives tokens of Whole gives a value of another field too that does not
@@ -987,7 +1024,9 @@ private:
                     return ReplacePart(*first.Token, middle.toUInt());
                 // Several parts typed: each at its #define, where every value each gives follows.
                 if (b - a > 1 && ReplaceParts(pieces, Now)) return true;
-                QString own = FText.Literal(Now, item.Tokens.front().File, item.Tokens.front().Offset, false);
+                // The parts typed are written as literals in the composing macro's text; the others stay
+                // the parts that a bump of their #defines reaches.
+                QString own = AsComposedString(pieces, Now).value_or(FText.Literal(Now, item.Tokens.front().File, item.Tokens.front().Offset, false));
                 if (!FText.ReplaceComposedUse(item, own)) return false;
                 for (const TTokenPlace& token : item.Tokens) FWrittenUses.insert({token.File, token.Offset});
                 return true;
@@ -1111,6 +1150,75 @@ private:
 
     // Several version parts typed in a string that stringizes them, the text between them kept: each
     // written at its part's #define, where every value each gives follows with the others.
+    // The text of the #define that composed a string of literals and stringized parts (`STR(MAJOR) "."
+    // STR(MINOR)`), with each part whose number Now changes written as a literal of that number; nullopt
+    // where Now does not map onto the parts, or the pieces do not tell each part's text in that #define.
+    template <class TPieces>
+    std::optional<QString> AsComposedString(const TPieces& Pieces, const QString& Now) const
+    {
+        static const QRegularExpression define(QStringLiteral("^\\s*#\\s*define\\s+\\w+\\s+"));
+        std::vector<std::pair<const TTokenPlace*, QString>> pieces;
+        for (const auto& piece : Pieces) pieces.emplace_back(piece.Token, piece.Text);
+        const std::optional<std::map<TDefinitionPlace, QString>> parts = ComposedPartsTyped(pieces, Now);
+        if (!parts) return std::nullopt;
+        // The literals' #define: its text after the name, up to the end of its last literal.
+        const TTokenPlace* literal = nullptr;
+        for (const auto& [token, text] : pieces)
+            if (!token->Composed) literal = literal ? literal : token;
+        if (!literal || literal->DefFile < 0) return std::nullopt;
+        int lineStart = 0;
+        const std::optional<QString> line = FText.LineOf(literal->DefFile, literal->DefOffset, &lineStart);
+        const QRegularExpressionMatch match = line ? define.match(*line) : QRegularExpressionMatch();
+        if (!match.hasMatch()) return std::nullopt;
+        const int bodyStart = lineStart + int(match.capturedEnd(0));
+        int bodyEnd = lineStart + int(line->size());
+        // Each stringized part: the text between the literals around it (the body's ends outside them).
+        struct TReplaced {
+            int Start, End;
+            QString Text;
+        };
+        std::vector<TReplaced> replaced;
+        int previousEnd = bodyStart;
+        const TTokenPlace* open = nullptr; // a part after the last literal seen
+        const auto close = [&](int NextStart) {
+            if (!open) return true;
+            const auto typed = parts->find({open->DefFile, open->DefOffset});
+            if (typed != parts->end()) {
+                const std::optional<QString> gap = FText.Text(Span(literal->DefFile, previousEnd, NextStart - previousEnd));
+                if (!gap) return false;
+                const QString trimmed = gap->trimmed();
+                if (trimmed.isEmpty()) return false;
+                const int start = previousEnd + int(gap->indexOf(trimmed));
+                replaced.push_back({start, start + int(trimmed.size()), FText.Literal(typed->second, literal->DefFile, start, IsWide(literal->Text))});
+            }
+            open = nullptr;
+            return true;
+        };
+        for (const auto& [token, text] : pieces) {
+            if (token->Composed) {
+                if (open || token->DefFile < 0) return std::nullopt; // two parts with no literal between
+                open = token;
+                continue;
+            }
+            if (token->DefFile != literal->DefFile || token->DefOffset < previousEnd || token->DefOffset + token->DefLength > bodyEnd) return std::nullopt;
+            if (!close(token->DefOffset)) return std::nullopt;
+            previousEnd = token->DefOffset + token->DefLength;
+        }
+        int end = previousEnd;
+        if (open) {
+            // The last part runs to the end of the #define, before a comment.
+            const qsizetype comment = line->indexOf(QStringLiteral("//"), previousEnd - lineStart);
+            if (comment >= 0) bodyEnd = lineStart + int(comment);
+            if (!close(bodyEnd)) return std::nullopt;
+            end = bodyEnd;
+        }
+        if (replaced.empty()) return std::nullopt;
+        std::optional<QString> body = FText.Text(Span(literal->DefFile, bodyStart, end - bodyStart));
+        if (!body) return std::nullopt;
+        for (auto at = replaced.rbegin(); at != replaced.rend(); ++at) body->replace(at->Start - bodyStart, at->End - at->Start, at->Text);
+        return body->trimmed();
+    }
+
     template <class TPieces>
     bool ReplaceParts(const TPieces& Pieces, const QString& Now)
     {
