@@ -8,7 +8,14 @@
 TSettingsWarnings::TSettingsWarnings(QObject* Context, std::function<void(const QStringList&)> Say)
     : FContext(Context), FSay(std::move(Say))
 {
-    FPreviousHook = SetRegistryWarningHook([this](const QString& Warning) { Add(Warning); });
+    // Hooks of windows that end out of order may be put back after their window is gone: such a hook
+    // then only writes the warning out.
+    FPreviousHook = SetRegistryWarningHook([this, alive = std::weak_ptr<int>(FAlive)](const QString& Warning) {
+        if (alive.lock())
+            Add(Warning);
+        else
+            qWarning().noquote() << Warning;
+    });
 }
 
 TSettingsWarnings::~TSettingsWarnings() { SetRegistryWarningHook(std::move(FPreviousHook)); }

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QObject;
 
@@ -26,6 +27,7 @@ public:
     void Add(const QString& Warning);
 
 private:
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
     QPointer<QObject> FContext;
     std::function<void(const QStringList&)> FSay;
     TRegistryWarningHook FPreviousHook;
