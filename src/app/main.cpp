@@ -1,4 +1,5 @@
 #include "main.h"
+#include "SettingsWarnings.h"
 #include "WindowGoneWatch.h"
 
 #include "shell/AtelierSearch.h"
@@ -269,15 +270,21 @@ TFormMain::TFormMain(std::unique_ptr<IMainFormPrompts> Prompts, QWidget* Parent)
     resize(1100, 720);
     SetApplicationExceptionHandler([this](std::exception_ptr error) { ExceptionFilter(error); });
 
+    // A settings file that cannot be read or written ends nothing: the program goes on with what it has
+    // and says so once, when the window is there to say it.
+    FSettingsWarnings = std::make_unique<TSettingsWarnings>(this, [this](const QStringList& Warnings) {
+        FPrompts->Information(isVisible() ? this : nullptr, Warnings.join(QStringLiteral("\n\n")));
+    });
+
     // The settings of the folders and of the window.
     FSettingsFolder = std::make_unique<TAtelierFolderSettings>();
-    ConfigurationService()->LoadSettings(QStringLiteral("\\Folders"), FSettingsFolder.get());
+    LoadWindowSettings(QStringLiteral("\\Folders"), FSettingsFolder.get());
     if (!FSettingsFolder->Valid()) {
         FSettingsFolder->SetLastFileType(0);
         FSettingsFolder->SetLastFolder(QDir::homePath());
     }
     FSettingsMain = std::make_unique<TAtelierFormMainSettings>(this);
-    ConfigurationService()->LoadSettings(QStringLiteral("\\Forms\\Application"), FSettingsMain.get());
+    LoadWindowSettings(QStringLiteral("\\Forms\\Application"), FSettingsMain.get());
 
     // The workspace's panes dock into PanelFrame; the frame itself stays hidden.
     InstallBetterDockTree();
@@ -347,7 +354,22 @@ TFormMain::~TFormMain()
     Guarded([&] {
         if (settings) std::exchange(settings, nullptr)->EndUpdate();
     });
+    // A settings file that failed only now is said on the way out.
+    Guarded([this] { FSettingsWarnings->SayPending(); });
+    FSettingsWarnings.reset();
     SetApplicationExceptionHandler({});
+}
+
+void TFormMain::LoadWindowSettings(const QString& Key, TCustomSettings* Settings)
+{
+    try {
+        ConfigurationService()->LoadSettings(Key, Settings);
+    } catch (const Exception& error) {
+        // A value of another type than the setting's (a file edited by hand): none of it counts.
+        Settings->ResetDefaults();
+        FSettingsWarnings->Add(Format(QStringLiteral("The settings \"%s\" cannot be read (%s); default settings are used."),
+                                      {Key.mid(1), error.Message()}));
+    }
 }
 
 void TFormMain::Guarded(const std::function<void()>& Handler)
@@ -1235,22 +1257,9 @@ void TFormMain::DropFiles(const QStringList& Files)
 void TFormMain::OpenCommandLine(const QStringList& Arguments)
 {
     if (Arguments.isEmpty()) return;
-    try {
-        LoadFile(Arguments.first());
-    } catch (...) {
-        // An open the person stopped is no failure: the window stays, with its empty module.
-        if (FOpenCancelled && !FCloseWhenDone) {
-            try {
-                throw;
-            } catch (const EAbort&) {
-                return;
-            } catch (...) {
-            }
-        }
-        ExceptionFilter(std::current_exception());
-        FClosing = true;
-        QTimer::singleShot(0, qApp, &QApplication::quit);
-    }
+    // A file that does not open is said, as from File > Open; the window stays, with its empty module,
+    // for the next file. An open the person stopped is no failure.
+    Guarded([&] { LoadFile(Arguments.first()); });
 }
 
 void TFormMain::WriteSymbolList()
@@ -1415,7 +1424,7 @@ void TFormMain::closeEvent(QCloseEvent* Event)
     }
     // The question about changes needs a window: made again once this close is over (never while the
     // window's own close event is delivered), it is asked there.
-    if (FWindowGone && !FClosing) {
+    if (FWindowGone) {
         bool changed = false;
         Guarded([&] {
             FFrameAtelier->CommitPendingEdits();
@@ -1430,7 +1439,7 @@ void TFormMain::closeEvent(QCloseEvent* Event)
             return;
         }
     }
-    bool canClose = FClosing;
+    bool canClose = false;
     if (!canClose) Guarded([&] { canClose = CheckSave(); });
     if (!canClose) {
         Event->ignore();
@@ -1456,6 +1465,7 @@ void TFormMain::showEvent(QShowEvent* Event)
         [this] {
             Guarded([this] { FFrameAtelier->Initialize(); });
             OpenCommandLine(FCommandLine);
+            FSettingsWarnings->SayPending();
         },
         Qt::QueuedConnection);
 }

@@ -111,6 +111,8 @@ private:
     TSettingsStringList* FSaveHistory;
 };
 
+class TSettingsWarnings;
+
 class TFormMain : public QMainWindow, public IMainFormPromptsOwner {
     Q_OBJECT
 
@@ -230,8 +232,11 @@ private:
     // The window made anew on the screen, where a question about it can be answered.
     void ShowWindowAgain();
     void Guarded(const std::function<void()>& Handler);
+    // Reads settings of the window; settings that do not read are said and their defaults used.
+    void LoadWindowSettings(const QString& Key, TCustomSettings* Settings);
 
     std::unique_ptr<IMainFormPrompts> FPrompts;
+    std::unique_ptr<TSettingsWarnings> FSettingsWarnings;
     TFrameAtelier* FFrameAtelier = nullptr;
     TSaveModuleDialog* FSaveModuleDialog = nullptr;
     bool FDirty = false;
@@ -278,7 +283,6 @@ private:
     QList<QAction*> FActions;
     bool FCommandLinePosted = false;
     QStringList FCommandLine;
-    bool FClosing = false;
     std::unique_ptr<TWindowGoneWatch> FWindowGoneWatch;
     // Another program destroyed the window and it was not made again since.
     bool FWindowGone = false;

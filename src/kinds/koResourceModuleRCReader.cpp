@@ -555,6 +555,18 @@ namespace {
 
 // Another reader registered the file's extension (a module's .dll, a .res): the name says the file is no
 // script.
+bool BinaryFileOfAnotherReader(TStream& Stream)
+{
+    TCustomResourceModuleFilerDatabase* readers = ResourceModuleFilerDatabase();
+    for (int i = 0; i < readers->Count(); ++i) {
+        const TResourceModuleFilerClass reader = readers->GetItem(i);
+        if (!reader->IsReader() || reader == TResourceModuleReaderRC::ClassInfo()) continue;
+        Stream.SetPosition(0);
+        if (reader->Handles(&Stream)) return true;
+    }
+    return false;
+}
+
 bool NamedForAnotherReader(const QString& FileName)
 {
     const QString ext = ExtractFileExt(FileName).mid(1);
@@ -615,7 +627,12 @@ bool HasScriptStatement(const QString& Text)
 
 bool TResourceModuleReaderRC::Handles(const QString& FileName)
 {
-    if (TResourceModuleRC::Handles(FileName)) return true;
+    if (TResourceModuleRC::Handles(FileName)) {
+        // A binary file (a RES file, a module) named .rc is what its bytes say, not a script that fails
+        // to compile at its first byte.
+        TFileStream stream(FileName, fmOpenRead | fmShareDenyNone);
+        return !BinaryFileOfAnotherReader(stream);
+    }
     TFileStream stream(FileName, fmOpenRead | fmShareDenyNone);
     if (!Handles(&stream)) return false;
     // Where the name and the content disagree the content decides, and a C source renamed .dll is no

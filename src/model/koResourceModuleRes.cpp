@@ -12,6 +12,7 @@
 #include "platform/UpdateGuard.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <optional>
 
@@ -90,6 +91,19 @@ bool TResourceModuleRes::Handles(const QString& FileName)
 {
     const QString ext = ExtractFileExt(FileName).mid(1);
     return SameText(ext, QStringLiteral("res")) || SameText(ext, QStringLiteral("dcr"));
+}
+
+bool TResourceModuleRes::SavesOverOwnRes(TCustomResourceModule* Module, const QString& FileName)
+{
+    if (!Module || Module->Filename().isEmpty() || !QFileInfo(FileName).isFile()) return false;
+    const QString own = QFileInfo(Module->Filename()).canonicalFilePath();
+    if (own.isEmpty() || own != QFileInfo(FileName).canonicalFilePath()) return false;
+    try {
+        TFileStream stream(FileName, fmOpenRead | fmShareDenyNone);
+        return TResourceModuleReaderRes::Handles(&stream);
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 // Reader
@@ -200,9 +214,9 @@ void TResourceModuleReaderRes::RegisterFileTypes() { RegisterFileTypesOf(ClassIn
 
 // Writer
 
-bool TResourceModuleWriterRes::Handles(TCustomResourceModule*, const QString& FileName)
+bool TResourceModuleWriterRes::Handles(TCustomResourceModule* Module, const QString& FileName)
 {
-    return TResourceModuleRes::Handles(FileName);
+    return TResourceModuleRes::Handles(FileName) || TResourceModuleRes::SavesOverOwnRes(Module, FileName);
 }
 
 void TResourceModuleWriterRes::SaveToStream(TCustomResourceModule* Module, TStream& Stream, const QString&, const QString&)

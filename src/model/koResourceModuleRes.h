@@ -14,6 +14,9 @@ public:
     using TResourceModule::TResourceModule;
     // The extension is "res" or "dcr".
     static bool Handles(const QString& FileName);
+    // Module was read from FileName (or last saved there), which holds a RES file whatever its name: Save
+    // writes it back as one rather than in the form its name suggests.
+    static bool SavesOverOwnRes(TCustomResourceModule* Module, const QString& FileName);
 };
 
 class TResourceModuleReaderRes : public TCustomResourceModuleReader {

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 struct TRegValue {
@@ -231,35 +232,52 @@ void TRegistryStore::Reload()
     Load();
 }
 
-void TRegistryStore::Flush() { Write(true); }
+void TRegistryStore::Flush()
+{
+    if (const QString why = Write(true); !why.isEmpty())
+        throw ERegistryException(
+            QStringLiteral("Failed to write the settings file \"%1\": %2").arg(QDir::toNativeSeparators(FFileName), why));
+}
 
-void TRegistryStore::Write(bool Sync)
+QString TRegistryStore::Write(bool Sync)
 {
     FDirty = false;
-    if (FFileName.isEmpty()) return;
+    if (FFileName.isEmpty()) return {};
     QJsonObject top;
     top[QStringLiteral("version")] = 1;
     top[QStringLiteral("root")] = KeyToJson(*FRoot);
     QDir().mkpath(QFileInfo(FFileName).absolutePath());
-    const auto fail = [this](const QString& Why) {
-        throw ERegistryException(
-            QStringLiteral("Failed to write the settings file \"%1\": %2").arg(QDir::toNativeSeparators(FFileName), Why));
-    };
     if (Sync) {
         QSaveFile file(FFileName);
         if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(top).toJson()) < 0 || !file.commit())
-            fail(file.errorString());
-        return;
+            return file.errorString();
+        return {};
     }
     // Still whole or not at all for a reader (a new file renamed over the old), but not waited for on the
     // disk: the window writes after each change, and a sync there stalls it for as long as the disk is busy.
     QTemporaryFile file(FFileName + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(QJsonDocument(top).toJson()) < 0 || !file.flush()) fail(file.errorString());
+    if (!file.open() || file.write(QJsonDocument(top).toJson()) < 0 || !file.flush()) return file.errorString();
     if (QFileInfo::exists(FFileName)) file.setPermissions(QFile::permissions(FFileName));
     file.close();
     if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(FFileName).constData()) != 0)
-        fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return QString::fromLocal8Bit(std::strerror(errno));
     file.setAutoRemove(false);
+    return {};
+}
+
+void TRegistryStore::Persist()
+{
+    // A change is made in memory whatever the file does: the program goes on with it. A file that cannot
+    // be written (read-only, another user's, a folder in its place) is said once, not at every change;
+    // the next change tries again.
+    const QString why = Write(false);
+    if (why.isEmpty()) {
+        FWriteFailed = false;
+    } else if (!std::exchange(FWriteFailed, true)) {
+        Warn(QStringLiteral("The settings file \"%1\" cannot be written (%2); settings changed now are kept only until the "
+                            "program ends.")
+                 .arg(QDir::toNativeSeparators(FFileName), why));
+    }
 }
 
 void TRegistryStore::BeginUpdate() { ++FUpdateCount; }
@@ -267,13 +285,13 @@ void TRegistryStore::BeginUpdate() { ++FUpdateCount; }
 void TRegistryStore::EndUpdate()
 {
     ATELIER_ASSERT(FUpdateCount > 0);
-    if (--FUpdateCount == 0 && FDirty) Write(false);
+    if (--FUpdateCount == 0 && FDirty) Persist();
 }
 
 void TRegistryStore::Changed()
 {
     FDirty = true;
-    if (FUpdateCount == 0) Write(false);
+    if (FUpdateCount == 0) Persist();
 }
 
 TRegKey* TRegistryStore::FindKey(const QString& path) const

@@ -40,7 +40,9 @@ public:
     // Drops unsaved state and reads the file again.
     void Reload();
     // Writes the file now and waits for the disk to hold it; raises ERegistryException when it cannot be
-    // written. Changes write it at once too (each replaces the file whole) but do not wait for the disk.
+    // written. Changes write it at once too (each replaces the file whole) but do not wait for the disk,
+    // and never raise: a change stays in memory when the file cannot be written, and the first such
+    // failure (the first after a write that worked) goes to the warning hook.
     void Flush();
     // Within a batch changes are kept in memory; the outermost EndUpdate writes them once.
     void BeginUpdate();
@@ -83,12 +85,15 @@ private:
     TRegKey* ForceKey(const QString& path, bool* created = nullptr);
     void Changed();
     void Load();
-    void Write(bool Sync);
+    // Why the file could not be written; empty when it was.
+    QString Write(bool Sync);
+    void Persist();
 
     QString FFileName;
     std::unique_ptr<TRegKey> FRoot;
     int FUpdateCount = 0;
     bool FDirty = false;
+    bool FWriteFailed = false;
 };
 
 // The file of the current user's store: the override set by SetRegistryFileName when there is one,
@@ -98,7 +103,8 @@ QString RegistryFileName();
 // Overrides the file (tests); an empty name removes the override. Returns the previous override.
 QString SetRegistryFileName(const QString& fileName);
 
-// Receives the store's warnings (a damaged file); without a hook they go to qWarning. Returns the
+// Receives the store's warnings (a damaged or unreadable file, one that cannot be written); without a hook
+// they go to qWarning. Returns the
 // previous hook.
 using TRegistryWarningHook = std::function<void(const QString& message)>;
 TRegistryWarningHook SetRegistryWarningHook(TRegistryWarningHook hook);

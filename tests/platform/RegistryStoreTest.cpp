@@ -1,6 +1,8 @@
 #include "platform/RegistryStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -131,6 +133,57 @@ TEST_F(RegistryStoreTest, DamagedFileIsReportedAndReplacedByAnEmptyStore)
         store.WriteString(QStringLiteral("K"), QStringLiteral("v"), QStringLiteral("ok"));
         EXPECT_EQ(TRegistryStore(FFile).ReadString(QStringLiteral("K"), QStringLiteral("v")), QStringLiteral("ok"));
     }
+}
+
+// A file that cannot be written never stops a change: the value is kept in memory, the failure is said
+// once (not at every change), and said again only after a write in between worked. Flush still raises.
+TEST_F(RegistryStoreTest, UnwritableFileKeepsChangesInMemoryAndSaysSoOnce)
+{
+    const struct {
+        const char* Name;
+        std::function<QString()> Make; // the store's file name
+    } cases[] = {
+        // Works as root too, where file modes are no obstacle.
+        {"a folder in the file's place", [this] { QDir(FDir.path()).mkdir("taken.json"); return FDir.filePath("taken.json"); }},
+        {"its folder is a file",
+         [this] {
+             QFile file(FDir.filePath("plain"));
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             return FDir.filePath("plain/registry.json");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FWarnings.clear();
+        TRegistryStore store(c.Make());
+        EXPECT_NO_THROW(store.WriteString(QStringLiteral("K"), QStringLiteral("a"), QStringLiteral("1")));
+        EXPECT_NO_THROW(store.WriteInteger(QStringLiteral("K"), QStringLiteral("b"), 2));
+        store.BeginUpdate();
+        store.WriteString(QStringLiteral("K"), QStringLiteral("c"), QStringLiteral("3"));
+        EXPECT_NO_THROW(store.EndUpdate());
+        EXPECT_EQ(store.ReadString(QStringLiteral("K"), QStringLiteral("a")), QStringLiteral("1"));
+        EXPECT_EQ(store.ReadInteger(QStringLiteral("K"), QStringLiteral("b")), 2);
+        EXPECT_EQ(store.ReadString(QStringLiteral("K"), QStringLiteral("c")), QStringLiteral("3"));
+        const QStringList written = FWarnings.filter(QStringLiteral("cannot be written"));
+        ASSERT_EQ(written.size(), 1) << FWarnings.join('\n').toStdString();
+        EXPECT_TRUE(written[0].contains(QDir::toNativeSeparators(store.FileName()))) << written[0].toStdString();
+        EXPECT_THROW(store.Flush(), ERegistryException);
+    }
+
+    // Writable again: the next change writes everything kept; a later failure is said anew.
+    const QString file = FDir.filePath("taken.json");
+    FWarnings.clear();
+    TRegistryStore store(file);
+    store.WriteString(QStringLiteral("K"), QStringLiteral("a"), QStringLiteral("1"));
+    ASSERT_EQ(FWarnings.filter(QStringLiteral("cannot be written")).size(), 1);
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    store.WriteString(QStringLiteral("K"), QStringLiteral("b"), QStringLiteral("2"));
+    EXPECT_EQ(TRegistryStore(file).ReadString(QStringLiteral("K"), QStringLiteral("a")), QStringLiteral("1"));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir(FDir.path()).mkdir("taken.json"));
+    store.WriteString(QStringLiteral("K"), QStringLiteral("c"), QStringLiteral("3"));
+    store.WriteString(QStringLiteral("K"), QStringLiteral("d"), QStringLiteral("4"));
+    EXPECT_EQ(FWarnings.filter(QStringLiteral("cannot be written")).size(), 2);
 }
 
 TEST_F(RegistryStoreTest, BatchWritesOnceAtTheEndAndReopenSeesOtherWriters)

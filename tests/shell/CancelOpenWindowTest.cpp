@@ -128,7 +128,7 @@ TEST_F(CancelOpenWindow, CancelDuringTheCompileKeepsThePreviousModuleAndTheFileO
             else
                 QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, cancel->mapTo(Form.get(), cancel->rect().center()));
         };
-        // The program ends when the command line's file fails to open: a cancel is no failure.
+        // The program goes on after an open from the command line is stopped, as after any.
         bool quit = false;
         if (c.CommandLine) {
             // As at start-up: the open runs within the application's loop, which a quit ends with 0.

@@ -13,6 +13,7 @@
 #include "model/koResourcesSymbols.h"
 #include "model/VersionInfo.h"
 #include "platform/CrashHandler.h"
+#include "platform/RegistryStore.h"
 #include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
 #include "shell/koAtelier.h"
@@ -33,8 +34,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <stdexcept>
@@ -145,6 +148,106 @@ TEST_F(MainWindow, UnknownFileGivesAClearErrorAndANewModule)
     ASSERT_NE(Module(), nullptr);
     EXPECT_EQ(Module()->Items()->Count(), 0);
     EXPECT_FALSE(Form->SettingsFolder()->OpenHistory()->Strings().contains(text));
+}
+
+// A file named on the command line that does not open is said, as from File > Open, and the window stays
+// with its empty module: the program goes on for the next file.
+TEST_F(MainWindow, CommandLineFileThatFailsLeavesTheWindowOpen)
+{
+    const QString garbage = Dir.filePath("garbage.rc");
+    WriteFile(garbage, "this is not a resource script {{{\n");
+    Form->SetCommandLine({garbage});
+    bool quit = false;
+    // As at start-up: the file opens once the window shows, within the application's loop, which a quit
+    // ends with 0.
+    QTimer::singleShot(0, Form.get(), [&] { Form->show(); });
+    QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(1); });
+    quit = QApplication::exec() == 0;
+    EXPECT_FALSE(quit) << "the program ended";
+    EXPECT_TRUE(Form->isVisible());
+    ASSERT_EQ(Prompts->Errors.size(), 1);
+    EXPECT_TRUE(Prompts->Errors[0].contains(garbage)) << Prompts->Errors[0].toStdString();
+    EXPECT_TRUE(Form->Filename().isEmpty());
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Atelier by Lorn Kestovar"));
+    EXPECT_FALSE(Form->SettingsFolder()->OpenHistory()->Strings().contains(garbage));
+    // The next file opens in the same window.
+    Prompts->OpenName = ResFile;
+    Form->Action("ActionFileOpen")->trigger();
+    EXPECT_EQ(Form->Filename(), ResFile);
+    EXPECT_EQ(Module()->Items()->Count(), 2);
+}
+
+// Prompts whose information boxes land in a list of the test's.
+class TToldPrompts : public TScriptedPrompts {
+public:
+    explicit TToldPrompts(QStringList& Told) : FTold(Told) {}
+    void Information(QWidget*, const QString& Text) override { FTold << Text; }
+
+private:
+    QStringList& FTold;
+};
+
+// A settings file out of reach (it cannot be read, or written) ends nothing: the window starts on a file,
+// works and closes, and says once why its settings are not kept, also when the file fails only at the end.
+TEST(MainWindowSettingsFile, OutOfReachIsSaidOnceAndEndsNothing)
+{
+    const TMainWindowUnits units;
+    QTemporaryDir dir;
+    const QString res = dir.filePath("two.res");
+    WritePayloadRes(res, 2);
+    const struct {
+        const char* Name;
+        const char* File;
+        std::function<void()> Before, AtTheEnd;
+    } cases[] = {
+        {"a folder in its place", "taken/registry.json", [&] { QDir(dir.path()).mkpath("taken/registry.json"); }, {}},
+        {"its folder is a file", "plain/registry.json", [&] { WriteFile(dir.filePath("plain"), "x"); }, {}},
+        {"out of reach only at the end", "late/registry.json", [&] { QDir(dir.path()).mkpath("late"); },
+         [&] {
+             QFile::remove(dir.filePath("late/registry.json"));
+             QDir(dir.path()).mkpath("late/registry.json");
+         }},
+    };
+    const TConfigurationServiceFactoryClass previousFactory = SetConfigurationServiceFactory(TConfigurationServiceFactory::ClassInfo());
+    TFinally restore([&] { SetConfigurationServiceFactory(previousFactory); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = dir.filePath(QString::fromLatin1(c.File));
+        const QString previousFile = SetRegistryFileName(file);
+        TFinally restoreFile([&] { SetRegistryFileName(previousFile); });
+        c.Before();
+        QStringList told; // outlives the window's prompts, for what it says on its way out
+        auto owned = std::make_unique<TToldPrompts>(told);
+        TToldPrompts* prompts = owned.get();
+        std::unique_ptr<TFormMain> form;
+        ASSERT_NO_THROW(form = std::make_unique<TFormMain>(std::move(owned)));
+        form->SetCommandLine({res});
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Filename() == res; }, 10000));
+        Settle();
+        EXPECT_TRUE(prompts->Errors.isEmpty()) << prompts->Errors.join('\n').toStdString();
+        EXPECT_EQ(form->FrameAtelier()->ResourceModule()->Items()->Count(), 2);
+        // Work that writes settings (the history, the panes) says nothing more.
+        form->Action("ActionViewMessages")->trigger();
+        form->Action("ActionViewMessages")->trigger();
+        form->LoadFile(res);
+        Settle();
+        const QStringList toldWhileRunning = told;
+        if (c.AtTheEnd) {
+            EXPECT_TRUE(toldWhileRunning.isEmpty()) << toldWhileRunning.join('\n').toStdString();
+            c.AtTheEnd();
+        } else {
+            ASSERT_EQ(toldWhileRunning.size(), 1);
+            EXPECT_TRUE(toldWhileRunning[0].contains(QDir::toNativeSeparators(file))) << toldWhileRunning[0].toStdString();
+            EXPECT_TRUE(toldWhileRunning[0].contains(QStringLiteral("cannot be written"))) << toldWhileRunning[0].toStdString();
+        }
+        form->close();
+        EXPECT_TRUE(prompts->Errors.isEmpty()) << prompts->Errors.join('\n').toStdString();
+        ASSERT_NO_THROW(form.reset());
+        // At the end: said once, as a failure to write, whether it was said before or not.
+        ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("cannot be written"))) << told[0].toStdString();
+    }
 }
 
 // What the person did wrong is told under the program's name; only a failure that escaped the
@@ -663,6 +766,34 @@ TEST(Program, StartsOnAFileAndEndsCleanlyInterop)
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     // The opened file went into the history that the program saved on its way out.
     EXPECT_TRUE(ReadFile(dir.filePath("registry.json")).contains("start.res"));
+}
+
+// The program itself with a settings file it can neither read nor write (a folder in its place): it starts
+// on a file and ends as asked, with the reason written out once, where it used to end at start-up.
+TEST(Program, StartsWithASettingsFileOutOfReachInterop)
+{
+    const QString program = QStringLiteral(ATELIER_PROGRAM_PATH);
+    if (!QFile::exists(program)) GTEST_SKIP() << "program not built";
+    QTemporaryDir dir;
+    const QString res = dir.filePath("start.res");
+    {
+        const TMainWindowUnits units;
+        WritePayloadRes(res, 1);
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("registry.json"));
+    QProcess process;
+    process.setProcessEnvironment(ProgramEnvironment(dir));
+    process.start(program, {res});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QTest::qWait(6000);
+    EXPECT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(20000));
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+    EXPECT_EQ(errors.count(QStringLiteral("cannot be written")), 1) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("crashed"))) << errors.toStdString();
 }
 
 // --help and --version answered as Qt programs answer them, an unknown option and every file it cannot

@@ -378,3 +378,86 @@ TEST_F(StringsEditorWindow, UndoAndRedoTakeBackOneCommandEach)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), bytes);
 }
+
+// A resource script named like a RES file opens as the script it is, and Ctrl+S writes it back as that
+// script (only the edited text changes), never as a RES file over the person's text.
+TEST_F(StringsEditorWindow, ScriptNamedResSavesAsTheScriptItIsInterop)
+{
+    const QString script = Dir.filePath(QStringLiteral("fake.res"));
+    const QByteArray text = "// strings kept as a script\n"
+                            "#define IDS_ONE 1\n"
+                            "STRINGTABLE\n"
+                            "BEGIN\n"
+                            "  IDS_ONE \"first\"\n"
+                            "  2 \"second\"\n"
+                            "END\n";
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    Form->LoadFile(script);
+    Settle();
+    ASSERT_EQ(Form->Filename(), script);
+    TStringsListView* list = OpenEditor();
+    ASSERT_NE(list, nullptr);
+    DoubleClick(list, 0, 2);
+    ASSERT_EQ(EditedCell(list), std::make_pair(0, 2));
+    TypeOver(QStringLiteral("edited"));
+    Click(list, 1, 2);
+    ASSERT_EQ(RowText(list, 0, 2), QStringLiteral("edited"));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Form.get(), Qt::Key_S, Qt::ControlModifier);
+    Settle();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+    EXPECT_FALSE(Form->Dirty());
+    QFile saved(script);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    QByteArray expected = text;
+    expected.replace("\"first\"", "\"edited\"");
+    EXPECT_EQ(saved.readAll(), expected);
+    // A compiler builds it, with the edit.
+    const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    if (windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const QString back = Dir.filePath(QStringLiteral("back.rc"));
+    const TPeerToolResult run = RunPeerTool(windres, {QStringLiteral("-J"), QStringLiteral("rc"), QStringLiteral("-i"), script,
+                                                      QStringLiteral("-O"), QStringLiteral("rc"), QStringLiteral("-o"), back});
+    ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+    QFile compiled(back);
+    ASSERT_TRUE(compiled.open(QIODevice::ReadOnly));
+    const QString decompiled = QString::fromLatin1(compiled.readAll());
+    EXPECT_TRUE(decompiled.contains(QStringLiteral("1, \"edited\""))) << decompiled.toStdString();
+    EXPECT_TRUE(decompiled.contains(QStringLiteral("2, \"second\""))) << decompiled.toStdString();
+}
+
+// The other way: a RES file named like a script opens as the RES file it is, and Ctrl+S keeps it one.
+TEST_F(StringsEditorWindow, ResNamedRcSavesAsTheResItIsInterop)
+{
+    const QString named = Dir.filePath(QStringLiteral("strings.rc"));
+    ASSERT_TRUE(QFile::copy(ModuleFile, named));
+    Form->LoadFile(named);
+    Settle();
+    ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+    ASSERT_EQ(Form->Filename(), named);
+    TStringsListView* list = OpenEditor();
+    ASSERT_NE(list, nullptr);
+    DoubleClick(list, 0, 2);
+    TypeOver(QStringLiteral("edited"));
+    Click(list, 1, 2);
+    ASSERT_EQ(RowText(list, 0, 2), QStringLiteral("edited"));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Form.get(), Qt::Key_S, Qt::ControlModifier);
+    Settle();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+    EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('\n').toStdString();
+    EXPECT_FALSE(Form->Dirty());
+    const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    if (windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const QString back = Dir.filePath(QStringLiteral("back.rc"));
+    const TPeerToolResult run = RunPeerTool(windres, {QStringLiteral("-J"), QStringLiteral("res"), QStringLiteral("-i"), named,
+                                                      QStringLiteral("-O"), QStringLiteral("rc"), QStringLiteral("-o"), back});
+    ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+    QFile compiled(back);
+    ASSERT_TRUE(compiled.open(QIODevice::ReadOnly));
+    const QString decompiled = QString::fromLatin1(compiled.readAll());
+    EXPECT_TRUE(decompiled.contains(QStringLiteral("1, \"edited\""))) << decompiled.toStdString();
+    EXPECT_TRUE(decompiled.contains(QStringLiteral("2, \"text 2\""))) << decompiled.toStdString();
+}

@@ -4,6 +4,7 @@
 #include "kinds/koResourceModuleRCPrivate.h"
 
 #include "model/koResourceItemSymbols.h"
+#include "model/koResourceModuleRes.h"
 #include "model/koResourcesMessages.h"
 #include "kinds/rcwriter/RcHeaderText.h"
 #include "kinds/rcwriter/RcProjectFiles.h"
@@ -506,9 +507,16 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
 
 TResourceModuleWriterRC::TResourceModuleWriterRC() : FAnsiCodePage(RCAnsiCodePage()) {}
 
-bool TResourceModuleWriterRC::Handles(TCustomResourceModule*, const QString& FileName)
+bool TResourceModuleWriterRC::Handles(TCustomResourceModule* Module, const QString& FileName)
 {
-    return TResourceModuleRC::Handles(FileName);
+    // A script read from a file of any name is written back as a script there: the name decides the
+    // form only of a file the module was not read from, so Save never turns a script into a RES file.
+    if (const auto* source = Module ? dynamic_cast<const TRCScriptSource*>(Module->ReadSource()) : nullptr) {
+        const QString script = QFileInfo(source->ScriptFile).canonicalFilePath();
+        if (!script.isEmpty() && script == QFileInfo(FileName).canonicalFilePath()) return true;
+    }
+    // Nor does it turn a RES file read under a script's name into a script.
+    return TResourceModuleRC::Handles(FileName) && !TResourceModuleRes::SavesOverOwnRes(Module, FileName);
 }
 
 void TResourceModuleWriterRC::GetEncodings(QStringList& Encodings)
