@@ -206,9 +206,11 @@ void TRegistryStore::Load()
 {
     FRoot = std::make_unique<TRegKey>();
     FDirty = false;
+    FUnreadFile = false;
     if (FFileName.isEmpty() || !QFileInfo::exists(FFileName)) return;
     QFile file(FFileName);
     if (!file.open(QIODevice::ReadOnly)) {
+        FUnreadFile = QFileInfo(FFileName).isFile();
         Warn(QStringLiteral("The settings file \"%1\" cannot be read (%2); default settings are used.")
                  .arg(QDir::toNativeSeparators(FFileName), file.errorString()));
         return;
@@ -243,6 +245,8 @@ QString TRegistryStore::Write(bool Sync)
 {
     FDirty = false;
     if (FFileName.isEmpty()) return {};
+    if (FUnreadFile && QFileInfo(FFileName).isFile())
+        return QStringLiteral("it could not be read, so it is not written over");
     QJsonObject top;
     top[QStringLiteral("version")] = 1;
     top[QStringLiteral("root")] = KeyToJson(*FRoot);

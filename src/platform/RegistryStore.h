@@ -94,6 +94,9 @@ private:
     int FUpdateCount = 0;
     bool FDirty = false;
     bool FWriteFailed = false;
+    // The file was there but could not be read (another user's, no permission): it is never written over,
+    // so nobody's settings are replaced by defaults.
+    bool FUnreadFile = false;
 };
 
 // The file of the current user's store: the override set by SetRegistryFileName when there is one,

@@ -186,6 +186,32 @@ TEST_F(RegistryStoreTest, UnwritableFileKeepsChangesInMemoryAndSaysSoOnce)
     EXPECT_EQ(FWarnings.filter(QStringLiteral("cannot be written")).size(), 2);
 }
 
+TEST_F(RegistryStoreTest, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    // Another user's settings file (mode 000 here): defaults are used, changes are kept in memory, and the
+    // file keeps every byte it had.
+    const QByteArray theirs = "{\"version\":1,\"root\":{\"keys\":{}}} theirs";
+    {
+        QFile file(FFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(theirs);
+    }
+    ASSERT_TRUE(QFile::setPermissions(FFile, QFileDevice::Permissions()));
+    if (QFile probe(FFile); probe.open(QIODevice::ReadOnly)) {
+        QFile::setPermissions(FFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        GTEST_SKIP() << "file modes do not keep this user from reading";
+    }
+    TRegistryStore store(FFile);
+    EXPECT_EQ(FWarnings.filter(QStringLiteral("cannot be read")).size(), 1);
+    EXPECT_NO_THROW(store.WriteString(QStringLiteral("K"), QStringLiteral("a"), QStringLiteral("1")));
+    EXPECT_EQ(store.ReadString(QStringLiteral("K"), QStringLiteral("a")), QStringLiteral("1"));
+    EXPECT_EQ(FWarnings.filter(QStringLiteral("cannot be written")).size(), 1);
+    ASSERT_TRUE(QFile::setPermissions(FFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QFile file(FFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), theirs);
+}
+
 TEST_F(RegistryStoreTest, BatchWritesOnceAtTheEndAndReopenSeesOtherWriters)
 {
     TRegistryStore first(FFile);
