@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
+#include <utility>
 
 namespace {
 TRegistrySingleton<TCustomResourceItemEditorDatabase, TResourceItemEditorDatabase>& Registry()
@@ -89,11 +90,15 @@ TResourceItemEditorFactoryClass TResourceItemEditorDatabase::FindFirst(
 TResourceItemEditorFactoryClass TResourceItemEditorDatabase::Find(TCustomResourceItem* ResourceItem,
                                                                  const TResourceItemEditorCallback& Callback)
 {
-    const std::unique_ptr<TStream> data = ItemDataForHandles(ResourceItem);
+    // The item's data is read only once a factory needs it: an item a factory takes by its kind is not
+    // made to write (or wait for) its bytes to be looked at.
+    std::unique_ptr<TStream> data;
+    bool dataRead = false;
     const TResourceIdent type = ResourceItem->ResourceType();
     const TResourceIdent name = ResourceItem->Name();
     return FindFirst([&](TResourceItemEditorFactoryClass factory) {
         if (factory->Handles(ResourceItem)) return true;
+        if (!std::exchange(dataRead, true)) data = ItemDataForHandles(ResourceItem);
         if (!data) return false;
         data->SetPosition(0);
         return factory->Handles(type, name, data.get());

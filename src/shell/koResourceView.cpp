@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
+#include <utility>
 
 namespace {
 TRegistrySingleton<TCustomResourceItemViewDatabase, TResourceItemViewDatabase>& Registry()
@@ -167,11 +168,15 @@ TResourceItemViewFactoryClass TResourceItemViewDatabase::FindByPasses(
 TResourceItemViewFactoryClass TResourceItemViewDatabase::Find(TCustomResourceItem* ResourceItem,
                                                              const TResourceItemViewCallback& Callback)
 {
-    const std::unique_ptr<TStream> data = ItemDataForHandles(ResourceItem);
+    // The item's data is read only once a factory needs it: an item a factory takes by its kind is not
+    // made to write (or wait for) its bytes to be looked at.
+    std::unique_ptr<TStream> data;
+    bool dataRead = false;
     const TResourceIdent type = ResourceItem->ResourceType();
     const TResourceIdent name = ResourceItem->Name();
     return FindByPasses(type, name, [&](TResourceItemViewFactoryClass factory) {
         if (factory->Handles(ResourceItem)) return true;
+        if (!std::exchange(dataRead, true)) data = ItemDataForHandles(ResourceItem);
         if (!data) return false;
         data->SetPosition(0); // every factory looks from the start
         return factory->Handles(type, name, data.get());
