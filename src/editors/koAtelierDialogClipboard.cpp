@@ -358,7 +358,15 @@ void PlaceInsideDialog(TDialogResourceItem& Dialog, const QList<TDialogResourceI
 void GiveNewControlID(TDialogResourceItem& Dialog, TDialogResourceItemControl* Added)
 {
     if (TCustomResourceModule* module = Dialog.Module()) {
-        module->GiveNewResourceID(ricControl, Added->ID());
+        // Numbered as the dialog's own controls are: past the highest of theirs that is no command a
+        // button sends (IDOK's 1 and a label's -1 are below any control value).
+        const QSet<int32_t> commands = module->IdentifierValuesInUse(ricCommand);
+        QSet<int32_t> neighbours;
+        TResourceDialogItems* items = Dialog.Items();
+        for (int i = 0; i < items->Count(); ++i)
+            if (TDialogResourceItemControl* c = items->Items(i); c != Added && c->IDValue() < 0xFFFF && !commands.contains(c->IDValue()))
+                neighbours.insert(c->IDValue());
+        module->GiveNewResourceID(ricControl, Added->ID(), &neighbours);
         return;
     }
     int highest = 999;

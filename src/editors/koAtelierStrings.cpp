@@ -2,7 +2,6 @@
 #include "views/koResourceViewString.h"
 
 #include "koAtelierTextEditor.h"
-#include "kinds/koResourceItemMessageTable.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResourcesIdentifier.h"
 #include "model/NewElementValues.h"
@@ -771,7 +770,7 @@ QString TFrameAtelierStrings::RowText(int Row, int Column) const
     case 1:
         return QString::number(string->IDValue());
     case 2:
-        return MessageTexts() ? EscapedText(string->Value()) : OneLine(string->Value());
+        return EscapedText(string->Value());
     default:
         return {};
     }
@@ -779,15 +778,9 @@ QString TFrameAtelierStrings::RowText(int Row, int Column) const
 
 QString TFrameAtelierStrings::RowEditText(int Row, int Column) const
 {
-    // A message is typed in the form it is shown in: its line breaks end its text.
-    if (Column == 2 && MessageTexts()) return RowText(Row, Column);
-    if (Column == 2 && Row >= 0 && size_t(Row) < FItems.size()) return FItems[Row]->Value();
+    // A text is typed in the form it is shown in: a line break as \n, which a one-line edit cannot hold,
+    // so that what the row shows can be typed back.
     return RowText(Row, Column);
-}
-
-bool TFrameAtelierStrings::MessageTexts() const
-{
-    return qobject_cast<TMessageTableResourceItem*>(FResourceItem) != nullptr;
 }
 
 void TFrameAtelierStrings::ListViewStringsBeginEdit(int Row, int Column, bool& Accept)
@@ -872,9 +865,10 @@ void TFrameAtelierStrings::EditTextButtonClick(TListViewEdit* Edit)
         guard->SetLockEditState(false);
         guard->setFocus(Qt::OtherFocusReason);
     });
+    // The dialog edits the text itself, its line breaks as lines; the cell takes it back escaped.
     TFormTextEditor form(this, FTextEditorDialogs);
-    form.SetText(Edit->text());
-    if (form.Execute() && guard) guard->setText(form.Text());
+    form.SetText(UnescapedText(Edit->text()));
+    if (form.Execute() && guard) guard->setText(EscapedText(form.Text()));
 }
 
 void TFrameAtelierStrings::CommitPendingEdits()
@@ -916,7 +910,7 @@ void TFrameAtelierStrings::ListViewStringsEndEdit(const QString& Value, bool Acc
             string->ID()->SetOrdinal(StrToInt(Value));
             break;
         case 2:
-            string->SetValue(MessageTexts() ? UnescapedText(Value) : Value);
+            string->SetValue(UnescapedText(Value));
             break;
         default:
             break;
@@ -1042,7 +1036,7 @@ void TFrameAtelierStrings::InsertString()
     ListViewStrings->EndEdit(true);
     TResourceStrings* strings = item->Strings();
     const int selected = ListViewStrings->Selected();
-    const int position = selected >= 0 ? selected + 1 : int(FItems.size());
+    int position = selected >= 0 ? selected + 1 : int(FItems.size());
     // The smallest free ID from the row above upward; past the largest ID a table can hold, the
     // smallest free one below it. Never 0: a new string's ID is a value a name can stand for.
     const uint32_t start = std::max<uint32_t>(position > 0 ? FItems[position - 1]->IDValue() : 1, 1);
@@ -1071,6 +1065,14 @@ void TFrameAtelierStrings::InsertString()
         TUpdateGuard<TCustomResourceItem> batch(item);
         string = strings->AddID(*id);
         NameNewString(*item, *string);
+        // The new row goes where the order the header shows puts it: by its ID, below the row it was
+        // numbered from.
+        if (FSortColumn != 0) {
+            const TStringItemComparer comparer(FSortColumn);
+            position = int(std::upper_bound(FItems.begin(), FItems.end(), string, [&](TResourceStringsString* New, TResourceStringsString* Row) {
+                               return comparer.Compare(New, Row) < 0;
+                           }) - FItems.begin());
+        }
         FItems.insert(FItems.begin() + position, string);
         ListViewStrings->InsertRow(position);
     }

@@ -138,8 +138,6 @@ public:
     QString GetCaption() override;
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
     TCustomStringResourceItem* GetResourceItem() const;
-    // Whether the texts are a message table's: shown and typed with their escapes.
-    bool MessageTexts() const;
 
     // IPendingEdits: the cell being edited.
     bool HasPendingEdits() override { return ListViewStrings->EditPending(); }

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -119,11 +120,27 @@ int CompareValue(const TResourceSymbol* Left, const TResourceSymbol* Right)
     return CompareText(Left->LiteralValue(), Right->LiteralValue());
 }
 
-// The file column's text: empty for the script's own symbols.
+// The file of a symbol of an include file; empty for the script's own symbols.
 QString FileText(const TResourceSymbol* Symbol)
 {
     TResourceSymbolFile* file = Symbol->SourceFile();
     return file && file->ParentFile() ? file->Filename() : QString();
+}
+
+// The file column's text: the include file, or the script's own name (ScriptName) for the names it
+// defines itself.
+QString ShownFileText(const TResourceSymbol* Symbol, const QString& ScriptName)
+{
+    TResourceSymbolFile* file = Symbol->SourceFile();
+    if (!file) return {};
+    if (file->ParentFile()) return file->Filename();
+    return ScriptName.isEmpty() ? QString::fromLatin1(SMainScriptFile) : ScriptName;
+}
+
+// A refused value's message; the line about integers only where the value was refused for being none.
+QString InvalidValueText(const Exception& Error)
+{
+    return dynamic_cast<const EConvertError*>(&Error) ? Format(SInvalidValue, {Error.Message()}) : Error.Message();
 }
 
 } // namespace
@@ -463,6 +480,14 @@ bool TFrameAtelierSymbols::RefuseUsedSymbols(const std::vector<TResourceSymbol*>
     return true;
 }
 
+std::vector<TCustomResourceItem*> TFrameAtelierSymbols::TextUses(const TResourceSymbol* Symbol) const
+{
+    TCustomResourceModule* module = Module();
+    TModuleReadSource* source = module ? module->ReadSource() : nullptr;
+    // A system header's names are no project's: their uses are not looked for.
+    return source && !Symbol->ReadOnly() ? source->TextUses(Symbol->Symbol(), *module) : std::vector<TCustomResourceItem*>();
+}
+
 QString TFrameAtelierSymbols::UnreadUse(const TResourceSymbol* Symbol) const
 {
     TCustomResourceModule* module = Module();
@@ -531,8 +556,9 @@ void TFrameAtelierSymbols::ShowSymbolRow(QTreeWidgetItem* Row) const
     Row->setText(0, symbol->Symbol());
     Row->setText(1, symbol->LiteralValue());
     Row->setText(2, symbol->ValueText());
-    Row->setText(3, FileText(symbol));
-    const int state = symbol->HasReferences() || !UnreadUse(symbol).isEmpty() ? 0 : -1, image = symbol->ReadOnly() ? 0 : -1;
+    Row->setText(3, ShownFileText(symbol, Module() ? QFileInfo(Module()->Filename()).fileName() : QString()));
+    const int state = symbol->HasReferences() || !UnreadUse(symbol).isEmpty() || !TextUses(symbol).empty() ? 0 : -1,
+              image = symbol->ReadOnly() ? 0 : -1;
     Row->setData(0, RoleImage, image);
     Row->setData(0, RoleStateImage, state);
     // Always a picture, blank or not, so that every name starts at the same place.
@@ -592,10 +618,15 @@ void TFrameAtelierSymbols::ListViewSymbolsSelectItem()
                                                                            ? ListViewSymbols->currentItem()
                                                                            : selected.first());
     if (symbol) {
+        // The identifiers bound to it, then the resources that take a text or a number from it as read.
+        std::vector<TCustomResourceItem*> items;
         for (int i = 0; i < symbol->References()->Count(); ++i) {
             TCustomResourceIdentifier* identifier = symbol->References()->Items(i)->GetResourceIdentifier();
-            TCustomResourceItem* item = identifier ? identifier->ResourceItem() : nullptr;
-            if (!item) continue;
+            if (TCustomResourceItem* item = identifier ? identifier->ResourceItem() : nullptr) items.push_back(item);
+        }
+        for (TCustomResourceItem* item : TextUses(symbol))
+            if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
+        for (TCustomResourceItem* item : items) {
             auto* row = new TResourceListItem(ListViewReferences);
             row->ResourceItem = item;
             row->setText(0, ResourceTypeToFriendlyName(item->ResourceType()));
@@ -695,7 +726,7 @@ void TFrameAtelierSymbols::AddSymbol()
                 if (follow) follow();
             } catch (const Exception& e) {
                 ShowSymbolRow(row);
-                if (MessageBox(QString::fromLatin1(SInvalidValueCaption), Format(SInvalidValue, {e.Message()}),
+                if (MessageBox(QString::fromLatin1(SInvalidValueCaption), InvalidValueText(e),
                                QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
                     return;
                 continue;
@@ -718,12 +749,15 @@ void TFrameAtelierSymbols::AddSymbol()
             if (file) symbol->SetSourceFile(file);
             added = symbol;
         } catch (const Exception& e) {
-            if (MessageBox(QString::fromLatin1(SInvalidValueCaption), Format(SInvalidValue, {e.Message()}),
+            if (MessageBox(QString::fromLatin1(SInvalidValueCaption), InvalidValueText(e),
                            QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
                 return;
             continue;
         }
-        SelectOnly(AddSymbolRow(added));
+        // In the order the header shows.
+        QTreeWidgetItem* row = AddSymbolRow(added);
+        SortSymbols();
+        SelectOnly(row);
         break;
     }
     if (added && counters && added->IsNumeric() && added->LiteralValue() == proposed &&
@@ -817,7 +851,7 @@ void TFrameAtelierSymbols::EditSymbolValue()
             break;
         } catch (const Exception& e) {
             ShowSymbolRow(row);
-            if (MessageBox(QString::fromLatin1(SInvalidValueCaption), Format(SInvalidValue, {e.Message()}),
+            if (MessageBox(QString::fromLatin1(SInvalidValueCaption), InvalidValueText(e),
                            QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
                 return;
         }

@@ -73,6 +73,8 @@ public:
     // Where the module's files use Symbol's name in text that only a build reads (empty for nowhere): a
     // use like a resource's, which a removal cannot rewrite.
     QString UnreadUse(const TResourceSymbol* Symbol) const;
+    // The resources whose statements take a text or a number from Symbol as read (a string define's).
+    std::vector<TCustomResourceItem*> TextUses(const TResourceSymbol* Symbol) const;
     // The files "Add..." offers: the main symbol file, every other writable header the project reads,
     // and the script.
     QStringList AddFileNames() const;

@@ -275,6 +275,8 @@ void TAcceleratorItems::Notify(TCustomResourceItemItem* Item, TCollectionNotific
     if (!module) return;
     module->GiveNewResourceID(ricCommand, entry->Command());
     entry->HoldBackCommand();
+    // Named at once, as a new menu entry's command is: the row shows the name it will be saved under.
+    entry->NameNewCommand(*module);
 }
 
 // TAcceleratorResourceItem

@@ -106,8 +106,8 @@ public:
     // A new entry is not written until it has a key: the designer's counter does not count the command
     // it was given until then (HoldBackNewValue).
     void HoldBackCommand();
-    // A new entry's command, once it has a key, is named in the project's header (ID_ACCELERATOR40005, in
-    // the prefix the table's names use).
+    // A new entry's command is named in the project's header (ID_ACCELERATOR40005, in the prefix the
+    // table's names use) when it is added; nothing where it has a name.
     void NameNewCommand(TCustomResourceModule& Module);
     void AcceleratorToItem(const ACCEL& Accel);
     // The flags never hold the last-entry mark: the table adds it.

@@ -141,6 +141,7 @@ bool IsUTF8Text(TStream& Stream, const TByteSet& Extra)
 
 namespace {
 const char* const SDuplicateStringID = "Duplicate string ID: %u";
+const char* const SDuplicateStringIDOf = "Duplicate string ID: %u is the ID of %s, another string of the same table";
 const char* const SLengthPastEnd = "The length of string %d of block %d (at offset %d) runs past the end of its data (%d bytes).";
 const char* const SStringPastEnd = "String %d of block %d (%d characters at offset %d) runs past the end of its data (%d bytes).";
 const char* const SNotABlockName = "A string block is named by a number from 1 to 4096, not %s; it is kept as raw data.";
@@ -232,8 +233,7 @@ void TResourceStringsStringIdentifier::SetOrdinal(int32_t Value)
     if (Value == GetOrdinal()) return;
     CheckStringTableID(FItem, Value);
     auto* strings = static_cast<TResourceStrings*>(FItem->Collection());
-    if (const TResourceStringsString* other = strings->FByID.value(Value); other && other != FItem)
-        throw Exception(Format(QString::fromLatin1(SDuplicateStringID), {static_cast<uint32_t>(Value)}));
+    if (const TResourceStringsString* other = strings->FByID.value(Value); other && other != FItem) RaiseDuplicate(other);
     const int32_t old = GetOrdinal();
     // The index follows the value however the change ends.
     TFinally rekey([&] { strings->Rekey(FItem, old); });
@@ -247,8 +247,18 @@ void TResourceStringsStringIdentifier::ValidateValue(const QVariant& Value)
     if (number == GetOrdinal()) return;
     CheckStringTableID(FItem, number);
     auto* strings = static_cast<TResourceStrings*>(FItem->Collection());
-    if (const TResourceStringsString* other = strings->FByID.value(number); other && other != FItem)
-        throw Exception(Format(QString::fromLatin1(SDuplicateStringID), {static_cast<uint32_t>(number)}));
+    if (const TResourceStringsString* other = strings->FByID.value(number); other && other != FItem) RaiseDuplicate(other);
+}
+
+void TResourceStringsStringIdentifier::RaiseDuplicate(const TResourceStringsString* Other) const
+{
+    // The string that holds the ID, by the name C code knows it by, and by its text.
+    QString text = Other->Value().size() > 40 ? Other->Value().left(40) + QStringLiteral("...") : Other->Value();
+    // On one line, as the table shows it.
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    const QString symbol = Other->ID()->Symbol() ? Other->ID()->Identifier() + QLatin1Char(' ') : QString();
+    throw Exception(Format(QString::fromLatin1(SDuplicateStringIDOf),
+                           {Other->IDValue(), QString(symbol + QLatin1Char('"') + text + QLatin1Char('"'))}));
 }
 
 // TResourceStringsString

@@ -25,10 +25,14 @@ bool IsUTF8Text(TStream& Stream, const TByteSet& Extra = {});
 class TResourceStringsStringIdentifier : public TResourceOrdinalDwordChildIdentifier<TResourceStringsString> {
 public:
     using TResourceOrdinalDwordChildIdentifier<TResourceStringsString>::TResourceChildIdentifierOf;
-    // "Duplicate string ID: %u" when another string of the table holds the value.
+    // "Duplicate string ID: %u is the ID of ..." when another string of the table holds the value.
     void SetOrdinal(int32_t Value) override;
     // A symbol value that another string of the table holds is refused before the symbol changes.
     void ValidateValue(const QVariant& Value) override;
+
+private:
+    // Names the string that holds the ID: its symbol, where it has one, and its text.
+    [[noreturn]] void RaiseDuplicate(const TResourceStringsString* Other) const;
 };
 
 class TResourceStringsString : public TResourceItemItem<TCustomStringResourceItem>, public IResourceTextItem {

@@ -21,8 +21,12 @@ TNewElementValues::TNewElementValues(TCustomResourceModule& Module, TResourceIde
     // A dialog's controls and the module's commands reach a program as the one ID of WM_COMMAND: a new
     // value of either kind skips the other's values, without climbing over them.
     if (Kind == ricCommand || Kind == ricControl)
-        for (const int32_t value : Module.IdentifierValuesInUse(Kind == ricCommand ? ricControl : ricCommand))
+        for (const int32_t value : Module.IdentifierValuesInUse(Kind == ricCommand ? ricControl : ricCommand)) {
             FTaken.insert(value & 0xFFFF);
+            // A button that sends a menu's command holds a command's value, not one of the controls' own:
+            // new controls are not numbered from there.
+            if (Kind == ricControl) FHeld.remove(value & 0xFFFF);
+        }
     TakeProjectSymbols(Module);
 }
 

@@ -33,6 +33,9 @@ public:
     TNewElementValues(TCustomResourceModule* Module, const QSet<int32_t>& Held);
 
     bool Taken(int32_t Value) const { return FTaken.contains(Value); }
+    // AboveHighest climbs above the highest of Values (still skipping every value taken), not of the
+    // values the module's elements hold.
+    void ClimbAbove(const QSet<int32_t>& Values) { FHeld = Values; }
     // Value as an element holds it.
     void Take(int32_t Value)
     {

@@ -136,7 +136,8 @@ void TCustomResourceIdentifier::ResourceSymbolNotification(TResourceSymbol* Symb
 void TCustomResourceIdentifier::RaiseNotOrdinal() const
 {
     const QString type = FResourceItem ? FResourceItem->FriendlyTypeName() : QString();
-    throw Exception(Format(QString::fromLatin1(SNotOrdinal), {type}));
+    // A conversion error: the text given is no number, which the editors that take it say.
+    throw EConvertError(Format(QString::fromLatin1(SNotOrdinal), {type}));
 }
 
 void TCustomResourceIdentifier::BeginUpdate()

@@ -439,10 +439,12 @@ QSet<int32_t> TCustomResourceModule::IdentifierValuesInUse(TResourceIdentifierCo
     return values;
 }
 
-void TCustomResourceModule::GiveNewResourceID(TResourceIdentifierCounter Kind, TCustomResourceOrdinalIdentifier* Identifier)
+void TCustomResourceModule::GiveNewResourceID(TResourceIdentifierCounter Kind, TCustomResourceOrdinalIdentifier* Identifier,
+                                              const QSet<int32_t>* Neighbours)
 {
     // The identifier's own value counts as taken: a pasted or duplicated element holds its original's.
-    const TNewElementValues taken(*this, Kind);
+    TNewElementValues taken(*this, Kind);
+    if (Neighbours) taken.ClimbAbove(*Neighbours);
     if (UsesIdentifierCounters()) {
         for (;;) {
             const int next = GetNextResourceID(Kind, true);

@@ -72,6 +72,14 @@ public:
         (void)Symbol;
         return {};
     }
+    // The resources of Module whose statements, as read, name Symbol where they take a value from it (a
+    // string define's text in a string table or a caption), in the order the file holds them.
+    virtual std::vector<TCustomResourceItem*> TextUses(const QString& Symbol, TCustomResourceModule& Module) const
+    {
+        (void)Symbol;
+        (void)Module;
+        return {};
+    }
     // The header a new symbol that Item (a resource or a part of one) uses goes into, where the file
     // holding its statement reads its names from a header of its own; null: the module's main file.
     virtual TResourceSymbolFile* NewSymbolsFile(const TCustomResourceItem* Item) const
@@ -129,7 +137,10 @@ public:
     // Gives the identifier of a new element a value of Kind that no item of the module uses: the
     // counter's next such value when the module keeps counters (the counter moves past values in use),
     // else one above the highest in use and at least the counter's start value (40001 for commands).
-    void GiveNewResourceID(TResourceIdentifierCounter Kind, TCustomResourceOrdinalIdentifier* Identifier);
+    // Neighbours, when given, are the values of the elements the new one sits beside (a dialog's other
+    // controls): the highest of them, not of the whole module, is the one climbed above.
+    void GiveNewResourceID(TResourceIdentifierCounter Kind, TCustomResourceOrdinalIdentifier* Identifier,
+                           const QSet<int32_t>* Neighbours = nullptr);
     // A symbol made for a new element's value (a new menu entry's or accelerator's command): until a save
     // writes it, a save drops it once nothing refers to it (the entry went, or took another name).
     void NoteMadeSymbol(TResourceSymbol* Symbol);

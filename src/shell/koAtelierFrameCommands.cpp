@@ -43,10 +43,13 @@ const char* const SInvalidFileFormat = "Invalid file format";
 const char* const SCannotLoad = "\"%s\" could not be loaded.\r\r%s";
 const char* const SOnlyOne = "Only one %s item can be created";
 const char* const SAddFromFileTitle = "Add resource from file";
-const char* const SAddModuleAsOne =
-    "%s is a module the program opens (a resource script, a RES file or a program), not a resource.\r\r"
-    "Add from file takes the whole file as the data of one new %s resource named %s; the resources it holds "
-    "are not taken apart. File > Open edits them.\r\rAdd it as one resource?";
+const char* const SModuleFile = "%s is a module the program opens (a resource script, a RES file or a program), not a resource.";
+const char* const SAddModuleAs =
+    "%s\r\rAdd from file takes %s; the resources it holds are not taken apart. File > Open edits them.\r\rAdd it so?";
+const char* const SAddsAsOne = "the whole file as the data of one new %s resource named %s";
+const char* const SAddsAsStrings = "each line of its text as a string of a new string table";
+const char* const SNotAdded = "\"%s\" is not added: Add from file would take %s, and the project holds its one %s already.";
+const char* const SNotAddedModule = "%s\r\r%s File > Open edits the resources it holds.";
 const char* const SCloneLanguage = "The language of the copy of %s:";
 const char* const SLoadFromFileTitle = "Load resource from file";
 const char* const SSaveResourceTitle = "Save resource";
@@ -1000,18 +1003,33 @@ void TAtelierItemCommands::ResourceAddLoad()
     state.MultiSelect = true;
     if (!ExecuteOpen(state)) return;
     for (const QString& name : state.FileNames) {
-        // A module added as a resource is one blob of raw data: said before it is done, No the default.
         const QString file = FFrame->ResolveShortcut(name);
-        if (ResourceModuleFilerDatabase()->FindReader(file)) {
+        const bool module = ResourceModuleFilerDatabase()->FindReader(file) != nullptr;
+        TResourceItemClass kind = nullptr;
+        {
             TFileStream stream(file, fmOpenRead);
-            // A kind the module has its one item of refuses the file anyway, with its own reason.
-            if (TResourceItemClass kind = ResourceItemDatabase()->FindFileFormat(file, &stream);
-                kind && !(kind->Capabilities().Contains(rcSingle) && FFrame->FindClassNode(kind))) {
-                const QString text = Format(Str(SAddModuleAsOne), {ExtractFileName(file), kind->ResourceTypeName(), FileNameToIdentifier(file)});
-                const IMainFormPrompts::TAnswer answer = Prompts().ConfirmDefault(FFrame->window(), text, IMainFormPrompts::paNo);
-                if (answer == IMainFormPrompts::paCancel) return;
-                if (answer == IMainFormPrompts::paNo) continue;
-            }
+            kind = ResourceItemDatabase()->FindFileFormat(file, &stream);
+        }
+        if (!kind) {
+            FFrame->AddItemFromFile(name);
+            continue;
+        }
+        // What the file becomes, said before it is done.
+        const QString what = kind == TStringListResourceItem::ClassInfo()
+                                 ? Str(SAddsAsStrings)
+                                 : Format(Str(SAddsAsOne), {kind->ResourceTypeName(), FileNameToIdentifier(file)});
+        // A kind the project holds its one item of cannot take the file: the reason, before anything is done.
+        if (kind->Capabilities().Contains(rcSingle) && FFrame->FindClassNode(kind)) {
+            const QString reason = Format(Str(SNotAdded), {ExtractFileName(file), what, kind->ResourceTypeName()});
+            Prompts().Information(FFrame->window(), module ? Format(Str(SNotAddedModule), {Format(Str(SModuleFile), {ExtractFileName(file)}), reason}) : reason);
+            continue;
+        }
+        // A module added as a resource is not the resources it holds: asked first, No the default.
+        if (module) {
+            const QString text = Format(Str(SAddModuleAs), {Format(Str(SModuleFile), {ExtractFileName(file)}), what});
+            const IMainFormPrompts::TAnswer answer = Prompts().ConfirmDefault(FFrame->window(), text, IMainFormPrompts::paNo);
+            if (answer == IMainFormPrompts::paCancel) return;
+            if (answer == IMainFormPrompts::paNo) continue;
         }
         FFrame->AddItemFromFile(name);
     }

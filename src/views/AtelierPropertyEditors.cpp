@@ -372,10 +372,37 @@ bool IsSymbolName(const QString& Text)
     });
 }
 
+// The element whose property Property is, as the person knows it: 'the item "Open (IDM_OPEN)" in Menu
+// IDR_MAIN', 'Dialog IDD_ABOUT'.
+QString PropertyOwnerText(TRunTimeProperty* Property)
+{
+    QObject* instance = Property ? Property->Instance() : nullptr;
+    const auto named = [](TCustomResourceItem* Item) {
+        while (Item && Item->Parent()) Item = Item->Parent();
+        return Item ? ResourceTypeToFriendlyName(Item->ResourceType()) + QLatin1Char(' ') + Item->ID()->ID() : QString();
+    };
+    if (auto* element = qobject_cast<TCustomResourceItemItem*>(instance)) {
+        const QString name = element->DisplayName();
+        const QString place = named(element->BaseResourceItem());
+        return (name.isEmpty() ? QStringLiteral("the element") : QStringLiteral("the element \"%1\"").arg(name)) +
+               (place.isEmpty() ? QString() : QStringLiteral(" in ") + place);
+    }
+    if (auto* item = qobject_cast<TCustomResourceItem*>(instance)) return named(item);
+    return {};
+}
+
 } // namespace
 
 void TResourceIdentifierProperty::SetValue(const QString& Value)
 {
+    // An ID field takes a symbol name or a number: nothing typed there names neither, and says so with the
+    // field and the element it belongs to.
+    const auto refuse = [this](const QString& Why) {
+        const QString owner = PropertyOwnerText(Prop(0));
+        throw Exception(QStringLiteral("%1%2: %3").arg(Prop(0)->Name(), owner.isEmpty() ? QString() : QStringLiteral(" of ") + owner, Why));
+    };
+    if (Value.trimmed().isEmpty() && qobject_cast<TCustomResourceOrdinalIdentifier*>(IdentifierAt(0)))
+        refuse(QStringLiteral("an ID is needed. Type a symbol name or a number"));
     // The identifier refuses a value that clashes (a duplicate name) by raising; it keeps its value.
     for (int i = 0; i < PropCount(); ++i) {
         TCustomResourceIdentifier* identifier = IdentifierAt(i);
@@ -401,8 +428,14 @@ void TResourceIdentifierProperty::SetValue(const QString& Value)
                 module->Symbols()->Delete(made);
                 throw;
             }
-        } else
-            identifier->SetID(Value);
+        } else {
+            try {
+                identifier->SetID(Value);
+            } catch (const EConvertError&) {
+                if (!qobject_cast<TCustomResourceOrdinalIdentifier*>(identifier) || IsSymbolName(Value)) throw;
+                refuse(QStringLiteral("\"%1\" is neither a symbol name nor a number").arg(Value));
+            }
+        }
     }
     Modified();
 }

@@ -2,27 +2,10 @@
 
 #include "ListRowsModel.h"
 #include "ReportListView.h"
-#include "kinds/koResourceItemMessageTable.h"
 #include "kinds/koResourceItemString.h"
 
 #include <QAbstractTableModel>
 #include <QTreeView>
-
-QString OneLine(const QString& Text)
-{
-    if (!Text.contains(QLatin1Char('\r')) && !Text.contains(QLatin1Char('\n'))) return Text;
-    QString line;
-    line.reserve(Text.size() + 8);
-    for (const QChar c : Text) {
-        if (c == QLatin1Char('\r'))
-            line += QLatin1String("\\r");
-        else if (c == QLatin1Char('\n'))
-            line += QLatin1String("\\n");
-        else
-            line += c;
-    }
-    return line;
-}
 
 QString EscapedText(const QString& Text)
 {
@@ -138,7 +121,7 @@ bool TStringResourceItemView::ListViewStringsData(int Index, QString& ID, QStrin
     if (!item || Index < 0 || Index >= item->Strings()->Count()) return false;
     const TResourceStringsString* string = item->Strings()->Items(Index);
     ID = string->DisplayName();
-    Caption = qobject_cast<TMessageTableResourceItem*>(item) ? EscapedText(string->Value()) : OneLine(string->Value());
+    Caption = EscapedText(string->Value());
     return true;
 }
 

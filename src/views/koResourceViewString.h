@@ -8,11 +8,9 @@ class QTreeView;
 class TCustomStringResourceItem;
 class TStringListModel;
 
-// Line breaks as the escapes scripts write them, so that a row stays one line high: message texts end in
-// CR LF, and a cell that breaks its text shows it half a line above the row's ID.
-QString OneLine(const QString& Text);
-// A message's text as its table's views show it and as it is typed: CR, LF and tab as \r, \n and \t, a
-// backslash as \\ so that a text shown and taken back unchanged is the same text.
+// A string's text as the views of its table show it and as it is typed: CR, LF and tab as \r, \n and \t
+// (escapes as scripts write them, so that a row stays one line high), a backslash as \\, so that a text
+// shown and typed back unchanged is the same text.
 QString EscapedText(const QString& Text);
 // The escapes above read back as their characters; any other backslash is kept as typed.
 QString UnescapedText(const QString& Text);

@@ -179,10 +179,11 @@ TEST_F(StringsEditor, InsertTakesTheNextFreeIDFromTheRowAbove)
         int Symbol = 0;                       // the value of a symbol of the project; 0 for none
     } cases[] = {
         {"empty table: 1, never 0", {}, -1, 1, 0},
-        {"below 7 with 8 taken", {7, 8, 20}, 0, 9, 1},
+        // The new row goes where the sort by ID puts it, not below the row it was numbered from.
+        {"below 7 with 8 taken", {7, 8, 20}, 0, 9, 2},
         {"nothing selected: after the last", {7, 8, 20}, -1, 21, 3},
-        {"below the last possible ID: the smallest free from 1", {5, 0xFFFE, 0xFFFF}, 2, 1, 3},
-        {"below a string read with ID 0", {0, 1, 3}, 0, 2, 1},
+        {"below the last possible ID: the smallest free from 1", {5, 0xFFFE, 0xFFFF}, 2, 1, 0},
+        {"below a string read with ID 0", {0, 1, 3}, 0, 2, 2},
         {"below 7 with a symbol of value 8", {7, 20}, 0, 9, 1, {}, 8},
         {"empty table with a symbol of value 1", {}, -1, 2, 0, {}, 1},
         {"below 7 with 8 and 9 held in another language", {7, 20}, 0, 10, 1, {8, 9}},
@@ -339,7 +340,7 @@ TEST_F(StringsEditor, AcceptedEditsReachTheString)
     } numbers[] = {
         {"abc", "'' is not a valid integer value", "1"}, // letters never reach the cell
         {"99999999999", "'99999999999' is not a valid integer value", "1"},
-        {"2", "Duplicate string ID: 2", "1"},
+        {"2", "Duplicate string ID: 2 is the ID of \"two\", another string of the same table", "1"},
         // A string table's blocks are numbered in 16 bits: refused as typed, not first at the save.
         {"70000", "String ID 70000 does not fit in a string table; the largest ID is 65535", "1"},
         {"40", "", "40"},
@@ -396,7 +397,7 @@ TEST_F(StringsEditor, RefusedSymbolNameChangesNothing)
     ASSERT_TRUE(combo);
     combo->setEditText(QStringLiteral("IDS_HELLO"));
     Key(Qt::Key_Return);
-    EXPECT_EQ(Errors, QStringList({"Duplicate string ID: 100"}));
+    EXPECT_EQ(Errors, QStringList({"Duplicate string ID: 100 is the ID of IDS_HELLO \"Hello\", another string of the same table"}));
     EXPECT_EQ(Rows(), rows);
     EXPECT_EQ(String(101)->ID()->Identifier(), "IDS_BYE");
     EXPECT_EQ(counter.Changes, 0);
@@ -718,6 +719,92 @@ TEST(StringsEditorInterop, WineTablesEditedSaveAndReadBackInterop)
         ++checked;
     }
     EXPECT_EQ(checked, 2);
+}
+
+// A text is shown and typed in one form: a line break as \n, a tab as \t, a backslash as \\. What a row
+// shows, typed into its cell, is the text it shows: saved with the script's escape, built by the compilers
+// with the character, and typed back to what was read the table is unmarked and the script saved as read.
+TEST(StringsEditorInterop, EscapesTypedAreTheCharactersTheRowShowsInterop)
+{
+    InitializeScriptUnits();
+    TFinally finish([] { FinalizeScriptUnits(); });
+    QTemporaryDir dir;
+    const QByteArray header = "#define IDS_PROMPT 100\r\n#define IDS_TAB 101\r\n#define IDS_PATH 102\r\n";
+    const QByteArray script = "#include \"resource.h\"\r\n\r\nSTRINGTABLE\r\nBEGIN\r\n"
+                              "    IDS_PROMPT  \"Change the options\\nOptions\"\r\n"
+                              "    IDS_TAB     \"Name:\\tValue\"\r\n"
+                              "    IDS_PATH    \"C:\\\\dir\"\r\n"
+                              "END\r\n";
+    struct Case {
+        uint32_t ID;
+        QString Shown;     // the row's text and the cell's, as read
+        QString Typed;     // typed into the cell
+        QString Value;     // the string's text after Enter
+        QByteArray Line;   // the script's line after the save
+        QString Compiled;  // the compiled string, as "id=text"
+    } cases[] = {
+        {100, "Change the options\\nOptions", "Options of the app\\nOptions", "Options of the app\nOptions",
+         "    IDS_PROMPT  \"Options of the app\\nOptions\"", "100=Options of the app\nOptions"},
+        {101, "Name:\\tValue", "Key:\\tValue", "Key:\tValue", "    IDS_TAB     \"Key:\\tValue\"", "101=Key:\tValue"},
+        {102, "C:\\\\dir", "D:\\\\dir\\\\sub", "D:\\dir\\sub", "    IDS_PATH    \"D:\\\\dir\\\\sub\"", "102=D:\\dir\\sub"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ID);
+        ASSERT_TRUE(WriteAll(dir.filePath(QStringLiteral("resource.h")), header));
+        ASSERT_TRUE(WriteAll(dir.filePath(QStringLiteral("app.rc")), script));
+        std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(dir.filePath(QStringLiteral("app.rc")));
+        ASSERT_TRUE(module);
+        TStringListResourceItem* table = nullptr;
+        for (TCustomResourceItem* item : *module->Items())
+            if (auto* strings = qobject_cast<TStringListResourceItem*>(item)) table = strings;
+        ASSERT_TRUE(table);
+        TFrameAtelierStrings editor;
+        editor.resize(600, 300);
+        editor.SetResourceItem(table);
+        editor.show();
+        TStringsListView* list = editor.ListViewStrings;
+        const int row = int(std::find(editor.Items().begin(), editor.Items().end(), table->Strings()->FindID(c.ID)) - editor.Items().begin());
+        ASSERT_LT(row, int(editor.Items().size()));
+        EXPECT_EQ(list->model()->index(row, 2).data().toString(), c.Shown);
+        // Edits the text cell as a person does: F2, the whole text typed anew, Enter.
+        const auto typeText = [&](const QString& Text) {
+            list->SetSelected(row);
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_F2);
+            ASSERT_TRUE(list->Editor());
+            auto* edit = qobject_cast<QLineEdit*>(list->Editor()->GetControl());
+            ASSERT_TRUE(edit);
+            EXPECT_EQ(edit->text(), list->model()->index(row, 2).data().toString()) << "the cell edits what the row shows";
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, Text);
+            QTest::keyClick(edit, Qt::Key_Return);
+        };
+        typeText(c.Typed);
+        EXPECT_EQ(table->Strings()->FindID(c.ID)->Value(), c.Value);
+        EXPECT_EQ(list->model()->index(row, 2).data().toString(), c.Typed);
+        EXPECT_TRUE(module->Modified());
+        module->SaveToFile(dir.filePath(QStringLiteral("app.rc")));
+        const QList<QByteArray> lines = ReadAll(dir.filePath(QStringLiteral("app.rc"))).split('\n');
+        EXPECT_TRUE(lines.contains(c.Line + '\r')) << ReadAll(dir.filePath(QStringLiteral("app.rc"))).toStdString();
+        for (const TResourceCompiler compiler : ResourceCompilers) {
+            const rcproject::TRecords records = rcproject::Compile(compiler, dir.path(), QStringLiteral("app.rc"));
+            if (records.empty()) continue; // not installed
+            EXPECT_TRUE(rcproject::CompiledStrings(records).contains(c.Compiled)) << ResourceCompilerName(compiler);
+        }
+        // Typed back as the row showed it when read: the text as read, the table unmarked, the script
+        // written as read.
+        typeText(c.Shown);
+        EXPECT_EQ(list->model()->index(row, 2).data().toString(), c.Shown);
+        module->SaveToFile(dir.filePath(QStringLiteral("app.rc")));
+        EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("app.rc"))), script);
+        EXPECT_FALSE(module->Modified());
+        typeText(c.Typed);
+        EXPECT_TRUE(module->Modified());
+        typeText(c.Shown);
+        EXPECT_FALSE(module->Modified()) << "typed back to the text read";
+        editor.SetResourceItem(nullptr);
+    }
 }
 
 // A string inserted in a table of an included fragment (strings.rc includes resource.h; the script includes

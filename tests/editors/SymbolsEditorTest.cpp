@@ -300,7 +300,7 @@ TEST_F(SymbolsEditor, ListsSymbolsWithPicturesSortedByFileAndReloadReversesIt)
     Open();
     EXPECT_EQ(Editor->GetCaption(), "Identifiers");
     // The script's own symbols first, the locked ones (a read-only header's) after them.
-    EXPECT_EQ(Rows(), QStringList({"LOCAL_ONE|1|1|", "APP_NAME|\"My \\\"App\\\"\"|\"My \\\"App\\\"\"|resource.h",
+    EXPECT_EQ(Rows(), QStringList({"LOCAL_ONE|1|1|(Main RC script file)", "APP_NAME|\"My \\\"App\\\"\"|\"My \\\"App\\\"\"|resource.h",
                                    "IDC_BASE|0x3E8|1000|resource.h", "IDC_NEXT|(IDC_BASE + 1)|1001|resource.h",
                                    "IDS_HELLO|2000|2000|resource.h", "IDC_SHARED|500|500|common.h"}));
     EXPECT_EQ(Editor->SymbolSortColumn(), 4);

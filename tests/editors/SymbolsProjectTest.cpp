@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -704,6 +705,121 @@ TEST_F(SymbolsProject, SymbolAddedToTheMainHeaderStaysOutOfTheCountersInterop)
         if (!strings.isEmpty()) {
             EXPECT_TRUE(strings.contains("102=New")) << ResourceCompilerName(compiler);
         }
+    }
+}
+
+
+
+// A project whose menu commands name their prompts in the string table, with a string define of the
+// script's own that a string takes its text from.
+const char* const PromptsH = "#define IDS_TITLE                       101\r\n"
+                             "#define IDM_OPEN                        40001\r\n"
+                             "#define IDM_SAVE                        40002\r\n";
+const char* const PromptsRc = "#include \"prompts.h\"\r\n"
+                              "#define APP_TITLE \"Demo\"\r\n"
+                              "\r\n"
+                              "STRINGTABLE\r\n"
+                              "BEGIN\r\n"
+                              "    IDS_TITLE APP_TITLE\r\n"
+                              "    IDM_OPEN \"Opens a file\\nOpen\"\r\n"
+                              "    IDM_SAVE \"Saves the file\\nSave\"\r\n"
+                              "END\r\n"
+                              "\r\n"
+                              "1 MENU\r\n"
+                              "BEGIN\r\n"
+                              "    POPUP \"&File\"\r\n"
+                              "    BEGIN\r\n"
+                              "        MENUITEM \"&Open\", IDM_OPEN\r\n"
+                              "        MENUITEM \"&Save\", IDM_SAVE\r\n"
+                              "    END\r\n"
+                              "END\r\n";
+
+
+// A refused value says why: the other symbol that holds a value a string needs, without the line about
+// integers a valid integer has nothing to do with; the line only where the value is no number.
+TEST_F(SymbolsProject, ARefusedValueNamesItsReasonAndTheOtherSymbol)
+{
+    ASSERT_TRUE(WriteAll(Path("prompts.h"), PromptsH));
+    ASSERT_TRUE(WriteAll(Path("prompts.rc"), PromptsRc));
+    Open("prompts.rc");
+    ASSERT_FALSE(HasFatalFailure());
+    const struct {
+        const char* Typed;
+        QString Box;
+        bool IntegerLine;
+    } cases[] = {
+        {"40001", "Invalid value|Duplicate string ID: 40001 is the ID of IDM_OPEN \"Opens a file\\nOpen\", another string of the same table",
+         false},
+        {"Open", "Invalid value|", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Answered.Boxes.clear();
+        ClickRow("IDM_SAVE");
+        Answered.Dialogs << QStringList{QString(), QString::fromLatin1(c.Typed), QString()};
+        Answered.Answers << QMessageBox::Cancel;
+        ClickButton("ButtonEdit");
+        ASSERT_EQ(Answered.Boxes.size(), 1);
+        EXPECT_TRUE(Answered.Boxes[0].startsWith(c.Box)) << Answered.Boxes[0].toStdString();
+        EXPECT_EQ(Answered.Boxes[0].contains(QStringLiteral("must be a valid integer")), c.IntegerLine) << Answered.Boxes[0].toStdString();
+        if (c.IntegerLine) EXPECT_TRUE(Answered.Boxes[0].contains(QStringLiteral("must have ordinal (numeric) name"))) << Answered.Boxes[0].toStdString();
+        EXPECT_EQ(Symbol("IDM_SAVE")->LiteralValue(), "40002");
+        EXPECT_EQ(Changes.Changes, 0);
+    }
+}
+
+// The names the script defines itself are in its file; a string define a string takes its text from is
+// in use, and its references name the string table.
+TEST_F(SymbolsProject, StringDefinesOfTheScriptShowTheirFileAndUses)
+{
+    ASSERT_TRUE(WriteAll(Path("prompts.h"), PromptsH));
+    ASSERT_TRUE(WriteAll(Path("prompts.rc"), PromptsRc));
+    Open("prompts.rc");
+    ASSERT_FALSE(HasFatalFailure());
+    QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol("APP_TITLE"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text(3), "prompts.rc");
+    EXPECT_EQ(row->data(0, TFrameAtelierSymbols::RoleStateImage).toInt(), 0) << "in use";
+    ClickRow("APP_TITLE");
+    ASSERT_EQ(Editor->ListViewReferences->topLevelItemCount(), 1);
+    EXPECT_EQ(Editor->ListViewReferences->topLevelItem(0)->text(0), ResourceTypeToFriendlyName(TResourceIdent::FromOrdinal(RT_STRING)));
+    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDS_TITLE"))->text(3), "prompts.h");
+}
+
+// A symbol added goes where the order the header shows puts it, whatever column the list is sorted by.
+TEST_F(SymbolsProject, AnAddedSymbolTakesItsPlaceInTheOrderShown)
+{
+    ASSERT_TRUE(WriteAll(Path("prompts.h"), PromptsH));
+    ASSERT_TRUE(WriteAll(Path("prompts.rc"), PromptsRc));
+    Open("prompts.rc");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto expectSorted = [&] {
+        const int column = Editor->SymbolSortColumn();
+        for (int i = 1; i < Editor->ListViewSymbols->topLevelItemCount(); ++i)
+            EXPECT_LE(CompareSymbolRows(Editor->RowSymbol(Editor->ListViewSymbols->topLevelItem(i - 1)),
+                                        Editor->RowSymbol(Editor->ListViewSymbols->topLevelItem(i)), column),
+                      0)
+                << i;
+    };
+    const struct {
+        int Column; // 1-based, clicked until the list is sorted by it ascending
+        const char* Name;
+        const char* Value;
+    } cases[] = {{1, "IDM_EXIT", "40010"}, {3, "IDS_AAA", "50"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        while (Editor->SymbolSortColumn() != c.Column) {
+            QHeaderView* header = Editor->ListViewSymbols->header();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(c.Column - 1) + 10, header->height() / 2));
+        }
+        Answered.Dialogs << QStringList{QString::fromLatin1(c.Name), QString::fromLatin1(c.Value), QStringLiteral("prompts.h")};
+        ClickButton("ButtonAdd");
+        ASSERT_TRUE(Symbol(c.Name));
+        QTreeWidgetItem* added = Editor->FindSymbolRow(Symbol(c.Name));
+        ASSERT_TRUE(added);
+        EXPECT_TRUE(added->isSelected());
+        expectSorted();
     }
 }
 

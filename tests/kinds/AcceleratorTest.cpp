@@ -334,9 +334,9 @@ TEST_F(Accelerators, NewEntriesTakeTheFormOfTheirNeighbours)
     EXPECT_FALSE(recorded->NoInvert());
 }
 
-// In a project with a header of its own, a new entry's command is named there once the entry has a key
-// (before, the entry is not written, nor its name), in the prefix of the table's names.
-TEST_F(Accelerators, ANewEntrysCommandIsNamedOnceItHasAKey)
+// In a project with a header of its own, a new entry's command is named there as it is added, as a new
+// menu entry's is, in the prefix of the table's names; the key typed later keeps the name.
+TEST_F(Accelerators, ANewEntrysCommandIsNamedAsItIsAdded)
 {
     TResourceSymbolFile* header = Module.SymbolFile()->Files()->Add(QStringLiteral("resource.h"), false, false);
     header->SetPrimary(true);
@@ -349,9 +349,9 @@ TEST_F(Accelerators, ANewEntrysCommandIsNamedOnceItHasAKey)
     Table->Accelerators()->Items(0)->Command()->SetIdentifier(QStringLiteral("IDM_OPEN"));
     TAcceleratorItem* entry = Table->Accelerators()->Add();
     const int command = entry->Command()->GetOrdinal();
-    EXPECT_EQ(entry->Command()->ID(), QString::number(command));
-    entry->SetShortcut(0x5000 | 'K');
     const QString name = QStringLiteral("IDM_ACCELERATOR%1").arg(command);
+    EXPECT_EQ(entry->Command()->ID(), name);
+    entry->SetShortcut(0x5000 | 'K');
     EXPECT_EQ(entry->Command()->ID(), name);
     TResourceSymbol* made = Module.Symbols()->Find(name);
     ASSERT_NE(made, nullptr);

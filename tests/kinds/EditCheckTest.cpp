@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -119,6 +120,7 @@ struct TCase {
     const char* Asked = nullptr;   // found in the question's text (every part, split at "|")
     bool Answer = true;            // to the question
     TEdit Again = {};              // a second edit of the value asked about: not asked again
+    bool ReadOnly = false;         // the script's file may not be written
 };
 
 std::vector<TCase> Cases()
@@ -132,6 +134,8 @@ std::vector<TCase> Cases()
         // A table of the kit's include folder beside the script's own.
         {"OwnString", "strings.rc", StringText(1, "Changed"), OfStrings},
         {"VendorString", "strings.rc", StringText(100, "Changed"), OfStrings, "\"vendor.rc\": the program does not write that file"},
+        // A project file that may not be written: said so, by its name.
+        {"ReadOnlyScript", "strings.rc", StringText(1, "Changed"), OfStrings, "\"strings.rc\": the file is read-only", nullptr, true, {}, true},
         // One #define for both versions: the one changed alone is asked about.
         {"SharedVersionOnlyThis", "shared.rc", FileVersion(0x0005000500040000), OfVersion, nullptr, "VER_WORDS|PRODUCTVERSION|FILEVERSION", true,
          FileVersion(0x0005000500050000)},
@@ -281,6 +285,12 @@ protected:
 TEST_P(EditCheck, RefusesOrAsksAsTheEditIsMade)
 {
     const TCase& c = GetParam();
+    if (c.ReadOnly) {
+        const QString script = Dir.filePath(QString::fromLatin1(c.Script));
+        ASSERT_TRUE(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        // The superuser writes any file: the program may, and nothing is refused.
+        if (QFileInfo(script).isWritable()) GTEST_SKIP() << "a read-only file is writable for this user";
+    }
     std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(Dir.filePath(QString::fromLatin1(c.Script)));
     ASSERT_TRUE(module);
     TCustomResourceItem* item = c.Item(module.get());

@@ -156,7 +156,7 @@ TEST_F(StringTables, IDsAreUniqueAndNewStringsTakeTheSmallestFree)
         second->ID()->SetOrdinal(1);
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Duplicate string ID: 1");
+        EXPECT_EQ(e.Message(), "Duplicate string ID: 1 is the ID of \"\", another string of the same table");
     }
     EXPECT_EQ(second->IDValue(), 2u);
 }

@@ -696,4 +696,83 @@ TEST_F(DialogEditorWindowInput, APastedCopyMovesOffItsOriginalAndIsDraggedOut)
     }
 }
 
+
+
+// A project with no designer's counters whose main dialog carries a menu's command on a button.
+const char* const CommandsHeader = R"(#define IDD_MAIN 120
+#define IDD_OPTIONS 121
+#define IDR_MAINMENU 110
+#define IDC_NAME 1002
+#define IDC_PATH 1003
+#define IDC_LEVEL 1008
+#define IDC_FIND_WHAT 1009
+#define IDM_FILE_OPEN 40001
+#define IDM_EDIT_OPTIONS 40005
+)";
+const char* const CommandsScript = R"(#include <windows.h>
+#include "resource.h"
+IDR_MAINMENU MENU
+BEGIN
+    POPUP "&File"
+    BEGIN
+        MENUITEM "&Open", IDM_FILE_OPEN
+        MENUITEM "&Options", IDM_EDIT_OPTIONS
+    END
+END
+IDD_MAIN DIALOGEX 0, 0, 200, 100
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+FONT 8, "MS Shell Dlg"
+BEGIN
+    PUSHBUTTON "&Options...", IDM_EDIT_OPTIONS, 8, 8, 50, 14
+    EDITTEXT IDC_FIND_WHAT, 8, 30, 80, 14
+END
+IDD_OPTIONS DIALOGEX 0, 0, 180, 100
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+FONT 8, "MS Shell Dlg"
+BEGIN
+    EDITTEXT IDC_NAME, 8, 8, 80, 14
+    EDITTEXT IDC_PATH, 8, 26, 80, 14
+    COMBOBOX IDC_LEVEL, 8, 44, 80, 60, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP
+    DEFPUSHBUTTON "OK", IDOK, 120, 78, 50, 14
+END
+)";
+
+
+// Without the designer's counters, a control drawn in a dialog takes the next value after its neighbours'
+// (skipping every value the project's names hold), not one past a menu command a button elsewhere sends.
+// Its ID emptied in the pane is refused with the field and the control named.
+TEST_F(DialogEditorWindowInput, ANewControlIsNumberedAfterItsNeighboursAndAnEmptyIdIsRefusedByName)
+{
+    Write(QStringLiteral("resource.h"), CommandsHeader);
+    Write(QStringLiteral("commands.rc"), CommandsScript);
+    Form->LoadFile(Dir.filePath(QStringLiteral("commands.rc")));
+    Settle();
+    TDialogResourceItem* options = Dialog(121);
+    Edit(options);
+    QToolButton* button = Editor->Palette()->ButtonOf(Editor->PaletteAction(4)); // check box
+    ASSERT_NE(button, nullptr);
+    Click(button, button->rect().center());
+    Click(Editor->DialogForm(), QPoint(DialogUnitsToPixelsX(100, Editor->DLU()), DialogUnitsToPixelsY(10, Editor->DLU())));
+    TDialogResourceItemControl* added = options->Items()->Items(options->Items()->Count() - 1);
+    ASSERT_EQ(Selected(), QList<TDialogResourceItemControl*>{added});
+    EXPECT_EQ(added->IDValue(), 1010) << "after IDC_LEVEL's 1008, past IDC_FIND_WHAT's 1009";
+    ASSERT_NE(added->ID()->Symbol(), nullptr);
+    EXPECT_TRUE(added->ID()->Symbol()->Symbol().startsWith(QLatin1String("IDC_CHECKBOX")));
+
+    const QString shown = Shown(QStringLiteral("ID"));
+    Prompts->Errors.clear();
+    ClickRow(QStringLiteral("ID"));
+    Key(Qt::Key_Delete);
+    Key(Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(Prompts->Errors.size(), 1) << Prompts->Errors.join('|').toStdString();
+    const QString error = Prompts->Errors.first();
+    EXPECT_TRUE(error.contains(QStringLiteral("ID of the element \"")) && error.contains(QStringLiteral("in Dialog IDD_OPTIONS")) &&
+                error.contains(QStringLiteral("an ID is needed")))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("valid integer"))) << error.toStdString();
+    EXPECT_EQ(added->IDValue(), 1010);
+    EXPECT_EQ(Shown(QStringLiteral("ID")), shown);
+}
+
 } // namespace dialog_editor_window_input_test

@@ -979,6 +979,38 @@ TEST_F(ItemCommands, StringTableNodeRefusesARename)
     EXPECT_TRUE(Frame->FindItemNode(bitmap)->flags() & Qt::ItemIsEditable);
 }
 
+// Add from file of a resource script says first what it would add (each line a string of a new string
+// table, the script's resources not taken apart), and adds nothing on No; where the project holds its one
+// string table already, it says why nothing is added, before anything is done.
+TEST_F(ItemCommands, AddFromFileOfAScriptSaysWhatItAddsOrWhyNot)
+{
+    const QString script = Dir.filePath("mydrv.rc");
+    WriteFileBytes(script, "STRINGTABLE\nBEGIN\n    1 \"One\"\nEND\n");
+    const int before = ItemCount();
+    Prompts->OpenNames = {script};
+    Prompts->Answers = {IMainFormPrompts::paNo};
+    Commands->UpdateActions();
+    Run([&] { Commands->Action("ActionResourceAddLoad")->trigger(); });
+    ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join('|').toStdString();
+    EXPECT_TRUE(Prompts->Asked[0].startsWith("mydrv.rc is a module the program opens")) << Prompts->Asked[0].toStdString();
+    EXPECT_TRUE(Prompts->Asked[0].contains("each line of its text as a string of a new string table")) << Prompts->Asked[0].toStdString();
+    EXPECT_EQ(ItemCount(), before);
+
+    ASSERT_NE(AddKind(TStringListResourceItem::ClassInfo()), nullptr);
+    const int withTable = ItemCount();
+    Prompts->Asked.clear();
+    Prompts->Told.clear();
+    Prompts->Errors.clear();
+    Run([&] { Commands->Action("ActionResourceAddLoad")->trigger(); });
+    EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('|').toStdString();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    ASSERT_EQ(Prompts->Told.size(), 1);
+    EXPECT_TRUE(Prompts->Told[0].contains("\"mydrv.rc\" is not added: Add from file would take each line of its text as a string of "
+                                          "a new string table, and the project holds its one String table already."))
+        << Prompts->Told[0].toStdString();
+    EXPECT_EQ(ItemCount(), withTable);
+}
+
 // A resource added from a file below the script's folder is named from the script, so that the project
 // compiles wherever it is moved; the script compiles with windres.
 TEST_F(ItemCommands, AddedFileIsNamedFromTheScriptInterop)

@@ -457,8 +457,10 @@ TEST_F(ItemCommandsWindow, AddFromFileSaysWhatItDoesWithAModule)
             ASSERT_EQ(Prompts->Asked.size(), 1);
             const QString name = QFileInfo(c.File).fileName();
             EXPECT_TRUE(Prompts->Asked[0].startsWith(name + QStringLiteral(" is a module the program opens"))) << Prompts->Asked[0].toStdString();
-            EXPECT_TRUE(Prompts->Asked[0].contains(QRegularExpression(QStringLiteral("as the data of one new .+ resource named OTHER"))))
-                << Prompts->Asked[0].toStdString();
+            // What it adds: a script's text lines as strings, a RES file's bytes as one resource.
+            const QString adds = c.File == script ? QStringLiteral("each line of its text as a string of a new string table")
+                                                  : QStringLiteral("as the data of one new .+ resource named OTHER");
+            EXPECT_TRUE(Prompts->Asked[0].contains(QRegularExpression(adds))) << Prompts->Asked[0].toStdString();
         } else {
             EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('|').toStdString();
         }

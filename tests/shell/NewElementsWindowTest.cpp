@@ -1220,7 +1220,8 @@ TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsNeitherListedNorCountedInterop)
             GuardedCall([&] { Form->SaveFile(false); });
             Settle();
             ASSERT_EQ(Prompts->Errors.size(), 1);
-            EXPECT_TRUE(Prompts->Errors[0].contains(QStringLiteral("the accelerator of command 40002 has no key")))
+            // Named by the symbol its command was given as it was added.
+            EXPECT_TRUE(Prompts->Errors[0].contains(QStringLiteral("the accelerator of command IDM_ACCELERATOR40002 has no key")))
                 << Prompts->Errors[0].toStdString();
             EXPECT_EQ(ReadAll(file), script);
             EXPECT_EQ(ReadAll(Dir.filePath(QStringLiteral("resource.h"))), header);

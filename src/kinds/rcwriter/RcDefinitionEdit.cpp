@@ -25,7 +25,7 @@ namespace {
 const char* const SOnlyVersions = "only version information, string tables and dialogs' texts and coordinates change a shared definition together with the values it gives";
 const char* const SNumberChanged = "%s no longer holds the number it gives";
 const char* const SNotRead = "the resource as read is not known";
-const char* const SNotWritten = "it is defined in \"%s\", a file the program does not write";
+const char* const SNotWritten = "it is defined in \"%s\", %s";
 const char* const SOtherResources = "it gives values of other resources too";
 const char* const SOtherField = "it gives %s too, which the program does not change with it";
 const char* const STwoValues = "the new values would give it two different values";
@@ -325,7 +325,7 @@ bool TRCDefinitionEdit::Plan()
             if (token.File != FFile || token.Offset != FOffset || token.DefFile < 0 || !sameDefine(token)) continue;
             if (std::find(definitions.begin(), definitions.end(), DefinitionOf(token)) != definitions.end()) continue;
             if (!FText.Writable(token.DefFile))
-                return Refuse(Format(QString::fromLatin1(SNotWritten), {QFileInfo(FText.FilePath(token.DefFile)).fileName()}));
+                return Refuse(Format(QString::fromLatin1(SNotWritten), {QFileInfo(FText.FilePath(token.DefFile)).fileName(), RCNotWrittenFile(FText.FilePath(token.DefFile))}));
             definitions.push_back(DefinitionOf(token));
         }
     if (definitions.empty()) return Refuse(QString::fromLatin1(SNotRead));

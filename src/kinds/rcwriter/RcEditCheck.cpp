@@ -38,9 +38,8 @@
 namespace {
 
 const char* const SEditRefused = "Not changed: %s";
-const char* const SNotWritten = "the program does not write that file";
 const char* const SSharesLines = "its statement shares lines with others";
-const char* const SMacroNotWritten = "%0:s takes its text from %1:s, defined in \"%2:s\", a file the program does not write";
+const char* const SMacroNotWritten = "%0:s takes its text from %1:s, defined in \"%2:s\", %3:s";
 const char* const SSharedDefinition =
     "%0:s gives other values too (%1:s).\n\n"
     "Yes changes its definition: those values change with %2:s. No changes only %2:s, written where the "
@@ -52,7 +51,7 @@ const char* const SAcceleratorBytesNotWritten =
 const char* const SDefinitionNotWritten = "the definition cannot be written with the values it gives";
 const char* const SSymbolFeedsValues = "%0:s gives %1:s, which would not follow its new value; change that value in its editor";
 const char* const SSharedDefinitionOnly =
-    "%2:s is written in \"%3:s\", a file the program does not write, with its text from %0:s, which gives other "
+    "%2:s is written in \"%3:s\", %4:s, with its text from %0:s, which gives other "
     "values too (%1:s).\n\n"
     "Yes changes the definition of %0:s: those values change with %2:s. No and Cancel leave it as it was.";
 const char* const SSharedDefinitionTextOnly =
@@ -130,9 +129,9 @@ bool UsesMacros(const TRCSourceStatement& Statement, const QString& Field = QStr
     return false;
 }
 
-[[noreturn]] void Refuse(const QString& What, const QString& File, const char* Why)
+[[noreturn]] void Refuse(const QString& What, const QString& File, const QString& Why)
 {
-    throw Exception(Format(QString::fromLatin1(SEditRefused), {RCRefusalText(What, File, QString::fromLatin1(Why))}));
+    throw Exception(Format(QString::fromLatin1(SEditRefused), {RCRefusalText(What, File, Why)}));
 }
 
 QString ItemIDText(TCustomResourceItem* Item) { return Item->LocalID() ? Item->LocalID()->ID() : Item->NameAsString(); }
@@ -354,7 +353,7 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
             if (!offered) continue;
             const TRCSharedDefinitionQuestion& question = sharedQuestion();
             const QString text = Format(QString::fromLatin1(SSharedDefinitionOnly),
-                                        {DefinedName(Text, *use), others, edited.join(QStringLiteral(", ")), QFileInfo(NotWritten).fileName()});
+                                        {DefinedName(Text, *use), others, edited.join(QStringLiteral(", ")), QFileInfo(NotWritten).fileName(), RCNotWrittenFile(NotWritten)});
             if (!question || question(text, true) != TRCSharedDefinitionAnswer::Definition) Abort();
             forgetEarlierAnswer();
             road->Apply();
@@ -602,7 +601,7 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
         if (!writable(Statement.File) && text && !Again)
             road = AskShared(Item, Source, *text, Statement, sharedUses(ChangedVersionStringMacros(Item, *text)), Statement.File);
         if (!road) {
-            if (!writable(Statement.File)) Refuse(ResourceNames(Statement), Statement.File, SNotWritten);
+            if (!writable(Statement.File)) Refuse(ResourceNames(Statement), Statement.File, RCNotWrittenReason(Statement.File));
             if (const QString why = RCStatementLinesRefusal(Statement); !why.isEmpty())
                 throw Exception(Format(QString::fromLatin1(SEditRefused), {RCRefusalText(ResourceNames(Statement), Statement.File, why)}));
             // A version string's line written with its text in place of a macro that gives other values too.
@@ -671,15 +670,15 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
                             if (!tokens.Writable(macro.DefFile))
                                 throw Exception(Format(QString::fromLatin1(SEditRefused),
                                                        {Format(QString::fromLatin1(SMacroNotWritten),
-                                                               {place.ReadName.isEmpty() ? QString::number(place.Id) : place.ReadName, macro.Macro, QFileInfo(tokens.FilePath(macro.DefFile)).fileName()})}));
+                                                               {place.ReadName.isEmpty() ? QString::number(place.Id) : place.ReadName, macro.Macro, QFileInfo(tokens.FilePath(macro.DefFile)).fileName(), RCNotWrittenFile(tokens.FilePath(macro.DefFile))})}));
                             AskShared(Table, Source, tokens, *statement, {&macro});
                         }
             }
             (place.WholeLines ? lines : rewrite) = true;
         }
         if (!rewrite && !lines) continue;
-        if (!written) Refuse(QStringLiteral("string table"), statement->File, SNotWritten);
-        if (rewrite && !statement->WholeLines) Refuse(QStringLiteral("string table"), statement->File, SSharesLines);
+        if (!written) Refuse(QStringLiteral("string table"), statement->File, RCNotWrittenReason(statement->File));
+        if (rewrite && !statement->WholeLines) Refuse(QStringLiteral("string table"), statement->File, QString::fromLatin1(SSharesLines));
     }
 }
 

@@ -167,6 +167,46 @@ QString TRCScriptSource::UnreadUse(const QString& Symbol) const
     return FUnreadUses->value(Symbol);
 }
 
+std::vector<TCustomResourceItem*> TRCScriptSource::TextUses(const QString& Symbol, TCustomResourceModule& Module) const
+{
+    if (!FTextUses) {
+        FTextUses.emplace();
+        for (const TRCSourceStatement& statement : Statements) {
+            QSet<QString> named;
+            // Values a name gives text or a number to; an ID or a resource's name is an identifier's use,
+            // which the symbol's references hold, and a whole entry holds its fields' tokens again.
+            static const QSet<QString> whole{QStringLiteral("control"), QStringLiteral("item"), QStringLiteral("accel"),
+                                             QStringLiteral("string"), QStringLiteral("value"), QStringLiteral("toolbar.entry")};
+            for (const rc::TValuePlace& value : statement.Values) {
+                if (whole.contains(value.Field) || value.Field == QLatin1String("name") || value.Field.endsWith(QLatin1String("id")))
+                    continue;
+                for (const rc::TTokenPlace& token : value.Tokens)
+                    if (!token.Macro.isEmpty() && !named.contains(token.Macro)) {
+                        named.insert(token.Macro);
+                        (*FTextUses)[token.Macro].push_back(&statement);
+                    }
+            }
+        }
+    }
+    std::vector<TCustomResourceItem*> items;
+    const auto add = [&items](TCustomResourceItem* Item) {
+        while (Item && Item->Parent()) Item = Item->Parent();
+        if (Item && std::find(items.begin(), items.end(), Item) == items.end()) items.push_back(Item);
+    };
+    for (const TRCSourceStatement* statement : FTextUses->value(Symbol)) {
+        if (!statement->StringTable) {
+            for (const QPointer<TCustomResourceItem>& made : statement->Made) add(made.data());
+            continue;
+        }
+        // A string table's statements make blocks that the module's table of their language takes.
+        QSet<uint16_t> languages;
+        for (const TRCSourceString& place : statement->Strings) languages.insert(place.Language);
+        for (TCustomResourceItem* item : *Module.Items())
+            if (!item->Parent() && qobject_cast<TStringListResourceItem*>(item) && languages.contains(item->Language())) add(item);
+    }
+    return items;
+}
+
 namespace {
 const TRCScriptSource* ScriptSourceOf(const TCustomResourceItem* Item)
 {
@@ -295,6 +335,16 @@ QString RCStatementLinesRefusal(const TRCSourceStatement& Statement)
             for (const rc::TTokenPlace& token : value.Tokens)
                 if (token.Composed || token.Offset < 0) return QStringLiteral("a function-like macro writes its statement");
     return Statement.WholeLines ? QString() : QStringLiteral("its statement shares lines with others");
+}
+
+QString RCNotWrittenReason(const QString& File)
+{
+    return IsRCReadOnlyProjectFile(File) ? QStringLiteral("the file is read-only") : QStringLiteral("the program does not write that file");
+}
+
+QString RCNotWrittenFile(const QString& File)
+{
+    return IsRCReadOnlyProjectFile(File) ? QStringLiteral("a read-only file") : QStringLiteral("a file the program does not write");
 }
 
 QString RCRefusalText(const QString& What, const QString& File, const QString& Why)

@@ -137,6 +137,8 @@ public:
     void TakeBuildOnly(const TRCScriptSource& Other) { FBuildOnly = Other.FBuildOnly; }
     // Found once: the files only a build reads do not change under the program.
     QString UnreadUse(const QString& Symbol) const override;
+    // Found once by name: the statements do not change for the life of the reading.
+    std::vector<TCustomResourceItem*> TextUses(const QString& Symbol, TCustomResourceModule& Module) const override;
     // The header the file of Item's statement includes (for a new string: its language's last table's).
     TResourceSymbolFile* NewSymbolsFile(const TCustomResourceItem* Item) const override;
 
@@ -147,6 +149,7 @@ private:
     QHash<const TCustomResourceItem*, QPointer<TCustomResourceItem>> FEditedBeforeSave;
     mutable QHash<int, std::shared_ptr<rc::TSourceText>> FSourceTexts;
     mutable std::optional<QHash<QString, QString>> FUnreadUses;
+    mutable std::optional<QHash<QString, std::vector<const TRCSourceStatement*>>> FTextUses;
     struct TIndex {
         QHash<const TCustomResourceItem*, const TRCSourceStatement*> MadeBy;
         QHash<uint16_t, std::vector<const TRCSourceStatement*>> StringsBy;
@@ -158,6 +161,8 @@ private:
 
 // A file a save of a script may write: not a header the compiler carries or the SDK's, and writable.
 bool IsRCProjectFile(const QString& File);
+// Whether File is a file of the project (no system header) that the person may not write.
+bool IsRCReadOnlyProjectFile(const QString& File);
 
 // An item no statement of a script is written for: the program's own (internal), the symbol data the
 // compiler made for the program (HWB) whether or not its kinds are registered, and a resource only a
@@ -176,6 +181,12 @@ bool RCItemEdited(const TCustomResourceItem* Item);
 
 // Why the save cannot write an edited resource's statement: "The <What> resource is made by "<file>": <Why>."
 QString RCRefusalText(const QString& What, const QString& File, const QString& Why);
+// Why the program does not write File: "the file is read-only" where it may not, else that the program
+// does not write it (a system header).
+QString RCNotWrittenReason(const QString& File);
+// File as a place the program does not write, after its name: "a read-only file", "a file the program
+// does not write".
+QString RCNotWrittenFile(const QString& File);
 // Why the lines of a statement cannot be written anew: a function-like macro of the project writes it, or
 // it shares its lines with others; empty where they can.
 QString RCStatementLinesRefusal(const TRCSourceStatement& Statement);

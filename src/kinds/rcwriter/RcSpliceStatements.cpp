@@ -112,7 +112,7 @@ void SpliceStringTable(TRCSplicePlan& Plan, const TRCStringPairs& Pairs, const T
     }
     if (!rewrite && entries.empty()) return;
     if (!Plan.Writable(Statement.File)) {
-        Plan.Refuse(QStringLiteral("string table"), Statement.File, QStringLiteral("the program does not write that file"));
+        Plan.Refuse(QStringLiteral("string table"), Statement.File, RCNotWrittenReason(Statement.File));
         return;
     }
     if (rewrite && !Statement.WholeLines) {
@@ -224,7 +224,7 @@ void SpliceStatement(TRCSplicePlan& Plan, const TRCSourceStatement& Statement)
         }
     const QString what = names.join(QStringLiteral(", "));
     if (!Plan.Writable(Statement.File)) {
-        Plan.Refuse(what, Statement.File, QStringLiteral("the program does not write that file"));
+        Plan.Refuse(what, Statement.File, RCNotWrittenReason(Statement.File));
         return;
     }
     if (const QString why = RCStatementLinesRefusal(Statement); !why.isEmpty()) {

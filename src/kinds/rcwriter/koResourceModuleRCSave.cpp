@@ -383,14 +383,19 @@ QFileDevice::Permissions CopyPermissions(const QString& File)
 }
 
 // A file the program may write: not a header the compiler carries or the SDK's, and writable.
+// A file of the system's headers, or one the program carries: never the project's.
+bool IsSystemFile(const QString& File)
+{
+    if (File.startsWith(QLatin1Char(':'))) return true;
+    const QString folder = TResourceModuleReaderRC::DefaultIncludeFolder();
+    if (folder.isEmpty()) return false;
+    const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) + QLatin1Char('/');
+    return File.startsWith(root);
+}
+
 bool IsProjectFile(const QString& File)
 {
-    if (File.startsWith(QLatin1Char(':'))) return false;
-    const QString folder = TResourceModuleReaderRC::DefaultIncludeFolder();
-    if (!folder.isEmpty()) {
-        const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) + QLatin1Char('/');
-        if (File.startsWith(root)) return false;
-    }
+    if (IsSystemFile(File)) return false;
     const QFileInfo info(File);
     return info.isWritable() || !info.exists();
 }
@@ -414,6 +419,12 @@ void KeepAnswersForUsesWrittenBack(const TRCScriptSource& Saved, const std::vect
 } // namespace
 
 bool IsRCProjectFile(const QString& File) { return IsProjectFile(File); }
+
+bool IsRCReadOnlyProjectFile(const QString& File)
+{
+    const QFileInfo info(File);
+    return !IsSystemFile(File) && info.exists() && !info.isWritable();
+}
 
 TRCMainHeaderGift GiveRCMainHeader(TCustomResourceModule* Module, const QString& ScriptFileName)
 {
