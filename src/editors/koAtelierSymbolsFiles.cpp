@@ -1,5 +1,6 @@
 // The symbols editor's "Include files" and "Additional directives" pages.
 #include "koAtelierSymbols.h"
+#include "SymbolRowsModel.h"
 
 #include "AddedHeaderSymbols.h"
 #include "kinds/koResourceModuleRC.h"
@@ -376,9 +377,8 @@ void TFrameAtelierSymbols::ActionFileSymbolLocateExecute()
     const QList<QTreeWidgetItem*> selected = ListViewFileSymbols->selectedItems();
     if (selected.size() != 1) return;
     auto* symbol = qobject_cast<TResourceSymbol*>(selected.first()->data(0, RoleObject).value<QObject*>());
-    QTreeWidgetItem* row = FindSymbolRow(symbol);
-    if (!row) return;
-    SelectOnly(row);
+    if (!FindSymbolRow(symbol).isValid()) return;
+    SelectOnly(symbol);
     PageControl->setCurrentIndex(0);
 }
 
@@ -636,11 +636,10 @@ void TFrameAtelierSymbols::RemoveFile(QTreeWidgetItem* Node)
     for (int i = Node->childCount() - 1; i >= 0; --i) RemoveFile(Node->child(i));
     // Files the tree does not show (waiting on demand) go with their parent.
     {
-        const QSignalBlocker block(ListViewSymbols);
-        for (int i = ListViewSymbols->topLevelItemCount() - 1; i >= 0; --i) {
-            TResourceSymbol* symbol = RowSymbol(ListViewSymbols->topLevelItem(i));
-            if (symbol && file->Contains(symbol->SourceFile())) delete ListViewSymbols->topLevelItem(i);
-        }
+        FQuietSelection = true;
+        TFinally quiet([this] { FQuietSelection = false; });
+        ++FRowsVersion;
+        SymbolRows()->Remove([file](const TResourceSymbol* Symbol) { return file->Contains(Symbol->SourceFile()); });
     }
     delete Node;
     TCustomResourceModule* module = Module();

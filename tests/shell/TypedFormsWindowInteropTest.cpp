@@ -247,10 +247,10 @@ namespace {
 QStringList ListedSymbols(TFrameAtelierSymbols* Symbols, const QString& Folder = QString())
 {
     QStringList rows;
-    for (int i = 0; i < Symbols->ListViewSymbols->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = Symbols->ListViewSymbols->topLevelItem(i);
-        if (!Folder.isEmpty() && !QFileInfo::exists(QDir(Folder).filePath(row->text(3)))) continue;
-        rows << row->text(0) + QLatin1Char('=') + row->text(2) + QLatin1Char('@') + row->text(3);
+    for (int i = 0; i < Symbols->ListViewSymbols->model()->rowCount(); ++i) {
+        const QModelIndex row = Symbols->ListViewSymbols->model()->index(i, 0);
+        if (!Folder.isEmpty() && !QFileInfo::exists(QDir(Folder).filePath(row.siblingAtColumn(3).data().toString()))) continue;
+        rows << row.siblingAtColumn(0).data().toString() + QLatin1Char('=') + row.siblingAtColumn(2).data().toString() + QLatin1Char('@') + row.siblingAtColumn(3).data().toString();
     }
     rows.sort();
     return rows;
