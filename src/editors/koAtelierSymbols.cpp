@@ -3,6 +3,7 @@
 #include "shell/EditorUndoActions.h"
 #include "ItemEditorSessions.h"
 #include "SymbolsUndo.h"
+#include "FileSymbolRowsModel.h"
 #include "SymbolRowsModel.h"
 #include "SymbolValueClash.h"
 
@@ -195,6 +196,7 @@ TFrameAtelierSymbols::~TFrameAtelierSymbols()
     // The list asks for cells while it closes, after this frame's own parts are gone: it has none then.
     FSortWatcher->disconnect(this);
     FSymbolRows->Clear();
+    FFileSymbolRows->SetFile(nullptr);
     FUndoManager->UnregisterUndoProvider(FUndoProvider);
     FUndoProvider->Release();
     // The tree's editor reports to the frame while it goes.
@@ -948,7 +950,7 @@ void TFrameAtelierSymbols::UpdateActions()
     ActionFileHelp->setChecked(file && file->Help());
     ActionFilesAdd->setEnabled(!FAddingFile && file && file->Generated() && !file->Help());
     ActionFilesRemove->setEnabled(!FAddingFile && file && file->ParentFile() && !file->ParentFile()->ReadOnly());
-    const QList<QTreeWidgetItem*> fileSymbols = ListViewFileSymbols->selectedItems();
+    const QModelIndexList fileSymbols = ListViewFileSymbols->selectionModel()->selectedRows();
     ActionFileSymbolLocate->setEnabled(fileSymbols.size() == 1);
 
     const std::pair<QCheckBox*, QAction*> boxes[] = {{CheckBoxMainInclude, ActionFileMainInclude},

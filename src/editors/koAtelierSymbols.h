@@ -35,6 +35,7 @@ class TListView;
 class TResourceScriptSymbolFile;
 class TResourceSymbol;
 class TResourceSymbolFile;
+class TFileSymbolRowsModel;
 class TSymbolRowsModel;
 class TTreeView;
 
@@ -117,7 +118,8 @@ public:
     QTreeView* ListViewSymbols;
     TListView* ListViewReferences;
     TTreeView* TreeViewFiles;
-    TListView* ListViewFileSymbols;
+    // The chosen file's own symbols, each row made as it comes into sight.
+    QTreeView* ListViewFileSymbols;
     QPlainTextEdit* MemoIncludes;
     QCheckBox* CheckBoxMainInclude;
     QCheckBox* CheckBoxRO;
@@ -240,6 +242,7 @@ private:
     bool FWarningIncompatible = false;
     int FSymbolSortColumn = 0;
     TSymbolRowsModel* FSymbolRows = nullptr;
+    TFileSymbolRowsModel* FFileSymbolRows = nullptr;
     // The rows' changes, and the sort started last with the changes it saw.
     int FRowsVersion = 0;
     int FSortGeneration = 0;

@@ -386,6 +386,11 @@ TEST_F(SymbolsEditor, ABigListShowsAtOnceAndTakesItsOrderFromAWorker)
     EXPECT_EQ(Cell(3, 0), "IDC_BIG199999");
     EXPECT_EQ(Cell(count + 3, 0), "IDC_BASE");
     EXPECT_EQ(Editor->RowSymbol(List()->selectionModel()->selectedRows().value(0)), chosen);
+    // The header's own list too: its 200,004 definitions answer at once, read from the file.
+    SelectFile(ResourceH);
+    ASSERT_EQ(Editor->ListViewFileSymbols->model()->rowCount(), count + 4);
+    EXPECT_EQ(Editor->ListViewFileSymbols->model()->index(count + 3, 0).data().toString(), "IDC_BIG000000");
+    EXPECT_LT(Editor->findChildren<QWidget*>().size(), 200) << "no widget per row";
 }
 
 TEST_F(SymbolsEditor, AddingOffersTheCounterAndAdvancesItOnlyWhenTaken)
@@ -612,11 +617,12 @@ TEST_F(SymbolsEditor, FilePropertiesFollowTheirRules)
 
     // A file's own symbols, and the way back to the symbol list.
     SelectFile(ResourceH);
-    ASSERT_EQ(Editor->ListViewFileSymbols->topLevelItemCount(), 4);
-    EXPECT_EQ(Editor->ListViewFileSymbols->topLevelItem(1)->text(0), "IDC_BASE");
-    EXPECT_EQ(Editor->ListViewFileSymbols->topLevelItem(1)->text(1), "0x3E8");
+    QAbstractItemModel* fileSymbols = Editor->ListViewFileSymbols->model();
+    ASSERT_EQ(fileSymbols->rowCount(), 4);
+    EXPECT_EQ(fileSymbols->index(1, 0).data().toString(), "IDC_BASE");
+    EXPECT_EQ(fileSymbols->index(1, 1).data().toString(), "0x3E8");
     Editor->PageControl->setCurrentIndex(1);
-    Editor->ListViewFileSymbols->topLevelItem(1)->setSelected(true);
+    Editor->ListViewFileSymbols->selectionModel()->select(fileSymbols->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     Editor->ActionFileSymbolLocate->trigger();
     EXPECT_EQ(Editor->PageControl->currentIndex(), 0);
     EXPECT_EQ(SelectedNames(), QStringList{"IDC_BASE"});

@@ -306,9 +306,9 @@ TEST_F(TypedFormsWindow, IncludeAddedOnTheIdentifiersPageListsItsSymbolsAtOnceIn
     // Under the file, in the file's order, as written.
     ASSERT_EQ(symbols->TreeViewFiles->currentItem()->text(0), QStringLiteral("extra.h"));
     QStringList underFile;
-    for (int i = 0; i < symbols->ListViewFileSymbols->topLevelItemCount(); ++i)
-        underFile << symbols->ListViewFileSymbols->topLevelItem(i)->text(0) + QLatin1Char('=') +
-                         symbols->ListViewFileSymbols->topLevelItem(i)->text(1);
+    const QAbstractItemModel* fileSymbols = symbols->ListViewFileSymbols->model();
+    for (int i = 0; i < fileSymbols->rowCount(); ++i)
+        underFile << fileSymbols->index(i, 0).data().toString() + QLatin1Char('=') + fileSymbols->index(i, 1).data().toString();
     EXPECT_TRUE(underFile.contains(QStringLiteral("IDH_CONTENTS=500"))) << underFile.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(underFile.contains(QStringLiteral("IDH_INDEX=(IDH_CONTENTS + 1)"))) << underFile.join(QLatin1Char(' ')).toStdString();
     // On the Symbols page with their values.
