@@ -3,7 +3,8 @@
 // as a click does, and prints the time from the click to the page shown (the editor in its pane, painted,
 // its list holding every row), to the page complete (rows in their order, the in-use column filled), and
 // the longest stretch the window's thread was busy meanwhile (the largest gap between the ticks of a 1 ms
-// timer on that thread). Medians of the runs, with the load average before and after.
+// timer on that thread) with the thread's own processor time in it. Medians of the runs, with the load
+// average before and after.
 // Usage: IdentifiersPageWidgetFigures [--runs R] [N...]   (default 3 runs of 50000 and 200000)
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "../app/Units.h"
@@ -26,6 +27,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,14 @@
 #include <vector>
 
 namespace {
+
+// The processor time of the calling thread, in ms.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 TSymbolsResourceItem* SymbolsItem(TCustomResourceModule* Module)
 {
@@ -42,7 +53,7 @@ TSymbolsResourceItem* SymbolsItem(TCustomResourceModule* Module)
     return nullptr;
 }
 
-// The child: opens File, waits for the open to end, clicks the symbols item. Prints "shown complete busy rows".
+// The child: opens File, waits for the open to end, clicks the symbols item. Prints "shown complete busy cpu rows".
 int OneCase(const QString& File)
 {
     InitializeUnits();
@@ -66,6 +77,7 @@ int OneCase(const QString& File)
             TBusyMeter busy;
             QElapsedTimer clock;
             double shown = 0, complete = 0;
+            const double cpuBefore = ThreadCpuMs();
             TFrameAtelierSymbols* page = nullptr;
             FromTheLoop(
                 [&] {
@@ -90,7 +102,7 @@ int OneCase(const QString& File)
                 QApplication::processEvents(QEventLoop::AllEvents, 5);
             }
             const double longest = busy.TakeLongestMs();
-            std::printf("%.0f %.0f %.0f %d of %d\n", shown, complete, longest, rows(), expected);
+            std::printf("%.0f %.0f %.0f %.0f %d of %d\n", shown, complete, longest, ThreadCpuMs() - cpuBefore, rows(), expected);
         }
         std::fflush(stdout);
         FromTheLoop([&] { form->close(); }, 0);
@@ -151,24 +163,26 @@ int main(int argc, char* argv[])
             continue;
         }
         const QString before = Load();
-        std::vector<double> shown, complete, busy;
+        std::vector<double> shown, complete, busy, cpu;
         QString rows;
         for (int r = 0; r < runs; ++r) {
             const TRun run = Run({QCoreApplication::applicationFilePath(), QStringLiteral("--case"), script},
                                  folder.filePath(QStringLiteral("out.txt")));
             const QList<QByteArray> fields = run.Out.trimmed().split(' ');
-            if (!run.Ok || fields.size() < 4) {
+            if (!run.Ok || fields.size() < 5) {
                 std::printf("%d defines: run failed (%s) %s\n", size, qPrintable(Ending(run)), run.ErrorsTail.constData());
                 continue;
             }
             shown.push_back(fields[0].toDouble());
             complete.push_back(fields[1].toDouble());
             busy.push_back(fields[2].toDouble());
-            rows = QString::fromLatin1(run.Out.trimmed().split(' ').mid(3).join(' '));
+            cpu.push_back(fields[3].toDouble());
+            rows = QString::fromLatin1(fields.mid(4).join(' '));
         }
-        std::printf("%7d defines: shown %7.0f ms, complete %7.0f ms, busy at most %7.0f ms (max %.0f); rows %s; load %s -> %s\n", size,
-                    Median(shown), Median(complete), Median(busy), busy.empty() ? 0.0 : *std::max_element(busy.begin(), busy.end()),
-                    qPrintable(rows), qPrintable(before), qPrintable(Load()));
+        std::printf("%7d defines: shown %6.0f ms, complete %6.0f ms, busy at most %6.0f ms (max %.0f), window thread's own time %6.0f ms; "
+                    "rows %s; load %s -> %s\n",
+                    size, Median(shown), Median(complete), Median(busy), busy.empty() ? 0.0 : *std::max_element(busy.begin(), busy.end()),
+                    Median(cpu), qPrintable(rows), qPrintable(before), qPrintable(Load()));
         std::fflush(stdout);
     }
     return 0;
