@@ -3,6 +3,8 @@
 #include "shell/EditorUndoActions.h"
 #include "ItemEditorSessions.h"
 #include "SymbolsUndo.h"
+#include "FileSymbolRowsModel.h"
+#include "SymbolRowsModel.h"
 #include "SymbolValueClash.h"
 
 #include "koAtelierSymbolsEditSymbol.h"
@@ -14,6 +16,7 @@
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/PictureWorkers.h"
 #include "platform/UpdateGuard.h"
 #include "shell/koAtelierFramework.h"
 #include "shell/koBalloonHint.h"
@@ -39,6 +42,8 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTreeView>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,6 +51,9 @@
 #include <vector>
 
 namespace {
+
+// Fewer rows are put in order at once; more by a worker while they show.
+const int SymbolsSortedAtOnce = 20000;
 
 const char* const SIdentifiersCaption = "Identifiers";
 const char* const SMainScriptFile = "(Main RC script file)";
@@ -106,21 +114,7 @@ void ShowPopup(QWidget* List, QMenu* Menu, const QPoint& Pos, TFrameAtelierSymbo
     Menu->popup(List->mapToGlobal(Pos));
 }
 
-int CompareText(const QString& Left, const QString& Right) { return QString::compare(Left, Right, Qt::CaseInsensitive); }
-
-// The value key: ordinal values by their difference and before the others, which go by their texts.
-int CompareValue(const TResourceSymbol* Left, const TResourceSymbol* Right)
-{
-    const bool leftOrdinal = Left->IsNumeric(), rightOrdinal = Right->IsNumeric();
-    if (leftOrdinal && rightOrdinal) {
-        const int a = Left->Value().toInt(), b = Right->Value().toInt();
-        return a < b ? -1 : (a > b ? 1 : 0);
-    }
-    if (leftOrdinal != rightOrdinal) return leftOrdinal ? -1 : 1;
-    return CompareText(Left->LiteralValue(), Right->LiteralValue());
-}
-
-// The file of a symbol of an include file; empty for the script's own symbols.
+// The file column's text: empty for the script's own symbols.
 QString FileText(const TResourceSymbol* Symbol)
 {
     TResourceSymbolFile* file = Symbol->SourceFile();
@@ -147,30 +141,14 @@ QString InvalidValueText(const Exception& Error)
 
 int CompareSymbolRows(const TResourceSymbol* Left, const TResourceSymbol* Right, int Column)
 {
-    enum TKey { kName, kFile, kValueText, kValue };
-    static const TKey Keys[4][4] = {{kName, kFile, kValueText, kValue},
-                                    {kValueText, kValue, kName, kFile},
-                                    {kValue, kValueText, kName, kFile},
-                                    {kFile, kName, kValueText, kValue}};
-    const int column = std::abs(Column);
-    if (column < 1 || column > 4) return 0;
-    // The script's own symbols come first in either direction; the locked ones of the system's headers,
-    // hundreds of them, after.
-    if (Left->ReadOnly() != Right->ReadOnly()) return Left->ReadOnly() ? 1 : -1;
-    for (const TKey key : Keys[column - 1]) {
-        int result = 0;
-        switch (key) {
-        case kName: result = CompareText(Left->Symbol(), Right->Symbol()); break;
-        case kFile: result = CompareText(FileText(Left), FileText(Right)); break;
-        case kValueText: result = CompareText(Left->ValueText(), Right->ValueText()); break;
-        case kValue: result = CompareValue(Left, Right); break;
-        }
-        if (result != 0) return Column < 0 ? -result : result;
-    }
-    return 0;
+    return CompareSymbolKeys(SymbolSortKey(*Left, FileText(Left)), SymbolSortKey(*Right, FileText(Right)), Column);
 }
 
 // TFrameAtelierSymbols
+
+static_assert(int(TFrameAtelierSymbols::RoleObject) == int(TSymbolRowsModel::RoleObject) &&
+              int(TFrameAtelierSymbols::RoleImage) == int(TSymbolRowsModel::RoleImage) &&
+              int(TFrameAtelierSymbols::RoleStateImage) == int(TSymbolRowsModel::RoleStateImage));
 
 TFrameAtelierSymbols::TFrameAtelierSymbols(QWidget* Parent) : TCustomResourceItemEditor(Parent)
 {
@@ -232,6 +210,10 @@ TFrameAtelierSymbols::TFrameAtelierSymbols(QWidget* Parent) : TCustomResourceIte
 
 TFrameAtelierSymbols::~TFrameAtelierSymbols()
 {
+    // The list asks for cells while it closes, after this frame's own parts are gone: it has none then.
+    FSortWatcher->disconnect(this);
+    FSymbolRows->Clear();
+    FFileSymbolRows->SetFile(nullptr);
     FUndoManager->UnregisterUndoProvider(FUndoProvider);
     FUndoProvider->Release();
     // The tree's editor reports to the frame while it goes.
@@ -252,7 +234,32 @@ void TFrameAtelierSymbols::CreatePageSymbols()
     auto* top = new QWidget(splitter);
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
-    ListViewSymbols = CreateReportList(top, "ListViewSymbols", {"Name", "Literal", "Value", "File"});
+    FSymbolRows = new TSymbolRowsModel(
+        {[this](const TResourceSymbol& Symbol) {
+             return ShownFileText(&Symbol, Module() ? QFileInfo(Module()->Filename()).fileName() : QString());
+         },
+         [this](const TResourceSymbol& Symbol) { return SymbolUsed(Symbol); },
+         [this](int State, int Image) {
+             // Four pictures in all, made once for the list's life.
+             QIcon& icon = FSymbolPictures[(State >= 0 ? 2 : 0) + (Image >= 0 ? 1 : 0)];
+             if (icon.isNull()) icon = Picture(false, State, Image);
+             return icon;
+         }},
+        this);
+    ListViewSymbols = new QTreeView(top);
+    ListViewSymbols->setObjectName(QStringLiteral("ListViewSymbols"));
+    ListViewSymbols->setModel(FSymbolRows);
+    ListViewSymbols->setRootIsDecorated(false);
+    ListViewSymbols->setItemsExpandable(false);
+    ListViewSymbols->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListViewSymbols->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListViewSymbols->setAllColumnsShowFocus(true);
+    // Every row as high as the first: the view lays out only the rows in sight.
+    ListViewSymbols->setUniformRowHeights(true);
+    ListViewSymbols->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListViewSymbols->header()->setStretchLastSection(true);
+    ListViewSymbols->header()->resizeSection(0, 170);
+    for (int c = 1; c < 3; ++c) ListViewSymbols->header()->resizeSection(c, 100);
     ListViewSymbols->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListViewSymbols->setMinimumWidth(200);
     ListViewSymbols->setIconSize(QSize(32, 16));
@@ -261,10 +268,14 @@ void TFrameAtelierSymbols::CreatePageSymbols()
     topLayout->addWidget(ListViewSymbols, 1);
     connect(ListViewSymbols->header(), &QHeaderView::sectionClicked, this,
             [this](int Section) { GuardedCall([&] { ListViewSymbolsColumnClick(Section + 1); }); });
-    connect(ListViewSymbols, &QTreeWidget::itemSelectionChanged, this, [this] { GuardedCall([this] { ListViewSymbolsSelectItem(); }); });
-    connect(ListViewSymbols, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (ListViewSymbols->selectedItems().size() == 1 && ActionSymbolEdit->isEnabled()) ActionSymbolEdit->trigger();
+    connect(ListViewSymbols->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!FQuietSelection) GuardedCall([this] { ListViewSymbolsSelectItem(); });
     });
+    connect(ListViewSymbols, &QAbstractItemView::doubleClicked, this, [this] {
+        if (ListViewSymbols->selectionModel()->selectedRows().size() == 1 && ActionSymbolEdit->isEnabled()) ActionSymbolEdit->trigger();
+    });
+    FSortWatcher = new QFutureWatcher<std::vector<int>>(this);
+    connect(FSortWatcher, &QFutureWatcherBase::finished, this, [this] { GuardedCall([this] { SortDone(); }); });
     topLayout->addLayout(CreateActionButtons(
         top, {{ActionSymbolAdd, "ButtonAdd"}, {ActionSymbolEdit, "ButtonEdit"}, {ActionSymbolRename, "ButtonRename"},
               {ActionSymbolRemove, "ButtonRemove"}}));
@@ -507,116 +518,139 @@ void TFrameAtelierSymbols::Reload()
 
 // Symbols
 
-TResourceSymbol* TFrameAtelierSymbols::RowSymbol(QTreeWidgetItem* Row) const
+TResourceSymbol* TFrameAtelierSymbols::RowSymbol(const QModelIndex& Row) const
 {
-    return Row ? qobject_cast<TResourceSymbol*>(Row->data(0, RoleObject).value<QObject*>()) : nullptr;
+    return Row.isValid() ? FSymbolRows->Symbol(Row.row()) : nullptr;
 }
 
-QTreeWidgetItem* TFrameAtelierSymbols::FindSymbolRow(const TResourceSymbol* Symbol) const
+QModelIndex TFrameAtelierSymbols::FindSymbolRow(const TResourceSymbol* Symbol) const
 {
-    for (int i = 0; Symbol && i < ListViewSymbols->topLevelItemCount(); ++i)
-        if (RowSymbol(ListViewSymbols->topLevelItem(i)) == Symbol) return ListViewSymbols->topLevelItem(i);
-    return nullptr;
+    const int row = FSymbolRows->RowOf(Symbol);
+    return row >= 0 ? FSymbolRows->index(row, 0) : QModelIndex();
+}
+
+bool TFrameAtelierSymbols::SymbolUsed(const TResourceSymbol& Symbol) const
+{
+    return Symbol.HasReferences() || !UnreadUse(&Symbol).isEmpty() || !TextUses(&Symbol).empty();
 }
 
 void TFrameAtelierSymbols::LoadSymbols()
 {
-    const QSignalBlocker block(ListViewSymbols);
-    ListViewSymbols->clear();
+    FQuietSelection = true;
+    TFinally quiet([this] { FQuietSelection = false; });
+    ++FRowsVersion;
     ListViewReferences->clear();
     TCustomResourceModule* module = Module();
-    if (!module) return;
+    if (!module) {
+        FSymbolRows->Clear();
+        return;
+    }
     TResourceSymbols* symbols = module->Symbols();
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(symbols->Count());
+    std::vector<TResourceSymbol*> rows;
+    rows.reserve(size_t(symbols->Count()));
     for (int i = 0; i < symbols->Count(); ++i) {
         TResourceSymbol* symbol = symbols->Items(i);
         if (symbol->SourceFile() && symbol->SourceFile()->IncludeOnDemand()) continue;
-        auto* row = new QTreeWidgetItem;
-        row->setData(0, RoleObject, QVariant::fromValue<QObject*>(symbol));
-        ShowSymbolRow(row);
-        rows << row;
+        rows.push_back(symbol);
     }
-    ListViewSymbols->addTopLevelItems(rows);
+    FSymbolRows->Reset(std::move(rows));
     ListViewSymbolsColumnClick(4);
 }
 
-QTreeWidgetItem* TFrameAtelierSymbols::AddSymbolRow(TResourceSymbol* Symbol)
+void TFrameAtelierSymbols::AddSymbolRow(TResourceSymbol* Symbol)
 {
-    auto* row = new QTreeWidgetItem(ListViewSymbols);
-    row->setData(0, RoleObject, QVariant::fromValue<QObject*>(Symbol));
-    ShowSymbolRow(row);
-    return row;
+    ++FRowsVersion;
+    FSymbolRows->Append(Symbol);
 }
 
-void TFrameAtelierSymbols::ShowSymbolRow(QTreeWidgetItem* Row) const
-{
-    TResourceSymbol* symbol = RowSymbol(Row);
-    if (!symbol) return;
-    Row->setText(0, symbol->Symbol());
-    Row->setText(1, symbol->LiteralValue());
-    Row->setText(2, symbol->ValueText());
-    Row->setText(3, ShownFileText(symbol, Module() ? QFileInfo(Module()->Filename()).fileName() : QString()));
-    const int state = symbol->HasReferences() || !UnreadUse(symbol).isEmpty() || !TextUses(symbol).empty() ? 0 : -1,
-              image = symbol->ReadOnly() ? 0 : -1;
-    Row->setData(0, RoleImage, image);
-    Row->setData(0, RoleStateImage, state);
-    // Always a picture, blank or not, so that every name starts at the same place.
-    Row->setIcon(0, RowPicture(false, state, image));
-}
+void TFrameAtelierSymbols::ShowSymbolRow(const TResourceSymbol* Symbol) const { FSymbolRows->RefreshRow(Symbol); }
 
-void TFrameAtelierSymbols::ShowSymbolRows() const
-{
-    for (int i = 0; i < ListViewSymbols->topLevelItemCount(); ++i) ShowSymbolRow(ListViewSymbols->topLevelItem(i));
-}
+void TFrameAtelierSymbols::ShowSymbolRows() const { FSymbolRows->Refresh(); }
 
 void TFrameAtelierSymbols::ListViewSymbolsColumnClick(int Column)
 {
     if (std::abs(FSymbolSortColumn) == Column) {
         FSymbolSortColumn = -FSymbolSortColumn;
     } else {
-        if (FSymbolSortColumn != 0) ListViewSymbols->SetColumnSortIndicator(std::abs(FSymbolSortColumn) - 1, siNone);
+        QHeaderView* header = ListViewSymbols->header();
+        if (FSymbolSortColumn != 0 && header->sortIndicatorSection() == std::abs(FSymbolSortColumn) - 1)
+            header->setSortIndicator(-1, Qt::AscendingOrder);
         FSymbolSortColumn = Column;
     }
-    ListViewSymbols->SetColumnSortIndicator(Column - 1, FSymbolSortColumn > 0 ? siSortDown : siSortUp);
+    ListViewSymbols->header()->setSortIndicatorShown(true);
+    ListViewSymbols->header()->setSortIndicator(Column - 1, FSymbolSortColumn > 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
     SortSymbols();
 }
 
 void TFrameAtelierSymbols::SortSymbols()
 {
     if (FSymbolSortColumn == 0) return;
-    const QSignalBlocker block(ListViewSymbols);
-    QTreeWidgetItem* current = ListViewSymbols->currentItem();
-    QList<QTreeWidgetItem*> selected = ListViewSymbols->selectedItems();
-    std::vector<QTreeWidgetItem*> rows;
-    while (ListViewSymbols->topLevelItemCount() > 0) rows.push_back(ListViewSymbols->takeTopLevelItem(ListViewSymbols->topLevelItemCount() - 1));
-    std::reverse(rows.begin(), rows.end());
-    std::stable_sort(rows.begin(), rows.end(), [this](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        const TResourceSymbol* left = RowSymbol(a);
-        const TResourceSymbol* right = RowSymbol(b);
-        return left && right && CompareSymbolRows(left, right, FSymbolSortColumn) < 0;
-    });
-    ListViewSymbols->addTopLevelItems(QList<QTreeWidgetItem*>(rows.begin(), rows.end()));
-    if (current) ListViewSymbols->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
-    for (QTreeWidgetItem* row : selected) row->setSelected(true);
+    ++FSortGeneration;
+    FQuietSelection = true;
+    TFinally quiet([this] { FQuietSelection = false; });
+    if (FSymbolRows->rowCount() < SymbolsSortedAtOnce) {
+        FSortRunning = false;
+        FSymbolRows->Reorder(SortedSymbolOrder(FSymbolRows->SortKeys(), FSymbolSortColumn));
+        return;
+    }
+    // The keys are copies: the worker never reads a symbol, which the window may change meanwhile.
+    FSortRunning = true;
+    FSortedVersion = FRowsVersion;
+    FSortWatcher->setProperty("generation", FSortGeneration);
+    FSortWatcher->setFuture(QtConcurrent::run(PictureWorkers(), [keys = FSymbolRows->SortKeys(), column = FSymbolSortColumn]() mutable {
+        return SortedSymbolOrder(std::move(keys), column);
+    }));
 }
 
-void TFrameAtelierSymbols::SelectOnly(QTreeWidgetItem* Row) const
+void TFrameAtelierSymbols::SortDone()
+{
+    if (FSortWatcher->property("generation").toInt() != FSortGeneration || !FSortRunning) return;
+    FSortRunning = false;
+    const std::vector<int> order = FSortWatcher->result();
+    if (FSortedVersion != FRowsVersion) {
+        // Rows came or went while the worker sorted: their order is asked for again.
+        SortSymbols();
+        return;
+    }
+    FQuietSelection = true;
+    TFinally quiet([this] { FQuietSelection = false; });
+    FSymbolRows->Reorder(order);
+    if (const QModelIndex current = ListViewSymbols->currentIndex(); current.isValid()) ListViewSymbols->scrollTo(current);
+}
+
+std::vector<TResourceSymbol*> TFrameAtelierSymbols::SelectedSymbols() const
+{
+    QModelIndexList rows = ListViewSymbols->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<TResourceSymbol*> symbols;
+    symbols.reserve(size_t(rows.size()));
+    for (const QModelIndex& row : rows)
+        if (TResourceSymbol* symbol = RowSymbol(row)) symbols.push_back(symbol);
+    return symbols;
+}
+
+TResourceSymbol* TFrameAtelierSymbols::FocusedSymbol() const
+{
+    QItemSelectionModel* selection = ListViewSymbols->selectionModel();
+    const QModelIndex current = ListViewSymbols->currentIndex();
+    if (current.isValid() && selection->isRowSelected(current.row(), QModelIndex())) return RowSymbol(current.siblingAtColumn(0));
+    const QModelIndexList rows = selection->selectedRows();
+    return rows.isEmpty() ? nullptr : RowSymbol(rows.first());
+}
+
+void TFrameAtelierSymbols::SelectOnly(const TResourceSymbol* Symbol) const
 {
     ListViewSymbols->clearSelection();
-    if (!Row) return;
-    ListViewSymbols->setCurrentItem(Row);
-    Row->setSelected(true);
-    ListViewSymbols->scrollToItem(Row);
+    const QModelIndex row = FindSymbolRow(Symbol);
+    if (!row.isValid()) return;
+    ListViewSymbols->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ListViewSymbols->scrollTo(row);
 }
 
 void TFrameAtelierSymbols::ListViewSymbolsSelectItem()
 {
     ListViewReferences->clear();
-    const QList<QTreeWidgetItem*> selected = ListViewSymbols->selectedItems();
-    TResourceSymbol* symbol = selected.isEmpty() ? nullptr : RowSymbol(ListViewSymbols->currentItem() && ListViewSymbols->currentItem()->isSelected()
-                                                                           ? ListViewSymbols->currentItem()
-                                                                           : selected.first());
+    TResourceSymbol* symbol = FocusedSymbol();
     if (symbol) {
         // The identifiers bound to it, then the resources that take a text or a number from it as read.
         std::vector<TCustomResourceItem*> items;
@@ -703,9 +737,9 @@ void TFrameAtelierSymbols::AddSymbol()
         if (existing) {
             // A name has one definition: a second one would give the compilers and the C sources that
             // include the first file two values. The value changes where the name is defined.
-            QTreeWidgetItem* row = FindSymbolRow(existing);
-            if (row) ListViewSymbols->scrollToItem(row);
-            if (existing->ReadOnly() || !row) {
+            const QModelIndex row = FindSymbolRow(existing);
+            if (row.isValid()) ListViewSymbols->scrollTo(row);
+            if (existing->ReadOnly() || !row.isValid()) {
                 MessageBox(QString::fromLatin1(SDuplicateSymbolName),
                            Format(SSymbolDefinedReadOnly, {fileName(existing->SourceFile())}), QMessageBox::Warning,
                            QMessageBox::Ok, QMessageBox::Ok);
@@ -725,7 +759,7 @@ void TFrameAtelierSymbols::AddSymbol()
                 // The values of resources the #define gives take its new text.
                 if (follow) follow();
             } catch (const Exception& e) {
-                ShowSymbolRow(row);
+                ShowSymbolRow(existing);
                 if (MessageBox(QString::fromLatin1(SInvalidValueCaption), InvalidValueText(e),
                                QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
                     return;
@@ -733,7 +767,7 @@ void TFrameAtelierSymbols::AddSymbol()
             }
             // Symbols defined from it may show new values.
             ShowSymbolRows();
-            SelectOnly(row);
+            SelectOnly(existing);
             added = existing;
             break;
         }
@@ -754,10 +788,10 @@ void TFrameAtelierSymbols::AddSymbol()
                 return;
             continue;
         }
-        // In the order the header shows.
-        QTreeWidgetItem* row = AddSymbolRow(added);
+        // In the order the list shows.
+        AddSymbolRow(added);
         SortSymbols();
-        SelectOnly(row);
+        SelectOnly(added);
         break;
     }
     if (added && counters && added->IsNumeric() && added->LiteralValue() == proposed &&
@@ -767,25 +801,24 @@ void TFrameAtelierSymbols::AddSymbol()
     }
 }
 
-QTreeWidgetItem* TFrameAtelierSymbols::SelectedWritableRow() const
+TResourceSymbol* TFrameAtelierSymbols::SelectedWritableRow() const
 {
-    const QList<QTreeWidgetItem*> selected = ListViewSymbols->selectedItems();
+    const QModelIndexList selected = ListViewSymbols->selectionModel()->selectedRows();
     if (selected.size() != 1 || !Module()) return nullptr;
     TResourceSymbol* symbol = RowSymbol(selected.first());
-    return symbol && !symbol->ReadOnly() ? selected.first() : nullptr;
+    return symbol && !symbol->ReadOnly() ? symbol : nullptr;
 }
 
 void TFrameAtelierSymbols::ActionSymbolRenameExecute()
 {
-    const TResourceSymbol* symbol = RowSymbol(SelectedWritableRow());
+    const TResourceSymbol* symbol = SelectedWritableRow();
     RecordStep(symbol ? QStringLiteral("%1 renamed").arg(symbol->Symbol()) : QString(), [this] { RenameSymbol(); });
 }
 
 void TFrameAtelierSymbols::RenameSymbol()
 {
-    QTreeWidgetItem* row = SelectedWritableRow();
-    if (!row) return;
-    TResourceSymbol* symbol = RowSymbol(row);
+    TResourceSymbol* symbol = SelectedWritableRow();
+    if (!symbol) return;
     TCustomResourceModule* module = Module();
     QString name = symbol->Symbol();
     for (;;) {
@@ -813,21 +846,20 @@ void TFrameAtelierSymbols::RenameSymbol()
     }
     ShowSymbolRows();
     SortSymbols();
-    SelectOnly(row);
+    SelectOnly(symbol);
     ListViewSymbolsSelectItem();
 }
 
 void TFrameAtelierSymbols::ActionSymbolEditExecute()
 {
-    const TResourceSymbol* symbol = RowSymbol(SelectedWritableRow());
+    const TResourceSymbol* symbol = SelectedWritableRow();
     RecordStep(symbol ? QStringLiteral("value of %1 changed").arg(symbol->Symbol()) : QString(), [this] { EditSymbolValue(); });
 }
 
 void TFrameAtelierSymbols::EditSymbolValue()
 {
-    QTreeWidgetItem* row = SelectedWritableRow();
-    if (!row) return;
-    TResourceSymbol* symbol = RowSymbol(row);
+    TResourceSymbol* symbol = SelectedWritableRow();
+    if (!symbol) return;
     TCustomResourceModule* module = Module();
     QString name = symbol->Symbol(), value = symbol->LiteralValue();
     QString filename = symbol->SourceFile() == ScriptFile() ? QString::fromLatin1(SMainScriptFile) : symbol->Filename();
@@ -850,7 +882,7 @@ void TFrameAtelierSymbols::EditSymbolValue()
             if (follow) follow();
             break;
         } catch (const Exception& e) {
-            ShowSymbolRow(row);
+            ShowSymbolRow(symbol);
             if (MessageBox(QString::fromLatin1(SInvalidValueCaption), InvalidValueText(e),
                            QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
                 return;
@@ -864,23 +896,15 @@ void TFrameAtelierSymbols::EditSymbolValue()
 void TFrameAtelierSymbols::ActionSymbolRemoveExecute()
 {
     QStringList names;
-    for (QTreeWidgetItem* row : ListViewSymbols->selectedItems())
-        if (TResourceSymbol* symbol = RowSymbol(row)) names << symbol->Symbol();
+    for (const TResourceSymbol* symbol : SelectedSymbols()) names << symbol->Symbol();
     RecordStep(names.size() == 1 ? QStringLiteral("%1 removed").arg(names.first()) : QStringLiteral("symbols removed"), [this] { RemoveSymbols(); });
 }
 
 void TFrameAtelierSymbols::RemoveSymbols()
 {
     TCustomResourceModule* module = Module();
-    const QList<QTreeWidgetItem*> selected = ListViewSymbols->selectedItems();
-    if (!module || selected.isEmpty()) return;
-    std::vector<QTreeWidgetItem*> rows;
-    std::vector<TResourceSymbol*> symbols;
-    for (int i = 0; i < ListViewSymbols->topLevelItemCount(); ++i)
-        if (ListViewSymbols->topLevelItem(i)->isSelected()) {
-            rows.push_back(ListViewSymbols->topLevelItem(i));
-            if (TResourceSymbol* symbol = RowSymbol(rows.back())) symbols.push_back(symbol);
-        }
+    const std::vector<TResourceSymbol*> symbols = SelectedSymbols();
+    if (!module || symbols.empty()) return;
     // Refused before the question: no answer would make the removal right.
     if (RefuseUsedSymbols(symbols)) return;
     // The question names what the symbols are bound to: those keep their numbers and lose the names,
@@ -910,12 +934,14 @@ void TFrameAtelierSymbols::RemoveSymbols()
                    QMessageBox::No) != QMessageBox::Yes)
         return;
     TUpdateGuard batch(module);
-    const QSignalBlocker block(ListViewSymbols);
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        QTreeWidgetItem* row = *it;
+    {
+        FQuietSelection = true;
+        TFinally quiet([this] { FQuietSelection = false; });
+        const QSet<const TResourceSymbol*> gone(symbols.cbegin(), symbols.cend());
+        ++FRowsVersion;
+        FSymbolRows->Remove([&gone](const TResourceSymbol* Symbol) { return gone.contains(Symbol); });
         // Freed, every identifier bound to it keeps its value and loses the name.
-        if (TResourceSymbol* symbol = RowSymbol(row)) module->Symbols()->Delete(symbol);
-        delete row;
+        for (auto it = symbols.rbegin(); it != symbols.rend(); ++it) module->Symbols()->Delete(*it);
     }
     ListViewSymbolsSelectItem();
     ShowSymbolRows();
@@ -930,12 +956,12 @@ void TFrameAtelierSymbols::ActionFindItemExecute()
 
 void TFrameAtelierSymbols::UpdateActions()
 {
-    const QList<QTreeWidgetItem*> selected = ListViewSymbols->selectedItems();
+    const QModelIndexList selected = ListViewSymbols->selectionModel()->selectedRows();
     const bool hasModule = Module() != nullptr;
     ActionSymbolAdd->setEnabled(hasModule);
     ActionSymbolEdit->setEnabled(SelectedWritableRow() != nullptr);
     ActionSymbolRename->setEnabled(ActionSymbolEdit->isEnabled());
-    ActionSymbolRemove->setEnabled(!selected.isEmpty() && std::none_of(selected.cbegin(), selected.cend(), [this](QTreeWidgetItem* Row) {
+    ActionSymbolRemove->setEnabled(!selected.isEmpty() && std::none_of(selected.cbegin(), selected.cend(), [this](const QModelIndex& Row) {
                                        TResourceSymbol* symbol = RowSymbol(Row);
                                        return !symbol || symbol->ReadOnly();
                                    }));
@@ -958,7 +984,7 @@ void TFrameAtelierSymbols::UpdateActions()
     ActionFileHelp->setChecked(file && file->Help());
     ActionFilesAdd->setEnabled(!FAddingFile && file && file->Generated() && !file->Help());
     ActionFilesRemove->setEnabled(!FAddingFile && file && file->ParentFile() && !file->ParentFile()->ReadOnly());
-    const QList<QTreeWidgetItem*> fileSymbols = ListViewFileSymbols->selectedItems();
+    const QModelIndexList fileSymbols = ListViewFileSymbols->selectionModel()->selectedRows();
     ActionFileSymbolLocate->setEnabled(fileSymbols.size() == 1);
 
     const std::pair<QCheckBox*, QAction*> boxes[] = {{CheckBoxMainInclude, ActionFileMainInclude},

@@ -6,7 +6,10 @@
 #include "shell/PendingEdits.h"
 #include "shell/koAtelier.h"
 
+#include <QFutureWatcher>
+#include <QIcon>
 #include <QMessageBox>
+#include <QModelIndex>
 #include <QPointer>
 #include <QTreeWidgetItem>
 
@@ -22,6 +25,7 @@ class QCheckBox;
 class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
+class QTreeView;
 class QVBoxLayout;
 class TBalloonHint;
 class TCustomUndoManager;
@@ -33,6 +37,8 @@ class TListView;
 class TResourceScriptSymbolFile;
 class TResourceSymbol;
 class TResourceSymbolFile;
+class TFileSymbolRowsModel;
+class TSymbolRowsModel;
 class TTreeView;
 
 // A row of the reference list: the item that uses the symbol.
@@ -83,11 +89,15 @@ public:
     int SymbolSortColumn() const { return FSymbolSortColumn; }
     // What a click on the header of column Column (1-based) does.
     void ListViewSymbolsColumnClick(int Column);
-    TResourceSymbol* RowSymbol(QTreeWidgetItem* Row) const;
-    QTreeWidgetItem* FindSymbolRow(const TResourceSymbol* Symbol) const;
+    TResourceSymbol* RowSymbol(const QModelIndex& Row) const;
+    // The first cell of Symbol's row; invalid when it has none.
+    QModelIndex FindSymbolRow(const TResourceSymbol* Symbol) const;
+    TSymbolRowsModel* SymbolRows() const { return FSymbolRows; }
     TResourceSymbolFile* NodeFile(QTreeWidgetItem* Node) const;
     QTreeWidgetItem* FindFileNode(const TResourceSymbolFile* File) const;
     bool AddingFile() const { return FAddingFile; }
+    // True while a worker still puts the rows of a big symbol list in order (they show meanwhile).
+    bool SymbolsPending() const { return FSortRunning; }
 
     // Refreshes the enabled and checked states of the actions from the selections.
     void UpdateActions();
@@ -110,10 +120,12 @@ public:
     std::function<bool(TFormAtelierSymbolsEditSymbol& Dialog)> OnExecuteEditSymbol;
 
     QTabWidget* PageControl;
-    TListView* ListViewSymbols;
+    // One row per symbol, each made as it scrolls into sight.
+    QTreeView* ListViewSymbols;
     TListView* ListViewReferences;
     TTreeView* TreeViewFiles;
-    TListView* ListViewFileSymbols;
+    // The chosen file's own symbols, each row made as it comes into sight.
+    QTreeView* ListViewFileSymbols;
     QPlainTextEdit* MemoIncludes;
     QCheckBox* CheckBoxMainInclude;
     QCheckBox* CheckBoxRO;
@@ -164,11 +176,19 @@ private:
 
     // The "Symbols" page.
     void LoadSymbols();
-    QTreeWidgetItem* AddSymbolRow(TResourceSymbol* Symbol);
-    void ShowSymbolRow(QTreeWidgetItem* Row) const;
+    void AddSymbolRow(TResourceSymbol* Symbol);
+    void ShowSymbolRow(const TResourceSymbol* Symbol) const;
     void ShowSymbolRows() const;
     void SortSymbols();
-    void SelectOnly(QTreeWidgetItem* Row) const;
+    // A big list is put in order by a worker; the rows take the order when it is done, unless they
+    // changed meanwhile (then it starts again).
+    void SortDone();
+    void SelectOnly(const TResourceSymbol* Symbol) const;
+    // The symbols of the selected rows, in row order.
+    std::vector<TResourceSymbol*> SelectedSymbols() const;
+    // The current row's symbol when it is selected, else the first selected one.
+    TResourceSymbol* FocusedSymbol() const;
+    bool SymbolUsed(const TResourceSymbol& Symbol) const;
     TResourceSymbolFile* ChosenFile(const QString& Filename) const;
     void ListViewSymbolsSelectItem();
     void ActionSymbolAddExecute();
@@ -177,8 +197,8 @@ private:
     void EditSymbolValue();
     void ActionSymbolRenameExecute();
     void RenameSymbol();
-    // The one selected row when its symbol may be changed; nullptr otherwise.
-    QTreeWidgetItem* SelectedWritableRow() const;
+    // The one selected row's symbol when it may be changed; nullptr otherwise.
+    TResourceSymbol* SelectedWritableRow() const;
     void ActionSymbolRemoveExecute();
     void RemoveSymbols();
     void ActionFindItemExecute();
@@ -227,6 +247,18 @@ private:
     bool FLoading = false;
     bool FWarningIncompatible = false;
     int FSymbolSortColumn = 0;
+    TSymbolRowsModel* FSymbolRows = nullptr;
+    TFileSymbolRowsModel* FFileSymbolRows = nullptr;
+    // The rows' changes, and the sort started last with the changes it saw.
+    int FRowsVersion = 0;
+    int FSortGeneration = 0;
+    int FSortedVersion = 0;
+    bool FSortRunning = false;
+    // Set while the list's selection changes in code: it reports nothing.
+    bool FQuietSelection = false;
+    QFutureWatcher<std::vector<int>>* FSortWatcher = nullptr;
+    // The symbol list's pictures, by used mark and lock: four in all.
+    QIcon FSymbolPictures[4];
     QString FIncludesText;
     mutable std::map<std::tuple<bool, int, int>, QIcon> FPictures;
     TBalloonHint* BalloonHint1 = nullptr;

@@ -1,5 +1,7 @@
 // The symbols editor's "Include files" and "Additional directives" pages.
 #include "koAtelierSymbols.h"
+#include "FileSymbolRowsModel.h"
+#include "SymbolRowsModel.h"
 
 #include "AddedHeaderSymbols.h"
 #include "kinds/koResourceModuleRC.h"
@@ -105,10 +107,16 @@ void TFrameAtelierSymbols::CreatePageFiles()
     auto* symbolsGroup = new QGroupBox(QStringLiteral("Symbols"), left);
     symbolsGroup->setMinimumHeight(100);
     auto* symbolsLayout = new QVBoxLayout(symbolsGroup);
-    ListViewFileSymbols = new TListView(symbolsGroup);
+    FFileSymbolRows = new TFileSymbolRowsModel(this);
+    ListViewFileSymbols = new QTreeView(symbolsGroup);
     ListViewFileSymbols->setObjectName(QStringLiteral("ListViewFileSymbols"));
-    ListViewFileSymbols->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
+    ListViewFileSymbols->setModel(FFileSymbolRows);
     ListViewFileSymbols->setRootIsDecorated(false);
+    ListViewFileSymbols->setItemsExpandable(false);
+    ListViewFileSymbols->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListViewFileSymbols->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Rows laid out only as they come into sight.
+    ListViewFileSymbols->setUniformRowHeights(true);
     ListViewFileSymbols->setAllColumnsShowFocus(true);
     ListViewFileSymbols->header()->setSectionsClickable(false);
     ListViewFileSymbols->header()->setStretchLastSection(false);
@@ -116,10 +124,11 @@ void TFrameAtelierSymbols::CreatePageFiles()
     ListViewFileSymbols->header()->resizeSection(1, 100);
     ListViewFileSymbols->setContextMenuPolicy(Qt::CustomContextMenu);
     symbolsLayout->addWidget(ListViewFileSymbols);
-    connect(ListViewFileSymbols, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
-    connect(ListViewFileSymbols, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* Row) {
+    connect(ListViewFileSymbols->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
+    connect(ListViewFileSymbols, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& Row) {
         UpdateActions();
-        if (Row && Row->isSelected()) ActionFileSymbolLocate->trigger();
+        if (Row.isValid() && ListViewFileSymbols->selectionModel()->isRowSelected(Row.row(), QModelIndex()))
+            ActionFileSymbolLocate->trigger();
     });
     left->setStretchFactor(0, 1);
     left->setStretchFactor(1, 0);
@@ -294,17 +303,7 @@ void TFrameAtelierSymbols::ShowFileNode(QTreeWidgetItem* Node) const
 
 void TFrameAtelierSymbols::TreeViewFilesChange()
 {
-    ListViewFileSymbols->clear();
-    if (TResourceSymbolFile* file = NodeFile(TreeViewFiles->currentItem())) {
-        QList<QTreeWidgetItem*> rows;
-        for (int i = 0; i < file->Symbols()->Count(); ++i) {
-            TResourceSymbol* symbol = file->Symbols()->Items(i);
-            auto* row = new QTreeWidgetItem(QStringList{symbol->Symbol(), symbol->LiteralValue()});
-            row->setData(0, RoleObject, QVariant::fromValue<QObject*>(symbol));
-            rows << row;
-        }
-        ListViewFileSymbols->addTopLevelItems(rows);
-    }
+    FFileSymbolRows->SetFile(NodeFile(TreeViewFiles->currentItem()));
     UpdateActions();
 }
 
@@ -373,12 +372,11 @@ void TFrameAtelierSymbols::ActionFileCheckDependenciesExecute()
 
 void TFrameAtelierSymbols::ActionFileSymbolLocateExecute()
 {
-    const QList<QTreeWidgetItem*> selected = ListViewFileSymbols->selectedItems();
+    const QModelIndexList selected = ListViewFileSymbols->selectionModel()->selectedRows();
     if (selected.size() != 1) return;
-    auto* symbol = qobject_cast<TResourceSymbol*>(selected.first()->data(0, RoleObject).value<QObject*>());
-    QTreeWidgetItem* row = FindSymbolRow(symbol);
-    if (!row) return;
-    SelectOnly(row);
+    TResourceSymbol* symbol = FFileSymbolRows->Symbol(selected.first().row());
+    if (!FindSymbolRow(symbol).isValid()) return;
+    SelectOnly(symbol);
     PageControl->setCurrentIndex(0);
 }
 
@@ -636,11 +634,10 @@ void TFrameAtelierSymbols::RemoveFile(QTreeWidgetItem* Node)
     for (int i = Node->childCount() - 1; i >= 0; --i) RemoveFile(Node->child(i));
     // Files the tree does not show (waiting on demand) go with their parent.
     {
-        const QSignalBlocker block(ListViewSymbols);
-        for (int i = ListViewSymbols->topLevelItemCount() - 1; i >= 0; --i) {
-            TResourceSymbol* symbol = RowSymbol(ListViewSymbols->topLevelItem(i));
-            if (symbol && file->Contains(symbol->SourceFile())) delete ListViewSymbols->topLevelItem(i);
-        }
+        FQuietSelection = true;
+        TFinally quiet([this] { FQuietSelection = false; });
+        ++FRowsVersion;
+        SymbolRows()->Remove([file](const TResourceSymbol* Symbol) { return file->Contains(Symbol->SourceFile()); });
     }
     delete Node;
     TCustomResourceModule* module = Module();

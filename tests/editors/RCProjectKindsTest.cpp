@@ -340,7 +340,7 @@ TEST_F(RCProjectKinds, ChangedHeaderValueKeepsTheClassicMenuInterop)
         QApplication::processEvents();
         TResourceSymbol* symbol = Module->Symbols()->Find(QStringLiteral("ID_FILE_OPEN"));
         ASSERT_TRUE(symbol);
-        editor.ListViewSymbols->setCurrentItem(editor.FindSymbolRow(symbol));
+        editor.ListViewSymbols->setCurrentIndex(editor.FindSymbolRow(symbol));
         editor.UpdateActions();
         ASSERT_TRUE(editor.ActionSymbolEdit->isEnabled());
         editor.ActionSymbolEdit->trigger();

@@ -161,31 +161,37 @@ protected:
         Editor->show();
         QApplication::processEvents();
     }
-    TListView* List() const { return Editor->ListViewSymbols; }
+    QTreeView* List() const { return Editor->ListViewSymbols; }
+    QString Cell(int Row, int Column) const { return List()->model()->index(Row, Column).data().toString(); }
+    // The names of the selected rows, in row order.
+    QStringList SelectedNames() const
+    {
+        QModelIndexList rows = List()->selectionModel()->selectedRows();
+        std::sort(rows.begin(), rows.end());
+        QStringList names;
+        for (const QModelIndex& row : rows) names << row.data().toString();
+        return names;
+    }
     // The rows as shown: "name|literal|value|file".
     QStringList Rows() const
     {
         QStringList rows;
-        for (int i = 0; i < List()->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* row = List()->topLevelItem(i);
-            rows << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join('|');
-        }
+        for (int i = 0; i < List()->model()->rowCount(); ++i) rows << QStringList{Cell(i, 0), Cell(i, 1), Cell(i, 2), Cell(i, 3)}.join('|');
         return rows;
     }
     QStringList Names() const
     {
         QStringList names;
-        for (int i = 0; i < List()->topLevelItemCount(); ++i) names << List()->topLevelItem(i)->text(0);
+        for (int i = 0; i < List()->model()->rowCount(); ++i) names << Cell(i, 0);
         return names;
     }
     void Select(std::initializer_list<const char*> Names)
     {
         List()->clearSelection();
         for (const char* name : Names) {
-            QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol(name));
-            ASSERT_TRUE(row) << name;
-            List()->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
-            row->setSelected(true);
+            const QModelIndex row = Editor->FindSymbolRow(Symbol(name));
+            ASSERT_TRUE(row.isValid()) << name;
+            List()->selectionModel()->setCurrentIndex(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
         Editor->UpdateActions();
     }
@@ -305,9 +311,9 @@ TEST_F(SymbolsEditor, ListsSymbolsWithPicturesSortedByFileAndReloadReversesIt)
                                    "IDS_HELLO|2000|2000|resource.h", "IDC_SHARED|500|500|common.h"}));
     EXPECT_EQ(Editor->SymbolSortColumn(), 4);
     auto pictures = [this](const char* Name) {
-        QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol(Name));
-        return std::make_pair(row->data(0, TFrameAtelierSymbols::RoleStateImage).toInt(),
-                              row->data(0, TFrameAtelierSymbols::RoleImage).toInt());
+        const QModelIndex row = Editor->FindSymbolRow(Symbol(Name));
+        return std::make_pair(row.data(TFrameAtelierSymbols::RoleStateImage).toInt(),
+                              row.data(TFrameAtelierSymbols::RoleImage).toInt());
     };
     EXPECT_EQ(pictures("IDS_HELLO"), std::make_pair(0, -1)) << "used by the string";
     EXPECT_EQ(pictures("IDC_SHARED"), std::make_pair(-1, 0)) << "read-only";
@@ -330,6 +336,63 @@ TEST_F(SymbolsEditor, ListsSymbolsWithPicturesSortedByFileAndReloadReversesIt)
     EXPECT_EQ(Editor->SymbolSortColumn(), 3);
 }
 
+// 200,000 defines: the page is one view over a model that answers for every symbol at once, with no
+// widget per row; a worker puts them in order while they show, and a row chosen meanwhile stays chosen.
+TEST_F(SymbolsEditor, ABigListShowsAtOnceAndTakesItsOrderFromAWorker)
+{
+    const int count = 200000;
+    TResourceSymbols* symbols = Module.Symbols();
+    // Added last name first, so that the order put on them moves every row.
+    for (int i = count - 1; i >= 0; --i) {
+        TResourceSymbol* symbol = symbols->Add(QStringLiteral("IDC_BIG%1").arg(i, 6, 10, QLatin1Char('0')));
+        symbol->SetSourceFile(ResourceH);
+        symbol->SetLiteralValue(QString::number(i + 3000));
+    }
+    Open();
+    const int rows = count + 6;
+    ASSERT_EQ(List()->model()->rowCount(), rows);
+    EXPECT_TRUE(Editor->SymbolsPending()) << "a list this long is put in order by a worker";
+    EXPECT_LT(Editor->findChildren<QWidget*>().size(), 200) << "no widget per row";
+    EXPECT_EQ(qobject_cast<QTreeWidget*>(List()), nullptr) << "a view over a model, not a list of items";
+    // Chosen while the worker sorts, as a person clicks a row in sight.
+    const QModelIndex shown = List()->indexAt(QPoint(20, 5));
+    ASSERT_TRUE(shown.isValid());
+    TResourceSymbol* chosen = Editor->RowSymbol(shown.siblingAtColumn(0));
+    ASSERT_NE(chosen, nullptr);
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualRect(shown).center());
+    EXPECT_TRUE(Editor->ActionSymbolEdit->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!Editor->SymbolsPending(), 60000);
+    // By file, then name: the script's own symbol first, the locked one last.
+    EXPECT_EQ(Cell(0, 0), "LOCAL_ONE");
+    EXPECT_EQ(Cell(1, 0), "APP_NAME");
+    EXPECT_EQ(Cell(2, 0), "IDC_BASE");
+    EXPECT_EQ(Cell(3, 0), "IDC_BIG000000");
+    EXPECT_EQ(Cell(3, 2), "3000");
+    EXPECT_EQ(Cell(count + 2, 0), "IDC_BIG199999");
+    EXPECT_EQ(Cell(rows - 1, 0), "IDC_SHARED");
+    // The chosen row moved with its symbol and is still the one chosen, with its references listed.
+    const QModelIndexList selected = List()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(Editor->RowSymbol(selected.first()), chosen);
+    EXPECT_EQ(Editor->FindSymbolRow(chosen), selected.first());
+    EXPECT_EQ(Editor->ListViewReferences->topLevelItemCount(), chosen->References()->Count());
+    // The next gesture: a header click sorts by name the other way round, on the worker again.
+    Editor->ListViewSymbolsColumnClick(1);
+    Editor->ListViewSymbolsColumnClick(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!Editor->SymbolsPending(), 60000);
+    EXPECT_EQ(Cell(0, 0), "LOCAL_ONE");
+    EXPECT_EQ(Cell(1, 0), "IDS_HELLO");
+    EXPECT_EQ(Cell(2, 0), "IDC_NEXT");
+    EXPECT_EQ(Cell(3, 0), "IDC_BIG199999");
+    EXPECT_EQ(Cell(count + 3, 0), "IDC_BASE");
+    EXPECT_EQ(Editor->RowSymbol(List()->selectionModel()->selectedRows().value(0)), chosen);
+    // The header's own list too: its 200,004 definitions answer at once, read from the file.
+    SelectFile(ResourceH);
+    ASSERT_EQ(Editor->ListViewFileSymbols->model()->rowCount(), count + 4);
+    EXPECT_EQ(Editor->ListViewFileSymbols->model()->index(count + 3, 0).data().toString(), "IDC_BIG000000");
+    EXPECT_LT(Editor->findChildren<QWidget*>().size(), 200) << "no widget per row";
+}
+
 TEST_F(SymbolsEditor, AddingOffersTheCounterAndAdvancesItOnlyWhenTaken)
 {
     TResourceSymbol* counter = Define("_APS_NEXT_SYMED_VALUE", "110", ResourceH);
@@ -340,7 +403,7 @@ TEST_F(SymbolsEditor, AddingOffersTheCounterAndAdvancesItOnlyWhenTaken)
     ASSERT_TRUE(Symbol("IDS_NEW"));
     EXPECT_EQ(Symbol("IDS_NEW")->SourceFile(), ResourceH);
     EXPECT_EQ(counter->Value().toInt(), 111);
-    EXPECT_EQ(List()->selectedItems().value(0)->text(0), "IDS_NEW");
+    EXPECT_EQ(SelectedNames().value(0), "IDS_NEW");
 
     // Another value leaves the counter; the script's own file is a choice too.
     Answers.Dialogs = {{"IDS_OTHER", "300", "(Main RC script file)"}};
@@ -370,8 +433,8 @@ TEST_F(SymbolsEditor, AddingAnExistingNameChangesItWhereItIsDefined)
                                       "Do you wish to replace the existing symbol?");
     EXPECT_EQ(Answers.Shown.value(1), "IDC_BASE|7|resource.h|resource.h,(Main RC script file)|");
     EXPECT_EQ(Symbol("IDC_BASE")->LiteralValue(), "8");
-    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDC_BASE"))->text(2), "8");
-    EXPECT_EQ(List()->selectedItems().size(), 1);
+    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDC_BASE")).siblingAtColumn(2).data().toString(), "8");
+    EXPECT_EQ(SelectedNames().size(), 1);
 
     // Another file: a name has one definition, so the value is offered where the name is defined and
     // no second symbol is added. No goes back to the dialog.
@@ -384,7 +447,7 @@ TEST_F(SymbolsEditor, AddingAnExistingNameChangesItWhereItIsDefined)
     EXPECT_EQ(Module.Symbols()->Count(), count);
     EXPECT_EQ(Symbol("IDC_BASE")->SourceFile(), ResourceH);
     EXPECT_EQ(Symbol("IDC_BASE")->LiteralValue(), "9");
-    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDC_BASE"))->text(2), "9");
+    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDC_BASE")).siblingAtColumn(2).data().toString(), "9");
 
     // Defined in a read-only file: refused, whatever file was chosen.
     TResourceSymbol* shared = Symbol("IDC_SHARED");
@@ -397,7 +460,7 @@ TEST_F(SymbolsEditor, AddingAnExistingNameChangesItWhereItIsDefined)
     EXPECT_EQ(Module.Symbols()->Count(), count);
     EXPECT_EQ(shared->SourceFile(), CommonH);
     EXPECT_EQ(shared->ValueText(), "500");
-    EXPECT_EQ(List()->topLevelItemCount(), count);
+    EXPECT_EQ(List()->model()->rowCount(), count);
 }
 
 TEST_F(SymbolsEditor, ValuesAStringCannotTakeAreRefusedAndOthersKeptAsText)
@@ -415,7 +478,7 @@ TEST_F(SymbolsEditor, ValuesAStringCannotTakeAreRefusedAndOthersKeptAsText)
     EXPECT_TRUE(Answers.Boxes[0].endsWith("\r\rThe symbol value must be a valid integer or evaluate to a valid integer."));
     EXPECT_EQ(Symbol("IDS_HELLO")->ValueText(), "2001");
     EXPECT_EQ(Table->Strings()->Items(0)->IDValue(), 2001u);
-    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDS_HELLO"))->text(1), "2001");
+    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDS_HELLO")).siblingAtColumn(1).data().toString(), "2001");
 
     // Cancel in the box ends it with the value as it was.
     Answers.Dialogs = {{"", "abc", ""}};
@@ -539,7 +602,7 @@ TEST_F(SymbolsEditor, FilePropertiesFollowTheirRules)
     EXPECT_FALSE(CommonH->Hidden());
     EXPECT_EQ(Answers.Boxes.size(), 1);
     EXPECT_TRUE(Answers.Boxes[0].startsWith("Warning|The action you are about to perform")) << Answers.Boxes[0].toStdString();
-    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDC_SHARED"))->data(0, TFrameAtelierSymbols::RoleImage).toInt(), -1);
+    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDC_SHARED")).data(TFrameAtelierSymbols::RoleImage).toInt(), -1);
 
     // The writable include becomes the main symbol file; the old one is a plain include again.
     SelectFile(CommonH);
@@ -554,15 +617,15 @@ TEST_F(SymbolsEditor, FilePropertiesFollowTheirRules)
 
     // A file's own symbols, and the way back to the symbol list.
     SelectFile(ResourceH);
-    ASSERT_EQ(Editor->ListViewFileSymbols->topLevelItemCount(), 4);
-    EXPECT_EQ(Editor->ListViewFileSymbols->topLevelItem(1)->text(0), "IDC_BASE");
-    EXPECT_EQ(Editor->ListViewFileSymbols->topLevelItem(1)->text(1), "0x3E8");
+    QAbstractItemModel* fileSymbols = Editor->ListViewFileSymbols->model();
+    ASSERT_EQ(fileSymbols->rowCount(), 4);
+    EXPECT_EQ(fileSymbols->index(1, 0).data().toString(), "IDC_BASE");
+    EXPECT_EQ(fileSymbols->index(1, 1).data().toString(), "0x3E8");
     Editor->PageControl->setCurrentIndex(1);
-    Editor->ListViewFileSymbols->topLevelItem(1)->setSelected(true);
+    Editor->ListViewFileSymbols->selectionModel()->select(fileSymbols->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     Editor->ActionFileSymbolLocate->trigger();
     EXPECT_EQ(Editor->PageControl->currentIndex(), 0);
-    ASSERT_EQ(List()->selectedItems().size(), 1);
-    EXPECT_EQ(List()->selectedItems()[0]->text(0), "IDC_BASE");
+    EXPECT_EQ(SelectedNames(), QStringList{"IDC_BASE"});
 }
 
 TEST_F(SymbolsEditor, AddingIncludeFilesNamesThemInPlace)
@@ -794,10 +857,10 @@ protected:
     TResourceSymbol* Symbol(const char* Name) const { return Module->Symbols()->Find(QString::fromLatin1(Name)); }
     void SetValue(const char* Name, const QString& Value)
     {
-        QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol(Name));
-        ASSERT_TRUE(row) << Name;
+        const QModelIndex row = Editor->FindSymbolRow(Symbol(Name));
+        ASSERT_TRUE(row.isValid()) << Name;
         Editor->ListViewSymbols->clearSelection();
-        Editor->ListViewSymbols->setCurrentItem(row);
+        Editor->ListViewSymbols->setCurrentIndex(row);
         Editor->UpdateActions();
         NewValue = Value;
         Editor->ActionSymbolEdit->trigger();
@@ -813,10 +876,10 @@ protected:
     }
     void Remove(const char* Name)
     {
-        QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol(Name));
-        ASSERT_TRUE(row) << Name;
+        const QModelIndex row = Editor->FindSymbolRow(Symbol(Name));
+        ASSERT_TRUE(row.isValid()) << Name;
         Editor->ListViewSymbols->clearSelection();
-        Editor->ListViewSymbols->setCurrentItem(row);
+        Editor->ListViewSymbols->setCurrentIndex(row);
         Editor->UpdateActions();
         Answer = QMessageBox::Yes;
         Editor->ActionSymbolRemove->trigger();

@@ -225,12 +225,12 @@ protected:
     // A click on the symbol's row, as a person selects it (Ctrl adds to the selection).
     void ClickRow(const char* Name, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
     {
-        QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol(Name));
-        ASSERT_TRUE(row) << Name;
-        Editor->ListViewSymbols->scrollToItem(row);
-        const QRect rect = Editor->ListViewSymbols->visualItemRect(row);
+        const QModelIndex row = Editor->FindSymbolRow(Symbol(Name));
+        ASSERT_TRUE(row.isValid()) << Name;
+        Editor->ListViewSymbols->scrollTo(row);
+        const QRect rect = Editor->ListViewSymbols->visualRect(row);
         QTest::mouseClick(Editor->ListViewSymbols->viewport(), Qt::LeftButton, Modifiers, rect.center());
-        ASSERT_TRUE(row->isSelected()) << Name;
+        ASSERT_TRUE(Editor->ListViewSymbols->selectionModel()->isRowSelected(row.row(), QModelIndex())) << Name;
     }
     // Add on the Identifiers page with the file's node chosen (the script's own when none), the name typed
     // in place (the one offered when Name is empty), Enter.
@@ -265,8 +265,8 @@ protected:
     }
     QString RowValue(const char* Name) const
     {
-        QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol(Name));
-        return row ? row->text(2) : QString();
+        const QModelIndex row = Editor->FindSymbolRow(Symbol(Name));
+        return row.isValid() ? row.siblingAtColumn(2).data().toString() : QString();
     }
     // The table's strings as "id=symbol=text", sorted.
     QStringList Strings() const
@@ -418,7 +418,7 @@ TEST_F(SymbolsProject, RemovingASymbolOthersAreDefinedFromIsRefusedInterop)
     EXPECT_TRUE(Boxes[0].startsWith("Identifiers in use|")) << Boxes[0].toStdString();
     EXPECT_TRUE(Boxes[0].contains("IDS_OTHER is used by IDS_DERIVED")) << Boxes[0].toStdString();
     EXPECT_TRUE(Symbol("IDS_OTHER"));
-    EXPECT_TRUE(Editor->FindSymbolRow(Symbol("IDS_OTHER")));
+    EXPECT_TRUE(Editor->FindSymbolRow(Symbol("IDS_OTHER")).isValid());
     EXPECT_EQ(Changes.Changes, 0);
 
     // Both, and one nobody uses.
@@ -639,9 +639,9 @@ TEST_F(SymbolsProject, HeaderAddedToAScriptWithoutOneBecomesItsMainHeaderInterop
         ASSERT_TRUE(header);
         EXPECT_TRUE(header->Primary());
         for (const QString& name : c.Symbols) {
-            QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol(name.toLatin1().constData()));
-            ASSERT_TRUE(row) << name.toStdString();
-            EXPECT_EQ(row->text(3), QStringLiteral("resource.h")) << name.toStdString() << ": the list shows where it is defined now";
+            const QModelIndex row = Editor->FindSymbolRow(Symbol(name.toLatin1().constData()));
+            ASSERT_TRUE(row.isValid()) << name.toStdString();
+            EXPECT_EQ(row.siblingAtColumn(3).data().toString(), QStringLiteral("resource.h")) << name.toStdString() << ": the list shows where it is defined now";
         }
 
         Module->SaveToFile(Path("app.rc"));

@@ -155,10 +155,10 @@ protected:
     void SelectRow(TResourceSymbol* Symbol)
     {
         ASSERT_TRUE(Symbol);
-        QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol);
-        ASSERT_TRUE(row);
+        const QModelIndex row = Editor->FindSymbolRow(Symbol);
+        ASSERT_TRUE(row.isValid());
         Editor->ListViewSymbols->clearSelection();
-        Editor->ListViewSymbols->setCurrentItem(row);
+        Editor->ListViewSymbols->setCurrentIndex(row);
         Editor->UpdateActions();
     }
     void EditValue(const char* Name, const QString& Value)
@@ -217,7 +217,7 @@ TEST_F(SymbolsTwoHeaders, RefusedSymbolValueLeavesSymbolsAndStringsInterop)
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].startsWith("Invalid value|Duplicate string ID: 101")) << Boxes[0].toStdString();
     EXPECT_EQ(Symbol("IDS_HELLO")->LiteralValue(), "100");
-    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDS_HELLO"))->text(2), "100");
+    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDS_HELLO")).siblingAtColumn(2).data().toString(), "100");
     EXPECT_EQ(Strings(), strings);
     EXPECT_EQ(Changes.Changes, 0) << "nothing changed, so the module was not told of a change";
     EXPECT_FALSE(Symbol("IDS_HELLO")->SourceFile()->Modified());

@@ -271,11 +271,11 @@ protected:
     // A click on the symbol's row, then on a button of the page.
     void Click(const char* Symbol, const char* Button)
     {
-        QTreeWidgetItem* row = Editor->FindSymbolRow(Module->Symbols()->Find(QString::fromLatin1(Symbol)));
-        ASSERT_TRUE(row) << Symbol;
-        Editor->ListViewSymbols->scrollToItem(row);
-        QTest::mouseClick(Editor->ListViewSymbols->viewport(), Qt::LeftButton, {}, Editor->ListViewSymbols->visualItemRect(row).center());
-        ASSERT_TRUE(row->isSelected()) << Symbol;
+        const QModelIndex row = Editor->FindSymbolRow(Module->Symbols()->Find(QString::fromLatin1(Symbol)));
+        ASSERT_TRUE(row.isValid()) << Symbol;
+        Editor->ListViewSymbols->scrollTo(row);
+        QTest::mouseClick(Editor->ListViewSymbols->viewport(), Qt::LeftButton, {}, Editor->ListViewSymbols->visualRect(row).center());
+        ASSERT_TRUE(Editor->ListViewSymbols->selectionModel()->isRowSelected(row.row(), QModelIndex())) << Symbol;
         ClickButton(Button);
     }
     void ClickButton(const char* Name)

@@ -355,10 +355,10 @@ TEST_F(ItemCommandsWindow, AValueAnotherCommandHoldsIsAskedAboutFirstInterop)
         };
         TResourceSymbol* save = Module()->Symbols()->Find(QStringLiteral("IDM_SAVE"));
         ASSERT_NE(save, nullptr);
-        QTreeWidgetItem* row = page->FindSymbolRow(save);
-        ASSERT_NE(row, nullptr);
-        page->ListViewSymbols->scrollToItem(row);
-        Click(page->ListViewSymbols->viewport(), page->ListViewSymbols->visualItemRect(row).center());
+        const QModelIndex row = page->FindSymbolRow(save);
+        ASSERT_TRUE(row.isValid());
+        page->ListViewSymbols->scrollTo(row);
+        Click(page->ListViewSymbols->viewport(), page->ListViewSymbols->visualRect(row).center());
         auto* edit = page->findChild<QPushButton*>(QStringLiteral("ButtonEdit"));
         ASSERT_NE(edit, nullptr);
         ASSERT_TRUE(edit->isEnabled());

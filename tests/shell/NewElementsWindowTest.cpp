@@ -1601,12 +1601,12 @@ TEST_F(NewElementsWindow, ScriptOpensQuietlyAndListsItsOwnSymbolsFirst)
     IResourceItemEditorPtr editor = EditInWindow(*Form, item);
     auto* frame = editor ? dynamic_cast<TFrameAtelierSymbols*>(editor->GetControl()) : nullptr;
     ASSERT_NE(frame, nullptr);
-    QTreeWidget* list = frame->ListViewSymbols;
-    ASSERT_GT(list->topLevelItemCount(), 10) << "the system's symbols are listed too";
+    QTreeView* list = frame->ListViewSymbols;
+    ASSERT_GT(list->model()->rowCount(), 10) << "the system's symbols are listed too";
     QStringList order;
     int firstLocked = -1, lastOwn = -1;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const TResourceSymbol* symbol = frame->RowSymbol(list->topLevelItem(i));
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+        const TResourceSymbol* symbol = frame->RowSymbol(list->model()->index(i, 0));
         ASSERT_NE(symbol, nullptr);
         if (symbol->ReadOnly()) {
             if (firstLocked < 0) firstLocked = i;

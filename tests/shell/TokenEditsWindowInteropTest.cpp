@@ -521,9 +521,9 @@ public:
         TResourceSymbol* symbol = Module()->Symbols()->Find(Name);
         ASSERT_NE(symbol, nullptr);
         const QString read = symbol->LiteralValue();
-        QTreeWidgetItem* row = frame->FindSymbolRow(symbol);
-        ASSERT_NE(row, nullptr);
-        frame->ListViewSymbols->scrollToItem(row);
+        const QModelIndex row = frame->FindSymbolRow(symbol);
+        ASSERT_TRUE(row.isValid());
+        frame->ListViewSymbols->scrollTo(row);
         if (Refusal)
             frame->OnMessageBox = [Refusal](const QString&, const QString& Text, QMessageBox::Icon, QMessageBox::StandardButtons,
                                             QMessageBox::StandardButton) {
@@ -545,8 +545,8 @@ public:
                 dialog->reject();
             }
         });
-        QTreeWidget* list = frame->ListViewSymbols;
-        QTest::mouseDClick(Window(), Qt::LeftButton, {}, At(list->viewport(), list->visualItemRect(row).center()));
+        QTreeView* list = frame->ListViewSymbols;
+        QTest::mouseDClick(Window(), Qt::LeftButton, {}, At(list->viewport(), list->visualRect(row).center()));
         Settle();
         frame->OnMessageBox = nullptr;
         EXPECT_TRUE(answered) << "no dialog with the focus in its value came up, or Enter left it open";
@@ -563,11 +563,11 @@ public:
         Settle();
         TResourceSymbol* symbol = Module()->Symbols()->Find(Name);
         ASSERT_NE(symbol, nullptr);
-        QTreeWidgetItem* row = frame->FindSymbolRow(symbol);
-        ASSERT_NE(row, nullptr);
-        QTreeWidget* list = frame->ListViewSymbols;
-        list->scrollToItem(row);
-        Click(list->viewport(), list->visualItemRect(row).center());
+        const QModelIndex row = frame->FindSymbolRow(symbol);
+        ASSERT_TRUE(row.isValid());
+        QTreeView* list = frame->ListViewSymbols;
+        list->scrollTo(row);
+        Click(list->viewport(), list->visualRect(row).center());
         auto* button = frame->findChild<QAbstractButton*>(QStringLiteral("ButtonRename"));
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isEnabled());
@@ -2094,17 +2094,17 @@ TEST_F(TokenEditsWindow, NamesOnlyABuildUsesAreUsedOnTheIdentifiersPageInterop)
     ASSERT_NE(frame, nullptr);
     frame->PageControl->setCurrentIndex(0);
     Settle();
-    QTreeWidget* list = frame->ListViewSymbols;
+    QTreeView* list = frame->ListViewSymbols;
     // The symbol's row clicked, Remove clicked; the box that comes up read and answered by a click.
     const auto removeAnswering = [&](const char* Name, QMessageBox::StandardButton Answer) {
         QString shown;
         TResourceSymbol* symbol = Module()->Symbols()->Find(QLatin1String(Name));
         EXPECT_NE(symbol, nullptr) << Name;
-        QTreeWidgetItem* row = symbol ? frame->FindSymbolRow(symbol) : nullptr;
-        EXPECT_NE(row, nullptr) << Name;
-        if (!row) return shown;
-        list->scrollToItem(row);
-        Click(list->viewport(), list->visualItemRect(row).center());
+        const QModelIndex row = symbol ? frame->FindSymbolRow(symbol) : QModelIndex();
+        EXPECT_TRUE(row.isValid()) << Name;
+        if (!row.isValid()) return shown;
+        list->scrollTo(row);
+        Click(list->viewport(), list->visualRect(row).center());
         auto* button = frame->findChild<QAbstractButton*>(QStringLiteral("ButtonRemove"));
         EXPECT_TRUE(button && button->isEnabled()) << Name;
         if (!button || !button->isEnabled()) return shown;
@@ -2122,8 +2122,8 @@ TEST_F(TokenEditsWindow, NamesOnlyABuildUsesAreUsedOnTheIdentifiersPageInterop)
     };
     const auto ticked = [&](const char* Name) {
         TResourceSymbol* symbol = Module()->Symbols()->Find(QLatin1String(Name));
-        QTreeWidgetItem* row = symbol ? frame->FindSymbolRow(symbol) : nullptr;
-        return row && row->data(0, TFrameAtelierSymbols::RoleStateImage).toInt() == 0;
+        const QModelIndex row = symbol ? frame->FindSymbolRow(symbol) : QModelIndex();
+        return row.isValid() && row.data(TFrameAtelierSymbols::RoleStateImage).toInt() == 0;
     };
 
     const struct {
@@ -2308,10 +2308,10 @@ TEST_F(TokenEditsWindow, IconControlFollowsItsSymbolsValueInterop)
     Settle();
     TResourceSymbol* symbol = Module()->Symbols()->Find(QStringLiteral("IDR_MAINFRAME"));
     ASSERT_NE(symbol, nullptr);
-    QTreeWidgetItem* row = frame->FindSymbolRow(symbol);
-    ASSERT_NE(row, nullptr);
-    frame->ListViewSymbols->scrollToItem(row);
-    Click(frame->ListViewSymbols->viewport(), frame->ListViewSymbols->visualItemRect(row).center());
+    const QModelIndex row = frame->FindSymbolRow(symbol);
+    ASSERT_TRUE(row.isValid());
+    frame->ListViewSymbols->scrollTo(row);
+    Click(frame->ListViewSymbols->viewport(), frame->ListViewSymbols->visualRect(row).center());
     QStringList references;
     for (int i = 0; i < frame->ListViewReferences->topLevelItemCount(); ++i)
         references << frame->ListViewReferences->topLevelItem(i)->text(0) + QLatin1Char(' ') + frame->ListViewReferences->topLevelItem(i)->text(1);

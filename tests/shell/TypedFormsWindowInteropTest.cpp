@@ -247,10 +247,10 @@ namespace {
 QStringList ListedSymbols(TFrameAtelierSymbols* Symbols, const QString& Folder = QString())
 {
     QStringList rows;
-    for (int i = 0; i < Symbols->ListViewSymbols->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = Symbols->ListViewSymbols->topLevelItem(i);
-        if (!Folder.isEmpty() && !QFileInfo::exists(QDir(Folder).filePath(row->text(3)))) continue;
-        rows << row->text(0) + QLatin1Char('=') + row->text(2) + QLatin1Char('@') + row->text(3);
+    for (int i = 0; i < Symbols->ListViewSymbols->model()->rowCount(); ++i) {
+        const QModelIndex row = Symbols->ListViewSymbols->model()->index(i, 0);
+        if (!Folder.isEmpty() && !QFileInfo::exists(QDir(Folder).filePath(row.siblingAtColumn(3).data().toString()))) continue;
+        rows << row.siblingAtColumn(0).data().toString() + QLatin1Char('=') + row.siblingAtColumn(2).data().toString() + QLatin1Char('@') + row.siblingAtColumn(3).data().toString();
     }
     rows.sort();
     return rows;
@@ -306,9 +306,9 @@ TEST_F(TypedFormsWindow, IncludeAddedOnTheIdentifiersPageListsItsSymbolsAtOnceIn
     // Under the file, in the file's order, as written.
     ASSERT_EQ(symbols->TreeViewFiles->currentItem()->text(0), QStringLiteral("extra.h"));
     QStringList underFile;
-    for (int i = 0; i < symbols->ListViewFileSymbols->topLevelItemCount(); ++i)
-        underFile << symbols->ListViewFileSymbols->topLevelItem(i)->text(0) + QLatin1Char('=') +
-                         symbols->ListViewFileSymbols->topLevelItem(i)->text(1);
+    const QAbstractItemModel* fileSymbols = symbols->ListViewFileSymbols->model();
+    for (int i = 0; i < fileSymbols->rowCount(); ++i)
+        underFile << fileSymbols->index(i, 0).data().toString() + QLatin1Char('=') + fileSymbols->index(i, 1).data().toString();
     EXPECT_TRUE(underFile.contains(QStringLiteral("IDH_CONTENTS=500"))) << underFile.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(underFile.contains(QStringLiteral("IDH_INDEX=(IDH_CONTENTS + 1)"))) << underFile.join(QLatin1Char(' ')).toStdString();
     // On the Symbols page with their values.

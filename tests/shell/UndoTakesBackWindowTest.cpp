@@ -978,10 +978,10 @@ TEST_F(UndoTakesBack, SymbolStepsTakeTheirUsesBack)
         const QStringList before = MenuAndSymbols(*Menu(), *Module()) + DialogControls(*dialog);
 
         if (c.Symbol) {
-            QTreeWidgetItem* row = editor->FindSymbolRow(Module()->Symbols()->Find(QString::fromLatin1(c.Symbol)));
-            ASSERT_NE(row, nullptr);
-            editor->ListViewSymbols->scrollToItem(row);
-            Click(editor->ListViewSymbols->viewport(), editor->ListViewSymbols->visualItemRect(row).center());
+            const QModelIndex row = editor->FindSymbolRow(Module()->Symbols()->Find(QString::fromLatin1(c.Symbol)));
+            ASSERT_TRUE(row.isValid());
+            editor->ListViewSymbols->scrollTo(row);
+            Click(editor->ListViewSymbols->viewport(), editor->ListViewSymbols->visualRect(row).center());
         }
         auto* button = editor->findChild<QPushButton*>(QString::fromLatin1(c.Button));
         ASSERT_NE(button, nullptr);
@@ -1001,7 +1001,7 @@ TEST_F(UndoTakesBack, SymbolStepsTakeTheirUsesBack)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
         Settle();
         EXPECT_EQ(MenuAndSymbols(*Menu(), *Module()) + DialogControls(*dialog), before);
-        EXPECT_EQ(editor->FindSymbolRow(Module()->Symbols()->Find(QString::fromLatin1(c.Symbol ? c.Symbol : "IDC_MORE"))) != nullptr, c.Symbol != nullptr)
+        EXPECT_EQ(editor->FindSymbolRow(Module()->Symbols()->Find(QString::fromLatin1(c.Symbol ? c.Symbol : "IDC_MORE"))).isValid(), c.Symbol != nullptr)
             << "the list shows the undo";
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
         Settle();

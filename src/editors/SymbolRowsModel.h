@@ -1,0 +1,75 @@
+// The rows of the symbols editor's list: one per symbol, each cell made when the view asks for it, so
+// that a project of hundreds of thousands of symbols shows at once. The order of the rows is put by
+// sort keys taken from the symbols, which a worker can sort without touching the symbols themselves.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QIcon>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class TResourceSymbol;
+
+// What a row is ordered by, copied from its symbol.
+struct TSymbolSortKey {
+    QString Name, File, Literal, ValueText;
+    int Value = 0;
+    bool Numeric = false;
+    bool ReadOnly = false;
+};
+
+// File is the file column's text.
+TSymbolSortKey SymbolSortKey(const TResourceSymbol& Symbol, const QString& File);
+// Column is 1 Name, 2 Literal, 3 Value or 4 File, negative for descending; below 0 when Left goes first.
+int CompareSymbolKeys(const TSymbolSortKey& Left, const TSymbolSortKey& Right, int Column);
+// The positions of Keys in the order of Column, equal keys in their given order.
+std::vector<int> SortedSymbolOrder(std::vector<TSymbolSortKey> Keys, int Column);
+
+class TSymbolRowsModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    // The cells of a row; the icon of column 0 from the used mark (state 0 or -1) and the lock (image 0 or -1).
+    struct TRowLook {
+        std::function<QString(const TResourceSymbol&)> File;
+        std::function<bool(const TResourceSymbol&)> Used;
+        std::function<QIcon(int State, int Image)> Picture;
+    };
+    enum { RoleImage = Qt::UserRole + 1, RoleStateImage, RoleObject };
+
+    explicit TSymbolRowsModel(TRowLook Look, QObject* Parent = nullptr);
+
+    int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& Parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& Index, int Role = Qt::DisplayRole) const override;
+    QVariant headerData(int Section, Qt::Orientation Orientation, int Role = Qt::DisplayRole) const override;
+
+    // Every row anew.
+    void Reset(std::vector<TResourceSymbol*> Symbols);
+    void Clear() { Reset({}); }
+    void Append(TResourceSymbol* Symbol);
+    // The rows of the symbols in Gone are taken out.
+    void Remove(const std::function<bool(const TResourceSymbol*)>& Gone);
+    // The rows show their symbols' state again.
+    void Refresh();
+    void RefreshRow(const TResourceSymbol* Symbol);
+    // Puts the rows in Order (Order[i] is the row that becomes row i), keeping the selection and the
+    // current row on their symbols; false, changing nothing, when Order is not of the present rows.
+    bool Reorder(const std::vector<int>& Order);
+
+    TResourceSymbol* Symbol(int Row) const;
+    // -1 when the symbol has no row.
+    int RowOf(const TResourceSymbol* Symbol) const;
+    const std::vector<TResourceSymbol*>& Symbols() const { return FSymbols; }
+    // The sort keys of every row, in row order.
+    std::vector<TSymbolSortKey> SortKeys() const;
+
+private:
+    TRowLook FLook;
+    std::vector<TResourceSymbol*> FSymbols;
+    // Symbol -> row, made when first asked and dropped whenever rows move.
+    mutable QHash<const TResourceSymbol*, int> FRows;
+};
