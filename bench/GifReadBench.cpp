@@ -1,15 +1,60 @@
 // Reading GIF files: the blocks indexed (what a GIF item does when a module is read), every frame decoded,
 // a big frame sampled at a size shown, each beside giflib's own reading of the same file (DGifSlurp, which
 // decodes every frame). Ratios: ours / giflib's in the same run.
+// BM_GifModuleOpenFreshProcess: a module (RES file) holding the GIF of 40,000 frames opened by a fresh process
+// of this program (every kind registered, as the program reads modules): the child's CPU and peak memory,
+// and those of the same child that opens nothing, whose difference is what the open costs.
+#include "kinds/ResourceKindUnits.h"
+#include "model/koResourceModuleRes.h"
+#include "model/koResources.h"
+#include "model/koResourcesItem.h"
+#include "model/koResourcesKinds.h"
+#include "model/koResourcesModule.h"
 #include "platform/GifImage.h"
+#include "platform/PublishedProperties.h"
 #include "platform/Streams.h"
 
+#include <QDir>
+#include <QFile>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <gif_lib.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
+
+constexpr const char* OpenVariable = "GIF_READ_BENCH_OPEN";
+
+// The child's side, before the benchmarks' main: the units a module's reading needs, then the open when a
+// file is named (an empty name opens nothing).
+[[maybe_unused]] const bool OpenChild = [] {
+    const char* file = std::getenv(OpenVariable);
+    if (!file) return false;
+    PublishedProperties_Initialize();
+    koResources_Initialize();
+    koResourcesItem_Initialize();
+    koResourcesKinds_Initialize();
+    InitializeResourceKinds();
+    koResourceModuleRes_Initialize();
+    int status = 0;
+    if (*file) {
+        try {
+            auto module = TCustomResourceModule::LoadFromFile(QString::fromLocal8Bit(file));
+            status = module && module->Items()->Count() > 0 ? 0 : 1;
+        } catch (...) {
+            status = 2;
+        }
+    }
+    std::fflush(nullptr);
+    std::_Exit(status); // the process ends: its module is not taken apart
+}();
 
 // 40,000 frames of 1 x 1, each with a graphic control extension (delay 10): 920 KB.
 QByteArray ManyFrames()
@@ -46,6 +91,77 @@ QByteArray BigFrame()
         return out.Bytes();
     }();
     return file;
+}
+
+// The GIF as the one resource (type "GIF", name 1) of a RES file.
+QByteArray ResFile(const QByteArray& Data)
+{
+    QByteArray res;
+    auto put32 = [&](uint32_t v) { res.append(reinterpret_cast<const char*>(&v), 4); };
+    auto put16 = [&](uint16_t v) { res.append(reinterpret_cast<const char*>(&v), 2); };
+    // The empty entry that starts every RES file.
+    put32(0), put32(32), put16(0xFFFF), put16(0), put16(0xFFFF), put16(0), put32(0), put16(0), put16(0), put32(0), put32(0);
+    put32(uint32_t(Data.size())), put32(36);
+    for (const char c : QByteArray("GIF")) put16(uint16_t(c));
+    put16(0), put16(0xFFFF), put16(1), put32(0), put16(0x1030), put16(0x409), put32(0), put32(0);
+    res += Data;
+    while (res.size() % 4) res += '\0';
+    return res;
+}
+
+struct TChild {
+    double Cpu = 0;
+    double PeakMiB = 0;
+};
+
+TChild RunChild(const QByteArray& File)
+{
+    const QByteArray variable = QByteArray(OpenVariable) + '=' + File;
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(const_cast<char*>(variable.constData()));
+    env.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, nullptr};
+    TChild child;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self, nullptr, nullptr, argv, env.data()) != 0) return child;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return child;
+    child.Cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    child.PeakMiB = double(usage.ru_maxrss) / 1024.0;
+    return child;
+}
+
+void BM_GifModuleOpenFreshProcess(benchmark::State& state)
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("gif-read-bench-%1.res").arg(getpid()));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(ResFile(ManyFrames())) < 0) {
+            state.SkipWithError("cannot write the module");
+            return;
+        }
+    }
+    double cpu = 0, peak = 0, emptyCpu = 0, emptyPeak = 0;
+    for (auto _ : state) {
+        // In turns, so that a busy machine slows both alike.
+        const TChild opened = RunChild(QFile::encodeName(path));
+        const TChild empty = RunChild(QByteArray());
+        if (opened.Cpu == 0 || empty.Cpu == 0) {
+            state.SkipWithError("the child failed");
+            break;
+        }
+        state.SetIterationTime(opened.Cpu);
+        cpu += opened.Cpu, peak += opened.PeakMiB, emptyCpu += empty.Cpu, emptyPeak += empty.PeakMiB;
+    }
+    QFile::remove(path);
+    const double n = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["open_cpu_ms"] = 1000 * (cpu - emptyCpu) / n;
+    state.counters["peak_MiB"] = peak / n;
+    state.counters["peak_above_empty_MiB"] = (peak - emptyPeak) / n;
 }
 
 struct TFeed {
@@ -101,6 +217,8 @@ BENCHMARK(BM_GifManyFramesDecoded)->Unit(benchmark::kMillisecond);
 
 void BM_GifManyFramesGiflib(benchmark::State& state) { GiflibSlurp(state, ManyFrames()); }
 BENCHMARK(BM_GifManyFramesGiflib)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_GifModuleOpenFreshProcess)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 void BM_GifBigFrameSampledAt1024(benchmark::State& state)
 {

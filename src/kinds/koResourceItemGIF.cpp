@@ -164,11 +164,13 @@ TColorArray TGIFResourceItem::DefaultPalette()
 
 int TGIFResourceItem::FrameCount() const
 {
+    DecodeIfPending();
     return HasItems() ? const_cast<TGIFResourceItem*>(this)->Items()->Count() : 0;
 }
 
 TGIFResourceItemFrame* TGIFResourceItem::Frame(int Index) const
 {
+    DecodeIfPending();
     return dynamic_cast<TGIFResourceItemFrame*>(const_cast<TGIFResourceItem*>(this)->Items()->Items(Index));
 }
 
@@ -217,7 +219,7 @@ void TGIFResourceItem::SetBackgroundColorIndex(int Value)
 
 void TGIFResourceItem::SetLoop(bool Value)
 {
-    if (Value == FLoop) return;
+    if (Value == Loop()) return;
     TUpdateGuard batch(this);
     FLoop = Value;
 }
@@ -225,7 +227,7 @@ void TGIFResourceItem::SetLoop(bool Value)
 void TGIFResourceItem::SetLoopCount(int Value)
 {
     Value = std::clamp(Value, 0, 0xFFFF); // 16 bits in the file
-    if (Value == FLoopCount) return;
+    if (Value == LoopCount()) return;
     TUpdateGuard batch(this);
     FLoopCount = Value;
 }
@@ -266,6 +268,8 @@ void TGIFResourceItem::Changed()
 
 void TGIFResourceItem::DropLoadedData()
 {
+    // A change starts from the image the bytes decode to, noted as read.
+    Decode();
     if (HasLoadedData() && !Modified() && !IsLocked() && !DecodePending() && FUndecoded.isEmpty()) {
         FClean.Valid = true;
         FClean.Bytes = LoadedData();
@@ -357,28 +361,45 @@ void TGIFResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     // they and the screen claim is charged from their headers first, and past the module's budget the bytes
     // are kept as they are instead.
     FImage->LoadIndexed(data);
-    const int64_t claimed = FImage->ClaimedPixels();
+    if (!TakeCharge(data, FImage->Width(), FImage->Height(), FImage->FrameCount(), FImage->ClaimedPixels())) return;
+    BuildFrames();
+}
+
+void TGIFResourceItem::ReadHeader(const QByteArray& Bytes)
+{
+    // Read unlocked and unmarked, as a reader leaves a new item: nothing but the screen and the charge.
+    FCharge.Release();
+    FUndecoded.clear();
+    FRefusal.clear();
+    if (Bytes.isEmpty()) return;
+    const TGIFImage::THeaders headers = TGIFImage::ReadHeaders(Bytes);
+    FImage->SetWidth(headers.Width);
+    FImage->SetHeight(headers.Height);
+    TakeCharge(Bytes, headers.Width, headers.Height, headers.Frames, headers.ClaimedPixels);
+}
+
+bool TGIFResourceItem::TakeCharge(const QByteArray& Data, int Width, int Height, int Frames, int64_t Claimed)
+{
     TCustomResourceModule* module = Module();
     try {
-        FCharge.Take(module, claimed, 1, true, GIFWhat());
+        FCharge.Take(module, Claimed, 1, true, GIFWhat());
+        return true;
     } catch (const EPictureBudget&) {
         const TPictureBudget& budget = *module->PictureBudget();
         FRefusal = QStringLiteral("The GIF image of %1 frames (%2 pixels with its screen) is not decoded: with the "
                                   "module's other pictures it would hold more than %3 pixels (%4 are decoded). Its "
                                   "data is kept unchanged.")
-                       .arg(FImage->FrameCount())
-                       .arg(claimed)
+                       .arg(Frames)
+                       .arg(Claimed)
                        .arg(budget.Limit())
                        .arg(budget.Used());
-        FUndecoded = data;
+        FUndecoded = Data;
         // The size the item answers is the screen's, as its header gives it.
-        const int width = FImage->Width(), height = FImage->Height();
         FImage->Clear();
-        FImage->SetWidth(width);
-        FImage->SetHeight(height);
-        return;
+        FImage->SetWidth(Width);
+        FImage->SetHeight(Height);
+        return false;
     }
-    BuildFrames();
 }
 
 void TGIFResourceItem::CheckDecoded() const
@@ -388,6 +409,7 @@ void TGIFResourceItem::CheckDecoded() const
 
 void TGIFResourceItem::SaveToStream(TStream& Stream)
 {
+    DecodeIfPending();
     if (!FUndecoded.isEmpty()) {
         Stream.WriteBytes(FUndecoded);
         return;
@@ -478,10 +500,10 @@ void TGIFResourceItem::Assign(QObject* Source)
         if (other == this) return;
         TUpdateGuard batch(this);
         Clear();
-        *FImage = *other->FImage;
+        *FImage = other->Image();
         BuildFrames();
-        FLoop = other->FLoop;
-        FLoopCount = other->FLoopCount;
+        FLoop = other->Loop();
+        FLoopCount = other->LoopCount();
         return;
     }
     inherited::Assign(Source);
@@ -489,6 +511,7 @@ void TGIFResourceItem::Assign(QObject* Source)
 
 void TGIFResourceItem::AssignTo(TGraphic& Dest)
 {
+    DecodeIfPending();
     CheckDecoded();
     if (auto* gif = dynamic_cast<TGIFImage*>(&Dest)) {
         *gif = *FImage;
@@ -509,6 +532,7 @@ void TGIFResourceItem::MoveFrame(int CurIndex, int NewIndex)
 {
     if (CurIndex == NewIndex) return;
     TUpdateGuard batch(this);
+    DecodeIfPending();
     FImage->MoveFrame(CurIndex, NewIndex);
     Items()->Move(CurIndex, NewIndex);
 }
@@ -524,6 +548,7 @@ void TGIFResourceItem::GetBitmaps(std::unique_ptr<TBitmap>& Bitmap, std::unique_
     Bitmap.reset();
     Mask.reset();
     InverseMask.reset();
+    DecodeIfPending();
     CheckDecoded();
     if (FrameCount() > 0) Frame(0)->GetBitmaps(Bitmap, Mask, InverseMask);
 }

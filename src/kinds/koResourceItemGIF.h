@@ -41,20 +41,37 @@ public:
     // k in the green and l in the red byte.
     static TColorArray DefaultPalette();
 
-    const TGIFImage& Image() const { return *FImage; }
-    TGIFImage& Image() { return *FImage; }
+    // The image with its frames: an item read from a module makes them when first asked.
+    const TGIFImage& Image() const
+    {
+        DecodeIfPending();
+        return *FImage;
+    }
+    TGIFImage& Image()
+    {
+        DecodeIfPending();
+        return *FImage;
+    }
     void SetImage(const TGIFImage& Value);
     void SetWidth(int Value);
     void SetHeight(int Value);
-    int BackgroundColorIndex() const { return FImage->BackgroundColorIndex(); }
+    int BackgroundColorIndex() const { return Image().BackgroundColorIndex(); }
     void SetBackgroundColorIndex(int Value);
-    bool Loop() const { return FLoop; }
+    bool Loop() const
+    {
+        DecodeIfPending();
+        return FLoop;
+    }
     void SetLoop(bool Value);
-    int LoopCount() const { return FLoopCount; }
+    int LoopCount() const
+    {
+        DecodeIfPending();
+        return FLoopCount;
+    }
     void SetLoopCount(int Value);
-    bool Transparent() const { return FImage->IsTransparent(); }
+    bool Transparent() const { return Image().IsTransparent(); }
     // The global colour map.
-    TColorArray Palette() const { return FImage->GlobalColorMap().ExportPalette(); }
+    TColorArray Palette() const { return Image().GlobalColorMap().ExportPalette(); }
     void SetPalette(const TColorArray& Value);
     int FrameCount() const;
     TGIFResourceItemFrame* Frame(int Index) const;
@@ -89,9 +106,16 @@ public:
                     std::unique_ptr<TBitmap>& InverseMask) override;
     void SetBitmaps(const TBitmap& Bitmap, const TBitmap* Mask, const TBitmap* InverseMask) override;
 
+    // Read from a module, the item reads the blocks' headers alone (the screen's size, what the frames claim
+    // of the budget, charged then) and makes the image's frames and their items when first used.
+    bool CanDeferDecoding() const override { return true; }
+    bool DecodesWhenFirstUsed() const override { return true; }
+
 protected:
+    // The logical screen, as the header gives it before the frames are made.
     int GetWidth() const override { return FImage->Width(); }
     int GetHeight() const override { return FImage->Height(); }
+    void ReadHeader(const QByteArray& Bytes) override;
     int GetSize() const override;
     void BeforeDestruction() override;
     // Before the bytes go (a change of the image or of a frame starts), the image they stand for is noted.
@@ -102,6 +126,9 @@ private:
     void BuildFrames();
     // Raises EPictureBudget when the image was read past its module's picture budget.
     void CheckDecoded() const;
+    // Charges Claimed pixels of Frames frames to the module's budget; past it, keeps Data undecoded with the
+    // reason and the screen's size alone. False then.
+    bool TakeCharge(const QByteArray& Data, int Width, int Height, int Frames, int64_t Claimed);
     std::unique_ptr<TGIFImage> FImage;
     // The frames' pixels and the logical screen, charged from the headers before the frames decode.
     TPictureCharge FCharge;

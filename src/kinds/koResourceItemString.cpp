@@ -365,12 +365,12 @@ void TCustomStringResourceItem::Clear()
 {
     TUpdateGuard batch(this);
     TCustomResourceItem::Clear();
-    FStrings->Clear();
+    Strings()->Clear();
 }
 
 bool TCustomStringResourceItem::EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback)
 {
-    return TCustomResourceItem::EnumerateItems(Context, Callback) && FStrings->EnumerateItems(Context, Callback);
+    return TCustomResourceItem::EnumerateItems(Context, Callback) && Strings()->EnumerateItems(Context, Callback);
 }
 
 // TStringListResourceItem
@@ -510,11 +510,17 @@ void TStringListResourceItem::BeforeSave()
     // Adding the blocks below is no change of the table.
     const bool asRead = FBlocksAsRead;
     std::set<uint32_t> blocks;
-    for (int i = 0; i < Strings()->Count(); ++i) {
-        const uint32_t id = Strings()->Items(i)->IDValue();
-        // A block name has 16 bits: a larger ID would be lost without a word.
-        if (id > 0xFFFF) throw Exception(Format(QString::fromLatin1(SStringIDTooLarge), {id}));
-        blocks.insert(id >> 4);
+    // A table never looked into is its blocks as read: those with text are written again, unmade.
+    if (FStringsPending && asRead) {
+        for (const auto& [name, header] : FBlockHeaders)
+            if (header.HasText) blocks.insert(uint32_t(name) - 1);
+    } else {
+        for (int i = 0; i < Strings()->Count(); ++i) {
+            const uint32_t id = Strings()->Items(i)->IDValue();
+            // A block name has 16 bits: a larger ID would be lost without a word.
+            if (id > 0xFFFF) throw Exception(Format(QString::fromLatin1(SStringIDTooLarge), {id}));
+            blocks.insert(id >> 4);
+        }
     }
     TCustomResourceModule* module = Module();
     if (module)
@@ -596,7 +602,8 @@ void TStringListBlockResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     const int block = NameInteger();
     const QByteArray bytes = ReadResourceBytes(Stream, std::max<int64_t>(Size, 0));
     const TBinaryReader data(bytes);
-    QString texts[StringsPerBlock];
+    // The lengths are checked now; the texts are read when the table is first looked into.
+    bool hasText = false;
     int64_t offset = 0;
     for (int i = 0; i < StringsPerBlock; ++i) {
         const std::optional<uint16_t> length = data.TryU16(offset);
@@ -604,7 +611,7 @@ void TStringListBlockResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
             throw Exception(Format(QString::fromLatin1(SLengthPastEnd), {i, block, offset, data.Size()}));
         if (!data.Has(offset + 2, int64_t(*length) * 2))
             throw Exception(Format(QString::fromLatin1(SStringPastEnd), {i, block, int(*length), offset + 2, data.Size()}));
-        texts[i] = data.Utf16(offset + 2, *length);
+        hasText = hasText || *length > 0;
         offset += 2 + int64_t(*length) * 2;
     }
     // Bytes after the sixteenth string are no string.
@@ -613,7 +620,8 @@ void TStringListBlockResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     TStringListResourceItem* table = FindStringTable(module, Language());
     if (table) {
         bool loaded = table->FBlockHeaders.count(static_cast<uint16_t>(block)) > 0;
-        for (int i = 0; !loaded && i < StringsPerBlock; ++i)
+        // Strings already made (not waiting in blocks) may hold the block's IDs too.
+        for (int i = 0; !loaded && i < StringsPerBlock && table->FPendingBlocks.empty(); ++i)
             loaded = table->Strings()->FindID(static_cast<uint32_t>(first + i)) != nullptr;
         if (loaded)
             throw Exception(Format(QString::fromLatin1(SBlockAlreadyLoaded), {block, first, first + StringsPerBlock - 1}));
@@ -624,14 +632,45 @@ void TStringListBlockResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
         table->SetLanguage(Language());
     }
     TUpdateGuard batch(this);
-    TUpdateGuard tableBatch(table);
-    TUpdateGuard stringsBatch(table->Strings());
-    table->FBlockHeaders[static_cast<uint16_t>(block)] = {DataVersion(), MemoryFlags(), Version(), Characteristics(), bytes};
+    table->FBlockHeaders[static_cast<uint16_t>(block)] = {DataVersion(), MemoryFlags(), Version(), Characteristics(), bytes, hasText};
     table->FBlockReadOrder.push_back(static_cast<uint16_t>(block));
     SetParent(table);
-    // An empty entry is no string (a symbol bound to its ID makes one, see AssignChildItemIdentifier).
-    for (int i = 0; i < StringsPerBlock; ++i)
-        if (!texts[i].isEmpty()) table->Strings()->AddID(static_cast<uint32_t>(first + i))->SetValue(texts[i]);
+    if (hasText) {
+        table->FPendingBlocks.push_back(static_cast<uint16_t>(block));
+        table->FStringsPending = true;
+    }
+}
+
+void TStringListResourceItem::MakeStrings()
+{
+    TCustomStringResourceItem::MakeStrings();
+    const std::vector<uint16_t> blocks = std::move(FPendingBlocks);
+    FPendingBlocks.clear();
+    // Making what was read is no change: nobody hears of it, and blocks read stay as read.
+    const bool asRead = FBlocksAsRead;
+    const bool modified = Modified();
+    LockUpdate();
+    TFinally unlock([&] {
+        UnlockUpdate();
+        FBlocksAsRead = asRead;
+        SetModified(modified);
+    });
+    TResourceStrings* strings = Strings();
+    TUpdateGuard stringsBatch(strings);
+    for (const uint16_t block : blocks) {
+        const auto header = FBlockHeaders.find(block);
+        if (header == FBlockHeaders.end()) continue;
+        // Checked when read: every entry is whole.
+        const TBinaryReader data(header->second.Bytes);
+        const uint32_t first = (uint32_t(block) - 1) * StringsPerBlock;
+        int64_t offset = 0;
+        for (uint32_t i = 0; i < uint32_t(StringsPerBlock); ++i) {
+            const uint16_t length = *data.TryU16(offset);
+            // An empty entry is no string (a symbol bound to its ID makes one, see AssignChildItemIdentifier).
+            if (length > 0) strings->AddID(first + i)->SetValue(data.Utf16(offset + 2, length));
+            offset += 2 + int64_t(length) * 2;
+        }
+    }
 }
 
 void TStringListBlockResourceItem::SaveToStream(TStream& Stream)

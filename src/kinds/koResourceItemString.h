@@ -102,9 +102,19 @@ class TCustomStringResourceItem : public TCustomResourceItem {
 public:
     TCustomStringResourceItem(const TResourceIdent& AResType, const TResourceIdent& AResName);
     ~TCustomStringResourceItem() override;
-    TResourceStrings* Strings() const { return FStrings.get(); }
+    // The strings; a kind whose strings wait in the bytes it was read with makes them first.
+    TResourceStrings* Strings() const
+    {
+        if (FStringsPending) const_cast<TCustomStringResourceItem*>(this)->MakeStrings();
+        return FStrings.get();
+    }
     void Clear() override;
     bool EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback) override;
+
+protected:
+    // Set while strings wait in read bytes: Strings makes them (MakeStrings clears it).
+    bool FStringsPending = false;
+    virtual void MakeStrings() { FStringsPending = false; }
 
 private:
     std::unique_ptr<TResourceStrings> FStrings;
@@ -157,6 +167,9 @@ protected:
     QByteArray ContentAsRead() const override;
     // The strings are those read: the blocks as read are written again.
     void TakeBackContent(const QByteArray&) override { FBlocksAsRead = !FBlockHeaders.empty(); }
+    // The strings of the blocks read, poured in when the table is first looked into (shown, edited,
+    // searched, written as a script): an open reads each block's lengths alone.
+    void MakeStrings() override;
 
 private:
     friend class TStringListBlockResourceItem;
@@ -168,10 +181,14 @@ private:
         uint32_t Version = 0;
         uint32_t Characteristics = 0;
         QByteArray Bytes;
+        // Some entry of the block is not empty (a block of empty entries is not written again).
+        bool HasText = false;
     };
     void FreeBlocks();
     std::map<uint16_t, TBlockHeader> FBlockHeaders;
     std::vector<uint16_t> FBlockReadOrder;
+    // Blocks read whose strings are not in the table yet, in the order read.
+    std::vector<uint16_t> FPendingBlocks;
     bool FBlocksAsRead = false;
 };
 

@@ -8,12 +8,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 const char* const SFileChangedElsewhere = "\"%s\" was changed by another program after Atelier read it";
 
-// Above this a file's content is not read again to be compared: its size and time tell.
-constexpr qint64 DigestLimit = 64ll << 20;
+constexpr qint64 DigestLimit = TFileStamps::DigestLimit;
 
 // What a file held, to tell a change of its content under the same size: no guard against a forger (the
 // stamps live as long as the program), so a fast hash serves where a cryptographic one would read every
@@ -22,45 +22,71 @@ constexpr qint64 DigestLimit = 64ll << 20;
 constexpr qsizetype DigestBlock = qsizetype(256) << 10;
 constexpr size_t DigestSeeds[2] = {0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full};
 
-class TDigest {
-public:
-    void Add(const char* Data, qsizetype Size)
-    {
-        for (int i = 0; i < 2; ++i) {
-            const size_t h = qHashBits(Data, size_t(Size), DigestSeeds[i]);
-            FState[i] = (FState[i] ^ h) * 0x100000001b3ull + size_t(Size);
+} // namespace
+
+TWrittenDigest::TWrittenDigest() : FState{DigestSeeds[1], DigestSeeds[0]} {}
+
+void TWrittenDigest::AddBlock(const char* Data, qsizetype Size)
+{
+    for (int i = 0; i < 2; ++i) {
+        const size_t h = qHashBits(Data, size_t(Size), DigestSeeds[i]);
+        FState[i] = (FState[i] ^ h) * 0x100000001b3ull + size_t(Size);
+    }
+}
+
+// Whole blocks are hashed where they lie; a block that spans pieces is gathered first.
+void TWrittenDigest::Add(const char* Data, int64_t Size)
+{
+    while (Size > 0) {
+        if (Data && FFill == 0 && Size >= DigestBlock) {
+            AddBlock(Data, DigestBlock);
+            Data += DigestBlock;
+            Size -= DigestBlock;
+            continue;
+        }
+        if (FPending.isEmpty()) FPending.resize(DigestBlock);
+        const qsizetype n = qsizetype(std::min<int64_t>(Size, DigestBlock - FFill));
+        if (Data) {
+            std::memcpy(FPending.data() + FFill, Data, size_t(n));
+            Data += n;
+        } else {
+            std::memset(FPending.data() + FFill, 0, size_t(n));
+        }
+        FFill += n;
+        Size -= n;
+        if (FFill == DigestBlock) {
+            AddBlock(FPending.constData(), DigestBlock);
+            FFill = 0;
         }
     }
-    QByteArray Result() const { return QByteArray(reinterpret_cast<const char*>(FState), sizeof FState); }
+}
 
-private:
-    size_t FState[2] = {DigestSeeds[1], DigestSeeds[0]};
-};
+QByteArray TWrittenDigest::Result()
+{
+    if (FFill > 0) AddBlock(FPending.constData(), FFill);
+    FFill = 0;
+    return QByteArray(reinterpret_cast<const char*>(FState), sizeof FState);
+}
+
+namespace {
 
 QByteArray Digest(const QByteArray& Bytes)
 {
-    TDigest digest;
-    for (qsizetype at = 0; at < Bytes.size(); at += DigestBlock)
-        digest.Add(Bytes.constData() + at, std::min(DigestBlock, Bytes.size() - at));
+    TWrittenDigest digest;
+    digest.Add(Bytes.constData(), Bytes.size());
     return digest.Result();
 }
 // The same of an open file, read a block at a time: a big file is not held whole to be compared (nor
 // mapped: its pages would count as the program's memory).
 QByteArray Digest(QFile& File)
 {
-    TDigest digest;
+    TWrittenDigest digest;
     QByteArray block(DigestBlock, Qt::Uninitialized);
     for (;;) {
-        // Whole blocks, as the bytes in memory are taken: a short read is continued.
-        qsizetype filled = 0;
-        while (filled < DigestBlock) {
-            const qint64 n = File.read(block.data() + filled, DigestBlock - filled);
-            if (n < 0) return {};
-            if (n == 0) break;
-            filled += qsizetype(n);
-        }
-        if (filled > 0) digest.Add(block.constData(), filled);
-        if (filled < DigestBlock) break;
+        const qint64 n = File.read(block.data(), DigestBlock);
+        if (n < 0) return {};
+        if (n == 0) break;
+        digest.Add(block.constData(), n);
     }
     return digest.Result();
 }
@@ -110,6 +136,32 @@ void TFileStamps::RecordFromDisk(const QString& FileName)
         }
     }
     FStamps.insert(Key(FileName), stamp);
+}
+
+void TFileStamps::NoteWritten(const QString& FileName, int64_t Size, const QByteArray& Digest)
+{
+    FWritten.insert(Key(FileName), {Size, Digest});
+}
+
+void TFileStamps::ClearWritten() { FWritten.clear(); }
+
+void TFileStamps::RecordWritten(const QString& FileName)
+{
+    const auto noted = FWritten.constFind(Key(FileName));
+    const QFileInfo info(FileName);
+    // The writer's note stands for the file when the file is the size it wrote (nothing else wrote since).
+    if (noted != FWritten.cend() && info.isFile() && info.size() == noted->first &&
+        (noted->first > DigestLimit || !noted->second.isEmpty())) {
+        TStamp stamp;
+        stamp.Size = noted->first;
+        stamp.Modified = info.lastModified();
+        if (stamp.Size <= DigestLimit) stamp.Digest = noted->second;
+        FWritten.clear();
+        FStamps.insert(Key(FileName), stamp);
+        return;
+    }
+    FWritten.clear();
+    RecordFromDisk(FileName);
 }
 
 void TFileStamps::Record(const QString& FileName, const QByteArray& Bytes) { FStamps.insert(Key(FileName), StampOf(FileName, Bytes)); }

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <utility>
+
 // Raised before anything is written; Files names each file changed elsewhere (absolute paths).
 class EFileChangedElsewhere : public Exception {
 public:
@@ -20,8 +22,31 @@ private:
     QStringList FFiles;
 };
 
+// The digest a stamp keeps of a file's content, taken of bytes in pieces as they are written (a null Data
+// stands for Size zero bytes): the same as of the file read back, so a save need not read it.
+class TWrittenDigest {
+public:
+    TWrittenDigest();
+    void Add(const char* Data, int64_t Size);
+    QByteArray Result();
+
+private:
+    void AddBlock(const char* Data, qsizetype Size);
+    size_t FState[2];
+    // A block gathered from pieces, FFill bytes of it so far.
+    QByteArray FPending;
+    qsizetype FFill = 0;
+};
+
 class TFileStamps {
 public:
+    // Above this a file's content is not read again to be compared: its size and time tell.
+    static constexpr qint64 DigestLimit = 64ll << 20;
+    // A writer's note of what it wrote to FileName (its size and TWrittenDigest), for RecordWritten.
+    void NoteWritten(const QString& FileName, int64_t Size, const QByteArray& Digest);
+    // The file a save wrote: from the writer's note when it still fits the file (its size), else read back.
+    void RecordWritten(const QString& FileName);
+    void ClearWritten();
     // The file as it is on the disk now.
     void RecordFromDisk(const QString& FileName);
     // The file as holding Bytes (just read or just written).
@@ -44,4 +69,5 @@ private:
     static TStamp StampOf(const QString& FileName, const QByteArray& Bytes);
 
     QHash<QString, TStamp> FStamps;
+    QHash<QString, std::pair<int64_t, QByteArray>> FWritten;
 };

@@ -1,5 +1,6 @@
 #include "koResourceModulePE.h"
 
+#include "FileStamps.h"
 #include "koResourcesKinds.h"
 #include "platform/AnswerWhileBusy.h"
 #include "platform/BinaryReader.h"
@@ -128,6 +129,17 @@ void WriteFileAtomically(const QString& FileName, const QByteArray& Bytes, QFile
     TPEImageParts parts;
     parts.Pieces.push_back({Bytes.constData(), Bytes.size(), {}});
     WriteFileAtomically(FileName, parts, Permissions);
+}
+
+// The module's stamp of the file written is taken from the pieces as they were written: not read back.
+void NoteWritten(TCustomResourceModule* Module, const QString& FileName, const std::vector<TPEImagePiece>& Pieces)
+{
+    int64_t size = 0;
+    for (const TPEImagePiece& piece : Pieces) size += piece.Size;
+    TWrittenDigest digest;
+    if (size <= TFileStamps::DigestLimit)
+        for (const TPEImagePiece& piece : Pieces) digest.Add(piece.Data, piece.Size);
+    Module->FileStamps().NoteWritten(FileName, size, size <= TFileStamps::DigestLimit ? digest.Result() : QByteArray());
 }
 
 // True when the image's directory shows exactly these resources, data included, as the reader reads it.
@@ -363,6 +375,7 @@ void TResourceModuleWriterPE::SaveToFile(TCustomResourceModule* Module, const QS
     // Nothing to change: the file stays as it is (no backup either), a copy is the file's own bytes.
     if (HoldsExactly(sourceBytes, resources)) {
         if (!SameFile(source, FileName)) WriteFileAtomically(FileName, sourceBytes, permissions);
+        NoteWritten(Module, FileName, {{sourceBytes.constData(), sourceBytes.size(), {}}});
         return;
     }
 
@@ -382,6 +395,7 @@ void TResourceModuleWriterPE::SaveToFile(TCustomResourceModule* Module, const QS
         WriteFileAtomically(backup, sourceBytes, permissions);
     }
     WriteFileAtomically(FileName, image, permissions);
+    NoteWritten(Module, FileName, image.Pieces);
 }
 
 void TResourceModuleWriterPE::RegisterFileTypes() { RegisterFileTypesOf(ClassInfo()); }

@@ -205,6 +205,46 @@ int CompareResourceItems(const TCustomResourceItem* a, const TCustomResourceItem
     return CompareResourceIdents(a->Name(), b->Name());
 }
 
+namespace {
+// A type or name as compared: ordinals first by value, then names by their text.
+struct TIdentKey {
+    explicit TIdentKey(const QString& Ident)
+        : Ordinal(IsOrdinalResourceIdent(Ident)), Value(Ordinal ? ResourceIdentOrdinal(Ident) : 0), Text(Ident)
+    {
+    }
+    int Compare(const TIdentKey& Other) const
+    {
+        if (Ordinal && Other.Ordinal) return int(Value) - int(Other.Value);
+        if (Ordinal != Other.Ordinal) return Ordinal ? -1 : 1;
+        return CompareText(Text, Other.Text);
+    }
+    bool Ordinal;
+    uint32_t Value;
+    QString Text;
+};
+} // namespace
+
+void SortResourceItems(std::vector<TCustomResourceItem*>& Items, bool Stable)
+{
+    struct TKeyed {
+        TIdentKey Type, Name;
+        TCustomResourceItem* Item;
+    };
+    std::vector<TKeyed> keyed;
+    keyed.reserve(Items.size());
+    for (TCustomResourceItem* item : Items) keyed.push_back({TIdentKey(item->ResourceType()), TIdentKey(item->Name()), item});
+    const auto less = [](const TKeyed& a, const TKeyed& b) {
+        const int type = a.Type.Compare(b.Type);
+        return type != 0 ? type < 0 : a.Name.Compare(b.Name) < 0;
+    };
+    if (std::is_sorted(keyed.begin(), keyed.end(), less)) return;
+    if (Stable)
+        std::stable_sort(keyed.begin(), keyed.end(), less);
+    else
+        std::sort(keyed.begin(), keyed.end(), less);
+    for (size_t i = 0; i < keyed.size(); ++i) Items[i] = keyed[i].Item;
+}
+
 bool ExtractResourceIdent(const uint8_t*& p, const uint8_t* end, int maxLen, TResourceIdent& ident)
 {
     auto word = [](const uint8_t* at) { return static_cast<char16_t>(at[0] | (at[1] << 8)); };

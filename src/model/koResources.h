@@ -3,6 +3,8 @@
 // texts around it, the order of items, and the readers and writers of name-or-ordinal fields.
 #pragma once
 
+#include <vector>
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>
@@ -59,6 +61,9 @@ uint16_t ResourceTypeKeywordToID(const QString& keyword);
 // Order of items: types, then names; ordinals before names, names case-insensitively (ASCII).
 int CompareResourceIdents(const QString& a, const QString& b);
 int CompareResourceItems(const TCustomResourceItem* a, const TCustomResourceItem* b);
+// Items in the order of CompareResourceItems, each item's type and name taken once rather than at every
+// comparison; a list already in order is left as it is. Stable keeps equal items in their order.
+void SortResourceItems(std::vector<TCustomResourceItem*>& Items, bool Stable);
 
 // Name-or-ordinal fields in memory. The reader never reads at or past end: it returns false when the
 // field does not fit in the data (p is then unchanged).

@@ -369,8 +369,7 @@ std::vector<TCustomResourceItem*> WritableResourceItems(TCustomResourceModule* M
         items.push_back(item);
     }
     // Stable, so language variants keep their order and output is the same every time.
-    std::stable_sort(items.begin(), items.end(),
-                     [](const TCustomResourceItem* a, const TCustomResourceItem* b) { return CompareResourceItems(a, b) < 0; });
+    SortResourceItems(items, true);
     return items;
 }
 
@@ -396,8 +395,8 @@ TCustomResourceItem* LoadResourceItemAs(TResourceItemClass Kind, TCustomResource
         const int64_t start = Data.Position();
         // Another item of this kind decoded the same bytes: this one decodes them when first needed. Groups
         // bind their children when loaded, and children are bound by them: both decode now.
-        if (Defer && created && !Kind->Capabilities().Contains(rcSingle) && !Kind->ParentClass() && !item->IsGroup() &&
-            item->CanDeferDecoding()) {
+        if ((Defer || item->DecodesWhenFirstUsed()) && created && !Kind->Capabilities().Contains(rcSingle) &&
+            !Kind->ParentClass() && !item->IsGroup() && item->CanDeferDecoding()) {
             item->DeferDecoding(ReadResourceBytes(Data, Size));
             return item;
         }

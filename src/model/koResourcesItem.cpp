@@ -150,8 +150,7 @@ int TResourceItemList::IndexOf(const TCustomResourceItem* Item) const
 
 void TResourceItemList::Sort()
 {
-    std::sort(FList.begin(), FList.end(),
-              [](const TCustomResourceItem* a, const TCustomResourceItem* b) { return CompareResourceItems(a, b) < 0; });
+    SortResourceItems(FList, false);
 }
 
 std::unique_ptr<IResourceItemEnumerator> TResourceItemList::GetEnumerator() const
@@ -762,6 +761,7 @@ void TCustomResourceItem::KeepLoadedData(const QByteArray& Bytes)
 
 void TCustomResourceItem::DeferDecoding(const QByteArray& Bytes)
 {
+    ReadHeader(Bytes);
     KeepLoadedData(Bytes);
     FDecodePending = true;
 }

@@ -357,6 +357,9 @@ public:
     // Whether a reader may put decoding off; kinds that decode little when read and show what they read
     // unasked (a picture's size in the tree) decode at once.
     virtual bool CanDeferDecoding() const { return true; }
+    // A kind whose open reads its header alone (ReadHeader) and decodes the rest when first used, whichever
+    // reader reads it.
+    virtual bool DecodesWhenFirstUsed() const { return false; }
     // Decodes the kept bytes when decoding was put off; before anything reads or changes what the kind
     // decodes (views, editors, the inspector, search, the script writer; every change does it itself).
     // A fault found there does not raise: the item holds nothing decoded, keeps (and saves) its bytes as
@@ -493,6 +496,9 @@ protected:
     void NotifySubscribers(TResourceItemNotification Notification);
     // Runs after Decode decoded bytes whose decoding was put off (and AfterLoad, when it was pending).
     virtual void AfterDecode() {}
+    // What a kind reads of its bytes when their decoding is put off: a picture's header, for its size and
+    // its module's budget. A fault raises, as a refused load does.
+    virtual void ReadHeader(const QByteArray& Bytes) { (void)Bytes; }
     // For the getters of what a kind decodes: a reader of an item's content gets it decoded.
     void DecodeIfPending() const
     {

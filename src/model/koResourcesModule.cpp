@@ -602,6 +602,7 @@ void TCustomResourceModule::SaveToFile(const QString& FileName, void* ProgressCo
         DropUnusedMadeSymbols();
         FSaveStartMark = FEditMark;
         BeforeSave();
+        FFileStamps.ClearWritten();
         CreateFiler<TCustomResourceModuleWriter>(writerClass, ProgressContext, OnProgress)->SaveToFile(this, FileName, FEncoding);
         // A writer that read its file back gave the module a new source; otherwise the file read stays
         // behind the edits the save unmarks, and its source keeps them.
@@ -623,7 +624,7 @@ void TCustomResourceModule::SaveToFile(const QString& FileName, void* ProgressCo
         throw;
     }
     FFilename = FileName;
-    FFileStamps.RecordFromDisk(FileName);
+    FFileStamps.RecordWritten(FileName);
     AfterSave();
     FModified = false;
     FChangedBeside = false;
@@ -672,8 +673,7 @@ void TCustomResourceModule::NumberChildItems()
     for (TCustomResourceItem* item : *Items())
         if (item->Parent() && !item->Internal() && item->ClassType()->Capabilities().Contains(rcWrite))
             children.push_back(item);
-    std::sort(children.begin(), children.end(),
-              [](const TCustomResourceItem* a, const TCustomResourceItem* b) { return CompareResourceItems(a, b) < 0; });
+    SortResourceItems(children, false);
     uint16_t number = 0;
     const TCustomResourceItem* previous = nullptr;
     TResourceIdent previousName;

@@ -188,6 +188,22 @@ public:
         const auto* rgb = reinterpret_cast<const uint8_t*>(FIn.ReadSub(bytes, What).Data());
         for (int64_t i = 0; i < bytes; i += 3) Map.Add(RGBColor(rgb[i], rgb[i + 1], rgb[i + 2]));
     }
+    // Past a colour table, its colours not taken.
+    void SkipMap(int Flags, const char* What, int Number = -1)
+    {
+        if (!(Flags & 0x80)) return;
+        const int64_t bytes = int64_t(2 << (Flags & 7)) * 3;
+        if (!FIn.Has(FIn.Offset(), bytes)) FIn.Fail(FIn.Offset(), bytes, Number >= 0 ? OfFrame(What, Number).constData() : What);
+        FIn.Skip(bytes);
+    }
+    // Past the sub-blocks from here to their terminator.
+    void SkipBlocks(const char* What)
+    {
+        for (int length = FIn.ReadU8(What); length != 0; length = FIn.ReadU8(What)) {
+            if (!FIn.Has(FIn.Offset(), length)) FIn.Fail(FIn.Offset(), length, What);
+            FIn.Skip(length);
+        }
+    }
     // The payloads of the sub-blocks from here to their terminator.
     std::vector<QByteArray> Blocks(const char* What)
     {
@@ -898,6 +914,59 @@ int64_t TGIFImage::Read(const QByteArray& Data, bool DecodeAll)
         throw;
     }
     return in.Offset();
+}
+
+TGIFImage::THeaders TGIFImage::ReadHeaders(const QByteArray& Data)
+{
+    THeaders headers;
+    TGIFReader reader(Data);
+    TBinaryReader& in = reader.In();
+    try {
+        if (!in.Has(0, 6)) in.Fail(0, 6, "header");
+        if (!Data.startsWith("GIF")) Invalid(QStringLiteral("header at offset 0: no GIF signature"));
+        in.Skip(6);
+        if (!in.Has(6, 7)) in.Fail(6, 7, "logical screen");
+        headers.Width = in.ReadU16();
+        headers.Height = in.ReadU16();
+        const int screenFlags = in.ReadU8();
+        in.Skip(2);
+        reader.SkipMap(screenFlags, "global colour table");
+        headers.ClaimedPixels = int64_t(headers.Width) * headers.Height;
+        for (bool trailer = false; !trailer;) {
+            const int64_t blockAt = in.Offset();
+            switch (in.ReadU8("block or trailer")) {
+            case 0x2C: {
+                const int number = headers.Frames;
+                if (!in.Has(in.Offset(), 9)) in.Fail(in.Offset(), 9, OfFrame("image descriptor", number).constData());
+                in.Skip(4);
+                const int width = in.ReadU16(), height = in.ReadU16();
+                const int flags = in.ReadU8();
+                reader.SkipMap(flags, "local colour table", number);
+                const int64_t codeAt = in.Offset();
+                if (!in.TryU8(codeAt)) in.Fail(codeAt, 1, OfFrame("LZW data", number).constData());
+                in.Skip(1);
+                reader.SkipImageData(number);
+                headers.ClaimedPixels += int64_t(width) * height;
+                ++headers.Frames;
+                break;
+            }
+            case 0x21:
+                in.ReadU8("extension");
+                reader.SkipBlocks("extension data block");
+                break;
+            case 0x3B:
+                trailer = true;
+                break;
+            default:
+                Invalid(QStringLiteral("unknown block 0x%1 at offset %2")
+                            .arg(uint8_t(Data[qsizetype(blockAt)]), 2, 16, QLatin1Char('0'))
+                            .arg(blockAt));
+            }
+        }
+    } catch (const EBinaryReadError& e) {
+        Invalid(e.Message());
+    }
+    return headers;
 }
 
 int64_t TGIFImage::ClaimedPixels() const

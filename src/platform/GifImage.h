@@ -238,6 +238,15 @@ public:
     void LoadIndexed(const QByteArray& Data);
     // The pixels the logical screen and every frame claim, from their headers alone.
     int64_t ClaimedPixels() const;
+    // What a GIF's blocks say of it, walked without making a frame, a map or an extension: damage to the
+    // blocks raises EGIFError as LoadIndexed does (damage inside a frame's LZW codes is found when decoded).
+    struct THeaders {
+        int Width = 0;
+        int Height = 0;
+        int Frames = 0;
+        int64_t ClaimedPixels = 0;
+    };
+    static THeaders ReadHeaders(const QByteArray& Data);
     // GIF89a when there is any extension, else GIF87a. Colour maps whose count is no power of two are
     // padded with black, as the format needs.
     void SaveToStream(TStream& Stream) const override;

@@ -10,14 +10,17 @@
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemRcData.h"
+#include "model/FileStamps.h"
 #include "model/koResourceModulePE.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesMessages.h"
 #include "platform/PEImage.h"
 #include "platform/Streams.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <map>
@@ -174,6 +177,43 @@ TEST_F(DecodeOnFirstUse, ItemsNeverShownSaveTheBytesTheyWereReadWith)
         EXPECT_EQ(saved.at(key), bytes) << key.toStdString();
     }
     checkUntouched();
+}
+
+// The stamp a save keeps of the file it wrote is that of the bytes on the disk, laid out anew or copied: the
+// file touched by another program with its content unchanged is saved over, one whose content changed under
+// the same size is not.
+TEST_F(DecodeOnFirstUse, TheStampOfASavedFileIsThatOfItsContent)
+{
+    const auto touch = [](const QString& File, const QByteArray* Bytes) {
+        QFile file(File);
+        const QDateTime later = QFileInfo(File).lastModified().addSecs(10);
+        if (Bytes) {
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.write(*Bytes);
+            file.close();
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(later, QFileDevice::FileModificationTime));
+    };
+    const QString copied = Path(QStringLiteral("copied.dll"));
+    Module->SaveToFile(copied);
+    touch(copied, nullptr);
+    EXPECT_NO_THROW(Module->SaveToFile(copied));
+
+    auto added = std::make_unique<TResourceItemGeneric>(TResourceIdent(QStringLiteral("ADDED")));
+    added->SetResourceType(TResourceIdent::FromOrdinal(10));
+    Module->Items()->Add(added.release());
+    const QString grown = Path(QStringLiteral("grown.dll"));
+    Module->SaveToFile(grown);
+    touch(grown, nullptr);
+    Item(10, 300)->SetName(TResourceIdent::FromOrdinal(301));
+    EXPECT_NO_THROW(Module->SaveToFile(grown));
+
+    QByteArray changed = ReadAll(grown);
+    changed[changed.size() - 1] = char(changed[changed.size() - 1] ^ 0x5A);
+    touch(grown, &changed);
+    Item(10, 301)->SetName(TResourceIdent::FromOrdinal(302));
+    EXPECT_THROW(Module->SaveToFile(grown), EFileChangedElsewhere);
 }
 
 // What looks at an item decodes it then: the whole dialog and the menu show their content, unchanged.

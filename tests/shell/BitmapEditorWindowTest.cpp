@@ -632,8 +632,9 @@ TGifFrameOpened OpenRedGifFrame(TFormMain& Form, const QString& File)
     Settle();
     TResourceItemList* items = Form.FrameAtelier()->ResourceModule()->Items();
     for (int i = 0; i < items->Count() && !gif.Image; ++i) gif.Image = qobject_cast<TGIFResourceItem*>(items->Items(i));
-    if (!gif.Image || gif.Image->Items()->Count() < 1) return gif;
-    gif.Opened = EditInWindow(Form, gif.Image->Items()->Items(0));
+    // Its frames are made when first asked for.
+    if (!gif.Image || gif.Image->FrameCount() < 1) return gif;
+    gif.Opened = EditInWindow(Form, gif.Image->Frame(0));
     gif.Frame = gif.Opened ? dynamic_cast<TFrameAtelierBitmap*>(gif.Opened->GetControl()) : nullptr;
     return gif;
 }

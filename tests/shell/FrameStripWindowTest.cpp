@@ -73,10 +73,10 @@ protected:
         for (TCustomResourceItem* item : *Atelier()->ResourceModule()->Items())
             if (auto* found = qobject_cast<TGIFResourceItem*>(item)) Gif = found;
         ASSERT_NE(Gif, nullptr);
-        ASSERT_EQ(Gif->Items()->Count(), Frames());
-        // The GIF chosen in the tree, as a person chooses it.
+        // The GIF chosen in the tree, as a person chooses it: its frames are made then.
         ASSERT_NO_FATAL_FAILURE(ChooseInTree(Atelier(), Gif));
         Settle();
+        ASSERT_EQ(Gif->Items()->Count(), Frames());
         Strip = Atelier()->FrameStrip();
         ASSERT_TRUE(Strip->isVisible());
     }
