@@ -496,7 +496,9 @@ bool TStringListResourceItem::ContentIs(const QByteArray& Bytes) { return String
 
 QByteArray TStringListResourceItem::ContentAsRead() const
 {
-    return FBlocksAsRead && !FBlockHeaders.empty() ? StringTableContent(*Strings()) : QByteArray();
+    // Asked of an unmarked table as a change starts: its strings are those read, or those last saved.
+    FNotedBlocksAsRead = FBlocksAsRead && !FBlockHeaders.empty();
+    return StringTableContent(*Strings());
 }
 
 void TStringListResourceItem::DropLoadedData()

@@ -166,7 +166,8 @@ protected:
     // While the blocks as read stand for the table: its strings (ContentIs's form).
     QByteArray ContentAsRead() const override;
     // The strings are those read: the blocks as read are written again.
-    void TakeBackContent(const QByteArray&) override { FBlocksAsRead = !FBlockHeaders.empty(); }
+    // Back at what was read, the blocks as read are written again; back at what was last saved, the strings.
+    void TakeBackContent(const QByteArray&) override { FBlocksAsRead = FNotedBlocksAsRead && !FBlockHeaders.empty(); }
     // The strings of the blocks read, poured in when the table is first looked into (shown, edited,
     // searched, written as a script): an open reads each block's lengths alone.
     void MakeStrings() override;
@@ -190,6 +191,9 @@ private:
     // Blocks read whose strings are not in the table yet, in the order read.
     std::vector<uint16_t> FPendingBlocks;
     bool FBlocksAsRead = false;
+    // Whether the content noted as a change started (ContentAsRead) was that of the blocks as read, or
+    // that of the strings as last saved.
+    mutable bool FNotedBlocksAsRead = false;
 };
 
 // One RT_STRING resource: 16 strings; named by its block number (the strings with IDs

@@ -776,14 +776,14 @@ TEST_F(SymbolsProject, StringDefinesOfTheScriptShowTheirFileAndUses)
     ASSERT_TRUE(WriteAll(Path("prompts.rc"), PromptsRc));
     Open("prompts.rc");
     ASSERT_FALSE(HasFatalFailure());
-    QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol("APP_TITLE"));
-    ASSERT_TRUE(row);
-    EXPECT_EQ(row->text(3), "prompts.rc");
-    EXPECT_EQ(row->data(0, TFrameAtelierSymbols::RoleStateImage).toInt(), 0) << "in use";
+    const QModelIndex row = Editor->FindSymbolRow(Symbol("APP_TITLE"));
+    ASSERT_TRUE(row.isValid());
+    EXPECT_EQ(row.siblingAtColumn(3).data().toString(), "prompts.rc");
+    EXPECT_EQ(row.data(TFrameAtelierSymbols::RoleStateImage).toInt(), 0) << "in use";
     ClickRow("APP_TITLE");
     ASSERT_EQ(Editor->ListViewReferences->topLevelItemCount(), 1);
     EXPECT_EQ(Editor->ListViewReferences->topLevelItem(0)->text(0), ResourceTypeToFriendlyName(TResourceIdent::FromOrdinal(RT_STRING)));
-    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDS_TITLE"))->text(3), "prompts.h");
+    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDS_TITLE")).siblingAtColumn(3).data().toString(), "prompts.h");
 }
 
 // A symbol added goes where the order the header shows puts it, whatever column the list is sorted by.
@@ -795,9 +795,9 @@ TEST_F(SymbolsProject, AnAddedSymbolTakesItsPlaceInTheOrderShown)
     ASSERT_FALSE(HasFatalFailure());
     const auto expectSorted = [&] {
         const int column = Editor->SymbolSortColumn();
-        for (int i = 1; i < Editor->ListViewSymbols->topLevelItemCount(); ++i)
-            EXPECT_LE(CompareSymbolRows(Editor->RowSymbol(Editor->ListViewSymbols->topLevelItem(i - 1)),
-                                        Editor->RowSymbol(Editor->ListViewSymbols->topLevelItem(i)), column),
+        const QAbstractItemModel* rows = Editor->ListViewSymbols->model();
+        for (int i = 1; i < rows->rowCount(); ++i)
+            EXPECT_LE(CompareSymbolRows(Editor->RowSymbol(rows->index(i - 1, 0)), Editor->RowSymbol(rows->index(i, 0)), column),
                       0)
                 << i;
     };
@@ -816,9 +816,9 @@ TEST_F(SymbolsProject, AnAddedSymbolTakesItsPlaceInTheOrderShown)
         Answered.Dialogs << QStringList{QString::fromLatin1(c.Name), QString::fromLatin1(c.Value), QStringLiteral("prompts.h")};
         ClickButton("ButtonAdd");
         ASSERT_TRUE(Symbol(c.Name));
-        QTreeWidgetItem* added = Editor->FindSymbolRow(Symbol(c.Name));
-        ASSERT_TRUE(added);
-        EXPECT_TRUE(added->isSelected());
+        const QModelIndex added = Editor->FindSymbolRow(Symbol(c.Name));
+        ASSERT_TRUE(added.isValid());
+        EXPECT_TRUE(Editor->ListViewSymbols->selectionModel()->isRowSelected(added.row(), {}));
         expectSorted();
     }
 }
