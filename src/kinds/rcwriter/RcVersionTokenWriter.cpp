@@ -1227,7 +1227,10 @@ private:
         const std::optional<std::map<TDefinitionPlace, QString>> parts = ComposedPartsTyped(pieces, Now);
         if (!parts) return false;
         std::vector<std::pair<const TTokenPlace*, uint32_t>> written;
-        for (const auto& [place, number] : *parts) {
+        for (const auto& entry : *parts) {
+            // Not a structured binding: clang 14 refuses one captured by a lambda.
+            const TDefinitionPlace& place = entry.first;
+            const QString& number = entry.second;
             const auto token = std::find_if(pieces.begin(), pieces.end(), [&](const auto& Piece) {
                 return Piece.first->Composed && Piece.first->DefFile == place.first && Piece.first->DefOffset == place.second;
             });
