@@ -291,6 +291,11 @@ std::vector<TCase> Cases()
         {"Rc2CaptionAndStringOnIdentifiersPage", "rc2-string-defines", "app.rc", SymbolText("APP_TITLE", "\"Other\""), true, 0,
          {{"names.rc2", "#define APP_TITLE       \"Demo\"", "#define APP_TITLE       \"Other\""}}, {"names.rc2", "\"Other\"", "\"Third\""},
          Utf16("Third")},
+        // The shared fixture's own caption, adjacent literals around the define (llvm-rc cannot read it, so no
+        // build here): the define alone changes; the caption and the label keep their tokens.
+        {"Rc2CaptionOfLiteralsOnIdentifiersPage", "rc2-string-defines", "app.rc", SymbolText("APP_TITLE", "\"Other\""), true, 0,
+         {{"names.rc2", "#define APP_TITLE       \"Demo\"", "#define APP_TITLE       \"Other\""}}, {}, {}, {}, nullptr,
+         {"app.rc", "CAPTION APP_TITLE", "CAPTION \"About \" APP_TITLE"}},
         // A width or x that one #define gives two buttons: one question naming both; Yes changes the #define
         // (both follow it), Enter writes the number where the edited button uses it.
         {"SharedWidth", "shared-width", "app.rc", ControlCoordinate(0, 2, 60), true, 1, {{"resource.h", "#define BTN_W 50", "#define BTN_W 60"}},

@@ -548,9 +548,36 @@ private:
             if (first.Composed || T.DefinitionUsers(first).size() < 2) return false;
             return E.Replace(*Value, T.Literal(Text, first.File, first.Offset, wide));
         }
+        if (const std::optional<bool> done = SetMacroAmongLiterals(*Value, Text)) return *done;
         for (const TTokenPlace& t : Value->Tokens)
             if (!t.Macro.isEmpty()) return false;
         return E.Replace(*Value, T.Literal(Text, first.File, first.Offset, wide));
+    }
+
+    // A text of adjacent literals around one string macro (CAPTION "About " APP_TITLE): where the literals
+    // still stand around the new text and the macro's part went to its #define (the script's own macro for
+    // this value alone, or one every user of which took it), the #define changes and the literals stay.
+    // Empty where the value is not of that form; false where the form cannot take the new text.
+    std::optional<bool> SetMacroAmongLiterals(const TValuePlace& Value, const QString& Text)
+    {
+        const TTokenPlace* macro = nullptr;
+        QString before, after;
+        for (const TTokenPlace& t : Value.Tokens) {
+            if (!IsStringToken(t.Text)) return std::nullopt;
+            if (!t.Macro.isEmpty()) {
+                if (macro) return std::nullopt;
+                macro = &t;
+                continue;
+            }
+            const std::optional<QString> literal = rc::LiteralTokenText(t.Text, uint32_t(T.CodePageAt(t.File, t.Offset)));
+            if (!literal) return std::nullopt;
+            (macro ? after : before) += *literal;
+        }
+        if (!macro || Value.Tokens.size() < 2) return std::nullopt;
+        if (Text.size() < before.size() + after.size() || !Text.startsWith(before) || !Text.endsWith(after)) return false;
+        const QString part = Text.mid(before.size(), Text.size() - before.size() - after.size());
+        if (!OwnMacro(*macro) && !FollowedDefinition(*macro, part)) return false;
+        return T.ReplaceDefinition(*macro, T.Literal(part, macro->DefFile, macro->DefOffset, IsWideString(macro->Text)));
     }
 
     bool Coordinates(int Element, const QString& Prefix, const std::array<uint16_t, 4>& Read, const std::array<uint16_t, 4>& Now)
