@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE__)
@@ -262,6 +263,350 @@ inline uint8_t Unpremultiplied(float Value, uint32_t Alpha)
     return Alpha == 0 ? 0 : Alpha == 255 ? RoundByte(Value) : RoundByte(Value * 255.0f / float(Alpha));
 }
 
+// --- The recursive filter as a short kernel ---
+//
+// For small sigmas the recursive filter's response to a single sample dies out within a few pixels. There
+// the same filter runs as a direct convolution with that response: rows of premultiplied pixels are
+// filtered along the row into a ring of 2R + 2 rows, and every output row is the weighted sum of its ring
+// rows, so the picture is read once, in order, and nothing but the ring is held. The arithmetic is float
+// across the four channels of two pixels at a time, in blocks of eight pixels, so that the compiler keeps
+// every sum in registers.
+
+// Longer kernels cost more than the recursive filter, whose cost does not grow with sigma.
+constexpr int MaxKernelRadius = 32;
+// Where the kernel is cut: what is left out moves no output (rows then columns) by more than this many
+// levels.
+constexpr double KernelCutLevels = 1.0;
+
+// Taps w[0..R] of the recursive filter's response to one unit sample (symmetric: w[-k] = w[k]), cut where
+// the rest is too small to show and summing to 1; empty where that needs more than MaxKernelRadius.
+std::vector<float> RecursiveKernel(const TRecursiveCoefficients& C)
+{
+    // The filter's boundaries continue the line with its end samples: on a line of zeros the response
+    // to a sample in the middle is exactly its response on an endless line.
+    constexpr int reach = 4 * MaxKernelRadius;
+    constexpr int length = 2 * reach + 1;
+    std::vector<float> line(length, 0.0f), work;
+    line[reach] = 1.0f;
+    RecursiveGaussianLines(line.data(), length, 1, 1, C, work);
+    std::vector<double> h(reach + 1);
+    for (int k = 0; k <= reach; ++k) h[size_t(k)] = (double(line[size_t(reach + k)]) + double(line[size_t(reach - k)])) / 2;
+    // Half the summed difference to the whole response is the most a cut kernel moves one pass of a
+    // picture of levels 0 and 255; two passes at most twice that.
+    double outside = 0;
+    for (int k = reach; k > MaxKernelRadius; --k) outside += 2 * std::abs(h[size_t(k)]);
+    for (int r = 0; r <= MaxKernelRadius; ++r) {
+        double kept = h[0], rest = outside;
+        for (int k = 1; k <= r; ++k) kept += 2 * h[size_t(k)];
+        for (int k = r + 1; k <= MaxKernelRadius; ++k) rest += 2 * std::abs(h[size_t(k)]);
+        const double scaled = std::abs(kept - 1.0) + rest; // ~ both the kept taps' rescaling and the lost tail
+        if (255.0 * scaled > KernelCutLevels) continue;
+        std::vector<float> taps(size_t(r) + 1);
+        for (int k = 0; k <= r; ++k) taps[size_t(k)] = float(h[size_t(k)] / kept);
+        return taps;
+    }
+    return {};
+}
+
+// Vectors of P pixels of four floats (blue, green, red, alpha), and their integer and byte views.
+template <int P>
+struct TPixelVectors {
+    static constexpr int Lanes = 4 * P;
+    typedef float TFloat __attribute__((vector_size(Lanes * 4)));
+    // Loads and stores of rows at any float's offset.
+    typedef float TFloatUnaligned __attribute__((vector_size(Lanes * 4), aligned(4)));
+    typedef float THalf __attribute__((vector_size(Lanes * 2)));
+    typedef int32_t TInt __attribute__((vector_size(Lanes * 4)));
+    typedef int32_t TIntUnaligned __attribute__((vector_size(Lanes * 4), aligned(4)));
+    typedef uint8_t TBytes __attribute__((vector_size(Lanes * 4)));
+    typedef uint8_t TPixelBytes __attribute__((vector_size(Lanes)));
+
+    // Lane L of Out is lane J * P + L / 4 of In: pixel J * P + L / 4 of a block's values, one a lane, spread
+    // over its four channels.
+    template <int J, typename V, size_t... L>
+    static void Spread(const V& In, V& Out, std::index_sequence<L...>)
+    {
+        Out = __builtin_shufflevector(In, In, (J * P + int(L) / 4)...);
+    }
+    template <int J, typename V>
+    static void Spread(const V& In, V& Out)
+    {
+        Spread<J>(In, Out, std::make_index_sequence<Lanes>());
+    }
+    // Every lane gets its pixel's alpha.
+    template <size_t... L>
+    static void AlphaOfEach(const TFloat& In, TFloat& Out, std::index_sequence<L...>)
+    {
+        Out = __builtin_shufflevector(In, In, (int(L) / 4 * 4 + 3)...);
+    }
+    // The alphas of two vectors' pixels, in order.
+    template <size_t... M>
+    static void Alphas(const TFloat& A, const TFloat& B, THalf& Out, std::index_sequence<M...>)
+    {
+        Out = __builtin_shufflevector(A, B, (4 * int(M) + 3)...);
+    }
+    template <size_t... L>
+    static void Join(const THalf& A, const THalf& B, TFloat& Out, std::index_sequence<L...>)
+    {
+        Out = __builtin_shufflevector(A, B, int(L)...);
+    }
+    // The low byte of every lane.
+    template <size_t... M>
+    static void LowBytes(const TBytes& In, TPixelBytes& Out, std::index_sequence<M...>)
+    {
+        Out = __builtin_shufflevector(In, In, (4 * int(M))...);
+    }
+};
+
+// Pixels a block: four vectors; rows are padded to a whole number of the longest blocks.
+constexpr int KernelBlock = 16;
+
+// Output rows a band (even), and the bytes of the ring rows' columns a band sums at a time.
+constexpr int KernelBand = 16;
+constexpr int KernelChunkBytes = 32 << 10;
+
+inline size_t KernelPadded(int Width) { return (size_t(Width) + KernelBlock - 1) / KernelBlock * KernelBlock; }
+
+// The floats of KernelBlur's work: one premultiplied row with its edges, and the ring.
+inline size_t KernelWorkFloats(int Width, int R)
+{
+    return (KernelPadded(Width) + 2 * size_t(R)) * 4 + size_t(KernelBand + 2 * R) * KernelPadded(Width) * 4;
+}
+
+// Blurs Source into Dest (which may be Source, already sized) with the taps W[0..R], P pixels a vector.
+template <int P>
+inline void KernelBlur(const TBitmap32& Source, TBitmap32& Dest, const float* W, int R, float* Work)
+{
+    using V = TPixelVectors<P>;
+    using TFloat = typename V::TFloat;
+    using TInt = typename V::TInt;
+    constexpr int lanes = V::Lanes;
+    constexpr int block = 4 * P;
+    auto load = [](const float* At) -> const typename V::TFloatUnaligned& {
+        return *reinterpret_cast<const typename V::TFloatUnaligned*>(At);
+    };
+    auto storeTo = [](float* At) -> typename V::TFloatUnaligned& { return *reinterpret_cast<typename V::TFloatUnaligned*>(At); };
+
+    const int width = Source.Width(), height = Source.Height();
+    const int padded = int(KernelPadded(width));
+    const size_t rowFloats = size_t(padded) * 4;
+    // One source row premultiplied, R pixels of its edges repeated on each side (and the blocks' tail).
+    float* line = Work;
+    float* ring = Work + (size_t(padded) + 2 * size_t(R)) * 4;
+    const int ringRows = KernelBand + 2 * R;
+    TFloat colourLanes, alphaLanes;
+    TInt colourMask, byteShifts;
+    for (int l = 0; l < lanes; ++l) {
+        const bool alpha = l % 4 == 3;
+        colourLanes[l] = alpha ? 0.0f : 1.0f;
+        alphaLanes[l] = alpha ? 1.0f : 0.0f;
+        colourMask[l] = alpha ? 0 : -1;
+        byteShifts[l] = 8 * (l % 4);
+    }
+    const float inv255 = 1.0f / 255.0f;
+
+    // A block of pixels: bytes to floats, colours times alpha / 255 (alpha 255 times exactly 1).
+    auto premultiply = [&](const TColor32* Pixels, float* To) {
+        const TInt pixels = *reinterpret_cast<const typename V::TIntUnaligned*>(Pixels);
+        auto one = [&](const TInt& Lanes, float* Out) {
+            const TFloat v = __builtin_convertvector((Lanes >> byteShifts) & 255, TFloat);
+            TFloat alpha;
+            V::AlphaOfEach(v, alpha, std::make_index_sequence<lanes>());
+            storeTo(Out) = v * (alpha * inv255 * colourLanes + alphaLanes);
+        };
+        TInt spread;
+        V::template Spread<0>(pixels, spread);
+        one(spread, To);
+        V::template Spread<1>(pixels, spread);
+        one(spread, To + lanes);
+        V::template Spread<2>(pixels, spread);
+        one(spread, To + 2 * lanes);
+        V::template Spread<3>(pixels, spread);
+        one(spread, To + 3 * lanes);
+    };
+
+    auto filterRow = [&](int Y, float* Out) {
+        const TColor32* src = Source.ScanLine(Y);
+        int x = 0;
+        for (; x + block <= width; x += block) premultiply(src + x, line + (size_t(x) + size_t(R)) * 4);
+        TColor32 pixels[KernelBlock];
+        if (x < width) {
+            // The last few pixels, and after them the last again up to the block's end.
+            std::fill(std::copy(src + x, src + width, pixels), pixels + block, src[width - 1]);
+            premultiply(pixels, line + (size_t(x) + size_t(R)) * 4);
+        }
+        std::fill(pixels, pixels + block, src[0]);
+        pixels[1] = src[width - 1];
+        float ends[KernelBlock * 4];
+        premultiply(pixels, ends);
+        for (int i = 0; i < R; ++i) std::memcpy(line + size_t(i) * 4, ends, 4 * sizeof(float));
+        for (int i = width + R; i < padded + 2 * R; ++i) std::memcpy(line + size_t(i) * 4, ends + 4, 4 * sizeof(float));
+        for (int b = 0; b < padded; b += block) {
+            const float* c = line + (size_t(b) + size_t(R)) * 4;
+            TFloat s0 = W[0] * load(c), s1 = W[0] * load(c + lanes), s2 = W[0] * load(c + 2 * lanes),
+                   s3 = W[0] * load(c + 3 * lanes);
+            for (int k = 1; k <= R; ++k) {
+                const float* lo = c - 4 * k;
+                const float* hi = c + 4 * k;
+                const float w = W[k];
+                s0 += w * (load(lo) + load(hi));
+                s1 += w * (load(lo + lanes) + load(hi + lanes));
+                s2 += w * (load(lo + 2 * lanes) + load(hi + 2 * lanes));
+                s3 += w * (load(lo + 3 * lanes) + load(hi + 3 * lanes));
+            }
+            float* out = Out + size_t(b) * 4;
+            storeTo(out) = s0;
+            storeTo(out + lanes) = s1;
+            storeTo(out + 2 * lanes) = s2;
+            storeTo(out + 3 * lanes) = s3;
+        }
+    };
+
+    // A block of premultiplied sums back to bytes: alpha rounded, colours divided by it (one division for
+    // the block), then rounded; to nearest, ties to even: adding 1.5 x 2^23 leaves the rounded value in the
+    // low bits, clamped in integers, where the vector units have a minimum and maximum.
+    auto store = [&](const TFloat& S0, const TFloat& S1, const TFloat& S2, const TFloat& S3, TColor32* To) {
+        constexpr float magic = 12582912.0f;
+        constexpr int32_t magicBits = 0x4B400000;
+        auto round = [&](const TFloat& X, TInt& Out) {
+            Out = reinterpret_cast<TInt>(X + magic) - magicBits;
+            Out = Out < 0 ? 0 : Out;
+            Out = Out > 255 ? 255 : Out;
+        };
+        typename V::THalf low, high;
+        V::Alphas(S0, S1, low, std::make_index_sequence<lanes / 2>());
+        V::Alphas(S2, S3, high, std::make_index_sequence<lanes / 2>());
+        TFloat alphas;
+        V::Join(low, high, alphas, std::make_index_sequence<lanes>());
+        TInt alpha;
+        round(alphas, alpha);
+        // Alpha 0 gives colour 0: 255 / 1 times 0; alpha 255 divides by exactly 1.
+        const TInt some = alpha < 1 ? alpha : 1;
+        const TInt divisor = alpha > 1 ? alpha : 1;
+        const TFloat factor = 255.0f / __builtin_convertvector(divisor, TFloat) * __builtin_convertvector(some, TFloat);
+        auto one = [&](const TFloat& S, const TFloat& Factor, const TInt& Alpha, TColor32* Out) {
+            TInt colour;
+            round(S * Factor, colour);
+            const auto bytes = reinterpret_cast<typename V::TBytes>((colour & colourMask) | (Alpha & ~colourMask));
+            typename V::TPixelBytes pixels;
+            V::LowBytes(bytes, pixels, std::make_index_sequence<lanes>());
+            std::memcpy(Out, &pixels, sizeof pixels);
+        };
+        TFloat f;
+        TInt a;
+        V::template Spread<0>(factor, f);
+        V::template Spread<0>(alpha, a);
+        one(S0, f, a, To);
+        V::template Spread<1>(factor, f);
+        V::template Spread<1>(alpha, a);
+        one(S1, f, a, To + P);
+        V::template Spread<2>(factor, f);
+        V::template Spread<2>(alpha, a);
+        one(S2, f, a, To + 2 * P);
+        V::template Spread<3>(factor, f);
+        V::template Spread<3>(alpha, a);
+        one(S3, f, a, To + 3 * P);
+    };
+
+    // Bands of KernelBand output rows, a few columns at a time, so that the ring rows a band reads stay in
+    // the first-level cache while every output row of the band sums them; two output rows at a time, so
+    // that every ring row loaded serves both. Taps of the first and the second by ring row, 0 where a row is
+    // out of a kernel's reach.
+    std::vector<const float*> rows(size_t(KernelBand + 2 * R + 1));
+    std::vector<float> taps(2 * size_t(2 * R + 2), 0.0f);
+    float* first = taps.data();
+    float* second = first + (2 * R + 2);
+    for (int j = 0; j < 2 * R + 2; ++j) {
+        if (j <= 2 * R) first[j] = W[std::abs(j - R)];
+        if (j >= 1) second[j] = W[std::abs(j - R - 1)];
+    }
+    const int chunk = std::max(block, KernelChunkBytes / (ringRows * 16) / block * block);
+    int next = 0; // the next source row to filter into the ring
+    TColor32 tail[KernelBlock];
+    for (int top = 0; top < height; top += KernelBand) {
+        const int bottom = std::min(height, top + KernelBand);
+        for (; next < height && next < bottom + R; ++next) filterRow(next, ring + size_t(next % ringRows) * rowFloats);
+        for (int j = 0; j < int(rows.size()); ++j) {
+            const int from = std::clamp(top - R + j, 0, height - 1);
+            rows[size_t(j)] = ring + size_t(from % ringRows) * rowFloats;
+        }
+        for (int left = 0; left < padded; left += chunk) {
+            const int right = std::min(padded, left + chunk);
+            for (int y = top; y < bottom; y += 2) {
+                const float* const* in = rows.data() + (y - top);
+                TColor32* dst0 = Dest.ScanLine(y);
+                TColor32* dst1 = y + 1 < height ? Dest.ScanLine(y + 1) : nullptr;
+                for (int b = left; b < right; b += block) {
+                    const size_t at = size_t(b) * 4;
+                    TFloat s0 = {}, s1 = {}, s2 = {}, s3 = {}, t0 = {}, t1 = {}, t2 = {}, t3 = {};
+                    for (int j = 0; j < 2 * R + 2; ++j) {
+                        const float* from = in[j] + at;
+                        const float w = first[j], v = second[j];
+                        const TFloat i0 = load(from), i1 = load(from + lanes), i2 = load(from + 2 * lanes),
+                                     i3 = load(from + 3 * lanes);
+                        s0 += w * i0;
+                        s1 += w * i1;
+                        s2 += w * i2;
+                        s3 += w * i3;
+                        t0 += v * i0;
+                        t1 += v * i1;
+                        t2 += v * i2;
+                        t3 += v * i3;
+                    }
+                    if (b >= width) continue;
+                    const bool whole = b + block <= width;
+                    store(s0, s1, s2, s3, whole ? dst0 + b : tail);
+                    if (!whole) std::memcpy(dst0 + b, tail, size_t(width - b) * sizeof(TColor32));
+                    if (dst1) {
+                        store(t0, t1, t2, t3, whole ? dst1 + b : tail);
+                        if (!whole) std::memcpy(dst1 + b, tail, size_t(width - b) * sizeof(TColor32));
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The same code compiled for the vector units a processor has, chosen when the blur runs: four pixels a
+// vector where the processor has 512-bit vectors, two where it has 256-bit ones.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ATELIER_BLUR_DISPATCH 1
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,fma"), flatten)) void
+KernelBlurAvx512(const TBitmap32& Source, TBitmap32& Dest, const float* W, int R, float* Work)
+{
+    KernelBlur<4>(Source, Dest, W, R, Work);
+}
+
+__attribute__((target("avx2,fma"), flatten)) void KernelBlurAvx2(const TBitmap32& Source, TBitmap32& Dest, const float* W,
+                                                                   int R, float* Work)
+{
+    KernelBlur<2>(Source, Dest, W, R, Work);
+}
+#endif
+
+__attribute__((flatten)) void KernelBlurPlain(const TBitmap32& Source, TBitmap32& Dest, const float* W, int R, float* Work)
+{
+    KernelBlur<2>(Source, Dest, W, R, Work);
+}
+
+void RunKernelBlur(const TBitmap32& Source, TBitmap32& Dest, const std::vector<float>& Taps)
+{
+    const int r = int(Taps.size()) - 1;
+    const auto work = std::make_unique_for_overwrite<float[]>(KernelWorkFloats(Source.Width(), r));
+#if defined(ATELIER_BLUR_DISPATCH)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("fma")) {
+        KernelBlurAvx512(Source, Dest, Taps.data(), r, work.get());
+        return;
+    }
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+        KernelBlurAvx2(Source, Dest, Taps.data(), r, work.get());
+        return;
+    }
+#endif
+    KernelBlurPlain(Source, Dest, Taps.data(), r, work.get());
+}
+
 } // namespace
 
 void GaussianBlurPlane8(uint8_t* Plane, int Width, int Height, float Sigma)
@@ -282,8 +627,22 @@ void GaussianBlurPlane8(uint8_t* Plane, int Width, int Height, float Sigma)
     }
 }
 
+std::vector<float> GaussianBlurKernel(float Sigma)
+{
+    if (!(Sigma > 0.0f)) return {};
+    return RecursiveKernel(RecursiveCoefficients(Sigma));
+}
+
 void GaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, float Sigma)
 {
+    if (Sigma > 0.0f && !Source.Empty()) {
+        const std::vector<float> taps = GaussianBlurKernel(Sigma);
+        if (!taps.empty()) {
+            Dest.SetSize(Source.Width(), Source.Height());
+            RunKernelBlur(Source, Dest, taps);
+            return;
+        }
+    }
     GaussianBlur32(Source, Dest, Sigma, AllChannelsPlaneBytes);
 }
 

@@ -6,17 +6,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // 1 / (2 * sqrt(2 * ln 2)): turns a full width at half maximum ("radius") into a sigma.
 constexpr float GaussianFWHMToSigma = 0.42466089f;
 
-// A recursive Gaussian on all four channels, colour weighted by alpha; the cost does not grow with
-// Sigma. Dest is sized like Source; Source and Dest may be the same bitmap.
+// A recursive Gaussian on all four channels, colour weighted by alpha. Dest is sized like Source; Source
+// and Dest may be the same bitmap. Where the filter's response to one pixel is short (small sigmas) it
+// runs as a convolution with that response (GaussianBlurKernel), reading the picture once and holding a
+// few rows: no pixel differs from the recursive run by more than a level or so. Elsewhere it runs
+// recursively, at a cost that does not grow with Sigma.
 void GaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, float Sigma);
 
-// The same, the four channels filtered together while a float plane of them all takes at most
-// WorkingBytes, else one at a time (a quarter of the memory, four passes); the result is the same.
+// The recursive run whatever the sigma: the four channels filtered together while a float plane of them
+// all takes at most WorkingBytes, else one at a time (a quarter of the memory, four passes); the result
+// is the same.
 void GaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, float Sigma, size_t WorkingBytes);
+
+// The taps w[0..R] (w[-k] = w[k], summing to 1) GaussianBlur32 convolves with at Sigma: the recursive
+// filter's response to one sample, cut where the rest moves no output by half a level; empty where the
+// recursive run is used.
+std::vector<float> GaussianBlurKernel(float Sigma);
 
 // The same filter on one plane of Width x Height bytes, in place: what GaussianBlur32 does to the
 // alpha channel.

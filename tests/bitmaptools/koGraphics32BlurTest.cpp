@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -145,11 +148,13 @@ TEST(GaussianBlur32, InPlaceGivesWhatASeparateDestGets)
     for (int y = 0; y < 23; ++y)
         for (int x = 0; x < 37; ++x) ASSERT_EQ(inPlace.Pixel(x, y), separate.Pixel(x, y)) << x << "," << y;
 
-    // The alpha channel alone, through the plane routine, is the same too.
+    // The alpha channel alone, through the plane routine, is what the recursive run gives.
+    TBitmap32 recursive;
+    GaussianBlur32(source, recursive, 2.5f, SIZE_MAX);
     std::vector<uint8_t> alpha(size_t(37) * 23);
     for (int i = 0; i < 37 * 23; ++i) alpha[size_t(i)] = uint8_t(source.Bits()[i] >> 24);
     GaussianBlurPlane8(alpha.data(), 37, 23, 2.5f);
-    for (int i = 0; i < 37 * 23; ++i) ASSERT_EQ(alpha[size_t(i)], separate.Bits()[i] >> 24) << i;
+    for (int i = 0; i < 37 * 23; ++i) ASSERT_EQ(alpha[size_t(i)], recursive.Bits()[i] >> 24) << i;
 }
 
 TEST(GaussianBlur32, ChannelsOneAtATimeGiveWhatChannelsTogetherGive)
@@ -159,7 +164,7 @@ TEST(GaussianBlur32, ChannelsOneAtATimeGiveWhatChannelsTogetherGive)
     const TBitmap32 source = Pattern(53, 31);
     for (const float sigma : {0.6f, 2.5f, 40.0f}) {
         TBitmap32 together, apart;
-        GaussianBlur32(source, together, sigma);
+        GaussianBlur32(source, together, sigma, SIZE_MAX);
         GaussianBlur32(source, apart, sigma, 0);
         TBitmap32 apartInPlace = source;
         GaussianBlur32(apartInPlace, apartInPlace, sigma, 0);
@@ -261,6 +266,120 @@ TEST(GaussianBlur32, EdgesRepeatTheBorderPixel)
         EXPECT_NEAR(plane[size_t(y) * 60 + 59], 144, 4);
         EXPECT_EQ(plane[size_t(y) * 60 + 30], 0);
     }
+}
+
+namespace koGraphics32BlurTest {
+
+// The blur by its definition, plainly: colours weighted by alpha, the taps along every row and then down
+// every column with the edge pixels repeated, in doubles; alpha rounded, colours divided by it and rounded.
+TBitmap32 ReferenceBlur(const TBitmap32& Source, const std::vector<float>& Taps)
+{
+    const int w = Source.Width(), h = Source.Height(), r = int(Taps.size()) - 1;
+    std::vector<double> plane(size_t(w) * h * 4), rows(plane.size());
+    for (int i = 0; i < w * h; ++i) {
+        const TColor32 p = Source.Bits()[i];
+        const double a = p >> 24;
+        for (int c = 0; c < 3; ++c) plane[size_t(i) * 4 + c] = double((p >> (8 * c)) & 255) * a / 255.0;
+        plane[size_t(i) * 4 + 3] = a;
+    }
+    auto at = [&](std::vector<double>& Plane, int X, int Y, int C) -> double& {
+        return Plane[(size_t(std::clamp(Y, 0, h - 1)) * w + std::clamp(X, 0, w - 1)) * 4 + C];
+    };
+    std::vector<double> out(plane.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                double sum = 0;
+                for (int k = -r; k <= r; ++k) sum += Taps[size_t(std::abs(k))] * at(plane, x + k, y, c);
+                rows[(size_t(y) * w + x) * 4 + c] = sum;
+            }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                double sum = 0;
+                for (int k = -r; k <= r; ++k) sum += Taps[size_t(std::abs(k))] * at(rows, x, y + k, c);
+                out[(size_t(y) * w + x) * 4 + c] = sum;
+            }
+    TBitmap32 result(w, h);
+    for (int i = 0; i < w * h; ++i) {
+        const double* v = &out[size_t(i) * 4];
+        const int a = int(std::nearbyint(std::clamp(v[3], 0.0, 255.0)));
+        TColor32 p = TColor32(a) << 24;
+        for (int c = 0; c < 3 && a > 0; ++c) p |= TColor32(std::nearbyint(std::clamp(v[c] * 255.0 / a, 0.0, 255.0))) << (8 * c);
+        result.Bits()[i] = p;
+    }
+    return result;
+}
+
+// The largest difference of a channel between two blurs: alpha everywhere, colours where both alphas are
+// at least MinAlpha (below, a level of premultiplied colour is many levels of colour).
+int MaxDifference(const TBitmap32& A, const TBitmap32& B, int Shift, int MinAlpha)
+{
+    int most = 0;
+    for (int i = 0; i < A.Width() * A.Height(); ++i) {
+        const TColor32 p = A.Bits()[i], q = B.Bits()[i];
+        if (Shift != 24 && int(std::min(p >> 24, q >> 24)) < MinAlpha) continue;
+        most = std::max(most, std::abs(int((p >> Shift) & 255) - int((q >> Shift) & 255)));
+    }
+    return most;
+}
+
+} // namespace koGraphics32BlurTest
+
+TEST(GaussianBlur32, SmallSigmasConvolveWithTheRecursiveFiltersOwnResponse)
+{
+    using namespace koGraphics32BlurTest;
+    // Radius 1, 2, 3 and 10 as the blur action turns them into sigmas, and the two sides of sigma 2.
+    const float sigmas[] = {1 * GaussianFWHMToSigma, 2 * GaussianFWHMToSigma, 3 * GaussianFWHMToSigma, 2.0f, 2.0001f,
+                            10 * GaussianFWHMToSigma};
+    // A line each way, odd sizes, more rows than a band and more columns than a band's chunk (so that the
+    // edges of both show), pictures smaller than the kernel, all with alpha edges (Pattern has transparent
+    // pixels beside opaque and translucent ones).
+    const QSize sizes[] = {{1, 1}, {1, 37}, {41, 1}, {3, 2}, {23, 17}, {70, 37}, {5, 4}};
+    for (float sigma : sigmas) {
+        const std::vector<float> taps = GaussianBlurKernel(sigma);
+        ASSERT_FALSE(taps.empty()) << sigma;
+        double sum = taps[0];
+        for (size_t k = 1; k < taps.size(); ++k) sum += 2 * double(taps[k]);
+        EXPECT_NEAR(sum, 1.0, 1e-5) << sigma;
+        for (QSize size : sizes) {
+            const TBitmap32 source = Pattern(size.width(), size.height());
+            TBitmap32 ours, recursive;
+            GaussianBlur32(source, ours, sigma);
+            GaussianBlur32(source, recursive, sigma, SIZE_MAX);
+            const TBitmap32 reference = ReferenceBlur(source, taps);
+            ASSERT_EQ(ours.Width(), size.width());
+            ASSERT_EQ(ours.Height(), size.height());
+            const std::string where = "sigma " + std::to_string(sigma) + ", " + std::to_string(size.width()) + " x " +
+                                      std::to_string(size.height());
+            for (int shift = 0; shift < 32; shift += 8) {
+                // The kernel as the definition says, to the rounding of floats.
+                EXPECT_LE(MaxDifference(ours, reference, shift, 16), 1) << where << ", channel " << shift / 8;
+                // What the recursive run gives, but for the tails cut off and rounding.
+                EXPECT_LE(MaxDifference(ours, recursive, shift, 128), 2) << where << ", channel " << shift / 8;
+                EXPECT_LE(MaxDifference(ours, recursive, shift, 32), 8) << where << ", channel " << shift / 8;
+            }
+        }
+    }
+}
+
+TEST(GaussianBlur32, KernelGrowsWithSigmaUpToWhereTheRecursiveRunIsCheaper)
+{
+    size_t previous = 0;
+    for (float sigma : {0.3f, 1.0f, 2.0f, 3.0f, 4.5f}) {
+        const std::vector<float> taps = GaussianBlurKernel(sigma);
+        ASSERT_GT(taps.size(), previous) << sigma;
+        previous = taps.size();
+        // The taps fall away from the centre (the recursive filter's small late ripples aside).
+        EXPECT_GT(taps[0], taps[1]) << sigma;
+        if (sigma > 2.0f) {
+            // Past 2 the filter is solved for the variance: the kernel's spread is sigma.
+            double variance = 0;
+            for (size_t k = 1; k < taps.size(); ++k) variance += 2 * double(taps[k]) * double(k * k);
+            EXPECT_NEAR(std::sqrt(variance), sigma, 0.05 * sigma) << sigma;
+        }
+    }
+    for (float sigma : {20.0f, 0.0f, -1.0f, NAN}) EXPECT_TRUE(GaussianBlurKernel(sigma).empty()) << sigma;
 }
 
 namespace {
