@@ -3,7 +3,7 @@
 #include "platform/Exceptions.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -53,23 +53,24 @@ void FoldRow(const uint8_t* Values, int Row, uint8_t* Value, int32_t* BestRow, i
 }
 
 template <bool Highest>
-void RasterizeWindow(const TBitmap32& Source, TBitmap32& Dest, const std::vector<uint8_t>& Values, int Radius)
+void RasterizeWindow(const TBitmap32& Source, TBitmap32& Dest, const uint8_t* Values, int Radius)
 {
     const int width = Source.Width(), height = Source.Height();
-    std::vector<uint8_t> rowValues(size_t(width) * height);
-    std::vector<int32_t> rowColumns(size_t(width) * height);
+    // Every buffer is written whole before it is read: none is cleared first.
+    const auto rowValues = std::make_unique_for_overwrite<uint8_t[]>(size_t(width) * height);
+    const auto rowColumns = std::make_unique_for_overwrite<int32_t[]>(size_t(width) * height);
     for (int y = 0; y < height; ++y) {
         const size_t at = size_t(y) * width;
-        RowPass<Highest>(Values.data() + at, rowValues.data() + at, rowColumns.data() + at, width, Radius);
+        RowPass<Highest>(Values + at, rowValues.get() + at, rowColumns.get() + at, width, Radius);
     }
-    std::vector<uint8_t> value(width);
-    std::vector<int32_t> bestRow(width);
+    const auto value = std::make_unique_for_overwrite<uint8_t[]>(size_t(width));
+    const auto bestRow = std::make_unique_for_overwrite<int32_t[]>(size_t(width));
     for (int y = 0; y < height; ++y) {
         const int top = std::max(0, y - Radius), bottom = std::min(height - 1, y + Radius);
-        std::copy_n(rowValues.data() + size_t(top) * width, width, value.data());
-        std::fill(bestRow.begin(), bestRow.end(), top);
+        std::copy_n(rowValues.get() + size_t(top) * width, width, value.get());
+        std::fill_n(bestRow.get(), width, top);
         for (int row = top + 1; row <= bottom; ++row)
-            FoldRow<Highest>(rowValues.data() + size_t(row) * width, row, value.data(), bestRow.data(), width);
+            FoldRow<Highest>(rowValues.get() + size_t(row) * width, row, value.get(), bestRow.get(), width);
         TColor32* dst = Dest.ScanLine(y);
         for (int x = 0; x < width; ++x) {
             const int row = bestRow[x];
@@ -86,13 +87,13 @@ void TLightnessMorphologySampler::Rasterize(const TBitmap32& Source, TBitmap32& 
     ATELIER_ASSERT(&Source != &Dest);
     Dest.SetSize(Source.Width(), Source.Height());
     if (Source.Empty()) return;
-    std::vector<uint8_t> values(size_t(Source.Width()) * Source.Height());
+    const auto values = std::make_unique_for_overwrite<uint8_t[]>(size_t(Source.Width()) * Source.Height());
     for (int y = 0; y < Source.Height(); ++y)
-        Values(Source.ScanLine(y), values.data() + size_t(y) * Source.Width(), Source.Width());
+        Values(Source.ScanLine(y), values.get() + size_t(y) * Source.Width(), Source.Width());
     if (KeepsHighest())
-        RasterizeWindow<true>(Source, Dest, values, FRadius);
+        RasterizeWindow<true>(Source, Dest, values.get(), FRadius);
     else
-        RasterizeWindow<false>(Source, Dest, values, FRadius);
+        RasterizeWindow<false>(Source, Dest, values.get(), FRadius);
 }
 
 int TLightnessDilater::Value(TColor32 Color)

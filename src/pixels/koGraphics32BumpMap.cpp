@@ -10,7 +10,10 @@ void TIntegerMap::SetSize(int Width, int Height)
     if (Width == FWidth && Height == FHeight) return;
     FWidth = Width;
     FHeight = Height;
-    FBits.assign(size_t(Width) * size_t(Height), 0);
+    // The old cells go first, then a fresh block rather than a fill: its zeros are the system's, not yet
+    // resident, and a map written whole pays for no clearing.
+    FBits = decltype(FBits)();
+    FBits = decltype(FBits)(size_t(Width) * size_t(Height));
 }
 
 void TIntegerMap::Clear(int32_t Value)

@@ -33,7 +33,7 @@ public:
 private:
     int FWidth = 0;
     int FHeight = 0;
-    std::vector<int32_t> FBits;
+    std::vector<int32_t, TZeroedAllocator<int32_t>> FBits;
 };
 
 enum THeightMap { hmAlpha, hmRed, hmGreen, hmBlue, hmAverage, hmLightness };
