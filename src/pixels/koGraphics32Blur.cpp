@@ -367,10 +367,17 @@ constexpr int KernelChunkBytes = 32 << 10;
 
 inline size_t KernelPadded(int Width) { return (size_t(Width) + KernelBlock - 1) / KernelBlock * KernelBlock; }
 
-// The floats of KernelBlur's work: one premultiplied row with its edges, and the ring.
+// Pixels before a premultiplied row's first: R of the edge, rounded up so that the row's blocks start on
+// 64 bytes, where whole vectors load without crossing cache lines.
+inline size_t KernelLead(int R) { return (size_t(R) + 3) / 4 * 4; }
+
+// The floats of KernelBlur's line: one premultiplied row with its edges, whole vectors of 64 bytes.
+inline size_t KernelLineFloats(int Width, int R) { return (KernelLead(R) + KernelPadded(Width) + size_t(R) + 3) / 4 * 16; }
+
+// The floats of KernelBlur's work (on 64 bytes): the line and the ring.
 inline size_t KernelWorkFloats(int Width, int R)
 {
-    return (KernelPadded(Width) + 2 * size_t(R)) * 4 + size_t(KernelBand + 2 * R) * KernelPadded(Width) * 4;
+    return KernelLineFloats(Width, R) + size_t(KernelBand + 2 * R) * KernelPadded(Width) * 4;
 }
 
 // Blurs Source into Dest (which may be Source, already sized) with the taps W[0..R], P pixels a vector.
@@ -391,8 +398,9 @@ inline void KernelBlur(const TBitmap32& Source, TBitmap32& Dest, const float* W,
     const int padded = int(KernelPadded(width));
     const size_t rowFloats = size_t(padded) * 4;
     // One source row premultiplied, R pixels of its edges repeated on each side (and the blocks' tail).
+    const size_t lead = KernelLead(R);
     float* line = Work;
-    float* ring = Work + (size_t(padded) + 2 * size_t(R)) * 4;
+    float* ring = Work + KernelLineFloats(width, R);
     const int ringRows = KernelBand + 2 * R;
     TFloat colourLanes, alphaLanes;
     TInt colourMask, byteShifts;
@@ -428,21 +436,21 @@ inline void KernelBlur(const TBitmap32& Source, TBitmap32& Dest, const float* W,
     auto filterRow = [&](int Y, float* Out) {
         const TColor32* src = Source.ScanLine(Y);
         int x = 0;
-        for (; x + block <= width; x += block) premultiply(src + x, line + (size_t(x) + size_t(R)) * 4);
+        for (; x + block <= width; x += block) premultiply(src + x, line + (lead + size_t(x)) * 4);
         TColor32 pixels[KernelBlock];
         if (x < width) {
             // The last few pixels, and after them the last again up to the block's end.
             std::fill(std::copy(src + x, src + width, pixels), pixels + block, src[width - 1]);
-            premultiply(pixels, line + (size_t(x) + size_t(R)) * 4);
+            premultiply(pixels, line + (lead + size_t(x)) * 4);
         }
         std::fill(pixels, pixels + block, src[0]);
         pixels[1] = src[width - 1];
         float ends[KernelBlock * 4];
         premultiply(pixels, ends);
-        for (int i = 0; i < R; ++i) std::memcpy(line + size_t(i) * 4, ends, 4 * sizeof(float));
-        for (int i = width + R; i < padded + 2 * R; ++i) std::memcpy(line + size_t(i) * 4, ends + 4, 4 * sizeof(float));
+        for (size_t i = 0; i < lead; ++i) std::memcpy(line + i * 4, ends, 4 * sizeof(float));
+        for (size_t i = lead + size_t(width); i < lead + size_t(padded + R); ++i) std::memcpy(line + i * 4, ends + 4, 4 * sizeof(float));
         for (int b = 0; b < padded; b += block) {
-            const float* c = line + (size_t(b) + size_t(R)) * 4;
+            const float* c = line + (lead + size_t(b)) * 4;
             TFloat s0 = W[0] * load(c), s1 = W[0] * load(c + lanes), s2 = W[0] * load(c + 2 * lanes),
                    s3 = W[0] * load(c + 3 * lanes);
             for (int k = 1; k <= R; ++k) {
@@ -592,19 +600,21 @@ __attribute__((flatten)) void KernelBlurPlain(const TBitmap32& Source, TBitmap32
 void RunKernelBlur(const TBitmap32& Source, TBitmap32& Dest, const std::vector<float>& Taps)
 {
     const int r = int(Taps.size()) - 1;
-    const auto work = std::make_unique_for_overwrite<float[]>(KernelWorkFloats(Source.Width(), r));
+    // Vectors of rows load whole from 64 bytes on.
+    const auto buffer = std::make_unique_for_overwrite<float[]>(KernelWorkFloats(Source.Width(), r) + 16);
+    float* work = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(buffer.get()) + 63) & ~uintptr_t(63));
 #if defined(ATELIER_BLUR_DISPATCH)
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("fma")) {
-        KernelBlurAvx512(Source, Dest, Taps.data(), r, work.get());
+        KernelBlurAvx512(Source, Dest, Taps.data(), r, work);
         return;
     }
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-        KernelBlurAvx2(Source, Dest, Taps.data(), r, work.get());
+        KernelBlurAvx2(Source, Dest, Taps.data(), r, work);
         return;
     }
 #endif
-    KernelBlurPlain(Source, Dest, Taps.data(), r, work.get());
+    KernelBlurPlain(Source, Dest, Taps.data(), r, work);
 }
 
 } // namespace
