@@ -740,7 +740,8 @@ void BoxBlurLines(TColor32* Data, int Length, int Count, size_t Step, size_t Lin
     // Sums of one window per line: blue, green, red, alpha; weighted by alpha (and not yet divided)
     // when premultiplied, so that no truncation darkens a translucent area pass after pass.
     std::vector<uint64_t> sums(size_t(Count) * 4);
-    std::vector<TColor32> copy(size_t(Length) * size_t(Count));
+    // Written whole at every pass before it is read: not cleared.
+    const auto copy = std::make_unique_for_overwrite<TColor32[]>(size_t(Length) * size_t(Count));
     auto in = [&](int n, int k) -> TColor32 {
         n = std::clamp(n, 0, Length - 1);
         return copy[size_t(n) * size_t(Count) + size_t(k)];
@@ -835,11 +836,13 @@ void SelectiveGaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, int Delta
     for (int i = -r; i <= r; ++i) kernel[size_t(i + r)] = int64_t(std::nearbyint(255.0 * std::exp(-double(i) * i / (2 * s * s))));
     const int64_t* k = kernel.data() + r;
 
-    std::vector<uint8_t> plane(size_t(width) * size_t(height));
+    // One channel at a time, written whole before it is read: not cleared.
+    const size_t count = size_t(width) * size_t(height);
+    const auto plane = std::make_unique_for_overwrite<uint8_t[]>(count);
     // How much each pixel's colour counts: its alpha, so that colour under transparent pixels does not
     // bleed in; alpha itself counts alike everywhere.
-    std::vector<uint8_t> alpha(plane.size());
-    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(Source.Bits()[i] >> 24);
+    const auto alpha = std::make_unique_for_overwrite<uint8_t[]>(count);
+    for (size_t i = 0; i < count; ++i) alpha[i] = uint8_t(Source.Bits()[i] >> 24);
     // Per image row and centre value: the row's weighted sum and weight sum, valid for one column.
     struct TRowTerm {
         int64_t E, F;
@@ -857,7 +860,7 @@ void SelectiveGaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, int Delta
         return F > 0 ? TColor32(std::min<int64_t>((2 * E + F) / (2 * F), 255)) : TColor32(v);
     };
     for (int shift = 0; shift < 32; shift += 8) {
-        for (size_t i = 0; i < plane.size(); ++i) plane[i] = uint8_t(Source.Bits()[i] >> shift);
+        for (size_t i = 0; i < count; ++i) plane[i] = uint8_t(Source.Bits()[i] >> shift);
         const bool isAlpha = shift == 24;
         for (int x = 0; x < width; ++x) {
             const int lo = std::max(-r, -x), hi = std::min(r, width - 1 - x);
@@ -865,8 +868,8 @@ void SelectiveGaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, int Delta
                 for (int yy = 0; yy < height; ++yy) {
                     int64_t e[256] = {}, f[256] = {};
                     const size_t at = size_t(yy) * size_t(width) + size_t(x);
-                    const uint8_t* row = plane.data() + at;
-                    const uint8_t* weight = alpha.data() + at;
+                    const uint8_t* row = plane.get() + at;
+                    const uint8_t* weight = alpha.get() + at;
                     for (int i = lo; i <= hi; ++i) {
                         const int value = row[i];
                         const int64_t w = isAlpha ? k[i] : k[i] * weight[i];
@@ -907,8 +910,8 @@ void SelectiveGaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, int Delta
                     TRowTerm& term = cache[size_t(yy) * 256 + size_t(v)];
                     if (yy > lastRow[v]) {
                         const size_t at = size_t(yy) * size_t(width) + size_t(x);
-                        const uint8_t* row = plane.data() + at;
-                        const uint8_t* weight = alpha.data() + at;
+                        const uint8_t* row = plane.get() + at;
+                        const uint8_t* weight = alpha.get() + at;
                         int64_t e = 0, f = 0;
                         for (int i = lo; i <= hi; ++i) {
                             const int value = row[i];
