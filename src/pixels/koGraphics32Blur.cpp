@@ -267,10 +267,10 @@ inline uint8_t Unpremultiplied(float Value, uint32_t Alpha)
 //
 // For small sigmas the recursive filter's response to a single sample dies out within a few pixels. There
 // the same filter runs as a direct convolution with that response: rows of premultiplied pixels are
-// filtered along the row into a ring of 2R + 2 rows, and every output row is the weighted sum of its ring
-// rows, so the picture is read once, in order, and nothing but the ring is held. The arithmetic is float
-// across the four channels of two pixels at a time, in blocks of eight pixels, so that the compiler keeps
-// every sum in registers.
+// filtered along the row into a ring of rows, and every output row is the weighted sum of its ring rows,
+// so the picture is read once, in order, and nothing but the ring is held. The arithmetic is float across
+// the four channels of two or four pixels a vector, four vectors a block, so that the compiler keeps every
+// sum in registers.
 
 // Longer kernels cost more than the recursive filter, whose cost does not grow with sigma.
 constexpr int MaxKernelRadius = 32;
