@@ -14,8 +14,8 @@ constexpr float GaussianFWHMToSigma = 0.42466089f;
 // A recursive Gaussian on all four channels, colour weighted by alpha. Dest is sized like Source; Source
 // and Dest may be the same bitmap. Where the filter's response to one pixel is short (small sigmas) it
 // runs as a convolution with that response (GaussianBlurKernel), reading the picture once and holding a
-// few rows: no pixel differs from the recursive run by more than a level or so. Elsewhere it runs
-// recursively, at a cost that does not grow with Sigma.
+// few rows: alpha differs from the recursive run's by a level or so, and so does colour where alpha is
+// high. Elsewhere it runs recursively, at a cost that does not grow with Sigma.
 void GaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, float Sigma);
 
 // The recursive run whatever the sigma: the four channels filtered together while a float plane of them
@@ -24,8 +24,8 @@ void GaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, float Sigma);
 void GaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, float Sigma, size_t WorkingBytes);
 
 // The taps w[0..R] (w[-k] = w[k], summing to 1) GaussianBlur32 convolves with at Sigma: the recursive
-// filter's response to one sample, cut where the rest moves no output by half a level; empty where the
-// recursive run is used.
+// filter's response to one sample, cut where the rest moves no output (rows and columns) by more than a
+// level; empty where the recursive run is used.
 std::vector<float> GaussianBlurKernel(float Sigma);
 
 // The same filter on one plane of Width x Height bytes, in place: what GaussianBlur32 does to the
