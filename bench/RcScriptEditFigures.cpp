@@ -45,6 +45,9 @@ int Measure(const QString& Script, uint32_t ID)
     const double cpuStart = Cpu();
     std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(Script);
     const double open = Seconds(clock), cpuOpened = Cpu();
+    // The open's peak (the process's so far): what File > Open of the script costs a user.
+    rusage opened{};
+    getrusage(RUSAGE_SELF, &opened);
     clock.start();
     TResourceStringsString* string = nullptr;
     TCustomStringResourceItem* table = module ? FindTable(module.get(), ID, &string) : nullptr;
@@ -74,8 +77,9 @@ int Measure(const QString& Script, uint32_t ID)
     clock.start();
     module.reset();
     const double close = Seconds(clock);
-    std::printf("%.3f %.3f %.3f %.3f %d %s%s %.3f %.3f %.3f %.3f\n", open, edit, ask, save, items, kept ? "kept" : "written-anew",
-                losses.isEmpty() ? "" : ",losses", cpuOpened - cpuStart, cpuSaved - cpuEdited, close, Cpu() - cpuSaved);
+    std::printf("%.3f %.3f %.3f %.3f %d %s%s %.3f %.3f %.3f %.3f %.1f\n", open, edit, ask, save, items, kept ? "kept" : "written-anew",
+                losses.isEmpty() ? "" : ",losses", cpuOpened - cpuStart, cpuSaved - cpuEdited, close, Cpu() - cpuSaved,
+                double(opened.ru_maxrss) / 1024.0);
     return 0;
 }
 
@@ -112,8 +116,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     const double open = f[0].toDouble(), edit = f[1].toDouble(), ask = f[2].toDouble(), save = f[3].toDouble();
-    std::printf("model: %s items, script %s; the child %.2f s, peak %.1f MiB\n", f[4].constData(), f[5].constData(), run.Seconds,
-                run.PeakMiB);
+    std::printf("model: %s items, script %s; the child %.2f s, peak %.1f MiB (%s MiB when opened)\n", f[4].constData(),
+                f[5].constData(), run.Seconds, run.PeakMiB, f.value(10).constData());
     const double openCpu = f[6].toDouble(), saveCpu = f[7].toDouble();
     PeerRatio::Record("RcScriptEditFigures", "open, wall", "windres", open, windres, "s");
     PeerRatio::Record("RcScriptEditFigures", "open", "windres", openCpu, windresCpu, "CPU s");

@@ -492,13 +492,51 @@ QByteArray StringTableContent(const TResourceStrings& Strings)
 
 } // namespace
 
-bool TStringListResourceItem::ContentIs(const QByteArray& Bytes) { return StringTableContent(*Strings()) == Bytes; }
+bool TStringListResourceItem::ContentIs(const QByteArray& Bytes)
+{
+    if (FStringsPending && MadeStrings()->Count() == 0) return PendingContent() == Bytes;
+    return StringTableContent(*Strings()) == Bytes;
+}
 
 QByteArray TStringListResourceItem::ContentAsRead() const
 {
     // Asked of an unmarked table as a change starts: its strings are those read, or those last saved.
     FNotedBlocksAsRead = FBlocksAsRead && !FBlockHeaders.empty();
+    // A table nobody looked into (a save makes its blocks) keeps its strings waiting.
+    if (FStringsPending && MadeStrings()->Count() == 0) return PendingContent();
     return StringTableContent(*Strings());
+}
+
+QByteArray TStringListResourceItem::PendingContent() const
+{
+    std::vector<uint16_t> blocks = FPendingBlocks;
+    std::sort(blocks.begin(), blocks.end());
+    TMemoryStream content;
+    content.WriteDWord(0); // the count, set below
+    uint32_t count = 0;
+    for (const uint16_t block : blocks) {
+        const auto header = FBlockHeaders.find(block);
+        if (header == FBlockHeaders.end()) continue;
+        // Checked when read: every entry is whole.
+        const TBinaryReader data(header->second.Bytes);
+        const uint32_t first = (uint32_t(block) - 1) * StringsPerBlock;
+        int64_t offset = 0;
+        for (uint32_t i = 0; i < uint32_t(StringsPerBlock); ++i) {
+            const uint16_t length = *data.TryU16(offset);
+            if (length > 0) {
+                const QString text = data.Utf16(offset + 2, length);
+                content.WriteDWord(first + i);
+                content.WriteDWord(0);
+                content.WriteDWord(uint32_t(text.size()));
+                content.WriteBuffer(text.constData(), text.size() * int64_t(sizeof(QChar)));
+                ++count;
+            }
+            offset += 2 + int64_t(length) * 2;
+        }
+    }
+    content.SetPosition(0);
+    content.WriteDWord(count);
+    return content.ToByteArray();
 }
 
 void TStringListResourceItem::DropLoadedData()

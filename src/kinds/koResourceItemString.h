@@ -115,6 +115,8 @@ protected:
     // Set while strings wait in read bytes: Strings makes them (MakeStrings clears it).
     bool FStringsPending = false;
     virtual void MakeStrings() { FStringsPending = false; }
+    // The strings made so far, without making those that wait.
+    const TResourceStrings* MadeStrings() const { return FStrings.get(); }
 
 private:
     std::unique_ptr<TResourceStrings> FStrings;
@@ -186,6 +188,9 @@ private:
         bool HasText = false;
     };
     void FreeBlocks();
+    // ContentAsRead's form of the strings that wait in the blocks, made from their bytes: as the strings
+    // would write it, with no symbol (a symbol given to one of the IDs makes the strings first).
+    QByteArray PendingContent() const;
     std::map<uint16_t, TBlockHeader> FBlockHeaders;
     std::vector<uint16_t> FBlockReadOrder;
     // Blocks read whose strings are not in the table yet, in the order read.

@@ -26,12 +26,13 @@ constexpr size_t DigestSeeds[2] = {0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full}
 
 TWrittenDigest::TWrittenDigest() : FState{DigestSeeds[1], DigestSeeds[0]} {}
 
+// One pass over the bytes: a module's file is hashed at its open and as a save writes it, and a second
+// seeded pass doubled that for no change it would catch.
 void TWrittenDigest::AddBlock(const char* Data, qsizetype Size)
 {
-    for (int i = 0; i < 2; ++i) {
-        const size_t h = qHashBits(Data, size_t(Size), DigestSeeds[i]);
-        FState[i] = (FState[i] ^ h) * 0x100000001b3ull + size_t(Size);
-    }
+    const size_t h = qHashBits(Data, size_t(Size), DigestSeeds[0]);
+    FState[0] = (FState[0] ^ h) * 0x100000001b3ull + size_t(Size);
+    FState[1] = (FState[1] + (h << 29 | h >> 35)) * DigestSeeds[1] ^ FState[0];
 }
 
 // Whole blocks are hashed where they lie; a block that spans pieces is gathered first.

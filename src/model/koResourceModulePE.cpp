@@ -231,6 +231,12 @@ bool TModuleFileBytes::StillHeldBy(const QString& FileName) const
 
 TResourceModulePE::TResourceModulePE(const QString& AFilename) { SetFilename(AFilename); }
 
+std::optional<QByteArray> TResourceModulePE::BytesAsRead(const QString& File) const
+{
+    if (!FSource.Known || IsMappedBytes(FSource.Bytes) || File != Filename()) return TResourceModule::BytesAsRead(File);
+    return FSource.Bytes;
+}
+
 bool TResourceModulePE::Handles(const QString& FileName)
 {
     const QString ext = ExtractFileExt(FileName).mid(1);

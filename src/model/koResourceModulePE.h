@@ -35,6 +35,9 @@ public:
     // takes the unchanged parts of the module from them while the file still holds them.
     const TModuleFileBytes& Source() const { return FSource; }
     void SetSource(TModuleFileBytes Value) { FSource = std::move(Value); }
+    // The file's bytes as read while they lie in memory of the process's own (not in a mapping, whose pages
+    // a digest would bring in) and the file held them whole.
+    std::optional<QByteArray> BytesAsRead(const QString& File) const override;
 
 private:
     TModuleFileBytes FSource;

@@ -541,7 +541,7 @@ std::unique_ptr<TCustomResourceModule> TCustomResourceModule::FinishLoad(std::un
     if (!FileName.isEmpty()) {
         // The bytes the read kept are not read again.
         const auto record = [&Module](const QString& File) {
-            const std::optional<QByteArray> bytes = Module->ReadSource() ? Module->ReadSource()->ReadBytes(File) : std::nullopt;
+            const std::optional<QByteArray> bytes = Module->BytesAsRead(File);
             if (bytes)
                 Module->FileStamps().Record(File, *bytes);
             else

@@ -207,6 +207,12 @@ public:
     // What the files read or written held then; a save asks before it replaces one changed elsewhere.
     TFileStamps& FileStamps() { return FFileStamps; }
     TModuleReadSource* ReadSource() const { return FReadSource.get(); }
+    // The bytes File (the module's own file or one read with it) was read as, where the module keeps them
+    // in memory: its stamp is taken of them rather than of the file read again.
+    virtual std::optional<QByteArray> BytesAsRead(const QString& File) const
+    {
+        return FReadSource ? FReadSource->ReadBytes(File) : std::nullopt;
+    }
     // Made as a new project (File > New): it keeps its symbols in the script until its first save as a
     // script gives them a header, and names its new elements there meanwhile (ProjectMainHeader).
     bool NewProject() const { return FNewProject; }

@@ -149,7 +149,7 @@ void Compile(TDiagnostics& Diagnostics, const TCommandLine& Line)
     progress.Report(0, true);
     Diagnostics.Info(QStringLiteral("Compiling %1").arg(Line.Script));
     TPreprocessor preprocessor(Line.Preprocessor, Diagnostics);
-    const TTokens tokens = preprocessor.Run(Line.Script);
+    TTokens tokens = preprocessor.Run(Line.Script);
     const std::vector<TSourceFile>& files = preprocessor.Files();
     for (size_t f = 0; f < files.size(); ++f)
         if (Diagnostics.FileName(static_cast<int>(f)).isEmpty())
@@ -179,6 +179,9 @@ void Compile(TDiagnostics& Diagnostics, const TCommandLine& Line)
         Diagnostics.Fatal(at.File, at.Line, rcErrInternal, e.Message());
     }
     if (Diagnostics.ErrorCount() > 0) return;
+    // The statements hold what they need of the tokens: the list (a big script's largest block) goes
+    // before the RES data is made beside the statements.
+    TTokens().swap(tokens);
 
     TCompileResult& result = parser.Result();
     // The resources of the script's statements: the records of its symbols added below are the editor's.

@@ -193,6 +193,45 @@ TEST_F(DecodeOnFirstUse, TheStampOfASavedFileIsThatOfItsContent)
     EXPECT_THROW(Module->SaveToFile(grown), EFileChangedElsewhere);
 }
 
+// The open keeps the bytes it read and its stamp of them: another program rewriting the module's file in place
+// afterwards (the same size, a resource's bytes changed) reaches neither the items nor a save elsewhere, and a
+// save over the file it changed is refused; a file only touched since (the same bytes) is saved over.
+TEST_F(DecodeOnFirstUse, AnotherProgramsChangeAfterTheOpenReachesNoSave)
+{
+    const QByteArray read = ReadAll(Source);
+    const std::map<QString, QByteArray> resourcesRead = ResourcesOf(Source);
+    const auto rewrite = [&](const QByteArray& Bytes) {
+        QFile file(Source);
+        const QDateTime later = QFileInfo(Source).lastModified().addSecs(10);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)); // in place: no new file, the same inode
+        ASSERT_EQ(file.write(Bytes), Bytes.size());
+        file.close(); // written before the time is set, which the system's coarse clock would not tell apart
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(later, QFileDevice::FileModificationTime));
+    };
+    rewrite(read);
+    EXPECT_NO_THROW(Module->SaveToFile(Source));
+
+    QByteArray changed = read;
+    const qsizetype raw = changed.indexOf(Raw);
+    ASSERT_GE(raw, 0);
+    changed[raw] = 'R';
+    rewrite(changed);
+    EXPECT_EQ(Item(10, 300)->DataBytes(), Raw);
+
+    auto added = std::make_unique<TResourceItemGeneric>(TResourceIdent(QStringLiteral("ADDED")));
+    added->SetResourceType(TResourceIdent::FromOrdinal(10));
+    Module->Items()->Add(added.release());
+    const QString elsewhere = Path(QStringLiteral("elsewhere.dll"));
+    Module->SaveToFile(elsewhere);
+    std::map<QString, QByteArray> saved = ResourcesOf(elsewhere);
+    EXPECT_EQ(saved.size(), resourcesRead.size() + 1);
+    for (const auto& [key, bytes] : resourcesRead) EXPECT_EQ(saved[key], bytes) << key.toStdString();
+
+    EXPECT_THROW(Module->SaveToFile(Source), EFileChangedElsewhere);
+    EXPECT_EQ(ReadAll(Source), changed);
+}
+
 // What looks at an item decodes it then: the whole dialog and the menu show their content, unchanged.
 TEST_F(DecodeOnFirstUse, WhatLooksDecodesThen)
 {

@@ -179,3 +179,30 @@ TEST_F(StringTableFirstUse, AnEditWritesTheTableFromItsStrings)
     ASSERT_NE(german, nullptr);
     EXPECT_EQ(german->Strings()->ValueByID(1), QStringLiteral("eins"));
 }
+
+// A change that starts while the strings still wait in the blocks notes the table as read from the blocks'
+// bytes: typed back to the text read, the table is unmarked again; a table nobody looked into is written as
+// read by a save (which starts a change of it to make its blocks) and stays unmarked.
+TEST_F(StringTableFirstUse, AChangeStartedBeforeTheStringsAreMadeComesBackToTheTableAsRead)
+{
+    TStringListResourceItem* table = Table(0x409);
+    ASSERT_NE(table, nullptr);
+    table->BeginUpdate();
+    TResourceStringsString* forty = table->Strings()->Items(table->Strings()->IndexOfID(40));
+    ASSERT_NE(forty, nullptr);
+    forty->SetValue(QStringLiteral("forty-one"));
+    table->EndUpdate();
+    EXPECT_TRUE(table->Modified());
+    forty->SetValue(QStringLiteral("forty"));
+    EXPECT_FALSE(table->Modified());
+
+    TStringListResourceItem* german = Table(0x407);
+    ASSERT_NE(german, nullptr);
+    auto* added = new TResourceItemGeneric(TResourceIdent::FromOrdinal(7));
+    added->SetResourceType(TResourceIdent::FromOrdinal(RT_RCDATA));
+    Module->Items()->Add(added);
+    const QString saved = Path(QStringLiteral("saved.res"));
+    Module->SaveToFile(saved);
+    EXPECT_EQ(StringResources(FileBytes(saved)).at({1, 0x407}), German);
+    EXPECT_FALSE(german->Modified());
+}
