@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
 
 // Its own names: the files of a floor compile together.
 namespace rc_definition_edit {
@@ -775,12 +776,26 @@ void TRCDefinitionEdit::Revert()
     FKept.clear();
 }
 
-std::vector<TDefinitionPlace> TRCDefinitionEdit::Changed() const
+std::vector<rc::TTokenPlace> TRCDefinitionEdit::OthersChanged() const
 {
+    // A #define of several tokens is one: its line tells it.
+    std::set<std::pair<int, int>> lines;
+    const auto newLine = [&](const TDefinition& Definition) {
+        int start = -1;
+        FText.LineOf(Definition.first, Definition.second, &start);
+        return lines.insert({Definition.first, start}).second;
+    };
+    newLine(FDefinition);
+    std::vector<rc::TTokenPlace> others;
     std::vector<TDefinition> changed = FChanged;
-    for (const auto& [definition, number] : FOtherParts)
-        if (std::find(changed.begin(), changed.end(), definition) == changed.end()) changed.push_back(definition);
-    return changed;
+    for (const auto& part : FOtherParts) changed.push_back(part.first);
+    for (const TDefinition& definition : changed)
+        if (newLine(definition)) {
+            others.emplace_back();
+            others.back().DefFile = definition.first;
+            others.back().DefOffset = definition.second;
+        }
+    return others;
 }
 
 QString DefinedName(const TRCStatementText& Text, const rc::TTokenPlace& Token)

@@ -49,9 +49,9 @@ public:
     void Apply();
     // Gives the other items back what they held before Apply (the edit was refused after all).
     void Revert();
-    // The #defines the edit changes (the place of a token of each), the one asked about first: several
-    // parts typed at once change each part's.
-    std::vector<TDefinitionPlace> Changed() const;
+    // The other #defines the edit changes than the use's (the place of a token of each): several parts
+    // typed at once change each part's.
+    std::vector<rc::TTokenPlace> OthersChanged() const;
 
 private:
     using TDefinition = std::pair<int, int>;

@@ -336,23 +336,9 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         const bool offered = road->Why().isEmpty();
         // Every #define the definition road changes (several parts typed at once), each with the values
         // it gives but those typed.
-        // A #define of several tokens is one (its line tells it).
         std::vector<rc::TTokenPlace> definitions{*use};
-        std::set<std::pair<int, int>> lines;
-        const auto newLine = [&](int File, int Offset) {
-            int start = -1;
-            Text.LineOf(File, Offset, &start);
-            return lines.insert({File, start}).second;
-        };
-        newLine(use->DefFile, use->DefOffset);
         if (offered)
-            for (const TDefinitionPlace& place : road->Changed())
-                if (newLine(place.first, place.second)) {
-                    rc::TTokenPlace other;
-                    other.DefFile = place.first;
-                    other.DefOffset = place.second;
-                    definitions.push_back(other);
-                }
+            for (const rc::TTokenPlace& other : road->OthersChanged()) definitions.push_back(other);
         QStringList edited, names, gives;
         std::vector<std::pair<const TRCSourceStatement*, QString>> otherValues;
         for (const rc::TTokenPlace& definition : definitions) {
