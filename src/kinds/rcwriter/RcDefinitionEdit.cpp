@@ -895,8 +895,14 @@ std::optional<uint64_t> VersionFollowing(const TRCStatementText& Text, const TRC
         const QRegularExpressionMatch head = name.match(before);
         if (!head.hasMatch()) return std::nullopt;
         const qsizetype k = NumbersOf(before.mid(head.capturedEnd(0))).size();
+        // Decimal or hexadecimal; a leading 0 (which compilers read apart) is not followed.
+        const auto number = [](const QString& Text, bool* Ok) {
+            const bool hex = Text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+            *Ok = hex || Text.size() == 1 || !Text.startsWith(QLatin1Char('0'));
+            return *Ok ? Text.mid(hex ? 2 : 0).toUInt(Ok, hex ? 16 : 10) : 0u;
+        };
         bool read = false, typed = false;
-        const uint32_t held = was.value(k).toUInt(&read, 0), after = becomes.value(k).toUInt(&typed, 0);
+        const uint32_t held = number(was.value(k), &read), after = number(becomes.value(k), &typed);
         if (!read || !typed || after > 0xFFFF || VersionPart(now, i) != uint16_t(held)) return std::nullopt;
         now = WithPart(now, i, uint16_t(after));
         given = true;
