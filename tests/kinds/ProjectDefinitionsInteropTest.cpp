@@ -65,6 +65,47 @@ TEdit FileVersion(uint16_t A, uint16_t B, uint16_t C, uint16_t D)
     };
 }
 
+TEdit ProductVersion(uint16_t A, uint16_t B, uint16_t C, uint16_t D)
+{
+    return [=](TCustomResourceModule* Module) {
+        ItemOf<TVersionResourceItem>(Module)->SetProductVersion(uint64_t(A) << 48 | uint64_t(B) << 32 | uint64_t(C) << 16 | D);
+    };
+}
+
+// The version editor's Undo back to FileVersion: a state given back, accepted when it was made.
+TEdit UndoFileVersion(uint16_t A, uint16_t B, uint16_t C, uint16_t D)
+{
+    return [=](TCustomResourceModule* Module) {
+        TItemEditCheckPause pause;
+        auto* version = ItemOf<TVersionResourceItem>(Module);
+        TUpdateGuard batch(version);
+        version->SetFileVersion(uint64_t(A) << 48 | uint64_t(B) << 32 | uint64_t(C) << 16 | D);
+    };
+}
+
+// An Undo in an editor: the item given the state Edit makes, a state accepted when it was made.
+TEdit Undone(TEdit Edit)
+{
+    return [=](TCustomResourceModule* Module) {
+        TItemEditCheckPause pause;
+        Edit(Module);
+    };
+}
+
+// File > Save where the module was read.
+TEdit Saved()
+{
+    return [](TCustomResourceModule* Module) { Module->SaveToFile(Module->Filename()); };
+}
+
+// Gestures one after the other.
+TEdit Then(std::initializer_list<TEdit> Edits)
+{
+    return [edits = std::vector<TEdit>(Edits)](TCustomResourceModule* Module) {
+        for (const TEdit& edit : edits) edit(Module);
+    };
+}
+
 TEdit StringText(uint32_t Id, const char* Value)
 {
     return [=](TCustomResourceModule* Module) {
@@ -217,12 +258,34 @@ std::vector<TCase> Cases()
          {"include/appres.h", "APP_VERSION_MAJOR 0", "APP_VERSION_MAJOR 7"}, Words(7, 0, 0, 1),
          {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
          {"PRODUCTVERSION", "uses APP_VERSION_NUMBER, which becomes APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,1"}},
+        // Back at the value read by an undo, the script is the one read, byte for byte; the same value typed
+        // again is asked about again.
+        {"ComposedRevisionThisValueUndone", "composed-version", "version.rc",
+         Then({FileVersion(0, 0, 0, 1), Undone(FileVersion(0, 0, 0, 0))}), false, 1, {},
+         {"include/appres.h", "APP_VERSION_MAJOR 0", "APP_VERSION_MAJOR 7"}, Words(7, 0, 0, 0)},
+        {"ComposedRevisionThisValueUndoneTypedAgain", "composed-version", "version.rc",
+         Then({FileVersion(0, 0, 0, 1), Undone(FileVersion(0, 0, 0, 0)), FileVersion(0, 0, 0, 1)}), false, 2,
+         {{"version.rc", " FILEVERSION APP_VERSION_NUMBER", " FILEVERSION APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,1"}},
+         {"include/appres.h", "APP_VERSION_MAJOR 0", "APP_VERSION_MAJOR 7"}, Words(7, 0, 0, 1)},
+        {"ResourceHeaderVersionThisValueUndoneTypedAgain", "resource-h-version", "app.rc",
+         Then({FileVersion(1, 2, 3, 1), Undone(FileVersion(1, 2, 3, 0)), FileVersion(1, 2, 3, 1)}), false, 2,
+         {{"app.rc", "FILEVERSION    APP_VERSION_WORDS", "FILEVERSION    1, 2, 3, 1"}}, {"resource.h", "1, 2, 3, 0", "7, 0, 0, 1"}, Words(7, 0, 0, 1)},
+        {"ComposedStringThisValueUndone", "composed-version-string", "version.rc",
+         Then({VersionString("FileVersion", "1.2.3.5"), Undone(VersionString("FileVersion", "1.2.3.4"))}), false, 1, {},
+         {"include/appres.h", "APP_VERSION_MAJOR 1", "APP_VERSION_MAJOR 7"}, {Utf16("7.2.3.4"), Words(7, 2, 3, 4)}},
+        {"ComposedRevisionThisValueSavedUndone", "composed-version", "version.rc",
+         Then({FileVersion(0, 0, 0, 1), Saved(), Undone(FileVersion(0, 0, 0, 0))}), false, 1, {},
+         {"include/appres.h", "APP_VERSION_MAJOR 0", "APP_VERSION_MAJOR 7"}, Words(7, 0, 0, 0)},
+        {"ComposedStringThisValueSavedUndone", "composed-version-string", "version.rc",
+         Then({VersionString("FileVersion", "1.2.3.5"), Saved(), Undone(VersionString("FileVersion", "1.2.3.4"))}), false, 1, {},
+         {"include/appres.h", "APP_VERSION_MAJOR 1", "APP_VERSION_MAJOR 7"}, {Utf16("7.2.3.4"), Words(7, 2, 3, 4)}},
         // Two parts typed where only FILEVERSION changes: Yes changes each part's #define, Enter writes both
-        // at the use, the others named; one question either way.
+        // at the use, the others named; one question either way, naming each #define and what it gives.
         {"ComposedTwoParts", "composed-version", "version.rc", FileVersion(0, 2, 0, 1), true, 1,
          {{"include/appres.h", "#define APP_VERSION_MINOR 0", "#define APP_VERSION_MINOR 2"},
           {"include/appres.h", "#define APP_VERSION_REVISION 0", "#define APP_VERSION_REVISION 1"}},
-         {"include/appres.h", "APP_VERSION_BUILD 0", "APP_VERSION_BUILD 9"}, Words(0, 2, 9, 1)},
+         {"include/appres.h", "APP_VERSION_BUILD 0", "APP_VERSION_BUILD 9"}, Words(0, 2, 9, 1),
+         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"APP_VERSION_MINOR", "APP_VERSION_REVISION", "PRODUCTVERSION"}},
         {"ComposedTwoPartsThisValue", "composed-version", "version.rc", FileVersion(0, 2, 0, 1), false, 1,
          {{"version.rc", " FILEVERSION APP_VERSION_NUMBER", " FILEVERSION APP_VERSION_MAJOR,2,APP_VERSION_BUILD,1"}},
          {"include/appres.h", "APP_VERSION_BUILD 0", "APP_VERSION_BUILD 9"}, Words(0, 2, 9, 1)},
@@ -250,7 +313,7 @@ std::vector<TCase> Cases()
          {{"include/appres.h", "#define APP_VERSION_MINOR 2", "#define APP_VERSION_MINOR 3"},
           {"include/appres.h", "#define APP_VERSION_REVISION 4", "#define APP_VERSION_REVISION 5"}},
          {"include/appres.h", "APP_VERSION_REVISION 5", "APP_VERSION_REVISION 7"}, {Utf16("1.3.3.7"), Words(1, 3, 3, 7)},
-         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"FILEVERSION", "PRODUCTVERSION", "\"FileVersion\""}},
+         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"APP_VERSION_MINOR", "APP_VERSION_REVISION", "FILEVERSION", "PRODUCTVERSION", "\"FileVersion\""}},
         {"ComposedStringTwoPartsThisValue", "composed-version-string", "version.rc", VersionString("FileVersion", "1.3.3.5"), false, 1,
          {{"version.rc", "\"FileVersion\", APP_VERSION_STR",
            "\"FileVersion\", STR(APP_VERSION_MAJOR) \".\" \"3\" \".\" STR(APP_VERSION_BUILD) \".\" \"5\""}},
@@ -259,6 +322,22 @@ std::vector<TCase> Cases()
         {"ComposedStringTextAdded", "composed-version-string", "version.rc", VersionString("FileVersion", "1.2.3.4 beta"), true, 0,
          {{"version.rc", "\"FileVersion\", APP_VERSION_STR", "\"FileVersion\", \"1.2.3.4 beta\""}},
          {"include/appres.h", "APP_VERSION_REVISION 4", "APP_VERSION_REVISION 7"}, Words(1, 2, 3, 7)},
+        // A version number of a #define typed on the Identifiers page: its line alone, as other defines;
+        // a composed part's own #define changes the numbers and the string it gives.
+        {"HeaderVersionNumberOnIdentifiersPage", "header-version-macros", "app.rc", SymbolText("APP_VER_NUM", "1,2,3,5"), true, 0,
+         {{"version.h", "#define APP_VER_NUM 1,2,3,4", "#define APP_VER_NUM 1,2,3,5"}}, {"version.h", "1,2,3,5", "7,0,0,1"}, Words(7, 0, 0, 1)},
+        {"ResourceHeaderVersionOnIdentifiersPage", "resource-h-version", "app.rc", SymbolText("APP_VERSION_WORDS", "1, 2, 3, 1"), true, 0,
+         {{"resource.h", "#define APP_VERSION_WORDS 1, 2, 3, 0", "#define APP_VERSION_WORDS 1, 2, 3, 1"}},
+         {"resource.h", "1, 2, 3, 1", "7, 0, 0, 1"}, Words(7, 0, 0, 1)},
+        {"ComposedPartOnIdentifiersPage", "composed-version-string", "version.rc", SymbolText("APP_VERSION_REVISION", "5"), true, 0,
+         {{"include/appres.h", "#define APP_VERSION_REVISION 4", "#define APP_VERSION_REVISION 5"}},
+         {"include/appres.h", "APP_VERSION_REVISION 5", "APP_VERSION_REVISION 7"}, {Utf16("1.2.3.7"), Words(1, 2, 3, 7)}},
+        // A VERSIONINFO of strings alone, no VarFileInfo block: an edit changes its tokens and adds no block.
+        {"NoVarFileInfoNumber", "version-branches", "app.rc", ProductVersion(1, 0, 0, 2), true, 0,
+         {{"app.rc", " PRODUCTVERSION 1,0,0,1", " PRODUCTVERSION 1,0,0,2"}}, {}, QByteArray(),
+         {{}, {QStringLiteral("-D_DEBUG")}, {QStringLiteral("-DBETA")}}},
+        {"NoVarFileInfoString", "version-branches", "app.rc", VersionString("CompanyName", "Other"), true, 0,
+         {{"app.rc", "\"Demo\\0\"", "\"Other\\0\""}}, {}, QByteArray(), {{}, {QStringLiteral("-DBETA")}}},
         // A driver whose defines stand in its own .rcv, which includes the kit's common.ver.
         {"DriverRcvDescription", "driver-rcv", "drv.rc", VersionString("FileDescription", "Other Driver"), true, 0,
          {{"drv.rcv", "\"Demo Driver\"", "\"Other Driver\""}}, {"drv.rcv", "\"Other Driver\"", "\"Third\""}, Utf16("Third")},
@@ -312,11 +391,18 @@ std::vector<TCase> Cases()
         // A height of its own number: nothing to ask.
         {"OwnHeight", "shared-width", "app.rc", ControlCoordinate(1, 3, 20), true, 0, {{"app.rc", "30, BTN_W, 14", "30, BTN_W, 20"}},
          {"resource.h", "BTN_W 50", "BTN_W 75"}, {Shorts(8, 30, 75, 20)}, {{}}},
-        // #ifdef branches of one name: only the line the compiler took changes, and a new name leaves both.
+        // #ifdef branches of one name: only the line the compiler took changes, and a new name leaves both,
+        // going after the last definition outside the block, the block ending the header too.
         {"BranchOtherNumberOnIdentifiersPage", "ifdef-define-branch", "app.rc", SymbolText("MY_LABEL_UNITS_MIN", "64"), true, 0,
          {{"resource.h", "#define MY_LABEL_UNITS_MIN 60", "#define MY_LABEL_UNITS_MIN 64"}}, {}, QByteArray(), {{}, underCE}},
         {"BranchWidthOnIdentifiersPage", "ifdef-define-branch", "app.rc", SymbolText("MY_VAL_UNITS", "80"), true, 0,
          {{"resource.h", "#define MY_VAL_UNITS  72", "#define MY_VAL_UNITS  80"}}, {}, QByteArray(), {{}, underCE}},
+        {"BranchAtTheEndNewControlNamed", "ifdef-define-branch", "app.rc", NewControl("IDC_NEW", 1002), true, 0,
+         {{"resource.h", "#define MY_LABEL_UNITS_MIN 60\n\n", "#define MY_LABEL_UNITS_MIN 60\n#define IDC_NEW 1002\n\n"},
+          {"app.rc", "MY_VAL_UNITS, 8\n", "MY_VAL_UNITS, 8\n    LTEXT \"New\", IDC_NEW, 8, 30, 40, 8\n"}},
+         {}, QByteArray(), {{}, underCE}, nullptr,
+         {"resource.h", "#define IDC_VALUE 1001\n\n#ifdef UNDER_CE\n#define MY_VAL_UNITS  44\n#else\n#define MY_VAL_UNITS  72\n#endif\n#define MY_LABEL_UNITS_MIN 60\n",
+          "#define IDC_VALUE 1001\n#define MY_LABEL_UNITS_MIN 60\n\n#ifdef UNDER_CE\n#define MY_VAL_UNITS  44\n#else\n#define MY_VAL_UNITS  72\n#endif\n"}},
         {"BranchNewControlNamed", "ifdef-define-branch", "app.rc", NewControl("IDC_NEW", 1002), true, 0,
          {{"resource.h", "#define MY_LABEL_UNITS_MIN 60\n", "#define MY_LABEL_UNITS_MIN 60\n#define IDC_NEW 1002\n"},
           {"app.rc", "MY_VAL_UNITS, 8\n", "MY_VAL_UNITS, 8\n    LTEXT \"New\", IDC_NEW, 8, 30, 40, 8\n"}},
@@ -400,7 +486,9 @@ TEST_P(ProjectDefinitions, OnlyTheDefinitionChangesInterop)
     const QString fixture = QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/") + QLatin1String(c.Form);
     const QString project = Dir.filePath(QStringLiteral("project")), intended = Dir.filePath(QStringLiteral("intended"));
     CopyFolder(fixture, project);
-    if (c.Before.File) ASSERT_TRUE(ApplyChange(project, c.Before));
+    if (c.Before.File) {
+        ASSERT_TRUE(ApplyChange(project, c.Before));
+    }
     CopyFolder(project, intended);
     for (const TChange& change : c.Changes) ASSERT_TRUE(ApplyChange(intended, change)) << change.File << ": " << change.From.toStdString();
     const QString script = QString::fromLatin1(c.Script);

@@ -1064,13 +1064,12 @@ std::vector<TCase> Cases()
         {.Name = "WizardMenusVersionTableRetranslated", .Form = "wizard-menus", .Script = "app.rc",
          .Edit = RetranslateVersionStrings(0x407, 1200), .Builds = {&DefaultBuild, &DebugBuild},
          .Intended = FileTexts({{"app.rc", "\"040904b0\"", "\"040704B0\""}, {"app.rc", "0x409, 1200", "0x407, 1200"}})},
-        // A fixed field in an #if branch: the branch the compile took. A script without VarFileInfo: the item
-        // lists the translation its strings use, which an edit writes as a block after StringFileInfo spelled
-        // as that one is, a first translation added listing it too.
+        // A fixed field in an #if branch: the branch the compile took. A script without VarFileInfo stands for
+        // the translation its strings use (the item lists it): an edit adds no block; a first translation
+        // added writes one after StringFileInfo spelled as that one is, listing the strings' one too.
         {.Name = "VersionBranchesNumber", .Form = "version-branches", .Script = "app.rc",
          .Edit = EditVersionNumbers(0x0001000000000002, 0x0001000000000001),
-         .Intended = FileTexts({{"app.rc", "FILEVERSION 1,0,0,1\r\n FILEOS 0x40004L", "FILEVERSION 1,0,0,2\r\n FILEOS 0x40004L"},
-                                {"app.rc", "    END\r\nEND", "    END\r\n    BLOCK \"VarFileInfo\"\r\n    BEGIN\r\n        VALUE \"Translation\", 0x0409, 1200\r\n    END\r\nEND"}})},
+         .Intended = FileTexts({{"app.rc", "FILEVERSION 1,0,0,1\r\n FILEOS 0x40004L", "FILEVERSION 1,0,0,2\r\n FILEOS 0x40004L"}})},
         {.Name = "VersionBranchesTranslationAdded", .Form = "version-branches", .Script = "app.rc", .Edit = AddTranslation(0x407, 1200),
          .EditedKey = "#16/#1/0409", .EditedFile = "app.rc", .Removed = "",
          .Added = "    BLOCK \"VarFileInfo\"\r\n    BEGIN\r\n        VALUE \"Translation\", 0x0409, 1200, 0x0407, 1200\r\n    END\r\n"},

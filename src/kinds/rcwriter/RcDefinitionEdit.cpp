@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
 
 // Its own names: the files of a floor compile together.
 namespace rc_definition_edit {
@@ -344,6 +345,7 @@ bool TRCDefinitionEdit::Plan()
                 definitions.push_back(DefinitionOf(token));
             }
         }
+    FChanged = definitions;
     // The values it gives: a version's own ones the definition road knows how to follow; those of other
     // resources (and a string table's other entries) follow its new text.
     std::vector<const rc::TValuePlace*> others;
@@ -774,6 +776,28 @@ void TRCDefinitionEdit::Revert()
     FKept.clear();
 }
 
+std::vector<rc::TTokenPlace> TRCDefinitionEdit::OthersChanged() const
+{
+    // A #define of several tokens is one: its line tells it.
+    std::set<std::pair<int, int>> lines;
+    const auto newLine = [&](const TDefinition& Definition) {
+        int start = -1;
+        FText.LineOf(Definition.first, Definition.second, &start);
+        return lines.insert({Definition.first, start}).second;
+    };
+    newLine(FDefinition);
+    std::vector<rc::TTokenPlace> others;
+    std::vector<TDefinition> changed = FChanged;
+    for (const auto& part : FOtherParts) changed.push_back(part.first);
+    for (const TDefinition& definition : changed)
+        if (newLine(definition)) {
+            others.emplace_back();
+            others.back().DefFile = definition.first;
+            others.back().DefOffset = definition.second;
+        }
+    return others;
+}
+
 QString DefinedName(const TRCStatementText& Text, const rc::TTokenPlace& Token)
 {
     static const QRegularExpression define(QStringLiteral("^\\s*#\\s*define\\s+(\\w+)"));
@@ -833,12 +857,69 @@ bool NumberDefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlac
     return true;
 }
 
+namespace {
+
+// The numbers a #define's text gives, in order (1,2,3,4 or 0x10L).
+QStringList NumbersOf(const QString& Text)
+{
+    static const QRegularExpression number(QStringLiteral("\\b(0[xX][0-9a-fA-F]+|[0-9]+)[uUlL]*\\b"));
+    QStringList numbers;
+    for (auto it = number.globalMatch(Text); it.hasNext();) numbers << it.next().captured(1);
+    return numbers;
+}
+
+// Field's version (FILEVERSION or PRODUCTVERSION of Owner) as it reads where the #define of Token (whose
+// text was Was) says Literal: each part that one of its numbers gives takes the number of Literal at the
+// same place. Nullopt where the two texts do not give as many numbers, or the item no longer holds what
+// the #define gave.
+std::optional<uint64_t> VersionFollowing(const TRCStatementText& Text, const TRCSourceStatement& Owner, const QString& Field,
+                                         const rc::TTokenPlace& Token, const QString& Literal, const QString& Was)
+{
+    auto* version = Owner.Made.size() == 1 ? qobject_cast<TVersionResourceItem*>(Owner.Made.front().data()) : nullptr;
+    const QStringList was = NumbersOf(Was), becomes = NumbersOf(Literal);
+    if (!version || was.isEmpty() || was.size() != becomes.size()) return std::nullopt;
+    const int line = Text.Source().MacroUse(Token).DefLine;
+    const rc::TSourceText* source = Text.Source().SourceText(Token.DefFile);
+    static const QRegularExpression name(QStringLiteral("^\\s*#\\s*define\\s+\\w+"));
+    uint64_t now = VersionOf(version, Field);
+    bool given = false;
+    for (int i = 0; i < 4; ++i) {
+        const rc::TValuePlace* part = nullptr; // the one in effect: the last
+        for (const rc::TValuePlace& place : Owner.Values)
+            if (place.Field == Field + QLatin1Char('.') + QString::number(i)) part = &place;
+        if (!part || part->Tokens.size() != 1) continue;
+        const rc::TTokenPlace& token = part->Tokens.front();
+        if (token.Composed || token.DefFile != Token.DefFile || Text.Source().MacroUse(token).DefLine != line) continue;
+        // Its place among the #define's numbers: those of its text before it.
+        const QString before = source ? source->Text(line, token.DefOffset - line) : QString();
+        const QRegularExpressionMatch head = name.match(before);
+        if (!head.hasMatch()) return std::nullopt;
+        const qsizetype k = NumbersOf(before.mid(head.capturedEnd(0))).size();
+        // Decimal or hexadecimal; a leading 0 (which compilers read apart) is not followed.
+        const auto number = [](const QString& Text, bool* Ok) {
+            const bool hex = Text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+            *Ok = hex || Text.size() == 1 || !Text.startsWith(QLatin1Char('0'));
+            return *Ok ? Text.mid(hex ? 2 : 0).toUInt(Ok, hex ? 16 : 10) : 0u;
+        };
+        bool read = false, typed = false;
+        const uint32_t held = number(was.value(k), &read), after = number(becomes.value(k), &typed);
+        if (!read || !typed || after > 0xFFFF || VersionPart(now, i) != uint16_t(held)) return std::nullopt;
+        now = WithPart(now, i, uint16_t(after));
+        given = true;
+    }
+    if (!given) return std::nullopt;
+    return now;
+}
+
+} // namespace
+
 std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePlace& Value, const rc::TTokenPlace& Token,
                                       const QString& Literal, std::optional<int32_t> Number, const QString& Was,
                                       std::optional<int32_t> WasNumber, std::optional<TRCStringPairs>& Pairs)
 {
     const TRCSourceStatement* owner = StatementHolding(Text.Source(), Value);
-    if (!owner || Token.DefFile < 0 || Token.Composed) return {};
+    // A stringized part (`STR(APP_MAJOR)`) gives a version string the text of its #define.
+    if (!owner || Token.DefFile < 0 || (Token.Composed && Value.Field != QLatin1String("value.item"))) return {};
     // Each value a change of its own item, unchecked: the definition gives it what the compiler reads.
     const auto change = [](TCustomResourceItem* Item, std::function<void()> Set) -> std::function<void()> {
         QPointer<TCustomResourceItem> item(Item);
@@ -858,14 +939,26 @@ std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePl
         const uint16_t value = uint16_t(*Number);
         return change(at.Dialog, [at, value] { at.Set(value); });
     }
-    // A text: the definition's one literal among the value's literals.
+    // A version number: its parts where the #define's numbers stand, the whole set once.
+    const QString field = Value.Field.section(QLatin1Char('.'), 0, 0);
+    if (field == FileVersionField() || field == ProductVersionField()) {
+        const std::optional<uint64_t> version = VersionFollowing(Text, *owner, field, Token, Literal, Was);
+        if (!version) return {};
+        if (field != Value.Field) return [] {};
+        auto* item = qobject_cast<TVersionResourceItem*>(owner->Made.front().data());
+        const bool file = field == FileVersionField();
+        return change(item, [item, file, version] { file ? item->SetFileVersion(*version) : item->SetProductVersion(*version); });
+    }
+    // A text: the definition's one literal among the value's literals (a stringized number's text).
     const int codePage = Text.CodePageAt(Token.DefFile, Token.DefOffset);
-    const std::optional<QString> becomes = rc::LiteralTokenText(Literal.trimmed(), uint32_t(codePage));
+    static const QRegularExpression plainNumber(QStringLiteral("^[0-9]+$"));
+    const std::optional<QString> becomes = Token.Composed ? (plainNumber.match(Literal.trimmed()).hasMatch() ? std::optional<QString>(Literal.trimmed()) : std::nullopt)
+                                                          : rc::LiteralTokenText(Literal.trimmed(), uint32_t(codePage));
     if (!becomes) return {};
     std::optional<TFollowed> texts = Follow(Text, Value, DefinitionOf(Token), *becomes);
     if (!texts) return {};
     // What the resource holds now: what the definition's text gives now (a value typed there before).
-    const std::optional<QString> was = rc::LiteralTokenText(Was.trimmed(), uint32_t(codePage));
+    const std::optional<QString> was = Token.Composed ? std::optional<QString>(Was.trimmed()) : rc::LiteralTokenText(Was.trimmed(), uint32_t(codePage));
     const std::optional<TFollowed> now = was ? Follow(Text, Value, DefinitionOf(Token), *was) : std::nullopt;
     if (!now) return {};
     texts->Now = now->Then;

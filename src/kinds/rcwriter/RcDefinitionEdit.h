@@ -49,6 +49,9 @@ public:
     void Apply();
     // Gives the other items back what they held before Apply (the edit was refused after all).
     void Revert();
+    // The other #defines the edit changes than the use's (the place of a token of each): several parts
+    // typed at once change each part's.
+    std::vector<rc::TTokenPlace> OthersChanged() const;
 
 private:
     using TDefinition = std::pair<int, int>;
@@ -113,6 +116,7 @@ private:
     // The other parts a string typed changed with the one asked about (several stringized parts at once):
     // their numbers follow too, and the strings take the text typed whole (by index).
     std::map<TDefinition, uint16_t> FOtherParts;
+    std::vector<TDefinition> FChanged; // the #defines of the use, and of the other parts typed at it
     std::map<int, QString> FWholeStrings;
 };
 

@@ -44,6 +44,12 @@ const char* const SSharedDefinition =
     "%0:s gives other values too (%1:s).\n\n"
     "Yes changes its definition: those values change with %2:s. No changes only %2:s, written where the "
     "statement uses %3:s%4:s. Cancel leaves it as it was.";
+// Several #defines changed by one edit (parts of a composed version typed at once), each with what it gives.
+const char* const SSharedDefinitions =
+    "%0:s give other values too (%1:s).\n\n"
+    "Yes changes their definitions: those values change with %2:s. No changes only %2:s, written where the "
+    "statement uses %3:s%4:s. Cancel leaves it as it was.";
+const char* const SGives = "%0:s gives %1:s";
 const char* const SVersionBlockNotWritten =
     "a script's version information holds the blocks \"StringFileInfo\" and \"VarFileInfo\" alone, not \"%s\"";
 const char* const SAcceleratorBytesNotWritten =
@@ -327,28 +333,41 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
             Source.SharedDefinitionsStanding.erase(definition);
         };
         auto road = std::make_unique<TRCDefinitionEdit>(Item, Text, *use);
-        QStringList edited;
+        const bool offered = road->Why().isEmpty();
+        // Every #define the definition road changes (several parts typed at once), each with the values
+        // it gives but those typed.
+        std::vector<rc::TTokenPlace> definitions{*use};
+        if (offered)
+            for (const rc::TTokenPlace& other : road->OthersChanged()) definitions.push_back(other);
+        QStringList edited, names, gives;
         std::vector<std::pair<const TRCSourceStatement*, QString>> otherValues;
-        for (const rc::TValuePlace* user : Text.DefinitionUsers(*use)) {
-            // A value whose use the person chose to write over before no longer takes the definition.
-            if (road->Detached(*user)) continue;
-            // A control as a whole holds the tokens of its fields, which are named instead.
-            if (user->Field == QLatin1String("control")) continue;
-            bool writtenOver = false;
-            for (const rc::TTokenPlace& token : user->Tokens)
-                writtenOver = writtenOver || (token.File == use->File && token.Offset == use->Offset);
-            const TRCSourceStatement* owner = nullptr;
-            const QString label = ValueLabel(Source, *user, owner);
-            if (writtenOver) {
-                if (!edited.contains(label)) edited << label;
-            } else if (std::find(otherValues.begin(), otherValues.end(), std::make_pair(owner, label)) == otherValues.end()) {
-                otherValues.emplace_back(owner, label);
+        for (const rc::TTokenPlace& definition : definitions) {
+            std::vector<std::pair<const TRCSourceStatement*, QString>> its;
+            for (const rc::TValuePlace* user : Text.DefinitionUsers(definition)) {
+                // A value whose use the person chose to write over before no longer takes the definition.
+                if (road->Detached(*user)) continue;
+                // A control as a whole holds the tokens of its fields, which are named instead.
+                if (user->Field == QLatin1String("control")) continue;
+                bool writtenOver = false;
+                for (const rc::TTokenPlace& token : user->Tokens)
+                    writtenOver = writtenOver || (token.File == use->File && token.Offset == use->Offset);
+                const TRCSourceStatement* owner = nullptr;
+                const QString label = ValueLabel(Source, *user, owner);
+                if (writtenOver) {
+                    if (!edited.contains(label)) edited << label;
+                } else if (std::find(its.begin(), its.end(), std::make_pair(owner, label)) == its.end()) {
+                    its.emplace_back(owner, label);
+                }
             }
+            std::erase_if(its, [&](const auto& Value) { return Value.first == &Statement && edited.contains(Value.second); });
+            if (its.empty()) continue;
+            names << DefinedName(Text, definition);
+            gives << Format(QString::fromLatin1(SGives), {names.back(), ValuesLabel(Statement, its)});
+            for (const auto& value : its)
+                if (std::find(otherValues.begin(), otherValues.end(), value) == otherValues.end()) otherValues.push_back(value);
         }
-        std::erase_if(otherValues, [&](const auto& Value) { return Value.first == &Statement && edited.contains(Value.second); });
         if (otherValues.empty()) continue;
         const QString others = ValuesLabel(Statement, otherValues);
-        const bool offered = road->Why().isEmpty();
         if (!NotWritten.isEmpty()) {
             if (!offered) continue;
             const TRCSharedDefinitionQuestion& question = sharedQuestion();
@@ -363,8 +382,11 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         const QString named = use->Macro.isEmpty() ? DefinedName(Text, *use) : use->Macro;
         const QString becomes = WrittenText(Text, *use);
         const QString atUse = becomes.isEmpty() ? QString() : Format(QString::fromLatin1(SUseBecomes), {becomes});
-        const QString text = offered ? Format(QString::fromLatin1(SSharedDefinition),
-                                              {DefinedName(Text, *use), others, edited.join(QStringLiteral(", ")), named, atUse})
+        const QString text = offered && names.size() > 1
+                                 ? Format(QString::fromLatin1(SSharedDefinitions), {names.join(QStringLiteral(" and ")), gives.join(QStringLiteral("; ")),
+                                                                                    edited.join(QStringLiteral(", ")), named, atUse})
+                             : offered ? Format(QString::fromLatin1(SSharedDefinition),
+                                              {names.front(), others, edited.join(QStringLiteral(", ")), named, atUse})
                                      : Format(QString::fromLatin1(SSharedDefinitionTextOnly),
                                               {DefinedName(Text, *use), others, edited.join(QStringLiteral(", ")), road->Why(), named, atUse});
         const TRCSharedDefinitionQuestion& question = sharedQuestion();
@@ -1063,7 +1085,7 @@ std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TRe
         for (const rc::TValuePlace& value : statement.Values) {
             if (!KeepsReadValue(value.Field, stringDefinition)) continue;
             const auto use = std::find_if(value.Tokens.begin(), value.Tokens.end(),
-                                          [&](const rc::TTokenPlace& Token) { return Token.DefFile >= 0 && !Token.Composed && definedHere(Token); });
+                                          [&](const rc::TTokenPlace& Token) { return Token.DefFile >= 0 && definedHere(Token); });
             if (use == value.Tokens.end()) continue;
             // The value takes what the #define now gives, where it holds all of it.
             if (!reader) {

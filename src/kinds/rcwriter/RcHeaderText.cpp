@@ -289,12 +289,36 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
     for (const QString& include : Update.KnownIncludes) knownIncludes.insert(include.toLower());
     std::vector<bool> includePlaced(size_t(Update.Includes.size()), false);
 
+    // An include guard: the first directives "#ifndef X" and "#define X", the last one "#endif".
+    int guardDefine = -1, guardEnd = -1;
+    {
+        std::vector<const TLogical*> directives;
+        for (const TLogical& line : logical)
+            if (line.Kind != TKind::None) directives.push_back(&line);
+        if (directives.size() >= 3 && directives[0]->Kind == TKind::Conditional && !directives[0]->Value.isEmpty() &&
+            directives[1]->Kind == TKind::Define && directives[1]->Name == directives[0]->Value &&
+            directives.back()->Kind == TKind::EndConditional) {
+            guardDefine = directives[1]->Last;
+            guardEnd = directives.back()->First;
+        }
+    }
     std::vector<bool> drop(size_t(count), false);
     std::map<int, QByteArray> replaced;
     int lastVisible = -1, lastHidden = -1, lastInclude = -1, firstDefinition = -1;
     // The first line of the definition that ends at lastVisible, and at lastHidden.
     int lastVisibleFirst = -1, lastHiddenFirst = -1;
+    // New names go after the last of theirs outside any conditional block (the guard's aside): one inside
+    // a branch would be seen by one build alone. The designer's counters go beside theirs, in the block
+    // that keeps them from the compiler.
+    int depth = 0;
+    const int outside = guardDefine >= 0 ? 1 : 0;
+    const auto after = [&](const TLogical& Line, bool Hidden) {
+        if (!Hidden && depth > outside) return;
+        (Hidden ? lastHidden : lastVisible) = Line.Last;
+        (Hidden ? lastHiddenFirst : lastVisibleFirst) = Line.First;
+    };
     for (const TLogical& line : logical) {
+        depth += line.Kind == TKind::Conditional ? 1 : line.Kind == TKind::EndConditional ? -1 : 0;
         if (line.Kind == TKind::Define && !line.Function && Update.KnownNames.contains(line.Name)) {
             if (firstDefinition < 0) firstDefinition = line.First;
             const auto it = wanted.constFind(line.Name);
@@ -303,8 +327,7 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
                 if (rename != renamed.cend() && !placed[rename.value()]) {
                     placed[rename.value()] = true;
                     const TRcHeaderDefinition& definition = Update.Definitions[rename.value()];
-                    (definition.Hidden ? lastHidden : lastVisible) = line.Last;
-                    (definition.Hidden ? lastHiddenFirst : lastVisibleFirst) = line.First;
+                    after(line, definition.Hidden);
                     QByteArray body = ReplaceName(lines[size_t(line.First)].Body, line.Name, definition.Name);
                     if (Normalized(line.Value) != Normalized(definition.Literal)) {
                         body = ReplaceValue(body, definition.Name, definition.Value);
@@ -320,8 +343,7 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
             if (placed[it.value()] || (takenLine[it.value()] >= 0 && takenLine[it.value()] != line.First)) continue;
             placed[it.value()] = true;
             const TRcHeaderDefinition& definition = Update.Definitions[it.value()];
-            (definition.Hidden ? lastHidden : lastVisible) = line.Last;
-            (definition.Hidden ? lastHiddenFirst : lastVisibleFirst) = line.First;
+            after(line, definition.Hidden);
             if (!definition.Changed || Normalized(line.Value) == Normalized(definition.Literal)) continue;
             replaced[line.First] = ReplaceValue(lines[size_t(line.First)].Body, line.Name, definition.Value);
             for (int i = line.First + 1; i <= line.Last; ++i) drop[size_t(i)] = true;
@@ -336,19 +358,6 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
         }
     }
 
-    // An include guard: the first directives "#ifndef X" and "#define X", the last one "#endif".
-    int guardDefine = -1, guardEnd = -1;
-    {
-        std::vector<const TLogical*> directives;
-        for (const TLogical& line : logical)
-            if (line.Kind != TKind::None) directives.push_back(&line);
-        if (directives.size() >= 3 && directives[0]->Kind == TKind::Conditional && !directives[0]->Value.isEmpty() &&
-            directives[1]->Kind == TKind::Define && directives[1]->Name == directives[0]->Value &&
-            directives.back()->Kind == TKind::EndConditional) {
-            guardDefine = directives[1]->Last;
-            guardEnd = directives.back()->First;
-        }
-    }
     // New definitions go beside the module's others, else inside the guard, else at the end: never into
     // a conditional block of the file's own.
     const int fallback = guardEnd >= 0 ? guardEnd : count;

@@ -402,8 +402,10 @@ bool TRCStatementText::GiveUseBack(const rc::TValuePlace& Value, const QString& 
     if (Value.Tokens.empty()) return false;
     const rc::TTokenPlace& first = Value.Tokens.front();
     const rc::TTokenPlace& last = Value.Tokens.back();
+    // What the save wrote may name macros (the parts kept of a composed version): its text, read where it
+    // stands, tells it.
     for (const rc::TTokenPlace& token : Value.Tokens)
-        if (token.Composed || token.Offset < 0 || token.File != first.File || !token.Macro.isEmpty()) return false;
+        if (token.Offset < 0 || token.File != first.File) return false;
     const int length = last.Offset + last.Length - first.Offset;
     const rc::TSourceText* source = FSource.SourceText(first.File);
     if (!source || length <= 0) return false;

@@ -617,6 +617,17 @@ private:
         return list;
     }
 
+    // The translations a load lists for strings whose resource holds none: each the first time the
+    // strings use it.
+    static std::vector<uint32_t> StringsTranslations(TVersionResourceItem* Item)
+    {
+        std::vector<uint32_t> used;
+        for (int i = 0; i < Item->Strings()->Count(); ++i)
+            if (const uint32_t translation = Item->Strings()->Items(i)->Translation(); std::find(used.begin(), used.end(), translation) == used.end())
+                used.push_back(translation);
+        return used;
+    }
+
     // A script without a VarFileInfo block made none: the item read lists the translations its strings use.
     std::vector<uint32_t> ReadTranslations() const { return FVarFileInfo ? HeldTranslations(FRead) : std::vector<uint32_t>(); }
 
@@ -631,7 +642,9 @@ private:
             const std::optional<rctokens::TLines> lines = FVarFileInfo ? BlockLines(FVarFileInfo) : std::nullopt;
             return lines && rctokens::RemoveLines(FText, *lines);
         }
-        if (readCount == 0 && nowCount > 0) return AddVarFileInfo(heldNow);
+        // A script without one stands for the translations its strings use (a load lists those): only
+        // other translations need the block.
+        if (readCount == 0 && nowCount > 0) return heldNow == StringsTranslations(FNow) || AddVarFileInfo(heldNow);
         if (FRead->VarFileInfoFirst() != FNow->VarFileInfoFirst()) return false;
         const int common = std::min(readCount, nowCount);
         for (int i = 0; i < common; ++i) {
@@ -977,6 +990,8 @@ private:
     {
         if (Now.contains(QChar(0)) || Value.Items.size() != 1) return false;
         const TValuePlace& item = *Value.Items.front();
+        // Text a save wrote over a macro's use, given the string the use gave: the use again.
+        if (FText.GiveUseBack(item, Now)) return true;
         struct TPiece {
             const TTokenPlace* Token;
             QString Text;      // what it gives the value (before the first NUL)
