@@ -48,6 +48,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
+#include <QThread>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -1099,6 +1100,21 @@ int64_t TransferredBytes()
 }
 
 
+// The bytes passed so far once the history's writer has written what waited: bands go to their file on a
+// worker as they come, and a busy machine may leave some of them for the close's own time.
+int64_t SettledTransferredBytes()
+{
+    int64_t last = TransferredBytes();
+    for (int still = 0, tries = 0; still < 5 && tries < 500; ++tries) {
+        QThread::msleep(10);
+        const int64_t now = TransferredBytes();
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+
 // Closing the editor lets its history go as it is: however long the history, nothing of it is read,
 // rewritten or packed at close, so the window goes at once.
 TEST_F(BitmapEditorFrame, ClosingTheEditorLeavesItsHistoryUnread)
@@ -1123,7 +1139,7 @@ TEST_F(BitmapEditorFrame, ClosingTheEditorLeavesItsHistoryUnread)
         ASSERT_EQ(stack->StackPointer(), 12);
         const int64_t history = editor->UndoPixelBytes();
         ASSERT_GE(history, int64_t(12) * 640 * 400 * 4);
-        const int64_t before = TransferredBytes();
+        const int64_t before = SettledTransferredBytes();
         ASSERT_GE(before, 0);
         Frame.reset();
         EXPECT_LT(TransferredBytes() - before, history / 100) << "of a history of " << history << " bytes";
