@@ -112,35 +112,13 @@ private:
     {
         FToNew.assign(FOld.size(), -2);
         FToOld.assign(FNew.size(), -2);
-        const size_t oldCount = FOld.size(), newCount = FNew.size();
-        size_t head = 0;
-        while (head < oldCount && head < newCount && Same(head, FNew[head])) ++head;
-        size_t tail = 0;
-        while (tail < oldCount - head && tail < newCount - head && Same(oldCount - 1 - tail, FNew[newCount - 1 - tail])) ++tail;
-        const size_t oldMiddle = oldCount - head - tail, newMiddle = newCount - head - tail;
+        const std::optional<std::vector<int>> toOld = rctokens::PairEntries(
+            int(FOld.size()), int(FNew.size()), [&](int A, int B) { return Same(size_t(A), FNew[size_t(B)]); }, MaxChanges,
+            [&](int A, int B) { return SameShape(FOld[size_t(A)], FNew[size_t(B)]); });
+        if (!toOld) return false;
         rctokens::TPairs pairs;
-        for (size_t i = 0; i < head; ++i) pairs.emplace_back(i, i);
-        bool inPlace = oldMiddle == newMiddle;
-        for (size_t i = 0; i < oldMiddle && inPlace; ++i) inPlace = SameShape(FOld[head + i], FNew[head + i]);
-        if (inPlace) {
-            for (size_t i = 0; i < oldMiddle; ++i) pairs.emplace_back(head + i, head + i);
-        } else {
-            const std::optional<rctokens::TPairs> kept = rctokens::CommonEntries(
-                oldMiddle, newMiddle, [&](size_t A, size_t B) { return Same(head + A, FNew[head + B]); }, MaxChanges);
-            if (!kept) return false;
-            size_t a = 0, b = 0;
-            const auto run = [&](size_t ToA, size_t ToB) {
-                while (a < ToA && b < ToB && SameShape(FOld[head + a], FNew[head + b])) pairs.emplace_back(head + a++, head + b++);
-            };
-            for (const auto& [ka, kb] : *kept) {
-                run(ka, kb);
-                pairs.emplace_back(head + ka, head + kb);
-                a = ka + 1;
-                b = kb + 1;
-            }
-            run(oldMiddle, newMiddle);
-        }
-        for (size_t i = 0; i < tail; ++i) pairs.emplace_back(oldCount - tail + i, newCount - tail + i);
+        for (size_t b = 0; b < toOld->size(); ++b)
+            if ((*toOld)[b] >= 0) pairs.emplace_back(size_t((*toOld)[b]), b);
         for (const auto& [a, b] : pairs) {
             FToNew[a] = int(b);
             FToOld[b] = int(a);

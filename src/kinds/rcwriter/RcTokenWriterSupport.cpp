@@ -308,8 +308,9 @@ std::optional<TPairs> CommonEntries(size_t OldCount, size_t NewCount, const std:
     return pairs;
 }
 
-std::optional<std::vector<int>> PairEntries(int OldCount, int NewCount, const std::function<bool(int Old, int New)>& Same, int MaxChanges)
+std::optional<std::vector<int>> PairEntries(int OldCount, int NewCount, const TEntryTest& Same, int MaxChanges, const TEntryTest& Pairable)
 {
+    const auto pairable = [&](int Old, int New) { return !Pairable || Pairable(Old, New); };
     std::vector<int> toOld(size_t(NewCount), -1);
     int head = 0;
     while (head < OldCount && head < NewCount && Same(head, head)) ++head;
@@ -318,7 +319,9 @@ std::optional<std::vector<int>> PairEntries(int OldCount, int NewCount, const st
     const int oldMiddle = OldCount - head - tail, newMiddle = NewCount - head - tail;
     for (int i = 0; i < head; ++i) toOld[size_t(i)] = i;
     for (int i = 0; i < tail; ++i) toOld[size_t(NewCount - tail + i)] = OldCount - tail + i;
-    if (oldMiddle == newMiddle) {
+    bool inPlace = oldMiddle == newMiddle;
+    for (int i = head; i < head + oldMiddle && inPlace; ++i) inPlace = pairable(i, i);
+    if (inPlace) {
         for (int i = head; i < head + oldMiddle; ++i) toOld[size_t(i)] = i;
         return toOld;
     }
@@ -326,14 +329,43 @@ std::optional<std::vector<int>> PairEntries(int OldCount, int NewCount, const st
         size_t(oldMiddle), size_t(newMiddle), [&](size_t A, size_t B) { return Same(head + int(A), head + int(B)); }, MaxChanges);
     if (!kept) return std::nullopt;
     int a = head, b = head;
+    const auto run = [&](int ToA, int ToB) {
+        while (a < ToA && b < ToB && pairable(a, b)) toOld[size_t(b++)] = a++;
+    };
     for (const auto& [ka, kb] : *kept) {
-        while (a < head + int(ka) && b < head + int(kb)) toOld[size_t(b++)] = a++;
+        run(head + int(ka), head + int(kb));
         toOld[size_t(head + int(kb))] = head + int(ka);
         a = head + int(ka) + 1;
         b = head + int(kb) + 1;
     }
-    while (a < head + oldMiddle && b < head + newMiddle) toOld[size_t(b++)] = a++;
+    run(head + oldMiddle, head + newMiddle);
     return toOld;
+}
+
+bool EditFlatList(TRCStatementText& Text, const QString& Field, int OldCount, int NewCount, const TEntryTest& Same,
+                  const TEntryTest& Write, const std::function<std::optional<QString>(int New, int Beside)>& Line)
+{
+    // Entries added and removed at the most in one save, beyond those changed in place; more write the
+    // statement whole.
+    const int maxChanges = 256;
+    const std::optional<std::vector<int>> toOld = PairEntries(OldCount, NewCount, Same, maxChanges);
+    if (!toOld) return false;
+    std::vector<bool> kept(size_t(OldCount), false);
+    for (int j = 0; j < NewCount; ++j)
+        if (const int i = (*toOld)[size_t(j)]; i >= 0) {
+            kept[size_t(i)] = true;
+            if (!Same(i, j) && !Write(i, j)) return false;
+        }
+    for (int i = 0; i < OldCount; ++i)
+        if (!kept[size_t(i)] && !RemoveEntry(Text, Field, i)) return false;
+    return InsertNewEntries(Text, *toOld, Field, Line);
+}
+
+bool RemoveEntry(TRCStatementText& Text, const QString& Field, int Index)
+{
+    const rc::TValuePlace* entry = Text.Find(Field, Index);
+    const std::optional<TLines> lines = entry ? OwnLines(Text, *entry) : std::nullopt;
+    return lines && RemoveLines(Text, *lines);
 }
 
 bool InsertNewEntries(TRCStatementText& Text, const std::vector<int>& ToOld, const QString& Field,

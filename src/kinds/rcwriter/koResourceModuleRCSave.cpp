@@ -10,6 +10,7 @@
 #include "kinds/rcwriter/RcProjectFiles.h"
 #include "kinds/rcwriter/RcScriptSource.h"
 #include "kinds/rcwriter/RcSplicePlan.h"
+#include "kinds/rcwriter/RcTokenWriterSupport.h"
 #include "rccompiler/RcCompiler.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/AnswerWhileBusy.h"
@@ -152,8 +153,6 @@ QString IncludeGuardName(TCustomResourceModule* Module, const QString& FileName)
     return name;
 }
 
-// The whole name and ".backup": a header's backup says which file it keeps and never meets the script's.
-QString HeaderBackupFileName(const QString& FileName) { return FileName + QStringLiteral(".backup"); }
 
 QString AbsoluteFolder(const QString& Folder) { return QDir::cleanPath(QDir(PathAppend(QString(), Folder)).absolutePath()); }
 
@@ -193,14 +192,6 @@ QString BannerRule() { return QString(BannerWidth, QLatin1Char('/')); }
 // Files included only because their symbols could be used are included once one of them is.
 bool IsIncluded(const TResourceSymbolFile* File) { return !File->IncludeOnDemand(); }
 
-// A symbol the compiler will know: defined by the script itself or by a file it includes.
-bool IsDefinedInScript(const TResourceSymbol* Symbol)
-{
-    if (!Symbol || !Symbol->SourceFile()) return false;
-    for (const TResourceSymbolFile* file = Symbol->SourceFile(); file; file = file->ParentFile())
-        if (!IsIncluded(file)) return false;
-    return true;
-}
 
 // The lines of a TEXTINCLUDE 2 block that a save keeps: all but the include lines outside conditional
 // blocks and the hidden-symbols brackets, which are written from the module; At tells where the first of
@@ -359,11 +350,11 @@ QHash<QString, QString> SettleBackupNames(std::vector<TRCBackupClaim> Claims)
         QSet<QString> taken = files;
         names.clear();
         for (size_t i = 0; i < claims.size(); ++i) {
-            QString name = whole[i] ? claims[i].FileName + QStringLiteral(".backup") : claims[i].BackupName;
+            QString name = whole[i] ? BackupFileName(claims[i].FileName) : claims[i].BackupName;
             if (!whole[i] && taken.contains(key(name))) {
                 whole[i] = true;
                 settled = false;
-                name = claims[i].FileName + QStringLiteral(".backup");
+                name = BackupFileName(claims[i].FileName);
             }
             while (taken.contains(key(name))) name += QStringLiteral(".backup");
             taken.insert(key(name));
@@ -851,7 +842,7 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
     // wrote it since: its text stands as it is, and a save of other edits costs nothing here.
     if (before && OnlyWhenChanged && UnchangedSinceDisk(Module, File, absolute, names, includeNames, *before)) {
         AnswerWhileBusy();
-        if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, HeaderBackupFileName(fileName)});
+        if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, BackupFileName(fileName)});
         File->SetModified(false);
         File->SetDiskState({absolute, names, includeNames});
         for (TResourceSymbolFile* include : includes) WriteMissingHeader(Module, include, ExtractFilePath(absolute), Path);
@@ -907,7 +898,7 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
         encoder.WriteLine(QStringLiteral("#endif // ") + guard);
         data = text.Bytes();
     }
-    if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, HeaderBackupFileName(fileName)});
+    if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, BackupFileName(fileName)});
     bool write = !OnlyWhenChanged || File->Modified() || !QFileInfo::exists(absolute);
     if (!write && before) {
         QFile present(absolute);
@@ -1007,7 +998,7 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
             else
                 WriteBanner(Encoder, item->ResourceType(), false);
             if (item->ResourceTypeIsInteger() && item->ResourceTypeInteger() == RT_MANIFEST &&
-                !IsDefinedInScript(Module->Symbols()->Find(QStringLiteral("RT_MANIFEST")))) {
+                !rctokens::DefinedForScript(Module->Symbols()->Find(QStringLiteral("RT_MANIFEST")))) {
                 Encoder.WriteLine(Format(QString::fromLatin1(SDefineManifest), {"RT_MANIFEST", int(RT_MANIFEST)}));
                 Encoder.WriteLine(QString());
             }
@@ -1071,9 +1062,9 @@ void TResourceModuleWriterRC::WriteFile(const QString& FileName, const QByteArra
     if (TRCPendingFile* pending = PendingFile(FileName))
         pending->Data = Data;
     else if (FSaveContext)
-        FSaveContext->PendingFiles.push_back({FileName, Data, HeaderBackupFileName(FileName)});
+        FSaveContext->PendingFiles.push_back({FileName, Data, BackupFileName(FileName)});
     else
-        WriteRCPendingFiles({{FileName, Data, HeaderBackupFileName(FileName)}}, nullptr);
+        WriteRCPendingFiles({{FileName, Data, BackupFileName(FileName)}}, nullptr);
 }
 
 namespace {
@@ -1500,7 +1491,7 @@ TRCSpliceHooks TResourceModuleWriterRC::KeptScriptHooks(TCustomResourceModule* M
         QString text = ItemStatement(Module, Item, Utf16, Path, !Rendered);
         // The manifest's type keyword is a macro of the Windows headers, which the script may not include.
         if (Item->ResourceTypeIsInteger() && Item->ResourceTypeInteger() == RT_MANIFEST &&
-            !IsDefinedInScript(Module->Symbols()->Find(QStringLiteral("RT_MANIFEST"))) && text.contains(QLatin1String("RT_MANIFEST")))
+            !rctokens::DefinedForScript(Module->Symbols()->Find(QStringLiteral("RT_MANIFEST"))) && text.contains(QLatin1String("RT_MANIFEST")))
             text = QStringLiteral("#ifndef RT_MANIFEST\r\n") + Format(QString::fromLatin1(SDefineManifest), {"RT_MANIFEST", int(RT_MANIFEST)}) +
                    QStringLiteral("\r\n#endif\r\n") + text;
         return text;
