@@ -237,7 +237,6 @@ public:
     QString ScriptFileName(const QString& FileName) const;
     int BlockLevel() const { return FBlockLevel; }
     // Not owned; without one, names are not checked against other items and files are written at once.
-    TRCSaveContext* SaveContext() const { return FSaveContext; }
     void SetSaveContext(TRCSaveContext* Value) { FSaveContext = Value; }
     // Not owned: the LANGUAGE texts of the statements written by one script writer, each language's
     // looked up in the module's symbols once (a lookup walks every symbol).
@@ -424,16 +423,11 @@ public:
     static void WriteData(TRCEncoder& Encoder, TStream& Source, const QString& Margin);
     // The item's resource data as a data block (never its file form: the block compiles to the resource).
     static void WriteItemData(TRCEncoder& Encoder, TCustomResourceItem* Item, const QString& Margin);
-    // The same data up to the first zero byte, written as it is.
-    static void WriteRawItemData(TRCEncoder& Encoder, TCustomResourceItem* Item);
 
-    int CodePage() const { return FCodePage; }
-    void SetCodePage(int Value) { FCodePage = Value; }
     bool SymbolicValues() const { return FSymbolicValues; }
     void SetSymbolicValues(bool Value) { FSymbolicValues = Value; }
     // The code page of ANSI script and header text.
     uint32_t AnsiCodePage() const { return FAnsiCodePage; }
-    void SetAnsiCodePage(uint32_t Value) { FAnsiCodePage = Value; }
 
 private:
     std::unique_ptr<TRCEncoder> CreateEncoder(const QString& Encoding, TStream& Stream) const;
@@ -505,7 +499,6 @@ private:
     bool FStateTaken = false;
     // The module's edit mark as this save found it, before it changed anything.
     uint64_t FMarkAtStart = 0;
-    int FCodePage = 0;
     bool FSymbolicValues = true;
     uint32_t FAnsiCodePage;
 };
@@ -581,7 +574,6 @@ public:
     // the error flag gives; the first error is kept as the failure's text.
     void HandleMessage(bool IsError, const QString& Text);
     const QStringList* Status() const { return FStatus.get(); }
-    const QString& ErrorMessage() const { return FErrorMessage; }
 
     // The rebuild, in the order LoadFromFile runs it. ScriptFolder makes relative header names absolute.
     static void LoadSymbols(TCustomResourceModule* Module);

@@ -51,7 +51,6 @@ const char* const SSymbolDefinitions = "Symbol definitions";
 const char* const SHelpDefinitions = "Help ID definitions";
 const char* const STypeBanner = "%s : %s";
 const char* const SDefineManifest = "#define %s %d";
-const char* const SCodePagePragma = "#pragma codepage %u";
 const char* const SHiddenSymbolsDefine = "#define APSTUDIO_HIDDEN_SYMBOLS";
 const char* const SHiddenSymbolsUndef = "#undef APSTUDIO_HIDDEN_SYMBOLS";
 const char* const SReadOnlySymbolsDefine = "#define APSTUDIO_READONLY_SYMBOLS";
@@ -1369,7 +1368,6 @@ void TResourceModuleWriterRC::WriteScript(TCustomResourceModule* Module, TStream
         WriteBanner(out, QString::fromLatin1(SDefaultLanguage), false);
         FCurrentLanguage = 0xFFFF;
         SetLanguage(Module, out, 0);
-        if (FCodePage != 0) out.WriteLine(Format(QString::fromLatin1(SCodePagePragma), {FCodePage}));
         WriteSymbolDefinitions(out, Module, script);
 
         WriteItems(out, Module, Path);
