@@ -3,6 +3,7 @@
 #include "RcDefinitionEdit.h"
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
+#include "RcTokenWriterSupport.h"
 #include "kinds/koResourceItemDialog.h"
 #include "koResourceModuleRCDialogWriter.h"
 #include "model/koResources.h"
@@ -46,30 +47,11 @@ bool IsStringToken(const QString& Text)
 
 bool IsWideString(const QString& Text) { return Text.startsWith(QLatin1Char('L')) || Text.startsWith(QLatin1Char('l')); }
 
-// The L and U letters a number ends with.
-QString NumberSuffix(const QString& Number)
-{
-    qsizetype i = Number.size();
-    while (i > 0 && QStringLiteral("lLuU").contains(Number[i - 1]) && !(IsHexNumber(Number) && i <= 2)) --i;
-    return Number.mid(i);
-}
-
-// Value spelled as Old spells its number, as every writer spells one (SpellNumber): hex stays hex, a
-// suffix stays; Signed16 writes a decimal WORD as compilers read coordinates (65535 as -1).
+// Value spelled as Old spells its number, as every writer spells one (SpellNumber); in decimal where Old
+// is no number.
 QString NumberLike(const QString& Old, uint32_t Value, bool Signed16)
 {
-    if (IsHexNumber(Old))
-        if (std::optional<QString> spelled = rctokens::SpellNumber(Old, Signed16 ? uint32_t(uint16_t(Value)) : Value)) return *spelled;
-    return (Signed16 ? QString::number(int16_t(Value)) : QString::number(Value)) + NumberSuffix(Old);
-}
-
-std::optional<uint32_t> ParseNumber(const QString& Text)
-{
-    const QString digits = Text.left(Text.size() - NumberSuffix(Text).size());
-    bool ok = false;
-    const uint32_t value = IsHexNumber(digits) ? digits.mid(2).toUInt(&ok, 16) : digits.toUInt(&ok, 10);
-    if (!ok) return std::nullopt;
-    return value;
+    return rctokens::SpellNumber(Old, Value, Signed16).value_or(Signed16 ? QString::number(int16_t(Value)) : QString::number(Value));
 }
 
 // A macro's expansion as the style names of headers are written: numbers, | and parentheses.
@@ -105,7 +87,7 @@ private:
             ++FAt;
             return value;
         }
-        return ParseNumber(FTokens[FAt++]);
+        return rctokens::ParseNumber(FTokens[FAt++]);
     }
     const QStringList& FTokens;
     qsizetype FAt = 0;
@@ -233,7 +215,7 @@ private:
         TStyleNode leaf;
         leaf.Begin = token.Offset;
         if (token.Macro.isEmpty()) {
-            const std::optional<uint32_t> number = ParseNumber(token.Text);
+            const std::optional<uint32_t> number = rctokens::ParseNumber(token.Text);
             if (!number) return std::nullopt;
             leaf.Value = *number;
             leaf.NumberToken = int(FAt);
@@ -1346,8 +1328,8 @@ private:
             const QString bare = IsStringToken(old) ? old.mid(old.indexOf(QLatin1Char('"')) + 1).chopped(1) : old;
             if (bare == bare.toUpper()) name = name.toUpper();
             else if (bare == bare.toLower()) name = name.toLower();
-            if (!IsStringToken(old) && !ParseNumber(old)) return E.ReplaceToken(*token, name.toUpper());
-            if (ParseNumber(old)) return E.ReplaceToken(*token, NumberLike(old, ControlClassOrdinal(Now->ControlClass()), false));
+            if (!IsStringToken(old) && !rctokens::ParseNumber(old)) return E.ReplaceToken(*token, name.toUpper());
+            if (rctokens::ParseNumber(old)) return E.ReplaceToken(*token, NumberLike(old, ControlClassOrdinal(Now->ControlClass()), false));
         }
         return E.ReplaceToken(*token, T.Literal(name, token->File, token->Offset, IsStringToken(old) && IsWideString(old)));
     }

@@ -276,7 +276,7 @@ private:
             leaf.Begin = token.Offset;
             leaf.End = token.Offset + token.Length;
             if (token.Macro.isEmpty()) {
-                const std::optional<uint32_t> number = FlagNumber(token.Text);
+                const std::optional<uint32_t> number = rctokens::ParseNumber(token.Text);
                 if (!number) return std::nullopt;
                 leaf.Bits = *number;
                 ++at;
@@ -290,7 +290,7 @@ private:
                         if (tokens[at].Text != QLatin1String("|")) return std::nullopt;
                         continue;
                     }
-                    const std::optional<uint32_t> number = FlagNumber(tokens[at].Text);
+                    const std::optional<uint32_t> number = rctokens::ParseNumber(tokens[at].Text);
                     if (!number) return std::nullopt;
                     leaf.Bits |= *number;
                 }
@@ -309,15 +309,6 @@ private:
         for (const TFlagLeaf& leaf : Leaves)
             if (leaf.Named) return true;
         return false;
-    }
-
-    static std::optional<uint32_t> FlagNumber(QString Text)
-    {
-        while (!Text.isEmpty() && QStringView(u"lLuU").contains(Text.back())) Text.chop(1);
-        bool ok = false;
-        const uint32_t value = Text.toUInt(&ok, 0);
-        if (!ok) return std::nullopt;
-        return value;
     }
 
     // The characters [Begin, End) of a file.

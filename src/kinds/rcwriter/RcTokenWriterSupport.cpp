@@ -5,6 +5,7 @@
 #include "kinds/rcwriter/RcDefinitionEdit.h"
 #include "kinds/rcwriter/RcScriptSource.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/CNumbers.h"
 
 #include <algorithm>
 
@@ -47,8 +48,9 @@ bool IsUpperKeyword(const QString& Text)
 
 } // namespace
 
-std::optional<QString> SpellNumber(const QString& Written, uint32_t Value)
+std::optional<QString> SpellNumber(const QString& Written, uint32_t Value, bool Signed16)
 {
+    if (Signed16) Value = uint16_t(Value);
     QString number = Written.trimmed();
     qsizetype end = number.size();
     while (end > 0 && QStringView(u"lLuU").contains(number[end - 1])) --end;
@@ -75,7 +77,14 @@ std::optional<QString> SpellNumber(const QString& Written, uint32_t Value)
         if (!c.isDigit()) return std::nullopt;
     if (dot < 0 && whole.size() > 1 && whole[0] == QLatin1Char('0'))
         return QLatin1Char('0') + QString::number(Value, 8) + suffix;
-    return QString::number(Value) + (dot >= 0 ? number.mid(dot) : QString()) + suffix;
+    return (Signed16 ? QString::number(int16_t(Value)) : QString::number(Value)) + (dot >= 0 ? number.mid(dot) : QString()) + suffix;
+}
+
+std::optional<uint32_t> ParseNumber(const QString& Text)
+{
+    uint32_t value = 0;
+    if (!ParseCNumber(Text, value)) return std::nullopt;
+    return value;
 }
 
 bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QString& NewText, int Element)

@@ -20,8 +20,13 @@ namespace rctokens {
 
 // Value spelled as the number Written is spelled: its base (0x.. with its letter case and leading zeros,
 // a leading 0 for octal, else decimal), its L and U suffixes, the fraction of a version part ("4809.0");
-// nullopt when Written is no number.
-std::optional<QString> SpellNumber(const QString& Written, uint32_t Value);
+// nullopt when Written is no number. Signed16: Value is a WORD that compilers read as a signed one (a
+// coordinate: 65535 in decimal is -1).
+std::optional<QString> SpellNumber(const QString& Written, uint32_t Value, bool Signed16 = false);
+
+// A number as compilers read it (ParseCNumber: decimal, 0x.., 0-led octal, with L and U suffixes);
+// nullopt for none.
+std::optional<uint32_t> ParseNumber(const QString& Text);
 
 // A string value (every token a literal of the source, or one macro) replaced by Text spelled for the
 // file and code page where it is written: a macro that gives this element alone at its #define (in a
