@@ -166,7 +166,7 @@ private:
             for (const rc::TTokenPlace& token : run->Tokens) {
                 if (token.Text.isEmpty() || !token.Text.front().isLetter()) continue;
                 if (previousEnd >= 0 && order.size() == 1)
-                    separator = T.Text(rc::TTokenPlace{token.File, previousEnd, token.Offset - previousEnd}).value_or(separator);
+                    separator = T.Chars(token.File, previousEnd, token.Offset).value_or(separator);
                 order << token.Text.toUpper();
                 previousEnd = token.Offset + token.Length;
             }

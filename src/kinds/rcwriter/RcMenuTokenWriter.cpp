@@ -240,8 +240,8 @@ private:
         uint32_t kept = 0;
         int previousEnd = -1;
         for (const TFlagLeaf& leaf : *leaves) {
-            const std::optional<QString> between = previousEnd < 0 ? std::optional<QString>(QString()) : Chars(file, previousEnd, leaf.Begin);
-            const std::optional<QString> written = Chars(file, leaf.Begin, leaf.End);
+            const std::optional<QString> between = previousEnd < 0 ? std::optional<QString>(QString()) : T.Chars(file, previousEnd, leaf.Begin);
+            const std::optional<QString> written = T.Chars(file, leaf.Begin, leaf.End);
             if (!between || !written) return false;
             previousEnd = leaf.End;
             // Bits the model does not keep stay with the name that gives them; a name saying a state is off
@@ -311,21 +311,11 @@ private:
         return false;
     }
 
-    // The characters [Begin, End) of a file.
-    std::optional<QString> Chars(int File, int Begin, int End) const
-    {
-        rc::TTokenPlace place;
-        place.File = File;
-        place.Offset = Begin;
-        place.Length = End - Begin;
-        return T.Text(place);
-    }
-
     // What the script writes between the first two leaves on one line, " | " where it writes none.
     QString Separator(const rc::TValuePlace& Value, const std::vector<TFlagLeaf>& Leaves) const
     {
         if (Leaves.size() > 1) {
-            const std::optional<QString> between = Chars(Value.Tokens.front().File, Leaves[0].End, Leaves[1].Begin);
+            const std::optional<QString> between = T.Chars(Value.Tokens.front().File, Leaves[0].End, Leaves[1].Begin);
             if (between && between->trimmed() == QLatin1String("|") && !between->contains(QLatin1Char('\n'))) return *between;
         }
         return QStringLiteral(" | ");

@@ -13,15 +13,6 @@ namespace rctokens {
 
 namespace {
 
-std::optional<QString> CharsAt(const TRCStatementText& Text, int File, int Offset, int Length)
-{
-    rc::TTokenPlace place;
-    place.File = File;
-    place.Offset = Offset;
-    place.Length = Length;
-    return Text.Text(place);
-}
-
 bool Blank(const QString& Text)
 {
     for (QChar c : Text)
@@ -160,7 +151,7 @@ bool ReplaceKeywords(TRCStatementText& Text, const rc::TValuePlace* Run, const r
         if (!IsUpperKeyword(*spelled)) continue; // a comma
         QString before;
         if (previousEnd >= 0) {
-            const std::optional<QString> between = CharsAt(Text, token.File, previousEnd, token.Offset - previousEnd);
+            const std::optional<QString> between = Text.Chars(token.File, previousEnd, token.Offset);
             if (!between) return false;
             before = *between;
         }
@@ -249,7 +240,7 @@ std::optional<TLines> OwnLines(const TRCStatementText& Text, const rc::TTokenPla
     const int after = Last.Offset + Last.Length - lastStart;
     if (after > tail->size() || !OnlyCommentLeft(tail->mid(after))) return std::nullopt;
     lines.End = lastStart + int(tail->size());
-    const QString end = CharsAt(Text, Last.File, lines.End, 2).value_or(QString());
+    const QString end = Text.Chars(Last.File, lines.End, lines.End + 2).value_or(QString());
     if (end.startsWith(QLatin1String("\r\n")))
         lines.LineEnd = QStringLiteral("\r\n");
     else if (end.startsWith(QLatin1Char('\n')) || end.startsWith(QLatin1Char('\r')))
@@ -416,7 +407,7 @@ class TTokenScanner {
 public:
     TTokenScanner(const TRCStatementText& Text, int File, int Offset, int Before) : FFile(File), FOffset(Offset)
     {
-        if (Before > Offset) FChars = CharsAt(Text, File, Offset, Before - Offset).value_or(QString());
+        if (Before > Offset) FChars = Text.Chars(File, Offset, Before).value_or(QString());
         int start = 0;
         const std::optional<QString> line = Text.LineOf(File, Offset, &start);
         FLineStart = line && Blank(line->left(Offset - start));

@@ -63,8 +63,7 @@ private:
         QString gap = QStringLiteral(" ");
         if (keyword && id && !id->Tokens.empty() && id->Tokens.front().File == keyword->File) {
             const rc::TTokenPlace& first = id->Tokens.front();
-            const std::optional<QString> between =
-                T.Text(rc::TTokenPlace{keyword->File, keyword->Offset + keyword->Length, first.Offset - keyword->Offset - keyword->Length});
+            const std::optional<QString> between = T.Chars(keyword->File, keyword->Offset + keyword->Length, first.Offset);
             if (between && !between->isEmpty() && between->trimmed().isEmpty() && !between->contains(QLatin1Char('\n'))) gap = *between;
             if (const std::optional<QString> written = T.Text(*id); written && first.Macro.isEmpty() && !Button->Command()->Symbol())
                 command = rctokens::SpellNumber(*written, Button->Command()->OrdinalValue()).value_or(command);
