@@ -446,6 +446,11 @@ private:
     // yet), looking beside the file that includes it (Folder), the script (Path) and in the include folder.
     void WriteMissingHeader(TCustomResourceModule* Module, TResourceSymbolFile* File, const QString& Folder, const QString& Path);
     void WriteItems(TRCEncoder& Encoder, TCustomResourceModule* Module, const QString& Path);
+    // The item writer of Item, set as this writer writes; raises where no writer handles Item.
+    std::unique_ptr<TCustomRCItemWriter> CreateItemWriter(TCustomResourceItem* Item, const QString& Path);
+    // Item's statement through Writer, the names the preprocessor would replace put aside around it.
+    void WriteStatement(TCustomResourceModule* Module, TRCEncoder& Encoder, TCustomRCItemWriter& Writer, TCustomResourceItem* Item,
+                        bool SaveExternals);
     void WriteScript(TCustomResourceModule* Module, TStream& Stream, const QString& Encoding, const QString& Path);
     // How a kept script is spliced for a save into Path. With Rendered, nothing is written to files: the
     // items whose statements are written whole are listed there (with the form, UTF-16 or not), for the

@@ -959,11 +959,6 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
     DoProgress(psBegin, 0, count, QString::fromLatin1(SSaving));
     TFinally end([&] { DoProgress(psEnd, count, count, QString::fromLatin1(SSaving)); });
 
-    // Names written as they are must not be macros of the script's headers: one of the module's own
-    // symbols would be.
-    QSet<QString> symbolNames;
-    TResourceSymbols* symbols = Module->Symbols();
-    for (int i = 0; i < symbols->Count(); ++i) symbolNames.insert(symbols->Items(i)->Symbol());
     if (FSaveContext)
         for (TCustomResourceItem* item : *Module->Items())
             if (!item->Filename().isEmpty()) FSaveContext->UsedFileNames.insert(FileNameKey(item->Filename()));
@@ -1011,35 +1006,11 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
                                    {item->FriendlyTypeName(), item->FriendlyName(), item->DecodeError()}));
         // One writer for the items of a type that it handles; an item with a file name and one
         // without may need different writers.
-        const TRCItemWriterClass writerClass = RCItemWriterDatabase()->Find(item);
-        if (!writerClass)
-            writer.reset();
-        else if (!writer || writer->ClassType() != writerClass) {
-            writer = writerClass->Create(Path);
-            writer->SetSymbolicValues(FSymbolicValues);
-            writer->SetSaveContext(FSaveContext);
-            writer->SetLanguageTexts(&FLanguageTexts);
-        }
+        if (!writer || writer->ClassType() != RCItemWriterDatabase()->Find(item)) writer = CreateItemWriter(item, Path);
         SetLanguage(Module, Encoder, item->Language());
         ++index;
         if (pacer.Due()) DoProgress(psProgress, index, count, ResourceItemProgressText(item));
-        if (!writer)
-            throw Exception(Format(QString::fromLatin1(SNoItemWriter), {item->FriendlyName(), item->FriendlyTypeName()}));
-        // The preprocessor would put a macro's value in place of a name spelled like it ("IDCANCEL"):
-        // the macro is put aside for the statement. Quoting would do for some compilers only.
-        QStringList macros;
-        if (!item->NameIsInteger() && item->LocalID()->Identifier().isEmpty())
-            macros = RCNameMacros(item->Name(), &symbolNames);
-        if (!item->ResourceTypeIsInteger())
-            for (const QString& macro : RCNameMacros(item->ResourceType(), &symbolNames))
-                if (!macros.contains(macro)) macros << macro;
-        for (const QString& macro : macros) {
-            Encoder.WriteLine(Format(QString::fromLatin1(SPushMacro), {macro}));
-            Encoder.WriteLine(Format(QString::fromLatin1(SUndefMacro), {macro}));
-        }
-        writer->SaveToStream(Encoder, item, true);
-        for (auto it = macros.crbegin(); it != macros.crend(); ++it)
-            Encoder.WriteLine(Format(QString::fromLatin1(SPopMacro), {*it}));
+        WriteStatement(Module, Encoder, *writer, item, true);
     }
     if (sectionOpen) {
         Encoder.WriteLine(QString::fromLatin1(SEndifInvoked));
@@ -1313,7 +1284,6 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
 void TResourceModuleWriterRC::WriteScript(TCustomResourceModule* Module, TStream& Stream, const QString& Encoding,
                                           const QString& Path)
 {
-    // A script read from disk is kept as it was, changed where its resources were.
     // A script read from disk is kept as it was, changed where its resources were; asked for in another
     // encoding, it is written anew in that one.
     if (KeepsScript(Module, Encoding)) {
@@ -1433,16 +1403,8 @@ QStringList TResourceModuleWriterRC::KeptScriptLosses(TCustomResourceModule* Mod
     return losses;
 }
 
-QString TResourceModuleWriterRC::ItemStatement(TCustomResourceModule* Module, TCustomResourceItem* Item, bool Utf16,
-                                               const QString& Path, bool SaveExternals)
+std::unique_ptr<TCustomRCItemWriter> TResourceModuleWriterRC::CreateItemWriter(TCustomResourceItem* Item, const QString& Path)
 {
-    TBytesStream bytes;
-    std::unique_ptr<TRCEncoder> encoder;
-    if (Utf16)
-        encoder = std::make_unique<TRCUnicodeEncoder>(bytes);
-    else
-        encoder = std::make_unique<TRCAnsiEncoder>(bytes, FAnsiCodePage);
-    Item->Decode();
     const TRCItemWriterClass writerClass = RCItemWriterDatabase()->Find(Item);
     if (!writerClass)
         throw Exception(Format(QString::fromLatin1(SNoItemWriter), {Item->FriendlyName(), Item->FriendlyTypeName()}));
@@ -1450,8 +1412,15 @@ QString TResourceModuleWriterRC::ItemStatement(TCustomResourceModule* Module, TC
     writer->SetSymbolicValues(FSymbolicValues);
     writer->SetSaveContext(FSaveContext);
     writer->SetLanguageTexts(&FLanguageTexts);
-    // As in a script written anew: a name spelled like a macro of the script's headers is put aside. The
-    // module's names are gathered once for all the statements of one writer, and only for a named item.
+    return writer;
+}
+
+void TResourceModuleWriterRC::WriteStatement(TCustomResourceModule* Module, TRCEncoder& Encoder, TCustomRCItemWriter& Writer,
+                                             TCustomResourceItem* Item, bool SaveExternals)
+{
+    // The preprocessor would put a macro's value in place of a name spelled like it ("IDCANCEL"): the
+    // macro is put aside for the statement. Quoting would do for some compilers only. The module's names
+    // are gathered once for all the statements of one writer, and only for a named item.
     const auto symbolNames = [&]() -> const QSet<QString>* {
         if (!FSymbolNames) {
             FSymbolNames.emplace();
@@ -1466,11 +1435,24 @@ QString TResourceModuleWriterRC::ItemStatement(TCustomResourceModule* Module, TC
         for (const QString& macro : RCNameMacros(Item->ResourceType(), symbolNames()))
             if (!macros.contains(macro)) macros << macro;
     for (const QString& macro : macros) {
-        encoder->WriteLine(Format(QString::fromLatin1(SPushMacro), {macro}));
-        encoder->WriteLine(Format(QString::fromLatin1(SUndefMacro), {macro}));
+        Encoder.WriteLine(Format(QString::fromLatin1(SPushMacro), {macro}));
+        Encoder.WriteLine(Format(QString::fromLatin1(SUndefMacro), {macro}));
     }
-    writer->SaveToStream(*encoder, Item, SaveExternals);
-    for (auto it = macros.crbegin(); it != macros.crend(); ++it) encoder->WriteLine(Format(QString::fromLatin1(SPopMacro), {*it}));
+    Writer.SaveToStream(Encoder, Item, SaveExternals);
+    for (auto it = macros.crbegin(); it != macros.crend(); ++it) Encoder.WriteLine(Format(QString::fromLatin1(SPopMacro), {*it}));
+}
+
+QString TResourceModuleWriterRC::ItemStatement(TCustomResourceModule* Module, TCustomResourceItem* Item, bool Utf16,
+                                               const QString& Path, bool SaveExternals)
+{
+    TBytesStream bytes;
+    std::unique_ptr<TRCEncoder> encoder;
+    if (Utf16)
+        encoder = std::make_unique<TRCUnicodeEncoder>(bytes);
+    else
+        encoder = std::make_unique<TRCAnsiEncoder>(bytes, FAnsiCodePage);
+    Item->Decode();
+    WriteStatement(Module, *encoder, *CreateItemWriter(Item, Path), Item, SaveExternals);
     const QByteArray data = bytes.Bytes();
     if (!Utf16) return CodePageToUnicode(data, FAnsiCodePage);
     QString text;

@@ -871,14 +871,8 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
                 }
             }
             if (!placed) return nullptr;
-            for (const rc::TStringPlace& string : compiled.Strings) {
-                TRCSourceString kept{string.Id, string.Language, line(string.FirstLine), line(string.LastLine), string.WholeLines, {}, {}};
-                if (const TResourceStringsString* read = strings.Find(string.Language, string.Id)) {
-                    kept.ReadValue = read->Value();
-                    kept.ReadName = read->DisplayName();
-                }
-                copy.Strings.push_back(kept);
-            }
+            for (const rc::TStringPlace& string : compiled.Strings)
+                copy.Strings.push_back(RCSourceString(string, line(string.FirstLine), line(string.LastLine), strings));
             copy.ReadData = region->ReadData;
             if (copy.ReadData.size() != copy.Made.size()) return nullptr;
         } else {
