@@ -1401,22 +1401,14 @@ private:
     // A removed control's characters; its whole lines where it fills them.
     bool RemoveControl(int Element)
     {
-        const TValuePlace* control = T.Find(QStringLiteral("control"), Element);
-        if (!control || control->Tokens.empty()) return false;
-        const TTokenPlace& first = control->Tokens.front();
-        const TTokenPlace& last = control->Tokens.back();
-        for (const TTokenPlace& token : control->Tokens)
-            if (token.Offset < 0 || token.Composed || token.File != first.File) return false;
-        int lineStart = 0;
-        const std::optional<QString> firstLine = T.LineOf(first.File, first.Offset, &lineStart);
-        if (!firstLine) return false;
-        const int end = last.Offset + last.Length;
-        int lineEnd = 0, breakLength = 0;
-        const std::optional<QString> rest = RestOfLine(last.File, end, &lineEnd, &breakLength);
+        const std::optional<TSpan> span = Span(Element);
+        int lineStart = 0, lineEnd = 0, breakLength = 0;
+        const std::optional<QString> firstLine = span ? T.LineOf(span->File, span->Begin, &lineStart) : std::nullopt;
+        const std::optional<QString> rest = firstLine ? RestOfLine(span->File, span->End, &lineEnd, &breakLength) : std::nullopt;
         if (!rest) return false;
-        if (firstLine->left(first.Offset - lineStart).trimmed().isEmpty() && rest->trimmed().isEmpty())
-            return E.Remove(first.File, lineStart, lineEnd + breakLength - lineStart);
-        return E.Remove(first.File, first.Offset, end - first.Offset);
+        if (firstLine->left(span->Begin - lineStart).trimmed().isEmpty() && rest->trimmed().isEmpty())
+            return E.Remove(span->File, lineStart, lineEnd + breakLength - lineStart);
+        return E.Remove(span->File, span->Begin, span->End - span->Begin);
     }
 
     // New controls after the last one read, each written as the dialog writer writes it and indented
