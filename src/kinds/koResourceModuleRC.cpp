@@ -776,12 +776,6 @@ void TResourceModuleWriterRC::WriteItemData(TRCEncoder& Encoder, TCustomResource
     WriteData(Encoder, data, Margin);
 }
 
-void TResourceModuleWriterRC::WriteRawItemData(TRCEncoder& Encoder, TCustomResourceItem* Item)
-{
-    const QByteArray text = UpToFirstZero(ItemData(Item));
-    Encoder.Write(text.constData(), text.size());
-}
-
 // TResourceItemTextInclude
 
 TResourceItemTextInclude::TResourceItemTextInclude(const TResourceIdent& AResName)

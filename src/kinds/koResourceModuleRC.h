@@ -237,7 +237,6 @@ public:
     QString ScriptFileName(const QString& FileName) const;
     int BlockLevel() const { return FBlockLevel; }
     // Not owned; without one, names are not checked against other items and files are written at once.
-    TRCSaveContext* SaveContext() const { return FSaveContext; }
     void SetSaveContext(TRCSaveContext* Value) { FSaveContext = Value; }
     // Not owned: the LANGUAGE texts of the statements written by one script writer, each language's
     // looked up in the module's symbols once (a lookup walks every symbol).
@@ -424,16 +423,11 @@ public:
     static void WriteData(TRCEncoder& Encoder, TStream& Source, const QString& Margin);
     // The item's resource data as a data block (never its file form: the block compiles to the resource).
     static void WriteItemData(TRCEncoder& Encoder, TCustomResourceItem* Item, const QString& Margin);
-    // The same data up to the first zero byte, written as it is.
-    static void WriteRawItemData(TRCEncoder& Encoder, TCustomResourceItem* Item);
 
-    int CodePage() const { return FCodePage; }
-    void SetCodePage(int Value) { FCodePage = Value; }
     bool SymbolicValues() const { return FSymbolicValues; }
     void SetSymbolicValues(bool Value) { FSymbolicValues = Value; }
     // The code page of ANSI script and header text.
     uint32_t AnsiCodePage() const { return FAnsiCodePage; }
-    void SetAnsiCodePage(uint32_t Value) { FAnsiCodePage = Value; }
 
 private:
     std::unique_ptr<TRCEncoder> CreateEncoder(const QString& Encoding, TStream& Stream) const;
@@ -452,6 +446,11 @@ private:
     // yet), looking beside the file that includes it (Folder), the script (Path) and in the include folder.
     void WriteMissingHeader(TCustomResourceModule* Module, TResourceSymbolFile* File, const QString& Folder, const QString& Path);
     void WriteItems(TRCEncoder& Encoder, TCustomResourceModule* Module, const QString& Path);
+    // The item writer of Item, set as this writer writes; raises where no writer handles Item.
+    std::unique_ptr<TCustomRCItemWriter> CreateItemWriter(TCustomResourceItem* Item, const QString& Path);
+    // Item's statement through Writer, the names the preprocessor would replace put aside around it.
+    void WriteStatement(TCustomResourceModule* Module, TRCEncoder& Encoder, TCustomRCItemWriter& Writer, TCustomResourceItem* Item,
+                        bool SaveExternals);
     void WriteScript(TCustomResourceModule* Module, TStream& Stream, const QString& Encoding, const QString& Path);
     // How a kept script is spliced for a save into Path. With Rendered, nothing is written to files: the
     // items whose statements are written whole are listed there (with the form, UTF-16 or not), for the
@@ -505,7 +504,6 @@ private:
     bool FStateTaken = false;
     // The module's edit mark as this save found it, before it changed anything.
     uint64_t FMarkAtStart = 0;
-    int FCodePage = 0;
     bool FSymbolicValues = true;
     uint32_t FAnsiCodePage;
 };
@@ -581,7 +579,6 @@ public:
     // the error flag gives; the first error is kept as the failure's text.
     void HandleMessage(bool IsError, const QString& Text);
     const QStringList* Status() const { return FStatus.get(); }
-    const QString& ErrorMessage() const { return FErrorMessage; }
 
     // The rebuild, in the order LoadFromFile runs it. ScriptFolder makes relative header names absolute.
     static void LoadSymbols(TCustomResourceModule* Module);

@@ -5,6 +5,8 @@
 #include "koResourceModuleRC.h"
 
 #include "model/koResourcesItem.h"
+#include "rccompiler/RcCompiledScript.h"
+#include "rccompiler/RcCompiler.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -83,6 +85,23 @@ inline std::unique_ptr<QTemporaryDir> CreateCompileFolder()
     if (!made->isValid()) throw EFCreateError(Format(QString::fromLatin1(SNoTempFile), {folder}));
     return made;
 }
+
+// A compile whose output the program reads itself: its first error (a line the compiler marks as one, or
+// one that says "error RC"), the script's places and the RES file's bytes.
+class TRCOutputHost final : public rc::ICompilerHost {
+public:
+    void Line(const QString& Text, bool IsError) override
+    {
+        if ((IsError || Text.contains(QLatin1String("error RC"))) && FFirstError.isEmpty()) FFirstError = Text.simplified();
+    }
+    void Progress(int) override {}
+    void Compiled(rc::TCompiledScript& Script) override { FScript = std::make_unique<rc::TCompiledScript>(std::move(Script)); }
+    bool KeepsResData() const override { return true; }
+    void TakeResData(QByteArray Data) override { FResData = std::move(Data); }
+    QString FFirstError;
+    std::unique_ptr<rc::TCompiledScript> FScript;
+    QByteArray FResData;
+};
 
 inline QString AnsiText(const QByteArray& Bytes) { return CodePageToUnicode(Bytes, RCAnsiCodePage()); }
 

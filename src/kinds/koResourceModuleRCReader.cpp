@@ -228,20 +228,6 @@ bool HasBuildOnlyBlocks(const TRCScriptSource& Source)
     return false;
 }
 
-// The compile of a build (no APSTUDIO_INVOKED): its first error and its resources.
-class TBuildCompileHost final : public rc::ICompilerHost {
-public:
-    void Line(const QString& Text, bool IsError) override
-    {
-        if (IsError && FFirstError.isEmpty()) FFirstError = Text.simplified();
-    }
-    void Progress(int) override {}
-    bool KeepsResData() const override { return true; }
-    void TakeResData(QByteArray Data) override { FResData = std::move(Data); }
-    QString FFirstError;
-    QByteArray FResData;
-};
-
 QString ResourceKey(const TCustomResourceItem* Item)
 {
     const auto ident = [](const TResourceIdent& Ident) {
@@ -259,7 +245,7 @@ void AddBuildOnlyResources(TCustomResourceModule* Module, QStringList Args)
     if (!source || !HasBuildOnlyBlocks(*source)) return;
     Args.removeAll(QStringLiteral("/s"));
     Args.removeAll(QStringLiteral("/v"));
-    TBuildCompileHost host;
+    TRCOutputHost host;
     if (CompileAnswering(host, Args, nullptr) != 0 || host.FResData.isNull()) {
         LogMessage(Format(QString::fromLatin1(SBuildOnlyUnread), {host.FFirstError}), rmWarning);
         return;

@@ -9,16 +9,12 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <optional>
 #include <vector>
 
 namespace {
 
 const uint16_t OptionFlags = FVIRTKEY | FNOINVERT | FSHIFT | FCONTROL | FALT;
-// Entries added and removed at the most in one save, beyond those changed in place; more write the
-// statement whole.
-const int MaxChanges = 256;
 
 class TAcceleratorTokens {
 public:
@@ -40,28 +36,18 @@ public:
         for (std::vector<int>& rows : FRowsByKeySpelling) std::sort(rows.begin(), rows.end());
     }
 
+    // An entry added and given no key yet is not written; a new row is spelled as the nearest row that
+    // spells its key alike.
     bool Run()
     {
-        const int oldCount = FRead->Count(), newCount = FNow->Count();
-        const std::optional<std::vector<int>> paired =
-            rctokens::PairEntries(oldCount, newCount, [&](int A, int B) { return Same(A, B); }, MaxChanges);
-        if (!paired) return false;
-        const std::vector<int>& toOld = *paired;
-        std::vector<int> toNew(size_t(oldCount), -1);
-        for (int j = 0; j < newCount; ++j)
-            if (toOld[size_t(j)] >= 0) toNew[size_t(toOld[size_t(j)])] = j;
-        for (int i = 0; i < oldCount; ++i)
-            if (toNew[size_t(i)] >= 0 && !Same(i, toNew[size_t(i)]) && !WriteEntry(i, FRead->Items(i), FNow->Items(toNew[size_t(i)])))
-                return false;
-        for (int i = 0; i < oldCount; ++i)
-            if (toNew[size_t(i)] < 0 && !Remove(i)) return false;
-        // An entry added and given no key yet is not written; a new row is spelled as the nearest row that
-        // spells its key alike.
-        return rctokens::InsertNewEntries(T, toOld, QStringLiteral("accel"), [&](int New, int Beside) -> std::optional<QString> {
-            TAcceleratorItem* item = FNow->Items(New);
-            if (item->ItemToAccelerator().key == 0) return std::nullopt;
-            return NewRow(item, Beside < 0 ? -1 : SpellingRow(item, Beside));
-        });
+        return rctokens::EditFlatList(
+            T, QStringLiteral("accel"), FRead->Count(), FNow->Count(), [&](int A, int B) { return Same(A, B); },
+            [&](int Old, int New) { return WriteEntry(Old, FRead->Items(Old), FNow->Items(New)); },
+            [&](int New, int Beside) -> std::optional<QString> {
+                TAcceleratorItem* item = FNow->Items(New);
+                if (item->ItemToAccelerator().key == 0) return std::nullopt;
+                return NewRow(item, Beside < 0 ? -1 : SpellingRow(item, Beside));
+            });
     }
 
 private:
@@ -180,7 +166,7 @@ private:
             for (const rc::TTokenPlace& token : run->Tokens) {
                 if (token.Text.isEmpty() || !token.Text.front().isLetter()) continue;
                 if (previousEnd >= 0 && order.size() == 1)
-                    separator = T.Text(rc::TTokenPlace{token.File, previousEnd, token.Offset - previousEnd}).value_or(separator);
+                    separator = T.Chars(token.File, previousEnd, token.Offset).value_or(separator);
                 order << token.Text.toUpper();
                 previousEnd = token.Offset + token.Length;
             }
@@ -192,13 +178,6 @@ private:
             return rank(A) < rank(B);
         });
         return text + words.join(separator);
-    }
-
-    bool Remove(int Index)
-    {
-        const rc::TValuePlace* entry = T.Find(QStringLiteral("accel"), Index);
-        const std::optional<rctokens::TLines> lines = entry ? rctokens::OwnLines(T, *entry) : std::nullopt;
-        return lines && rctokens::RemoveLines(T, *lines);
     }
 
     TRCStatementText& T;

@@ -3,6 +3,7 @@
 #include "RcDefinitionEdit.h"
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
+#include "RcTokenWriterSupport.h"
 #include "kinds/koResourceItemDialog.h"
 #include "koResourceModuleRCDialogWriter.h"
 #include "model/koResources.h"
@@ -46,30 +47,11 @@ bool IsStringToken(const QString& Text)
 
 bool IsWideString(const QString& Text) { return Text.startsWith(QLatin1Char('L')) || Text.startsWith(QLatin1Char('l')); }
 
-// The L and U letters a number ends with.
-QString NumberSuffix(const QString& Number)
-{
-    qsizetype i = Number.size();
-    while (i > 0 && QStringLiteral("lLuU").contains(Number[i - 1]) && !(IsHexNumber(Number) && i <= 2)) --i;
-    return Number.mid(i);
-}
-
-// Value spelled as Old spells its number, as every writer spells one (SpellNumber): hex stays hex, a
-// suffix stays; Signed16 writes a decimal WORD as compilers read coordinates (65535 as -1).
+// Value spelled as Old spells its number, as every writer spells one (SpellNumber); in decimal where Old
+// is no number.
 QString NumberLike(const QString& Old, uint32_t Value, bool Signed16)
 {
-    if (IsHexNumber(Old))
-        if (std::optional<QString> spelled = rctokens::SpellNumber(Old, Signed16 ? uint32_t(uint16_t(Value)) : Value)) return *spelled;
-    return (Signed16 ? QString::number(int16_t(Value)) : QString::number(Value)) + NumberSuffix(Old);
-}
-
-std::optional<uint32_t> ParseNumber(const QString& Text)
-{
-    const QString digits = Text.left(Text.size() - NumberSuffix(Text).size());
-    bool ok = false;
-    const uint32_t value = IsHexNumber(digits) ? digits.mid(2).toUInt(&ok, 16) : digits.toUInt(&ok, 10);
-    if (!ok) return std::nullopt;
-    return value;
+    return rctokens::SpellNumber(Old, Value, Signed16).value_or(Signed16 ? QString::number(int16_t(Value)) : QString::number(Value));
 }
 
 // A macro's expansion as the style names of headers are written: numbers, | and parentheses.
@@ -105,7 +87,7 @@ private:
             ++FAt;
             return value;
         }
-        return ParseNumber(FTokens[FAt++]);
+        return rctokens::ParseNumber(FTokens[FAt++]);
     }
     const QStringList& FTokens;
     qsizetype FAt = 0;
@@ -233,7 +215,7 @@ private:
         TStyleNode leaf;
         leaf.Begin = token.Offset;
         if (token.Macro.isEmpty()) {
-            const std::optional<uint32_t> number = ParseNumber(token.Text);
+            const std::optional<uint32_t> number = rctokens::ParseNumber(token.Text);
             if (!number) return std::nullopt;
             leaf.Value = *number;
             leaf.NumberToken = int(FAt);
@@ -357,7 +339,7 @@ public:
     // The text captured with its edits.
     std::optional<QString> Edited() const
     {
-        std::optional<QString> text = T.Text(TTokenPlace{FFile, FBegin, FEnd - FBegin});
+        std::optional<QString> text = T.Chars(FFile, FBegin, FEnd);
         if (!text) return std::nullopt;
         std::vector<TLocalEdit> edits = FLocal;
         std::sort(edits.begin(), edits.end(), [](const TLocalEdit& A, const TLocalEdit& B) { return A.Offset > B.Offset; });
@@ -485,23 +467,17 @@ private:
         return Value && Value->Tokens.size() == 1 ? &Value->Tokens.front() : nullptr;
     }
 
+    // The values a macro gives (a control as a whole aside: its fields are counted).
+    int MacroUsers(const TTokenPlace& Token) const
+    {
+        const std::vector<const TValuePlace*> users = T.DefinitionUsers(Token);
+        return int(std::count_if(users.begin(), users.end(), [](const TValuePlace* Value) { return Value->Field != QLatin1String("control"); }));
+    }
+
     // The script's own macro, giving this value alone: changed where it is defined.
     bool OwnMacro(const TTokenPlace& Token) const
     {
-        if (Token.Macro.isEmpty() || Token.Composed || Token.DefFile < 0 || !T.Writable(Token.DefFile)) return false;
-        int users = 0;
-        for (const TValuePlace* value : T.DefinitionUsers(Token))
-            if (value->Field != QLatin1String("control")) ++users;
-        return users == 1;
-    }
-
-    // A macro that gives more values than this one (IDs aside: they follow through their symbols).
-    bool SharedMacro(const TTokenPlace& Token) const
-    {
-        int users = 0;
-        for (const TValuePlace* value : T.DefinitionUsers(Token))
-            if (value->Field != QLatin1String("control")) ++users;
-        return users > 1;
+        return !Token.Macro.isEmpty() && !Token.Composed && Token.DefFile >= 0 && T.Writable(Token.DefFile) && MacroUsers(Token) == 1;
     }
 
     // A macro of the project that gives other values too, each of which took what its definition now gives
@@ -524,7 +500,7 @@ private:
                 return T.ReplaceDefinition(*token, text);
             // A macro that gives other values too: the number goes where this value uses it, and the
             // #define stays for the others.
-            if (token->Composed || token->DefFile < 0 || !SharedMacro(*token)) return false;
+            if (token->Composed || token->DefFile < 0 || MacroUsers(*token) < 2) return false;
             if (Parenthesize && text.startsWith(QLatin1Char('-'))) text = QLatin1Char('(') + text + QLatin1Char(')');
             return E.Replace(*Value, text);
         }
@@ -667,19 +643,31 @@ private:
         if (last.Offset < 0 || last.Composed || !last.Macro.isEmpty()) return false;
         int lineEnd = 0, breakLength = 0;
         const std::optional<QString> rest = RestOfLine(last.File, last.Offset + last.Length, &lineEnd, &breakLength);
-        if (!rest || breakLength == 0) return false;
-        const QString tail = rest->trimmed();
-        if (!tail.isEmpty() && !tail.startsWith(QLatin1String("//"))) return false;
+        const QString tail = rest ? rest->trimmed() : QString();
+        if (!rest || (!tail.isEmpty() && !tail.startsWith(QLatin1String("//")))) return false;
         QString indent;
         for (const char* field : {"caption", "font.size", "menu", "class", "exstyle"})
             if (const TValuePlace* value = T.Find(QLatin1String(field)); value && !value->Tokens.empty() && value->Tokens.front().File == last.File) {
-                int start = 0;
-                const std::optional<QString> line = T.LineOf(last.File, value->Tokens.front().Offset, &start);
-                if (line) indent = line->left(line->indexOf(line->trimmed()));
+                indent = IndentOf(last.File, value->Tokens.front().Offset);
                 break;
             }
-        const QString lineBreak = breakLength == 2 ? QStringLiteral("\r\n") : QStringLiteral("\n");
-        return E.Insert(last.File, lineEnd + breakLength, indent + Text + lineBreak);
+        return LineAfter(last, indent + Text);
+    }
+
+    // The blanks a line of File starts with.
+    QString IndentOf(int File, int Offset) const
+    {
+        const std::optional<QString> line = T.LineOf(File, Offset);
+        return line ? line->left(line->indexOf(line->trimmed())) : QString();
+    }
+
+    // Text as a line of its own after the line Last ends on, ended as that line is; false where it has
+    // no line end.
+    bool LineAfter(const TTokenPlace& Last, const QString& Text)
+    {
+        int lineEnd = 0, breakLength = 0;
+        if (!RestOfLine(Last.File, Last.Offset + Last.Length, &lineEnd, &breakLength) || breakLength == 0) return false;
+        return E.Insert(Last.File, lineEnd + breakLength, Text + (breakLength == 2 ? QStringLiteral("\r\n") : QStringLiteral("\n")));
     }
 
     // The menu: its value replaced, its line added after the caption or style line, or taken out.
@@ -738,13 +726,8 @@ private:
         if (!after) after = T.Find(QStringLiteral("style"));
         if (!after || after->Tokens.empty()) return false;
         const TTokenPlace& last = after->Tokens.back();
-        if (last.Offset < 0 || last.Composed) return false;
-        int lineStart = 0, lineEnd = 0, breakLength = 0;
-        const std::optional<QString> line = T.LineOf(last.File, last.Offset, &lineStart);
-        if (!line || !RestOfLine(last.File, last.Offset + last.Length, &lineEnd, &breakLength) || breakLength == 0) return false;
-        const QString lineBreak = breakLength == 2 ? QStringLiteral("\r\n") : QStringLiteral("\n");
-        const QString indent = line->left(line->indexOf(line->trimmed()));
-        return E.Insert(last.File, lineEnd + breakLength, indent + Keyword + QLatin1Char(' ') + Text + lineBreak);
+        if (last.Offset < 0 || last.Composed || !T.LineOf(last.File, last.Offset)) return false;
+        return LineAfter(last, IndentOf(last.File, last.Offset) + Keyword + QLatin1Char(' ') + Text);
     }
 
     // Text inserted after a value's last token.
@@ -866,7 +849,7 @@ private:
         QString separator = QStringLiteral(" | ");
         const std::vector<TStyleNode>& items = tree->Items;
         if (items.size() > 1) {
-            const std::optional<QString> between = T.Text(TTokenPlace{file, items[0].End, items[1].Begin - items[0].End});
+            const std::optional<QString> between = T.Chars(file, items[0].End, items[1].Begin);
             if (between && !between->contains(QLatin1Char('\n')) && between->trimmed().size() == 1)
                 separator = QString(*between).replace(QLatin1Char('+'), QLatin1Char('|'));
         }
@@ -945,7 +928,7 @@ private:
         while (block.Begin > 0) {
             int above = 0;
             // The line above ends at the character before this one's start, or two before after \r\n.
-            const std::optional<QString> before = T.Text(TTokenPlace{block.File, block.Begin - 2, 2});
+            const std::optional<QString> before = T.Chars(block.File, block.Begin - 2, block.Begin);
             const int lastOfAbove = before && *before == QLatin1String("\r\n") ? block.Begin - 2 : block.Begin - 1;
             const std::optional<QString> line = T.LineOf(block.File, lastOfAbove, &above);
             if (!line || !line->trimmed().startsWith(QLatin1String("//"))) break;
@@ -968,7 +951,7 @@ private:
     bool SameBranch(int File, int From, int To) const
     {
         if (From > To) std::swap(From, To);
-        const std::optional<QString> between = T.Text(TTokenPlace{File, From, To - From});
+        const std::optional<QString> between = T.Chars(File, From, To);
         if (!between) return false;
         int depth = 0;
         for (const QString& line : between->split(QLatin1Char('\n'))) {
@@ -1061,7 +1044,7 @@ private:
         const qsizetype space = Line.indexOf(QLatin1Char(' '));
         if (!span || !keyword || keyword->Tokens.size() != 1 || space < 0) return Line;
         const TTokenPlace& word = keyword->Tokens.front();
-        const std::optional<QString> text = T.Text(TTokenPlace{span->File, span->Begin, span->End - span->Begin});
+        const std::optional<QString> text = T.Chars(span->File, span->Begin, span->End);
         if (!text || word.File != span->File || word.Offset != span->Begin || !word.Macro.isEmpty()) return Line;
 
         QString written = Line.left(space);
@@ -1100,7 +1083,7 @@ private:
             const TTokenPlace& second = value.Tokens[1];
             const std::optional<QString> between =
                 first.File == second.File && first.Offset >= 0 && second.Offset > first.Offset + first.Length && first.Macro != second.Macro
-                    ? T.Text(TTokenPlace{first.File, first.Offset + first.Length, second.Offset - first.Offset - first.Length})
+                    ? T.Chars(first.File, first.Offset + first.Length, second.Offset)
                     : std::nullopt;
             if (!between || between->trimmed() != QLatin1String("|") || between->contains(QLatin1Char('\n'))) continue;
             for (QString& field : fields)
@@ -1212,7 +1195,7 @@ private:
                     if (!E.Replace(*T.Find(QStringLiteral("control"), k), *whole)) return false;
                     continue;
                 }
-                text = T.Text(TTokenPlace{block->File, block->Begin, block->End - block->Begin});
+                text = T.Chars(block->File, block->Begin, block->End);
                 if (!text) return false;
                 text->replace(span->Begin - block->Begin, span->End - span->Begin, *whole);
             }
@@ -1346,8 +1329,8 @@ private:
             const QString bare = IsStringToken(old) ? old.mid(old.indexOf(QLatin1Char('"')) + 1).chopped(1) : old;
             if (bare == bare.toUpper()) name = name.toUpper();
             else if (bare == bare.toLower()) name = name.toLower();
-            if (!IsStringToken(old) && !ParseNumber(old)) return E.ReplaceToken(*token, name.toUpper());
-            if (ParseNumber(old)) return E.ReplaceToken(*token, NumberLike(old, ControlClassOrdinal(Now->ControlClass()), false));
+            if (!IsStringToken(old) && !rctokens::ParseNumber(old)) return E.ReplaceToken(*token, name.toUpper());
+            if (rctokens::ParseNumber(old)) return E.ReplaceToken(*token, NumberLike(old, ControlClassOrdinal(Now->ControlClass()), false));
         }
         return E.ReplaceToken(*token, T.Literal(name, token->File, token->Offset, IsStringToken(old) && IsWideString(old)));
     }
@@ -1410,7 +1393,7 @@ private:
         const std::optional<QString> line = T.LineOf(File, Offset, &start);
         if (!line) return std::nullopt;
         *LineEnd = start + int(line->size());
-        const std::optional<QString> brk = T.Text(TTokenPlace{File, *LineEnd, 2});
+        const std::optional<QString> brk = T.Chars(File, *LineEnd, *LineEnd + 2);
         *BreakLength = !brk || brk->isEmpty() ? 0 : brk->startsWith(QLatin1String("\r\n")) ? 2 : 1;
         return line->mid(Offset - start);
     }
@@ -1418,22 +1401,14 @@ private:
     // A removed control's characters; its whole lines where it fills them.
     bool RemoveControl(int Element)
     {
-        const TValuePlace* control = T.Find(QStringLiteral("control"), Element);
-        if (!control || control->Tokens.empty()) return false;
-        const TTokenPlace& first = control->Tokens.front();
-        const TTokenPlace& last = control->Tokens.back();
-        for (const TTokenPlace& token : control->Tokens)
-            if (token.Offset < 0 || token.Composed || token.File != first.File) return false;
-        int lineStart = 0;
-        const std::optional<QString> firstLine = T.LineOf(first.File, first.Offset, &lineStart);
-        if (!firstLine) return false;
-        const int end = last.Offset + last.Length;
-        int lineEnd = 0, breakLength = 0;
-        const std::optional<QString> rest = RestOfLine(last.File, end, &lineEnd, &breakLength);
+        const std::optional<TSpan> span = Span(Element);
+        int lineStart = 0, lineEnd = 0, breakLength = 0;
+        const std::optional<QString> firstLine = span ? T.LineOf(span->File, span->Begin, &lineStart) : std::nullopt;
+        const std::optional<QString> rest = firstLine ? RestOfLine(span->File, span->End, &lineEnd, &breakLength) : std::nullopt;
         if (!rest) return false;
-        if (firstLine->left(first.Offset - lineStart).trimmed().isEmpty() && rest->trimmed().isEmpty())
-            return E.Remove(first.File, lineStart, lineEnd + breakLength - lineStart);
-        return E.Remove(first.File, first.Offset, end - first.Offset);
+        if (firstLine->left(span->Begin - lineStart).trimmed().isEmpty() && rest->trimmed().isEmpty())
+            return E.Remove(span->File, lineStart, lineEnd + breakLength - lineStart);
+        return E.Remove(span->File, span->Begin, span->End - span->Begin);
     }
 
     // New controls after the last one read, each written as the dialog writer writes it and indented
@@ -1459,7 +1434,7 @@ private:
         const int after = end.Offset + end.Length;
         const TTokenPlace& close = T.Statement().Last;
         const std::optional<QString> gap =
-            close.File == end.File && close.Offset >= after ? T.Text(TTokenPlace{end.File, after, close.Offset - after}) : std::nullopt;
+            close.File == end.File && close.Offset >= after ? T.Chars(end.File, after, close.Offset) : std::nullopt;
         if (!gap) return false;
         if (gap->contains(QLatin1Char('#'))) {
             int endStart = 0;

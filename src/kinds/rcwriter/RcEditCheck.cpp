@@ -115,24 +115,18 @@ const QHash<QString, QString>& CoordinateNames()
     return names;
 }
 
-// Whether a dialog's statement takes a coordinate from a macro.
-bool MacroCoordinates(const TRCSourceStatement& Statement)
+// Whether a value of Statement that Of takes takes a token from a macro.
+bool UsesMacros(const TRCSourceStatement& Statement, const std::function<bool(const QString& Field)>& Of)
 {
     for (const rc::TValuePlace& value : Statement.Values)
-        if (CoordinateNames().contains(value.Field))
+        if (Of(value.Field))
             for (const rc::TTokenPlace& token : value.Tokens)
                 if (token.DefFile >= 0) return true;
     return false;
 }
-
-bool UsesMacros(const TRCSourceStatement& Statement, const QString& Field = QString())
+bool UsesMacros(const TRCSourceStatement& Statement, const QString& Field)
 {
-    for (const rc::TValuePlace& value : Statement.Values) {
-        if (!Field.isEmpty() && value.Field != Field) continue;
-        for (const rc::TTokenPlace& token : value.Tokens)
-            if (token.DefFile >= 0) return true;
-    }
-    return false;
+    return UsesMacros(Statement, [&](const QString& Of) { return Of == Field; });
 }
 
 [[noreturn]] void Refuse(const QString& What, const QString& File, const QString& Why)
@@ -219,14 +213,14 @@ QString ValuesLabel(const TRCSourceStatement& Own, const std::vector<std::pair<c
 
 QString VersionValueAt(const TVersionResourceItem* Version, const TRCStatementText& Text, const rc::TTokenPlace& Use);
 
-// The text an edit writes over a macro's use, as written (empty where none of the edits does).
-QString WrittenText(const TRCStatementText& Text, const rc::TTokenPlace& Use)
+// The edit that writes over a macro's use (null where none of the edits does).
+const TRCTextEdit* EditOver(const TRCStatementText& Text, const rc::TTokenPlace& Use)
 {
     const QString path = Text.FilePath(Use.File);
     for (const TRCTextEdit& edit : Text.Edits())
         if (edit.File == path && edit.Length > 0 && Use.Offset < edit.Offset + edit.Length && edit.Offset < Use.Offset + Use.Length)
-            return edit.Text.trimmed();
-    return QString();
+            return &edit;
+    return nullptr;
 }
 
 // What an edit writes over a macro's use (RCUseAnswer's form): the text of the token edit there; where the
@@ -234,16 +228,13 @@ QString WrittenText(const TRCStatementText& Text, const rc::TTokenPlace& Use)
 QString WrittenAt(TCustomResourceItem* Item, const TRCStatementText& Text, const rc::TTokenPlace& Use)
 {
     auto* version = qobject_cast<TVersionResourceItem*>(Item);
-    const QString path = Text.FilePath(Use.File);
-    for (const TRCTextEdit& edit : Text.Edits())
-        if (edit.File == path && edit.Length > 0 && Use.Offset < edit.Offset + edit.Length && edit.Offset < Use.Offset + Use.Length) {
-            // A text that keeps names of part macros (a composed version) is neither one literal nor
-            // numbers: answered by what the version gives there.
-            static const QRegularExpression names(QStringLiteral("[A-Za-z_]"));
-            const QString answer = RCUseAnswer(edit.Text, uint32_t(Text.CodePageAt(Use.File, Use.Offset)));
-            if (version && answer == edit.Text.trimmed() && names.match(answer).hasMatch()) break;
-            return answer;
-        }
+    if (const TRCTextEdit* edit = EditOver(Text, Use)) {
+        // A text that keeps names of part macros (a composed version) is neither one literal nor
+        // numbers: answered by what the version gives there.
+        static const QRegularExpression names(QStringLiteral("[A-Za-z_]"));
+        const QString answer = RCUseAnswer(edit->Text, uint32_t(Text.CodePageAt(Use.File, Use.Offset)));
+        if (!version || answer != edit->Text.trimmed() || !names.match(answer).hasMatch()) return answer;
+    }
     return version ? VersionValueAt(version, Text, Use) : QString();
 }
 
@@ -380,7 +371,8 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         }
         // The use as the statement names it (a composed version's whole macro), and what is written there.
         const QString named = use->Macro.isEmpty() ? DefinedName(Text, *use) : use->Macro;
-        const QString becomes = WrittenText(Text, *use);
+        const TRCTextEdit* over = EditOver(Text, *use);
+        const QString becomes = over ? over->Text.trimmed() : QString();
         const QString atUse = becomes.isEmpty() ? QString() : Format(QString::fromLatin1(SUseBecomes), {becomes});
         const QString text = offered && names.size() > 1
                                  ? Format(QString::fromLatin1(SSharedDefinitions), {names.join(QStringLiteral(" and ")), gives.join(QStringLiteral("; ")),
@@ -727,7 +719,7 @@ bool StatementWatched(TCustomResourceItem* Item, const TRCScriptSource* source)
     // Of the others, only texts are asked about (a #define that gives other values too); their IDs'
     // symbols are the symbols editor's.
     return UsesMacros(*statement, QStringLiteral("caption")) || UsesMacros(*statement, QStringLiteral("item.text")) ||
-           (type == RT_DIALOG && MacroCoordinates(*statement));
+           (type == RT_DIALOG && UsesMacros(*statement, [](const QString& Field) { return CoordinateNames().contains(Field); }));
 }
 
 bool AcceleratorTable(TCustomResourceItem* Item)

@@ -1,5 +1,7 @@
 #include "RcHeaderText.h"
 
+#include "RcTokenWriterSupport.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -223,19 +225,11 @@ QByteArray NeighbourDefinitionLine(const QByteArray* Neighbour, const TRcHeaderD
     if (!m.hasMatch()) return Own;
     QByteArray value = Definition.Value;
     static const QRegularExpression decimal(QStringLiteral("^\\d+$"));
-    static const QRegularExpression hex(QStringLiteral("^0([xX])([0-9A-Fa-f]+)[uUlL]*$"));
+    static const QRegularExpression hex(QStringLiteral("^(0[xX][0-9A-Fa-f]+)[uUlL]*$"));
     bool plain = false;
-    const qulonglong number = Definition.Literal.trimmed().toULongLong(&plain);
-    if (const QRegularExpressionMatch h = hex.match(m.captured(4)); h.hasMatch() && plain && decimal.match(Definition.Literal.trimmed()).hasMatch()) {
-        const QString digits = h.captured(2);
-        const bool lower = digits.contains(QRegularExpression(QStringLiteral("[a-f]"))) && !digits.contains(QRegularExpression(QStringLiteral("[A-F]")));
-        QString text = QString::number(number, 16);
-        text = lower ? text.toLower() : text.toUpper();
-        // Leading zeros give the file's digits a width.
-        if (digits.size() > 1 && digits.startsWith(QLatin1Char('0')) && text.size() < digits.size())
-            text = QString(digits.size() - text.size(), QLatin1Char('0')) + text;
-        value = (QStringLiteral("0") + h.captured(1) + text).toLatin1();
-    }
+    const uint32_t number = Definition.Literal.trimmed().toUInt(&plain);
+    if (const QRegularExpressionMatch h = hex.match(m.captured(4)); h.hasMatch() && plain && decimal.match(Definition.Literal.trimmed()).hasMatch())
+        value = rctokens::SpellNumber(h.captured(1), number).value_or(QString::number(number)).toLatin1();
     const QByteArray start = m.captured(1).toLatin1(), name = Definition.Name.toLatin1();
     QByteArray blanks = m.captured(3).toLatin1();
     if (blanks.size() >= 2 && !blanks.contains('\t')) {

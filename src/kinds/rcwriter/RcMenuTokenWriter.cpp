@@ -112,35 +112,13 @@ private:
     {
         FToNew.assign(FOld.size(), -2);
         FToOld.assign(FNew.size(), -2);
-        const size_t oldCount = FOld.size(), newCount = FNew.size();
-        size_t head = 0;
-        while (head < oldCount && head < newCount && Same(head, FNew[head])) ++head;
-        size_t tail = 0;
-        while (tail < oldCount - head && tail < newCount - head && Same(oldCount - 1 - tail, FNew[newCount - 1 - tail])) ++tail;
-        const size_t oldMiddle = oldCount - head - tail, newMiddle = newCount - head - tail;
+        const std::optional<std::vector<int>> toOld = rctokens::PairEntries(
+            int(FOld.size()), int(FNew.size()), [&](int A, int B) { return Same(size_t(A), FNew[size_t(B)]); }, MaxChanges,
+            [&](int A, int B) { return SameShape(FOld[size_t(A)], FNew[size_t(B)]); });
+        if (!toOld) return false;
         rctokens::TPairs pairs;
-        for (size_t i = 0; i < head; ++i) pairs.emplace_back(i, i);
-        bool inPlace = oldMiddle == newMiddle;
-        for (size_t i = 0; i < oldMiddle && inPlace; ++i) inPlace = SameShape(FOld[head + i], FNew[head + i]);
-        if (inPlace) {
-            for (size_t i = 0; i < oldMiddle; ++i) pairs.emplace_back(head + i, head + i);
-        } else {
-            const std::optional<rctokens::TPairs> kept = rctokens::CommonEntries(
-                oldMiddle, newMiddle, [&](size_t A, size_t B) { return Same(head + A, FNew[head + B]); }, MaxChanges);
-            if (!kept) return false;
-            size_t a = 0, b = 0;
-            const auto run = [&](size_t ToA, size_t ToB) {
-                while (a < ToA && b < ToB && SameShape(FOld[head + a], FNew[head + b])) pairs.emplace_back(head + a++, head + b++);
-            };
-            for (const auto& [ka, kb] : *kept) {
-                run(ka, kb);
-                pairs.emplace_back(head + ka, head + kb);
-                a = ka + 1;
-                b = kb + 1;
-            }
-            run(oldMiddle, newMiddle);
-        }
-        for (size_t i = 0; i < tail; ++i) pairs.emplace_back(oldCount - tail + i, newCount - tail + i);
+        for (size_t b = 0; b < toOld->size(); ++b)
+            if ((*toOld)[b] >= 0) pairs.emplace_back(size_t((*toOld)[b]), b);
         for (const auto& [a, b] : pairs) {
             FToNew[a] = int(b);
             FToOld[b] = int(a);
@@ -262,8 +240,8 @@ private:
         uint32_t kept = 0;
         int previousEnd = -1;
         for (const TFlagLeaf& leaf : *leaves) {
-            const std::optional<QString> between = previousEnd < 0 ? std::optional<QString>(QString()) : Chars(file, previousEnd, leaf.Begin);
-            const std::optional<QString> written = Chars(file, leaf.Begin, leaf.End);
+            const std::optional<QString> between = previousEnd < 0 ? std::optional<QString>(QString()) : T.Chars(file, previousEnd, leaf.Begin);
+            const std::optional<QString> written = T.Chars(file, leaf.Begin, leaf.End);
             if (!between || !written) return false;
             previousEnd = leaf.End;
             // Bits the model does not keep stay with the name that gives them; a name saying a state is off
@@ -298,7 +276,7 @@ private:
             leaf.Begin = token.Offset;
             leaf.End = token.Offset + token.Length;
             if (token.Macro.isEmpty()) {
-                const std::optional<uint32_t> number = FlagNumber(token.Text);
+                const std::optional<uint32_t> number = rctokens::ParseNumber(token.Text);
                 if (!number) return std::nullopt;
                 leaf.Bits = *number;
                 ++at;
@@ -312,7 +290,7 @@ private:
                         if (tokens[at].Text != QLatin1String("|")) return std::nullopt;
                         continue;
                     }
-                    const std::optional<uint32_t> number = FlagNumber(tokens[at].Text);
+                    const std::optional<uint32_t> number = rctokens::ParseNumber(tokens[at].Text);
                     if (!number) return std::nullopt;
                     leaf.Bits |= *number;
                 }
@@ -333,30 +311,11 @@ private:
         return false;
     }
 
-    static std::optional<uint32_t> FlagNumber(QString Text)
-    {
-        while (!Text.isEmpty() && QStringView(u"lLuU").contains(Text.back())) Text.chop(1);
-        bool ok = false;
-        const uint32_t value = Text.toUInt(&ok, 0);
-        if (!ok) return std::nullopt;
-        return value;
-    }
-
-    // The characters [Begin, End) of a file.
-    std::optional<QString> Chars(int File, int Begin, int End) const
-    {
-        rc::TTokenPlace place;
-        place.File = File;
-        place.Offset = Begin;
-        place.Length = End - Begin;
-        return T.Text(place);
-    }
-
     // What the script writes between the first two leaves on one line, " | " where it writes none.
     QString Separator(const rc::TValuePlace& Value, const std::vector<TFlagLeaf>& Leaves) const
     {
         if (Leaves.size() > 1) {
-            const std::optional<QString> between = Chars(Value.Tokens.front().File, Leaves[0].End, Leaves[1].Begin);
+            const std::optional<QString> between = T.Chars(Value.Tokens.front().File, Leaves[0].End, Leaves[1].Begin);
             if (between && between->trimmed() == QLatin1String("|") && !between->contains(QLatin1Char('\n'))) return *between;
         }
         return QStringLiteral(" | ");

@@ -1,4 +1,5 @@
 #include "RcNewStatements.h"
+#include "RcSplicePlan.h"
 
 #include "model/koResources.h"
 #include "platform/Languages.h"
@@ -22,13 +23,6 @@ bool IsBlockOpening(const QString& Line)
 {
     static const QRegularExpression start(QStringLiteral("^\\s*(BEGIN|\\{)\\s*(//.*)?$"), QRegularExpression::CaseInsensitiveOption);
     return start.match(Line).hasMatch();
-}
-
-QString IndentOfLine(const QString& Line)
-{
-    qsizetype i = 0;
-    while (i < Line.size() && (Line[i] == QLatin1Char(' ') || Line[i] == QLatin1Char('\t'))) ++i;
-    return Line.left(i);
 }
 
 QString LanguageName(uint16_t Language)
@@ -96,12 +90,12 @@ QString TRCNewStatements::IndentStep() const
         int n = std::max(statement.FirstLine, 1);
         while (n <= last && !IsBlockOpening(FLines[n - 1])) ++n;
         if (n > last) continue;
-        const QString outer = IndentOfLine(FLines[n - 1]);
+        const QString outer = rcsplice::LeadingSpace(FLines[n - 1]);
         for (++n; n <= last; ++n) {
             const QString text = FLines[n - 1].trimmed();
             if (text.isEmpty() || text.startsWith(QLatin1Char('#')) || text.startsWith(QLatin1String("//")) || text.startsWith(QLatin1String("/*")))
                 continue;
-            const QString inner = IndentOfLine(FLines[n - 1]);
+            const QString inner = rcsplice::LeadingSpace(FLines[n - 1]);
             if (inner.size() > outer.size() && inner.startsWith(outer)) {
                 const QString found = inner.mid(outer.size());
                 const int count = ++counts[found];

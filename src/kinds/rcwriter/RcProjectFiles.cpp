@@ -33,6 +33,15 @@ QString FileText(const QByteArray& Bytes)
     return CodePageToUnicode(Bytes, RCAnsiCodePage());
 }
 
+// A file's bytes as the compile read it, else as the disk holds it (nullopt where it cannot be read).
+std::optional<QByteArray> TextBytes(const TRCScriptSource& Source, const QString& Path)
+{
+    if (const auto read = Source.Texts.constFind(Path); read != Source.Texts.cend()) return *read;
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
 // A string literal's text as a file name: "\\" is one backslash, "" one quote.
 QString LiteralFileName(QString Body)
 {
@@ -116,13 +125,8 @@ public:
     {
         while (!FPending.isEmpty()) {
             const QString path = FPending.takeFirst();
-            QByteArray bytes = FSource.Texts.value(path);
-            if (!FSource.Texts.contains(path)) {
-                QFile file(path);
-                if (!file.open(QIODevice::ReadOnly)) continue;
-                bytes = file.readAll();
-            }
-            Follow(FileText(bytes), QFileInfo(path).absolutePath());
+            if (const std::optional<QByteArray> bytes = TextBytes(FSource, path))
+                Follow(FileText(*bytes), QFileInfo(path).absolutePath());
         }
     }
 
@@ -291,15 +295,11 @@ QHash<QString, QString> RCUnreadUses(const TRCScriptSource& Source)
     QHash<QString, QString> uses;
     const QDir folder(scan.Folder());
     for (const QString& path : QStringList{Source.ScriptFile} + scan.TextFiles()) {
-        QByteArray bytes = Source.Texts.value(path);
-        if (!Source.Texts.contains(path)) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) continue;
-            bytes = file.readAll();
-        }
+        const std::optional<QByteArray> bytes = TextBytes(Source, path);
+        if (!bytes) continue;
         QString shown = folder.relativeFilePath(path);
         shown.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        ScanNameUses(FileText(bytes), compiled.contains(path) || path == Source.ScriptFile, [&](const QString& Name, int Line) {
+        ScanNameUses(FileText(*bytes), compiled.contains(path) || path == Source.ScriptFile, [&](const QString& Name, int Line) {
             if (!uses.contains(Name)) uses.insert(Name, QStringLiteral("%1, line %2").arg(shown).arg(Line));
         });
     }

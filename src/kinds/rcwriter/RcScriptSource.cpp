@@ -82,6 +82,16 @@ TRCStringIndex::TRCStringIndex(TCustomResourceModule* Module)
     }
 }
 
+TRCSourceString RCSourceString(const rc::TStringPlace& String, int FirstLine, int LastLine, const TRCStringIndex& Strings)
+{
+    TRCSourceString kept{String.Id, String.Language, FirstLine, LastLine, String.WholeLines, {}, {}};
+    if (const TResourceStringsString* read = Strings.Find(String.Language, String.Id)) {
+        kept.ReadValue = read->Value();
+        kept.ReadName = read->DisplayName();
+    }
+    return kept;
+}
+
 TResourceStringsString* TRCStringIndex::Find(uint16_t Language, uint16_t Id) const
 {
     const auto found = FTables.constFind(Language);
@@ -404,14 +414,8 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
             statement.ReadAs.push_back({RCItemIDText(item), item->Language(), item->Filename()});
             statement.ReadData.push_back(item->HasLoadedData() ? item->LoadedData() : QByteArray());
         }
-        for (const rc::TStringPlace& string : place.Strings) {
-            TRCSourceString kept{string.Id, string.Language, string.FirstLine, string.LastLine, string.WholeLines, {}, {}};
-            if (const TResourceStringsString* read = stringIndex.Find(string.Language, string.Id)) {
-                kept.ReadValue = read->Value();
-                kept.ReadName = read->DisplayName();
-            }
-            statement.Strings.push_back(kept);
-        }
+        for (const rc::TStringPlace& string : place.Strings)
+            statement.Strings.push_back(RCSourceString(string, string.FirstLine, string.LastLine, stringIndex));
         statement.Values = std::move(place.Values);
         statement.First = place.First;
         statement.Last = place.Last;

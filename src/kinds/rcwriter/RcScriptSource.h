@@ -239,6 +239,9 @@ private:
     QHash<uint16_t, std::vector<TCustomStringResourceItem*>> FTables;
 };
 
+// A string of a compile's statement, between FirstLine and LastLine, with its text and ID text as read.
+TRCSourceString RCSourceString(const rc::TStringPlace& String, int FirstLine, int LastLine, const TRCStringIndex& Strings);
+
 // The model's string of each entry of the script's string tables. An entry whose ID the script spells as a
 // symbol that a string of its language still carries is that string, wherever a new value of the symbol
 // moved it (the header holds the value; the entry stays as written). Any other entry is the string of its

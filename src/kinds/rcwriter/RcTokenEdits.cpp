@@ -108,9 +108,14 @@ QString TRCStatementText::FilePath(int File) const
 
 std::optional<QString> TRCStatementText::Text(const rc::TTokenPlace& Token) const
 {
-    const rc::TSourceText* text = FSource.SourceText(Token.File);
-    if (!text || Token.Offset < 0) return std::nullopt;
-    return text->Text(Token.Offset, Token.Length);
+    return Chars(Token.File, Token.Offset, Token.Offset + Token.Length);
+}
+
+std::optional<QString> TRCStatementText::Chars(int File, int Begin, int End) const
+{
+    const rc::TSourceText* text = FSource.SourceText(File);
+    if (!text || Begin < 0) return std::nullopt;
+    return text->Text(Begin, End - Begin);
 }
 
 std::optional<QString> TRCStatementText::Text(const rc::TValuePlace& Value) const
@@ -388,7 +393,7 @@ void TRCStatementText::RememberUse(const rc::TTokenPlace* From, const rc::TToken
         if (!given) return;
         value = *given;
     }
-    const std::optional<QString> use = Text(rc::TTokenPlace{From->File, From->Offset, length});
+    const std::optional<QString> use = Chars(From->File, From->Offset, From->Offset + length);
     if (!use || *use == edit.Text) return;
     edit.WroteOver = *use;
     edit.WroteOverValue = value;

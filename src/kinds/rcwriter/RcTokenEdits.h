@@ -93,6 +93,8 @@ public:
     // all are written in one file: the use sites of macros included); nullopt where no file holds it.
     std::optional<QString> Text(const rc::TTokenPlace& Token) const;
     std::optional<QString> Text(const rc::TValuePlace& Value) const;
+    // The characters [Begin, End) of a file.
+    std::optional<QString> Chars(int File, int Begin, int End) const;
     // The text of a whole line of the source holding a token (without its line end), and the offset of
     // that line's start: for indentation and for inserting lines.
     std::optional<QString> LineOf(int File, int Offset, int* LineStart = nullptr) const;

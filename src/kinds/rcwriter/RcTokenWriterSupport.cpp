@@ -5,21 +5,13 @@
 #include "kinds/rcwriter/RcDefinitionEdit.h"
 #include "kinds/rcwriter/RcScriptSource.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/CNumbers.h"
 
 #include <algorithm>
 
 namespace rctokens {
 
 namespace {
-
-std::optional<QString> CharsAt(const TRCStatementText& Text, int File, int Offset, int Length)
-{
-    rc::TTokenPlace place;
-    place.File = File;
-    place.Offset = Offset;
-    place.Length = Length;
-    return Text.Text(place);
-}
 
 bool Blank(const QString& Text)
 {
@@ -47,8 +39,9 @@ bool IsUpperKeyword(const QString& Text)
 
 } // namespace
 
-std::optional<QString> SpellNumber(const QString& Written, uint32_t Value)
+std::optional<QString> SpellNumber(const QString& Written, uint32_t Value, bool Signed16)
 {
+    if (Signed16) Value = uint16_t(Value);
     QString number = Written.trimmed();
     qsizetype end = number.size();
     while (end > 0 && QStringView(u"lLuU").contains(number[end - 1])) --end;
@@ -75,7 +68,14 @@ std::optional<QString> SpellNumber(const QString& Written, uint32_t Value)
         if (!c.isDigit()) return std::nullopt;
     if (dot < 0 && whole.size() > 1 && whole[0] == QLatin1Char('0'))
         return QLatin1Char('0') + QString::number(Value, 8) + suffix;
-    return QString::number(Value) + (dot >= 0 ? number.mid(dot) : QString()) + suffix;
+    return (Signed16 ? QString::number(int16_t(Value)) : QString::number(Value)) + (dot >= 0 ? number.mid(dot) : QString()) + suffix;
+}
+
+std::optional<uint32_t> ParseNumber(const QString& Text)
+{
+    uint32_t value = 0;
+    if (!ParseCNumber(Text, value)) return std::nullopt;
+    return value;
 }
 
 bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QString& NewText, int Element)
@@ -151,7 +151,7 @@ bool ReplaceKeywords(TRCStatementText& Text, const rc::TValuePlace* Run, const r
         if (!IsUpperKeyword(*spelled)) continue; // a comma
         QString before;
         if (previousEnd >= 0) {
-            const std::optional<QString> between = CharsAt(Text, token.File, previousEnd, token.Offset - previousEnd);
+            const std::optional<QString> between = Text.Chars(token.File, previousEnd, token.Offset);
             if (!between) return false;
             before = *between;
         }
@@ -240,7 +240,7 @@ std::optional<TLines> OwnLines(const TRCStatementText& Text, const rc::TTokenPla
     const int after = Last.Offset + Last.Length - lastStart;
     if (after > tail->size() || !OnlyCommentLeft(tail->mid(after))) return std::nullopt;
     lines.End = lastStart + int(tail->size());
-    const QString end = CharsAt(Text, Last.File, lines.End, 2).value_or(QString());
+    const QString end = Text.Chars(Last.File, lines.End, lines.End + 2).value_or(QString());
     if (end.startsWith(QLatin1String("\r\n")))
         lines.LineEnd = QStringLiteral("\r\n");
     else if (end.startsWith(QLatin1Char('\n')) || end.startsWith(QLatin1Char('\r')))
@@ -308,8 +308,9 @@ std::optional<TPairs> CommonEntries(size_t OldCount, size_t NewCount, const std:
     return pairs;
 }
 
-std::optional<std::vector<int>> PairEntries(int OldCount, int NewCount, const std::function<bool(int Old, int New)>& Same, int MaxChanges)
+std::optional<std::vector<int>> PairEntries(int OldCount, int NewCount, const TEntryTest& Same, int MaxChanges, const TEntryTest& Pairable)
 {
+    const auto pairable = [&](int Old, int New) { return !Pairable || Pairable(Old, New); };
     std::vector<int> toOld(size_t(NewCount), -1);
     int head = 0;
     while (head < OldCount && head < NewCount && Same(head, head)) ++head;
@@ -318,7 +319,9 @@ std::optional<std::vector<int>> PairEntries(int OldCount, int NewCount, const st
     const int oldMiddle = OldCount - head - tail, newMiddle = NewCount - head - tail;
     for (int i = 0; i < head; ++i) toOld[size_t(i)] = i;
     for (int i = 0; i < tail; ++i) toOld[size_t(NewCount - tail + i)] = OldCount - tail + i;
-    if (oldMiddle == newMiddle) {
+    bool inPlace = oldMiddle == newMiddle;
+    for (int i = head; i < head + oldMiddle && inPlace; ++i) inPlace = pairable(i, i);
+    if (inPlace) {
         for (int i = head; i < head + oldMiddle; ++i) toOld[size_t(i)] = i;
         return toOld;
     }
@@ -326,14 +329,43 @@ std::optional<std::vector<int>> PairEntries(int OldCount, int NewCount, const st
         size_t(oldMiddle), size_t(newMiddle), [&](size_t A, size_t B) { return Same(head + int(A), head + int(B)); }, MaxChanges);
     if (!kept) return std::nullopt;
     int a = head, b = head;
+    const auto run = [&](int ToA, int ToB) {
+        while (a < ToA && b < ToB && pairable(a, b)) toOld[size_t(b++)] = a++;
+    };
     for (const auto& [ka, kb] : *kept) {
-        while (a < head + int(ka) && b < head + int(kb)) toOld[size_t(b++)] = a++;
+        run(head + int(ka), head + int(kb));
         toOld[size_t(head + int(kb))] = head + int(ka);
         a = head + int(ka) + 1;
         b = head + int(kb) + 1;
     }
-    while (a < head + oldMiddle && b < head + newMiddle) toOld[size_t(b++)] = a++;
+    run(head + oldMiddle, head + newMiddle);
     return toOld;
+}
+
+bool EditFlatList(TRCStatementText& Text, const QString& Field, int OldCount, int NewCount, const TEntryTest& Same,
+                  const TEntryTest& Write, const std::function<std::optional<QString>(int New, int Beside)>& Line)
+{
+    // Entries added and removed at the most in one save, beyond those changed in place; more write the
+    // statement whole.
+    const int maxChanges = 256;
+    const std::optional<std::vector<int>> toOld = PairEntries(OldCount, NewCount, Same, maxChanges);
+    if (!toOld) return false;
+    std::vector<bool> kept(size_t(OldCount), false);
+    for (int j = 0; j < NewCount; ++j)
+        if (const int i = (*toOld)[size_t(j)]; i >= 0) {
+            kept[size_t(i)] = true;
+            if (!Same(i, j) && !Write(i, j)) return false;
+        }
+    for (int i = 0; i < OldCount; ++i)
+        if (!kept[size_t(i)] && !RemoveEntry(Text, Field, i)) return false;
+    return InsertNewEntries(Text, *toOld, Field, Line);
+}
+
+bool RemoveEntry(TRCStatementText& Text, const QString& Field, int Index)
+{
+    const rc::TValuePlace* entry = Text.Find(Field, Index);
+    const std::optional<TLines> lines = entry ? OwnLines(Text, *entry) : std::nullopt;
+    return lines && RemoveLines(Text, *lines);
 }
 
 bool InsertNewEntries(TRCStatementText& Text, const std::vector<int>& ToOld, const QString& Field,
@@ -375,7 +407,7 @@ class TTokenScanner {
 public:
     TTokenScanner(const TRCStatementText& Text, int File, int Offset, int Before) : FFile(File), FOffset(Offset)
     {
-        if (Before > Offset) FChars = CharsAt(Text, File, Offset, Before - Offset).value_or(QString());
+        if (Before > Offset) FChars = Text.Chars(File, Offset, Before).value_or(QString());
         int start = 0;
         const std::optional<QString> line = Text.LineOf(File, Offset, &start);
         FLineStart = line && Blank(line->left(Offset - start));

@@ -20,8 +20,13 @@ namespace rctokens {
 
 // Value spelled as the number Written is spelled: its base (0x.. with its letter case and leading zeros,
 // a leading 0 for octal, else decimal), its L and U suffixes, the fraction of a version part ("4809.0");
-// nullopt when Written is no number.
-std::optional<QString> SpellNumber(const QString& Written, uint32_t Value);
+// nullopt when Written is no number. Signed16: Value is a WORD that compilers read as a signed one (a
+// coordinate: 65535 in decimal is -1).
+std::optional<QString> SpellNumber(const QString& Written, uint32_t Value, bool Signed16 = false);
+
+// A number as compilers read it (ParseCNumber: decimal, 0x.., 0-led octal, with L and U suffixes);
+// nullopt for none.
+std::optional<uint32_t> ParseNumber(const QString& Text);
 
 // A string value (every token a literal of the source, or one macro) replaced by Text spelled for the
 // file and code page where it is written: a macro that gives this element alone at its #define (in a
@@ -82,9 +87,20 @@ std::optional<TPairs> CommonEntries(size_t OldCount, size_t NewCount, const std:
                                     int MaxChanges);
 
 // Each new entry of a flat list paired with the old entry it is (-1: added): alike entries from both ends,
-// then those CommonEntries keeps, and in each run between them entries paired one by one (changed in
-// place); nullopt as CommonEntries gives it.
-std::optional<std::vector<int>> PairEntries(int OldCount, int NewCount, const std::function<bool(int Old, int New)>& Same, int MaxChanges);
+// then those CommonEntries keeps, and in each run between them entries paired one by one while Pairable
+// allows (changed in place); nullopt as CommonEntries gives it.
+using TEntryTest = std::function<bool(int Old, int New)>;
+std::optional<std::vector<int>> PairEntries(int OldCount, int NewCount, const TEntryTest& Same, int MaxChanges,
+                                            const TEntryTest& Pairable = {});
+
+// A flat list of entries (one value Field each) made to say what the new entries say: entries paired by
+// Same (PairEntries), each read entry that changed made to say its new one's (Write), entries gone taken
+// out with their lines (RemoveEntry), new ones inserted (InsertNewEntries with Line).
+bool EditFlatList(TRCStatementText& Text, const QString& Field, int OldCount, int NewCount, const TEntryTest& Same,
+                  const TEntryTest& Write, const std::function<std::optional<QString>(int New, int Beside)>& Line);
+
+// The entry Index of Field taken out with its lines; false where other tokens share them.
+bool RemoveEntry(TRCStatementText& Text, const QString& Field, int Index);
 
 // The new entries of a flat list (those ToOld pairs with -1) on lines of their own: before the line of the
 // next entry read, else after the previous one (the read entries' places are the values Field); in a list

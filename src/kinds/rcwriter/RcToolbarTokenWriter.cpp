@@ -9,10 +9,6 @@
 
 namespace {
 
-// Entries added and removed at the most in one save, beyond those changed in place; more write the
-// statement whole.
-const int MaxChanges = 256;
-
 class TToolbarTokens {
 public:
     TToolbarTokens(TRCStatementText& Text, TToolbarResourceItem* Now, TToolbarResourceItem* Read)
@@ -29,21 +25,10 @@ public:
         if (!rctokens::ReplaceId(T, T.Find(QStringLiteral("cx")), QString(), uint16_t(FNow->Width()), uint16_t(FRead->Width())) ||
             !rctokens::ReplaceId(T, T.Find(QStringLiteral("cy")), QString(), uint16_t(FNow->Height()), uint16_t(FRead->Height())))
             return false;
-        const int oldCount = FReadItems->Count(), newCount = FNowItems->Count();
-        const std::optional<std::vector<int>> paired =
-            rctokens::PairEntries(oldCount, newCount, [&](int A, int B) { return Same(A, B); }, MaxChanges);
-        if (!paired) return false;
-        const std::vector<int>& toOld = *paired;
-        std::vector<bool> kept(size_t(oldCount), false);
-        for (int j = 0; j < newCount; ++j)
-            if (toOld[size_t(j)] >= 0) kept[size_t(toOld[size_t(j)])] = true;
-        for (int j = 0; j < newCount; ++j)
-            if (const int i = toOld[size_t(j)]; i >= 0 && !Same(i, j) && !WriteEntry(i, FNowItems->Items(j))) return false;
-        for (int i = 0; i < oldCount; ++i)
-            if (!kept[size_t(i)] && !Remove(i)) return false;
-        return rctokens::InsertNewEntries(T, toOld, QStringLiteral("toolbar.entry"), [&](int New, int Beside) -> std::optional<QString> {
-            return EntryText(FNowItems->Items(New), Beside);
-        });
+        return rctokens::EditFlatList(
+            T, QStringLiteral("toolbar.entry"), FReadItems->Count(), FNowItems->Count(), [&](int A, int B) { return Same(A, B); },
+            [&](int Old, int New) { return WriteEntry(Old, FNowItems->Items(New)); },
+            [&](int New, int Beside) -> std::optional<QString> { return EntryText(FNowItems->Items(New), Beside); });
     }
 
 private:
@@ -78,8 +63,7 @@ private:
         QString gap = QStringLiteral(" ");
         if (keyword && id && !id->Tokens.empty() && id->Tokens.front().File == keyword->File) {
             const rc::TTokenPlace& first = id->Tokens.front();
-            const std::optional<QString> between =
-                T.Text(rc::TTokenPlace{keyword->File, keyword->Offset + keyword->Length, first.Offset - keyword->Offset - keyword->Length});
+            const std::optional<QString> between = T.Chars(keyword->File, keyword->Offset + keyword->Length, first.Offset);
             if (between && !between->isEmpty() && between->trimmed().isEmpty() && !between->contains(QLatin1Char('\n'))) gap = *between;
             if (const std::optional<QString> written = T.Text(*id); written && first.Macro.isEmpty() && !Button->Command()->Symbol())
                 command = rctokens::SpellNumber(*written, Button->Command()->OrdinalValue()).value_or(command);
@@ -99,13 +83,6 @@ private:
         }
         const rc::TValuePlace* entry = T.Find(QStringLiteral("toolbar.entry"), Index);
         return entry && T.Replace(*entry, EntryText(New, Index));
-    }
-
-    bool Remove(int Index)
-    {
-        const rc::TValuePlace* entry = T.Find(QStringLiteral("toolbar.entry"), Index);
-        const std::optional<rctokens::TLines> lines = entry ? rctokens::OwnLines(T, *entry) : std::nullopt;
-        return lines && rctokens::RemoveLines(T, *lines);
     }
 
     TRCStatementText& T;

@@ -88,17 +88,12 @@ QString RCMenuEntryLine(TResourceMenuItem* Item, bool Standard, const TRCLiteral
         return QStringLiteral("MENUITEM ") + Literal(Item->Text()) + QStringLiteral(", ") + id + tail;
     }
     const bool typeOrState = Item->MenuType() != 0 || Item->State() != 0;
-    if (!Item->HasSubItems()) {
-        // A separator with the text it was read with: "-" would make the compiled entry longer.
-        const QString& text = (Item->MenuType() & MFT_SEPARATOR) ? Item->SeparatorText() : Item->Text();
-        QString line = QStringLiteral("MENUITEM ") + Literal(text);
-        if (id != QLatin1String("0") || typeOrState) line += QStringLiteral(", ") + id;
-        if (typeOrState) line += Format(QStringLiteral(", 0x%.8XL"), {Item->MenuType()});
-        if (Item->State() != 0) line += Format(QStringLiteral(", 0x%.8XL"), {Item->State()});
-        return line;
-    }
-    const bool help = Item->HelpID()->OrdinalValue() != 0;
-    QString line = QStringLiteral("POPUP ") + Literal(Item->Text());
+    const bool popup = Item->HasSubItems();
+    // Only a pop-up has a help ID.
+    const bool help = popup && Item->HelpID()->OrdinalValue() != 0;
+    // A separator with the text it was read with: "-" would make the compiled entry longer.
+    const QString& text = !popup && (Item->MenuType() & MFT_SEPARATOR) ? Item->SeparatorText() : Item->Text();
+    QString line = (popup ? QStringLiteral("POPUP ") : QStringLiteral("MENUITEM ")) + Literal(text);
     if (id != QLatin1String("0") || typeOrState || help) line += QStringLiteral(", ") + id;
     if (typeOrState || help) line += Format(QStringLiteral(", 0x%.8XL"), {Item->MenuType()});
     if (Item->State() != 0 || help) line += Format(QStringLiteral(", 0x%.8XL"), {Item->State()});
@@ -129,40 +124,28 @@ void TRCItemMenuWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* I
 {
     auto* menu = qobject_cast<TMenuResourceItem*>(Item);
     ATELIER_ASSERT(menu != nullptr);
-    if (!WritesStandardTree(menu) && WritesStandardMenu(menu)) {
-        WriteItem(Encoder, Item);
-        BeginBlock(&Encoder);
-        qsizetype offset = 4;
-        WriteStandardItems(Encoder, menu->Items(), menu->LoadedData(), offset);
-        EndBlock(&Encoder);
-        WriteLine(Encoder, QString(), false);
-        return;
-    }
-    if (WritesStandardTree(menu)) {
-        WriteItem(Encoder, Item);
-        BeginBlock(&Encoder);
-        WriteStandardTree(Encoder, menu->Items());
-        EndBlock(&Encoder);
-        WriteLine(Encoder, QString(), false);
-        return;
-    }
-    // The statement has no place for the menu's own help ID.
     WriteItem(Encoder, Item);
     BeginBlock(&Encoder);
-    WriteMenuItems(Encoder, menu->Items());
+    if (!WritesStandardTree(menu) && WritesStandardMenu(menu)) {
+        qsizetype offset = 4;
+        WriteStandardItems(Encoder, menu->Items(), menu->LoadedData(), offset);
+    } else {
+        // A MENUEX statement has no place for the menu's own help ID.
+        WriteTree(Encoder, menu->Items(), WritesStandardTree(menu));
+    }
     EndBlock(&Encoder);
     WriteLine(Encoder, QString(), false);
 }
 
-void TRCItemMenuWriter::WriteMenuItems(TRCEncoder& Encoder, TResourceMenuItems* Items)
+void TRCItemMenuWriter::WriteTree(TRCEncoder& Encoder, TResourceMenuItems* Items, bool Standard)
 {
     const auto literal = [&](const QString& Text) { return Encoder.Escape(Text, true); };
     for (int i = 0; i < Items->Count(); ++i) {
         TResourceMenuItem* item = Items->Items(i);
-        WriteLine(Encoder, RCMenuEntryLine(item, false, literal));
+        WriteLine(Encoder, RCMenuEntryLine(item, Standard, literal));
         if (!item->HasSubItems()) continue;
         BeginBlock(&Encoder);
-        WriteMenuItems(Encoder, item->Items());
+        WriteTree(Encoder, item->Items(), Standard);
         EndBlock(&Encoder);
     }
 }
@@ -174,39 +157,19 @@ void TRCItemMenuWriter::WriteStandardItems(TRCEncoder& Encoder, TResourceMenuIte
         TResourceMenuItem* item = Items->Items(i);
         TStandardEntry entry;
         ReadStandardEntry(Bytes, Offset, entry);
-        QStringList options;
-        for (const auto& option : StandardOptions)
-            if (entry.Flags & option.Flag) options.append(QString::fromLatin1(option.Word));
+        const QStringList options = RCMenuOptionWords(entry.Flags);
+        const QString tail = options.isEmpty() ? QString() : QStringLiteral(", ") + options.join(QStringLiteral(", "));
+        // The text as read: the tree shows an empty one as "-".
+        const bool separator = entry.Flags == MF_END * (i == Items->Count() - 1) && entry.ID == 0 && entry.Text.isEmpty();
         if (!item->HasSubItems()) {
-            // The text as read: the tree shows an empty one as "-".
-            const bool separator = entry.Flags == MF_END * (i == Items->Count() - 1) && entry.ID == 0 && entry.Text.isEmpty();
-            if (separator) {
-                WriteLine(Encoder, QStringLiteral("MENUITEM SEPARATOR"));
-                continue;
-            }
-            QString line = QStringLiteral("MENUITEM ") + Encoder.Escape(entry.Text, true) + QStringLiteral(", ") + item->ID()->ID();
-            if (!options.isEmpty()) line += QStringLiteral(", ") + options.join(QStringLiteral(", "));
-            WriteLine(Encoder, line);
+            WriteLine(Encoder, separator ? QStringLiteral("MENUITEM SEPARATOR")
+                                         : QStringLiteral("MENUITEM ") + Encoder.Escape(entry.Text, true) + QStringLiteral(", ") +
+                                               item->ID()->ID() + tail);
             continue;
         }
-        QString line = QStringLiteral("POPUP ") + Encoder.Escape(entry.Text, true);
-        if (!options.isEmpty()) line += QStringLiteral(", ") + options.join(QStringLiteral(", "));
-        WriteLine(Encoder, line);
+        WriteLine(Encoder, QStringLiteral("POPUP ") + Encoder.Escape(entry.Text, true) + tail);
         BeginBlock(&Encoder);
         WriteStandardItems(Encoder, item->Items(), Bytes, Offset);
-        EndBlock(&Encoder);
-    }
-}
-
-void TRCItemMenuWriter::WriteStandardTree(TRCEncoder& Encoder, TResourceMenuItems* Items)
-{
-    const auto literal = [&](const QString& Text) { return Encoder.Escape(Text, true); };
-    for (int i = 0; i < Items->Count(); ++i) {
-        TResourceMenuItem* item = Items->Items(i);
-        WriteLine(Encoder, RCMenuEntryLine(item, true, literal));
-        if (!item->HasSubItems()) continue;
-        BeginBlock(&Encoder);
-        WriteStandardTree(Encoder, item->Items());
         EndBlock(&Encoder);
     }
 }

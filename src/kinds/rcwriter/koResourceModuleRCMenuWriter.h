@@ -18,10 +18,10 @@ public:
     QString GetItemType(TCustomResourceItem* Item) override;
 
 private:
-    void WriteMenuItems(TRCEncoder& Encoder, TResourceMenuItems* Items);
+    // The entries of Items from the tree, in a MENU statement (Standard: a menu changed since it was read)
+    // or a MENUEX one.
+    void WriteTree(TRCEncoder& Encoder, TResourceMenuItems* Items, bool Standard);
     // The standard template's entries of Items, read from Bytes at Offset in step with the tree.
-    // A standard menu's entries from its tree, for a menu changed since it was read.
-    void WriteStandardTree(TRCEncoder& Encoder, TResourceMenuItems* Items);
     void WriteStandardItems(TRCEncoder& Encoder, TResourceMenuItems* Items, const QByteArray& Bytes, qsizetype& Offset);
 };
 

@@ -10,6 +10,7 @@
 #include "kinds/rcwriter/RcProjectFiles.h"
 #include "kinds/rcwriter/RcScriptSource.h"
 #include "kinds/rcwriter/RcSplicePlan.h"
+#include "kinds/rcwriter/RcTokenWriterSupport.h"
 #include "rccompiler/RcCompiler.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/AnswerWhileBusy.h"
@@ -50,7 +51,6 @@ const char* const SSymbolDefinitions = "Symbol definitions";
 const char* const SHelpDefinitions = "Help ID definitions";
 const char* const STypeBanner = "%s : %s";
 const char* const SDefineManifest = "#define %s %d";
-const char* const SCodePagePragma = "#pragma codepage %u";
 const char* const SHiddenSymbolsDefine = "#define APSTUDIO_HIDDEN_SYMBOLS";
 const char* const SHiddenSymbolsUndef = "#undef APSTUDIO_HIDDEN_SYMBOLS";
 const char* const SReadOnlySymbolsDefine = "#define APSTUDIO_READONLY_SYMBOLS";
@@ -152,8 +152,6 @@ QString IncludeGuardName(TCustomResourceModule* Module, const QString& FileName)
     return name;
 }
 
-// The whole name and ".backup": a header's backup says which file it keeps and never meets the script's.
-QString HeaderBackupFileName(const QString& FileName) { return FileName + QStringLiteral(".backup"); }
 
 QString AbsoluteFolder(const QString& Folder) { return QDir::cleanPath(QDir(PathAppend(QString(), Folder)).absolutePath()); }
 
@@ -193,14 +191,6 @@ QString BannerRule() { return QString(BannerWidth, QLatin1Char('/')); }
 // Files included only because their symbols could be used are included once one of them is.
 bool IsIncluded(const TResourceSymbolFile* File) { return !File->IncludeOnDemand(); }
 
-// A symbol the compiler will know: defined by the script itself or by a file it includes.
-bool IsDefinedInScript(const TResourceSymbol* Symbol)
-{
-    if (!Symbol || !Symbol->SourceFile()) return false;
-    for (const TResourceSymbolFile* file = Symbol->SourceFile(); file; file = file->ParentFile())
-        if (!IsIncluded(file)) return false;
-    return true;
-}
 
 // The lines of a TEXTINCLUDE 2 block that a save keeps: all but the include lines outside conditional
 // blocks and the hidden-symbols brackets, which are written from the module; At tells where the first of
@@ -359,11 +349,11 @@ QHash<QString, QString> SettleBackupNames(std::vector<TRCBackupClaim> Claims)
         QSet<QString> taken = files;
         names.clear();
         for (size_t i = 0; i < claims.size(); ++i) {
-            QString name = whole[i] ? claims[i].FileName + QStringLiteral(".backup") : claims[i].BackupName;
+            QString name = whole[i] ? BackupFileName(claims[i].FileName) : claims[i].BackupName;
             if (!whole[i] && taken.contains(key(name))) {
                 whole[i] = true;
                 settled = false;
-                name = claims[i].FileName + QStringLiteral(".backup");
+                name = BackupFileName(claims[i].FileName);
             }
             while (taken.contains(key(name))) name += QStringLiteral(".backup");
             taken.insert(key(name));
@@ -851,7 +841,7 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
     // wrote it since: its text stands as it is, and a save of other edits costs nothing here.
     if (before && OnlyWhenChanged && UnchangedSinceDisk(Module, File, absolute, names, includeNames, *before)) {
         AnswerWhileBusy();
-        if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, HeaderBackupFileName(fileName)});
+        if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, BackupFileName(fileName)});
         File->SetModified(false);
         File->SetDiskState({absolute, names, includeNames});
         for (TResourceSymbolFile* include : includes) WriteMissingHeader(Module, include, ExtractFilePath(absolute), Path);
@@ -907,7 +897,7 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
         encoder.WriteLine(QStringLiteral("#endif // ") + guard);
         data = text.Bytes();
     }
-    if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, HeaderBackupFileName(fileName)});
+    if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, BackupFileName(fileName)});
     bool write = !OnlyWhenChanged || File->Modified() || !QFileInfo::exists(absolute);
     if (!write && before) {
         QFile present(absolute);
@@ -969,11 +959,6 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
     DoProgress(psBegin, 0, count, QString::fromLatin1(SSaving));
     TFinally end([&] { DoProgress(psEnd, count, count, QString::fromLatin1(SSaving)); });
 
-    // Names written as they are must not be macros of the script's headers: one of the module's own
-    // symbols would be.
-    QSet<QString> symbolNames;
-    TResourceSymbols* symbols = Module->Symbols();
-    for (int i = 0; i < symbols->Count(); ++i) symbolNames.insert(symbols->Items(i)->Symbol());
     if (FSaveContext)
         for (TCustomResourceItem* item : *Module->Items())
             if (!item->Filename().isEmpty()) FSaveContext->UsedFileNames.insert(FileNameKey(item->Filename()));
@@ -1007,7 +992,7 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
             else
                 WriteBanner(Encoder, item->ResourceType(), false);
             if (item->ResourceTypeIsInteger() && item->ResourceTypeInteger() == RT_MANIFEST &&
-                !IsDefinedInScript(Module->Symbols()->Find(QStringLiteral("RT_MANIFEST")))) {
+                !rctokens::DefinedForScript(Module->Symbols()->Find(QStringLiteral("RT_MANIFEST")))) {
                 Encoder.WriteLine(Format(QString::fromLatin1(SDefineManifest), {"RT_MANIFEST", int(RT_MANIFEST)}));
                 Encoder.WriteLine(QString());
             }
@@ -1021,35 +1006,11 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
                                    {item->FriendlyTypeName(), item->FriendlyName(), item->DecodeError()}));
         // One writer for the items of a type that it handles; an item with a file name and one
         // without may need different writers.
-        const TRCItemWriterClass writerClass = RCItemWriterDatabase()->Find(item);
-        if (!writerClass)
-            writer.reset();
-        else if (!writer || writer->ClassType() != writerClass) {
-            writer = writerClass->Create(Path);
-            writer->SetSymbolicValues(FSymbolicValues);
-            writer->SetSaveContext(FSaveContext);
-            writer->SetLanguageTexts(&FLanguageTexts);
-        }
+        if (!writer || writer->ClassType() != RCItemWriterDatabase()->Find(item)) writer = CreateItemWriter(item, Path);
         SetLanguage(Module, Encoder, item->Language());
         ++index;
         if (pacer.Due()) DoProgress(psProgress, index, count, ResourceItemProgressText(item));
-        if (!writer)
-            throw Exception(Format(QString::fromLatin1(SNoItemWriter), {item->FriendlyName(), item->FriendlyTypeName()}));
-        // The preprocessor would put a macro's value in place of a name spelled like it ("IDCANCEL"):
-        // the macro is put aside for the statement. Quoting would do for some compilers only.
-        QStringList macros;
-        if (!item->NameIsInteger() && item->LocalID()->Identifier().isEmpty())
-            macros = RCNameMacros(item->Name(), &symbolNames);
-        if (!item->ResourceTypeIsInteger())
-            for (const QString& macro : RCNameMacros(item->ResourceType(), &symbolNames))
-                if (!macros.contains(macro)) macros << macro;
-        for (const QString& macro : macros) {
-            Encoder.WriteLine(Format(QString::fromLatin1(SPushMacro), {macro}));
-            Encoder.WriteLine(Format(QString::fromLatin1(SUndefMacro), {macro}));
-        }
-        writer->SaveToStream(Encoder, item, true);
-        for (auto it = macros.crbegin(); it != macros.crend(); ++it)
-            Encoder.WriteLine(Format(QString::fromLatin1(SPopMacro), {*it}));
+        WriteStatement(Module, Encoder, *writer, item, true);
     }
     if (sectionOpen) {
         Encoder.WriteLine(QString::fromLatin1(SEndifInvoked));
@@ -1071,9 +1032,9 @@ void TResourceModuleWriterRC::WriteFile(const QString& FileName, const QByteArra
     if (TRCPendingFile* pending = PendingFile(FileName))
         pending->Data = Data;
     else if (FSaveContext)
-        FSaveContext->PendingFiles.push_back({FileName, Data, HeaderBackupFileName(FileName)});
+        FSaveContext->PendingFiles.push_back({FileName, Data, BackupFileName(FileName)});
     else
-        WriteRCPendingFiles({{FileName, Data, HeaderBackupFileName(FileName)}}, nullptr);
+        WriteRCPendingFiles({{FileName, Data, BackupFileName(FileName)}}, nullptr);
 }
 
 namespace {
@@ -1323,7 +1284,6 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
 void TResourceModuleWriterRC::WriteScript(TCustomResourceModule* Module, TStream& Stream, const QString& Encoding,
                                           const QString& Path)
 {
-    // A script read from disk is kept as it was, changed where its resources were.
     // A script read from disk is kept as it was, changed where its resources were; asked for in another
     // encoding, it is written anew in that one.
     if (KeepsScript(Module, Encoding)) {
@@ -1378,7 +1338,6 @@ void TResourceModuleWriterRC::WriteScript(TCustomResourceModule* Module, TStream
         WriteBanner(out, QString::fromLatin1(SDefaultLanguage), false);
         FCurrentLanguage = 0xFFFF;
         SetLanguage(Module, out, 0);
-        if (FCodePage != 0) out.WriteLine(Format(QString::fromLatin1(SCodePagePragma), {FCodePage}));
         WriteSymbolDefinitions(out, Module, script);
 
         WriteItems(out, Module, Path);
@@ -1444,16 +1403,8 @@ QStringList TResourceModuleWriterRC::KeptScriptLosses(TCustomResourceModule* Mod
     return losses;
 }
 
-QString TResourceModuleWriterRC::ItemStatement(TCustomResourceModule* Module, TCustomResourceItem* Item, bool Utf16,
-                                               const QString& Path, bool SaveExternals)
+std::unique_ptr<TCustomRCItemWriter> TResourceModuleWriterRC::CreateItemWriter(TCustomResourceItem* Item, const QString& Path)
 {
-    TBytesStream bytes;
-    std::unique_ptr<TRCEncoder> encoder;
-    if (Utf16)
-        encoder = std::make_unique<TRCUnicodeEncoder>(bytes);
-    else
-        encoder = std::make_unique<TRCAnsiEncoder>(bytes, FAnsiCodePage);
-    Item->Decode();
     const TRCItemWriterClass writerClass = RCItemWriterDatabase()->Find(Item);
     if (!writerClass)
         throw Exception(Format(QString::fromLatin1(SNoItemWriter), {Item->FriendlyName(), Item->FriendlyTypeName()}));
@@ -1461,8 +1412,15 @@ QString TResourceModuleWriterRC::ItemStatement(TCustomResourceModule* Module, TC
     writer->SetSymbolicValues(FSymbolicValues);
     writer->SetSaveContext(FSaveContext);
     writer->SetLanguageTexts(&FLanguageTexts);
-    // As in a script written anew: a name spelled like a macro of the script's headers is put aside. The
-    // module's names are gathered once for all the statements of one writer, and only for a named item.
+    return writer;
+}
+
+void TResourceModuleWriterRC::WriteStatement(TCustomResourceModule* Module, TRCEncoder& Encoder, TCustomRCItemWriter& Writer,
+                                             TCustomResourceItem* Item, bool SaveExternals)
+{
+    // The preprocessor would put a macro's value in place of a name spelled like it ("IDCANCEL"): the
+    // macro is put aside for the statement. Quoting would do for some compilers only. The module's names
+    // are gathered once for all the statements of one writer, and only for a named item.
     const auto symbolNames = [&]() -> const QSet<QString>* {
         if (!FSymbolNames) {
             FSymbolNames.emplace();
@@ -1477,11 +1435,24 @@ QString TResourceModuleWriterRC::ItemStatement(TCustomResourceModule* Module, TC
         for (const QString& macro : RCNameMacros(Item->ResourceType(), symbolNames()))
             if (!macros.contains(macro)) macros << macro;
     for (const QString& macro : macros) {
-        encoder->WriteLine(Format(QString::fromLatin1(SPushMacro), {macro}));
-        encoder->WriteLine(Format(QString::fromLatin1(SUndefMacro), {macro}));
+        Encoder.WriteLine(Format(QString::fromLatin1(SPushMacro), {macro}));
+        Encoder.WriteLine(Format(QString::fromLatin1(SUndefMacro), {macro}));
     }
-    writer->SaveToStream(*encoder, Item, SaveExternals);
-    for (auto it = macros.crbegin(); it != macros.crend(); ++it) encoder->WriteLine(Format(QString::fromLatin1(SPopMacro), {*it}));
+    Writer.SaveToStream(Encoder, Item, SaveExternals);
+    for (auto it = macros.crbegin(); it != macros.crend(); ++it) Encoder.WriteLine(Format(QString::fromLatin1(SPopMacro), {*it}));
+}
+
+QString TResourceModuleWriterRC::ItemStatement(TCustomResourceModule* Module, TCustomResourceItem* Item, bool Utf16,
+                                               const QString& Path, bool SaveExternals)
+{
+    TBytesStream bytes;
+    std::unique_ptr<TRCEncoder> encoder;
+    if (Utf16)
+        encoder = std::make_unique<TRCUnicodeEncoder>(bytes);
+    else
+        encoder = std::make_unique<TRCAnsiEncoder>(bytes, FAnsiCodePage);
+    Item->Decode();
+    WriteStatement(Module, *encoder, *CreateItemWriter(Item, Path), Item, SaveExternals);
     const QByteArray data = bytes.Bytes();
     if (!Utf16) return CodePageToUnicode(data, FAnsiCodePage);
     QString text;
@@ -1500,7 +1471,7 @@ TRCSpliceHooks TResourceModuleWriterRC::KeptScriptHooks(TCustomResourceModule* M
         QString text = ItemStatement(Module, Item, Utf16, Path, !Rendered);
         // The manifest's type keyword is a macro of the Windows headers, which the script may not include.
         if (Item->ResourceTypeIsInteger() && Item->ResourceTypeInteger() == RT_MANIFEST &&
-            !IsDefinedInScript(Module->Symbols()->Find(QStringLiteral("RT_MANIFEST"))) && text.contains(QLatin1String("RT_MANIFEST")))
+            !rctokens::DefinedForScript(Module->Symbols()->Find(QStringLiteral("RT_MANIFEST"))) && text.contains(QLatin1String("RT_MANIFEST")))
             text = QStringLiteral("#ifndef RT_MANIFEST\r\n") + Format(QString::fromLatin1(SDefineManifest), {"RT_MANIFEST", int(RT_MANIFEST)}) +
                    QStringLiteral("\r\n#endif\r\n") + text;
         return text;

@@ -36,20 +36,16 @@ const char* const SReadsBackOther = "it reads back with other data in the %s res
 const char* const SReadsBackImages = "its icon or cursor images read back otherwise";
 const char* const SReadsBackString = "its string %u reads back otherwise";
 
-class TVerifyHost final : public rc::ICompilerHost {
-public:
-    void Line(const QString& Text, bool IsError) override
-    {
-        if ((IsError || Text.contains(QLatin1String("error RC"))) && FFirstError.isEmpty()) FFirstError = Text.simplified();
-    }
-    void Progress(int) override {}
-    void Compiled(rc::TCompiledScript& Script) override { FScript = std::make_unique<rc::TCompiledScript>(std::move(Script)); }
-    bool KeepsResData() const override { return true; }
-    void TakeResData(QByteArray Data) override { FResData = std::move(Data); }
-    QString FFirstError;
-    std::unique_ptr<rc::TCompiledScript> FScript;
-    QByteArray FResData;
-};
+// The compiler's arguments for a check of Script into Res, in symbol mode with the default language (the
+// include folder where Include).
+QStringList CheckArguments(const QString& Script, const QString& Res, bool Include)
+{
+    QStringList args{QStringLiteral("koAtelier"), QStringLiteral("/s"), QStringLiteral("/dSPECSTRINGS_H"),
+                     QStringLiteral("/l0x%1").arg(DefaultScriptLanguage, 4, 16, QLatin1Char('0'))};
+    if (Include && !TResourceModuleReaderRC::DefaultIncludeFolder().isEmpty())
+        args.append(QStringLiteral("/i") + TResourceModuleReaderRC::DefaultIncludeFolder());
+    return args << QStringLiteral("/fo") + Res << ScriptArgument(Script);
+}
 
 struct TResRecord {
     QString Type, Name;
@@ -236,13 +232,8 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
     const std::unique_ptr<QTemporaryDir> folder = CreateCompileFolder();
     const QString resName = folder->filePath(QStringLiteral("RC0000.res"));
     const QString scriptName = QDir::cleanPath(QFileInfo(FScriptFileName).absoluteFilePath());
-    QStringList args{QStringLiteral("koAtelier"), QStringLiteral("/s"), QStringLiteral("/dSPECSTRINGS_H"),
-                     QStringLiteral("/l0x%1").arg(DefaultScriptLanguage, 4, 16, QLatin1Char('0'))};
-    if (!TResourceModuleReaderRC::DefaultIncludeFolder().isEmpty())
-        args.append(QStringLiteral("/i") + TResourceModuleReaderRC::DefaultIncludeFolder());
-    args.append(QStringLiteral("/fo") + resName);
-    args.append(ScriptArgument(scriptName));
-    TVerifyHost host;
+    const QStringList args = CheckArguments(scriptName, resName, true);
+    TRCOutputHost host;
     if (CompileAnswering(host, args, &overlay) != 0)
         throw Exception(Format(QString::fromLatin1(SNotReadBack),
                                {host.FFirstError.isEmpty() ? QStringLiteral("it does not compile") : host.FFirstError}));
@@ -605,14 +596,11 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
     const std::unique_ptr<QTemporaryDir> folder = CreateCompileFolder();
     const QString miniName = QDir::cleanPath(folder->filePath(QStringLiteral("statement.rc")));
     const QString resName = folder->filePath(QStringLiteral("statement.res"));
-    QStringList args{QStringLiteral("koAtelier"), QStringLiteral("/s"), QStringLiteral("/dSPECSTRINGS_H"),
-                     QStringLiteral("/l0x%1").arg(DefaultScriptLanguage, 4, 16, QLatin1Char('0'))};
-    args.append(QStringLiteral("/fo") + resName);
-    args.append(ScriptArgument(miniName));
+    const QStringList args = CheckArguments(miniName, resName, false);
     const auto compile = [&](const QByteArray& Bytes) -> std::optional<TStatementCompile> {
         rc::TFileOverlay overlay;
         overlay.insert(miniName, Bytes);
-        TVerifyHost host;
+        TRCOutputHost host;
         if (CompileAnswering(host, args, &overlay) != 0 || !host.FScript) return std::nullopt;
         QFile res(resName);
         if (host.FResData.isNull() && !res.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -883,14 +871,8 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
                 }
             }
             if (!placed) return nullptr;
-            for (const rc::TStringPlace& string : compiled.Strings) {
-                TRCSourceString kept{string.Id, string.Language, line(string.FirstLine), line(string.LastLine), string.WholeLines, {}, {}};
-                if (const TResourceStringsString* read = strings.Find(string.Language, string.Id)) {
-                    kept.ReadValue = read->Value();
-                    kept.ReadName = read->DisplayName();
-                }
-                copy.Strings.push_back(kept);
-            }
+            for (const rc::TStringPlace& string : compiled.Strings)
+                copy.Strings.push_back(RCSourceString(string, line(string.FirstLine), line(string.LastLine), strings));
             copy.ReadData = region->ReadData;
             if (copy.ReadData.size() != copy.Made.size()) return nullptr;
         } else {
