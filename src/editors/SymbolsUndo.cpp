@@ -43,6 +43,11 @@ public:
         const auto found = FIndex.find(Address);
         return found != FIndex.end() && !FObjects[size_t(found->second)] ? found->second : -1;
     }
+    void Reserve(size_t Count)
+    {
+        FObjects.reserve(FObjects.size() + Count);
+        FIndex.reserve(FIndex.size() + Count);
+    }
     template <class T>
     T* At(qint32 Handle) const
     {
@@ -143,6 +148,7 @@ void CatchUp(TSymbolsStateBase& Base, TResourceSymbols* Symbols)
         // The first state is the base itself: nothing differs from it.
         Base.Taken = true;
         Base.Symbols.reserve(size_t(Symbols->Count()));
+        Base.Handles.Reserve(size_t(Symbols->Count()));
         for (int i = 0; i < Symbols->Count(); ++i) Base.Symbols.push_back(Saved(Base, Symbols->Items(i)));
         for (size_t i = 0; i < Base.Symbols.size(); ++i) {
             const auto handle = size_t(Base.Symbols[i].Handle);
