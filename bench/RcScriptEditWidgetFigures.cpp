@@ -1,10 +1,9 @@
 // The big script of RcScriptEditFigures (RcScriptEdit.h: about 5 MB in two languages, resource.h of 30,000
 // symbols) through the main window as it ships, beside windres compiling the same script in the same run:
 // File > Open, the string chosen in the tree and changed in the strings editor (F2, text, Enter), File >
-// Save, in a child on a fresh copy of the files; between the edit and the save, the Identifiers page chosen and
-// one symbol's value changed there (its first edit: the page's history takes its first state). For each step the wall time, the child's CPU time (every
-// thread) and the longest stretch the window's thread was busy (the largest gap between the ticks of a 1 ms
-// timer on it). After the save the files beside the script are compared with the originals and windres
+// Save, in a child on a fresh copy of the files (IdentifiersPageWidgetFigures times the same script's
+// Identifiers page). For each step the wall time, the child's CPU time (every thread) and the longest
+// stretch the window's thread was busy (the largest gap between the ticks of a 1 ms timer on it). After the save the files beside the script are compared with the originals and windres
 // compiles the saved script.
 // Usage: RcScriptEditWidgetFigures [SCALE]   (1: about 5 MB)
 //        RcScriptEditWidgetFigures --window SCRIPT ID   (the child, as the driver runs it)
@@ -14,10 +13,6 @@
 #include "WidgetFigures.h"
 #include "RcScriptEdit.h"
 #include "editors/koAtelierStrings.h"
-#include "editors/koAtelierSymbols.h"
-#include "editors/koAtelierSymbolsEditSymbol.h"
-#include "model/koResourceItemSymbols.h"
-#include "model/koResourcesSymbols.h"
 #include "shell/koListView.h"
 #include "kinds/koResourceModuleRC.h"
 #include "platform/HugePages.h"
@@ -114,60 +109,6 @@ int WindowCase(const QString& Script, uint32_t ID)
             std::printf("failed: the edit did not reach the string\n");
             return 1;
         }
-        // The Identifiers page: chosen, then one symbol's value changed (its dialog answered here).
-        double symbolsChooseWall = 0, symbolsEditWall = 0, symbolsChooseBusy = 0, symbolsEditBusy = 0, symbolsChooseCpu = 0, symbolsEditCpu = 0;
-        QString symbolsOutcome = QStringLiteral("no Identifiers page");
-        TCustomResourceItem* symbolsItem = nullptr;
-        for (int i = 0; i < module->Items()->Count() && !symbolsItem; ++i)
-            if (qobject_cast<TSymbolsResourceItem*>(module->Items()->Items(i))) symbolsItem = module->Items()->Items(i);
-        if (symbolsItem) {
-            clock.start();
-            FromTheLoop([&] { atelier->SelectResourceItem(symbolsItem); }, 0);
-            if (atelier->SelectPending()) FromTheLoop([&] { atelier->TimerSelectTimer(); }, 0);
-            symbolsChooseWall = Seconds(clock);
-            Idle(300);
-            symbolsChooseBusy = busy.TakeLongestMs(&symbolsChooseCpu);
-            auto* page = [&]() -> TFrameAtelierSymbols* {
-                IResourceItemEditorPtr editor = atelier->GetResourceItemEditor();
-                return editor ? dynamic_cast<TFrameAtelierSymbols*>(editor->GetControl()) : nullptr;
-            }();
-            // A control's symbol (a dialog uses it), given a value no other symbol has.
-            QTreeWidgetItem* row = nullptr;
-            for (int i = 0; page && i < page->ListViewSymbols->topLevelItemCount() && !row; ++i) {
-                TResourceSymbol* symbol = page->RowSymbol(page->ListViewSymbols->topLevelItem(i));
-                if (symbol && !symbol->ReadOnly() && symbol->Symbol().startsWith(QLatin1String("IDC_")) && symbol->HasReferences())
-                    row = page->ListViewSymbols->topLevelItem(i);
-            }
-            if (row) {
-                TResourceSymbol* symbol = page->RowSymbol(row);
-                const QString wantedValue = QStringLiteral("29999");
-                page->OnExecuteEditSymbol = [&](TFormAtelierSymbolsEditSymbol& Dialog) {
-                    Dialog.SetValue(wantedValue);
-                    return true;
-                };
-                page->OnMessageBox = [](const QString&, const QString&, QMessageBox::Icon, QMessageBox::StandardButtons Buttons,
-                                        QMessageBox::StandardButton) {
-                    return Buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-                };
-                clock.start();
-                FromTheLoop(
-                    [&] {
-                        page->ListViewSymbols->setCurrentItem(row);
-                        page->ActionSymbolEdit->trigger();
-                        symbolsEditWall = Seconds(clock);
-                    },
-                    0);
-                Idle(300);
-                symbolsEditBusy = busy.TakeLongestMs(&symbolsEditCpu);
-                symbolsOutcome = symbol->LiteralValue() == wantedValue ? QStringLiteral("%1 = %2").arg(symbol->Symbol(), wantedValue)
-                                                                       : QStringLiteral("the value did not change");
-            } else {
-                symbolsOutcome = QStringLiteral("no control symbol listed");
-            }
-        }
-        std::printf("identifiers %.3f %.0f %.0f %.3f %.0f %.0f %s\n", symbolsChooseWall, symbolsChooseBusy, symbolsChooseCpu, symbolsEditWall,
-                    symbolsEditBusy, symbolsEditCpu,
-                    qPrintable(symbolsOutcome));
         clock.start();
         cpu = Cpu();
         FromTheLoop(
@@ -217,13 +158,9 @@ int main(int argc, char* argv[])
     const TRun run = Run({QCoreApplication::applicationFilePath(), QStringLiteral("--window"), folder + QStringLiteral("/app.rc"),
                           QString::number(made.StringID)},
                          out);
-    // The Identifiers line first, then the line of the other figures.
     QByteArray figures = run.Out;
-    QList<QByteArray> identifiers;
-    for (const QByteArray& line : run.Out.split('\n')) {
-        if (line.startsWith("identifiers ")) identifiers = line.mid(12).split(' ');
-        else if (!line.trimmed().isEmpty()) figures = line;
-    }
+    for (const QByteArray& line : run.Out.split('\n'))
+        if (!line.trimmed().isEmpty()) figures = line;
     const QList<QByteArray> f = figures.split(' ');
     if (!run.Ok) {
         // Its figures, when it printed them, are still worth reading; how it ended says where it failed.
@@ -238,11 +175,6 @@ int main(int argc, char* argv[])
                 f[1].toDouble());
     std::printf("  edit in editor   %7.2f s                                            busy at most %6.0f ms\n", f[2].toDouble(),
                 f[3].toDouble());
-    if (identifiers.size() >= 7)
-        std::printf("  Identifiers page chosen %5.2f s, busy at most %6.0f ms [its own CPU %.0f ms]; a symbol's value changed (its first "
-                    "edit) %5.2f s, busy at most %6.0f ms [%.0f ms]: %s\n",
-                    identifiers[0].toDouble(), identifiers[1].toDouble(), identifiers[2].toDouble(), identifiers[3].toDouble(),
-                    identifiers[4].toDouble(), identifiers[5].toDouble(), identifiers.mid(6).join(' ').constData());
     std::printf("  File > Save      %7.2f s   / windres %s;  CPU %6.2f s / windres's %s   busy at most %6.0f ms at a stretch\n",
                 f[4].toDouble(), qPrintable(Ratio(f[4].toDouble(), windres)), saveCpu, qPrintable(Ratio(saveCpu, windresCpu)),
                 f[5].toDouble());

@@ -156,6 +156,13 @@ void TSymbolRowsModel::Refresh()
     if (!FSymbols.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+void TSymbolRowsModel::RefreshRows(int First, int Last)
+{
+    First = std::max(First, 0);
+    Last = std::min(Last, rowCount() - 1);
+    if (First <= Last) Q_EMIT dataChanged(index(First, 0), index(Last, columnCount() - 1));
+}
+
 void TSymbolRowsModel::RefreshRow(const TResourceSymbol* Symbol)
 {
     const int row = RowOf(Symbol);

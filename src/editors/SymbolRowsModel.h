@@ -56,6 +56,8 @@ public:
     // The rows show their symbols' state again.
     void Refresh();
     void RefreshRow(const TResourceSymbol* Symbol);
+    // Rows First to Last (clipped to the rows there are).
+    void RefreshRows(int First, int Last);
     // Puts the rows in Order (Order[i] is the row that becomes row i), keeping the selection and the
     // current row on their symbols; false, changing nothing, when Order is not of the present rows.
     bool Reorder(const std::vector<int>& Order);

@@ -2,8 +2,9 @@
 // it. Restored, symbols added since go, symbols removed since come back with their bindings, and the
 // others take their names and values again: every element that uses a symbol follows it.
 // A state holds only what differs from the table as the history's first state found it (the base, kept
-// once with the history): the symbols changed or added since, and those removed. So a step of a project
-// of thirty thousand symbols costs what its edits changed, not the whole table again.
+// once with the history): the symbols changed or added since, and those removed. The table notes what
+// changes (TSymbolChanges), so a state is taken, and one restored, by looking at those symbols alone: a
+// step of a project of two hundred thousand symbols costs what its edits changed, not the table's size.
 #pragma once
 
 #include "shell/koUndoService.h"
@@ -22,8 +23,15 @@ public:
     void Release() { FModule = nullptr; }
     void SaveState(TStream& Stream) override;
     void RestoreState(TStream& Stream) override;
+    // What the last RestoreState did beyond texts and bindings: symbols added or removed, names changed.
+    struct TRestored {
+        bool AddedOrRemoved = false;
+        bool Renamed = false;
+    };
+    const TRestored& Restored() const { return FRestored; }
 
 private:
     TCustomResourceModule* FModule;
     std::shared_ptr<TSymbolsStateBase> FBase;
+    TRestored FRestored;
 };

@@ -235,9 +235,7 @@ void TFrameAtelierSymbols::CreatePageSymbols()
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
     FSymbolRows = new TSymbolRowsModel(
-        {[this](const TResourceSymbol& Symbol) {
-             return ShownFileText(&Symbol, Module() ? QFileInfo(Module()->Filename()).fileName() : QString());
-         },
+        {[this](const TResourceSymbol& Symbol) { return ShownFileText(&Symbol, ScriptName()); },
          [this](const TResourceSymbol& Symbol) { return SymbolUsed(Symbol); },
          [this](int State, int Image) {
              // Four pictures in all, made once for the list's life.
@@ -371,7 +369,20 @@ void TFrameAtelierSymbols::UndoStep(bool Forward)
     else FUndoManager->Undo();
     // A symbol brought back is a new object: the state kept is the one now, not the one read back.
     FUndoManager->SaveState();
-    Reload();
+    const TSymbolsUndoProvider::TRestored restored = FUndoProvider->Restored();
+    if (restored.AddedOrRemoved) {
+        Reload();
+    } else {
+        // The same symbols: their rows show them again (the few in sight), in order again after a rename.
+        FLoading = true;
+        TFinally loaded([this] { FLoading = false; });
+        ShowSymbolRows();
+        if (restored.Renamed) SortSymbols();
+        ListViewSymbolsSelectItem();
+        LoadIncludes();
+        LoadFiles();
+        UpdateActions();
+    }
     UpdateUndoActions();
 }
 
@@ -410,6 +421,17 @@ void TFrameAtelierSymbols::ResourceItemNotification(TCustomResourceItem* Item, T
 QString TFrameAtelierSymbols::GetCaption() { return QString::fromLatin1(SIdentifiersCaption); }
 
 TCustomResourceModule* TFrameAtelierSymbols::Module() const { return FResourceItem ? FResourceItem->Module() : nullptr; }
+
+QString TFrameAtelierSymbols::ScriptName() const
+{
+    // Asked for every row when the rows are put in order: the name is made once per file name.
+    const QString file = Module() ? Module()->Filename() : QString();
+    if (file != FScriptPath) {
+        FScriptPath = file;
+        FScriptName = QFileInfo(file).fileName();
+    }
+    return FScriptName;
+}
 
 TResourceScriptSymbolFile* TFrameAtelierSymbols::ScriptFile() const
 {
@@ -565,7 +587,16 @@ void TFrameAtelierSymbols::AddSymbolRow(TResourceSymbol* Symbol)
 
 void TFrameAtelierSymbols::ShowSymbolRow(const TResourceSymbol* Symbol) const { FSymbolRows->RefreshRow(Symbol); }
 
-void TFrameAtelierSymbols::ShowSymbolRows() const { FSymbolRows->Refresh(); }
+void TFrameAtelierSymbols::ShowSymbolRows() const
+{
+    // A row out of sight is read when it comes into sight: only those shown are asked again, whatever the
+    // list's length.
+    const int count = FSymbolRows->rowCount();
+    const QModelIndex first = ListViewSymbols->indexAt(QPoint(0, 0));
+    if (count == 0 || !first.isValid()) return ListViewSymbols->viewport()->update();
+    const QModelIndex last = ListViewSymbols->indexAt(QPoint(0, ListViewSymbols->viewport()->height() - 1));
+    FSymbolRows->RefreshRows(first.row(), last.isValid() ? last.row() : count - 1);
+}
 
 void TFrameAtelierSymbols::ListViewSymbolsColumnClick(int Column)
 {

@@ -163,6 +163,8 @@ protected:
 private:
     TCustomResourceModule* Module() const;
     TResourceScriptSymbolFile* ScriptFile() const;
+    // The script's file name without its folder.
+    QString ScriptName() const;
     QMessageBox::StandardButton MessageBox(const QString& Caption, const QString& Text, QMessageBox::Icon Icon,
                                            QMessageBox::StandardButtons Buttons, QMessageBox::StandardButton Default);
     // A column of buttons, one per action, enabled as their actions are.
@@ -260,6 +262,7 @@ private:
     // The symbol list's pictures, by used mark and lock: four in all.
     QIcon FSymbolPictures[4];
     QString FIncludesText;
+    mutable QString FScriptPath, FScriptName;
     mutable std::map<std::tuple<bool, int, int>, QIcon> FPictures;
     TBalloonHint* BalloonHint1 = nullptr;
 };

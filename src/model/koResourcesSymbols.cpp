@@ -73,6 +73,7 @@ QStringList SymbolExpressionNames(const QString& Text)
 void TResourceIdentifierList::Add(IResourceSymbolReference* Reference)
 {
     if (IndexOf(Reference) >= 0) return;
+    if (FSymbol->Collection()) FSymbol->Collection()->NoteChanged(FSymbol);
     TWeakInterfaceList::Add(Reference);
     FSymbol->Reference();
     Reference->ResourceSymbolNotification(FSymbol, snSubscribe);
@@ -81,6 +82,7 @@ void TResourceIdentifierList::Add(IResourceSymbolReference* Reference)
 void TResourceIdentifierList::Delete(int Index)
 {
     IResourceSymbolReference* reference = Items(Index);
+    if (FSymbol->Collection()) FSymbol->Collection()->NoteChanged(FSymbol);
     TWeakInterfaceList::Delete(Index);
     reference->ResourceSymbolNotification(FSymbol, snUnsubscribe);
 }
@@ -155,7 +157,10 @@ bool TResourceSymbol::NamesStringDefinition(const QString& Text, int Depth) cons
 void TResourceSymbol::LoadLiteralValue(const QString& AValue)
 {
     int32_t number = 0;
-    if (FCollection) FCollection->IndexLiteral(this, FLiteralValue, AValue);
+    if (FCollection) {
+        FCollection->IndexLiteral(this, FLiteralValue, AValue);
+        FCollection->NoteChanged(this);
+    }
     FPending = !ParseNumber(AValue, number);
     FLiteralValue = AValue;
     FValue = FPending ? QVariant(AValue) : QVariant(number);
@@ -245,7 +250,10 @@ void TResourceSymbol::StoreValue(const QString& Literal, const QVariant& AValue)
         }
         FLiteralValue = New ? Literal : oldLiteral;
         if (!New) FPending = oldPending;
-        if (FCollection) FCollection->IndexLiteral(this, New ? oldLiteral : Literal, FLiteralValue);
+        if (FCollection) {
+            FCollection->IndexLiteral(this, New ? oldLiteral : Literal, FLiteralValue);
+            FCollection->NoteChanged(this);
+        }
     };
     apply(true);
     // The references take the values now, so that a refusal the check above did not foresee can still
@@ -389,6 +397,7 @@ TResourceSymbol* TResourceSymbols::Add(const QString& Symbol)
         if (const QString key = FoldedName(Symbol); !FFoldedIndex.contains(key)) FFoldedIndex.insert(key, symbol);
     }
     symbol->FSymbol = Symbol;
+    NoteChanged(symbol);
     return symbol;
 }
 
@@ -399,6 +408,7 @@ TResourceSymbol* TResourceSymbols::AddNew(const QString& Symbol)
     symbol->FSymbol = Symbol;
     if (!FIndex.contains(Symbol)) FIndex.insert(Symbol, symbol);
     if (const QString key = FoldedName(Symbol); !FFoldedIndex.contains(key)) FFoldedIndex.insert(key, symbol);
+    NoteChanged(symbol);
     return symbol;
 }
 
@@ -440,7 +450,9 @@ void TResourceSymbols::Delete(TResourceSymbol* Symbol)
             }
     }
     if (const QString key = FoldedName(name); FFoldedIndex.value(key) == Symbol) RefoldName(key);
-    // Destroyed here, after it left the table.
+    // Destroyed here, after it left the table: its identifiers letting go note it first.
+    removed.reset();
+    NoteFreed(Symbol);
 }
 
 namespace {
@@ -500,6 +512,7 @@ void TResourceSymbols::Rename(TResourceSymbol* Symbol, const QString& Name)
     FIndex.insert(Name, Symbol);
     if (Symbol->FFormerName.isEmpty()) Symbol->FFormerName = old;
     Symbol->FSymbol = Name;
+    NoteChanged(Symbol);
     RefoldName(FoldedName(old));
     RefoldName(FoldedName(Name));
     // The definitions made from it name it anew; their values stay what they were.
@@ -535,6 +548,7 @@ void TResourceSymbols::BindWaiting(const TResourceSymbol* Symbol)
 
 void TResourceSymbols::Clear()
 {
+    NoteAll();
     FWaiting.clear();
     FIndex.clear();
     FFoldedIndex.clear();
@@ -620,6 +634,36 @@ void TResourceSymbols::Update(TResourceSymbol* Symbol)
     if (OnUpdate) OnUpdate(Symbol);
 }
 
+void TResourceSymbols::WatchChanges(const std::shared_ptr<TSymbolChanges>& Changes)
+{
+    std::erase_if(FWatchers, [](const std::weak_ptr<TSymbolChanges>& Watcher) { return Watcher.expired(); });
+    FWatchers.push_back(Changes);
+}
+
+void TResourceSymbols::NoteChanged(const TResourceSymbol* Symbol)
+{
+    for (const std::weak_ptr<TSymbolChanges>& watcher : FWatchers)
+        if (const std::shared_ptr<TSymbolChanges> changes = watcher.lock(); changes && !changes->All) changes->Changed.insert(Symbol);
+}
+
+void TResourceSymbols::NoteFreed(const TResourceSymbol* Symbol)
+{
+    for (const std::weak_ptr<TSymbolChanges>& watcher : FWatchers)
+        if (const std::shared_ptr<TSymbolChanges> changes = watcher.lock(); changes && !changes->All) {
+            changes->Changed.erase(Symbol);
+            changes->Freed.push_back(Symbol);
+        }
+}
+
+void TResourceSymbols::NoteAll()
+{
+    for (const std::weak_ptr<TSymbolChanges>& watcher : FWatchers)
+        if (const std::shared_ptr<TSymbolChanges> changes = watcher.lock()) {
+            changes->Reset();
+            changes->All = true;
+        }
+}
+
 // TResourceSymbolFileSymbols
 
 void TResourceSymbolFileSymbols::Add(TResourceSymbol* Symbol)
@@ -629,6 +673,7 @@ void TResourceSymbolFileSymbols::Add(TResourceSymbol* Symbol)
     if (Symbol->FSourceFile) Symbol->FSourceFile->Symbols()->Remove(Symbol);
     FList.push_back(Symbol);
     Symbol->FSourceFile = FFile;
+    if (Symbol->FCollection) Symbol->FCollection->NoteChanged(Symbol);
 }
 
 void TResourceSymbolFileSymbols::Remove(TResourceSymbol* Symbol)
@@ -642,7 +687,10 @@ void TResourceSymbolFileSymbols::Remove(TResourceSymbol* Symbol)
         if (it == FList.end()) return;
         FList.erase(it);
     }
-    if (Symbol->FSourceFile == FFile) Symbol->FSourceFile = nullptr;
+    if (Symbol->FSourceFile == FFile) {
+        Symbol->FSourceFile = nullptr;
+        if (Symbol->FCollection) Symbol->FCollection->NoteChanged(Symbol);
+    }
 }
 
 TResourceSymbol* TResourceSymbolFileSymbols::Find(const QString& Name) const

@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class TResourceSymbol;
@@ -142,6 +143,21 @@ private:
     TResourceSymbols* FCollection;
 };
 
+// What changed in a symbol table since its watcher last took it: the symbols added or changed (name,
+// text, file, bindings), the addresses of those freed since, or everything (the table cleared). A
+// watcher then looks at these alone, not at the whole table.
+struct TSymbolChanges {
+    std::unordered_set<const TResourceSymbol*> Changed;
+    std::vector<const TResourceSymbol*> Freed;
+    bool All = false;
+    void Reset()
+    {
+        Changed.clear();
+        Freed.clear();
+        All = false;
+    }
+};
+
 class IResourceSymbolEnumerator {
 public:
     virtual ~IResourceSymbolEnumerator() = default;
@@ -204,6 +220,11 @@ public:
     std::function<void(TResourceSymbol*)> OnUpdate;
     void Update(TResourceSymbol* Symbol);
 
+    // Changes notes every change from now on, for as long as its watcher keeps it.
+    void WatchChanges(const std::shared_ptr<TSymbolChanges>& Changes);
+    // Symbol was added, or its name, text, file or bindings change.
+    void NoteChanged(const TResourceSymbol* Symbol);
+
 private:
     friend class TResourceSymbol;
     // Keeps FUsers in step when a symbol's text changes.
@@ -222,6 +243,9 @@ private:
     QHash<QString, std::vector<TResourceSymbol*>> FUsers;
     // By symbol, the items whose bindings to it wait for their decoding.
     QHash<const TResourceSymbol*, std::vector<QPointer<TCustomResourceItem>>> FWaiting;
+    void NoteFreed(const TResourceSymbol* Symbol);
+    void NoteAll();
+    std::vector<std::weak_ptr<TSymbolChanges>> FWatchers;
 };
 
 // The identifiers an RC expression names ("(IDS_OTHER + 10)" names IDS_OTHER); none in a number.

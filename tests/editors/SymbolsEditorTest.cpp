@@ -6,6 +6,7 @@
 #include "editors/koAtelierSymbols.h"
 #include "editors/koAtelierSymbolsEditSymbol.h"
 #include "kinds/ResourceKindUnits.h"
+#include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResourceItemSymbols.h"
 #include "kinds/koResourceModuleRC.h"
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 
 namespace symbols_editor_test {
 
@@ -1033,6 +1035,68 @@ TEST_F(SymbolsScript, TenSavesKeepEveryValueAsLastSet)
         EXPECT_EQ(Symbol("IDC_BASE")->LiteralValue(), "0x3E8") << "a value nobody edited";
     }
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+}
+
+// Many symbols of a header changed one by one, every step undone, some redone, one more edit, saved: each
+// value is what the last step left, and the header differs from the one read only in the #define lines of
+// the symbols that now hold another value.
+TEST_F(SymbolsScript, ManyEditsUndoneAndRedoneSaveOnlyTheirDefineLines)
+{
+    const int count = 200;
+    QByteArray header = "//{{NO_DEPENDENCIES}}\r\n// Used by app.rc\r\n//\r\n";
+    for (int i = 0; i < count; ++i) header += QStringLiteral("#define IDC_C%1 %2\r\n").arg(i).arg(1000 + i).toLatin1();
+    const QByteArray script = "#include \"resource.h\"\r\n"
+                              "1 DIALOGEX 0, 0, 120, 60\r\nCAPTION \"Main\"\r\nFONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\n"
+                              "    EDITTEXT IDC_C0,5,5,100,12\r\n    EDITTEXT IDC_C5,5,20,100,12\r\nEND\r\n";
+    WriteText(Path("resource.h"), header);
+    WriteText(Path("app.rc"), script);
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto name = [](int I) { return QStringLiteral("IDC_C%1").arg(I).toLatin1(); };
+    const auto value = [this, &name](int I) { return Symbol(name(I).constData())->LiteralValue(); };
+    std::vector<int> edited;
+    for (int i = 0; i < count; i += 5) edited.push_back(i);
+    for (const int i : edited) {
+        SetValue(name(i).constData(), QString::number(5000 + i));
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    // Every step back: each value as read, the controls' IDs with them.
+    for (size_t step = 0; step < edited.size(); ++step) {
+        ASSERT_TRUE(Editor->ActionEditUndo->isEnabled()) << step;
+        Editor->ActionEditUndo->trigger();
+    }
+    EXPECT_FALSE(Editor->ActionEditUndo->isEnabled());
+    for (int i = 0; i < count; ++i) EXPECT_EQ(value(i), QString::number(1000 + i)) << i;
+    // Half of them again, then another edit, which ends what was left to redo.
+    const size_t redone = edited.size() / 2;
+    for (size_t step = 0; step < redone; ++step) Editor->ActionEditRedo->trigger();
+    SetValue("IDC_C199", QStringLiteral("7777"));
+    EXPECT_FALSE(Editor->ActionEditRedo->isEnabled());
+    std::map<int, QString> expected;
+    for (size_t k = 0; k < redone; ++k) expected[edited[k]] = QString::number(5000 + edited[k]);
+    expected[199] = QStringLiteral("7777");
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(value(i), expected.count(i) ? expected[i] : QString::number(1000 + i)) << i;
+    TDialogResourceItem* dialog = nullptr;
+    for (TCustomResourceItem* item : *Module->Items())
+        if (auto* found = qobject_cast<TDialogResourceItem*>(item)) dialog = found;
+    ASSERT_TRUE(dialog);
+    QStringList ids;
+    for (int i = 0; i < dialog->Items()->Count(); ++i)
+        ids << dialog->Items()->Items(i)->ID()->ID() + QLatin1Char('=') + dialog->Items()->Items(i)->ID()->Value();
+    EXPECT_EQ(ids, QStringList({"IDC_C0=5000", "IDC_C5=5005"}));
+
+    Module->SaveToFile(Path("app.rc"));
+    EXPECT_EQ(ReadText(Path("app.rc")), QString::fromLatin1(script)) << "the names are written, not the numbers";
+    const QStringList before = QString::fromLatin1(header).split(QStringLiteral("\r\n"));
+    const QStringList after = ReadText(Path("resource.h")).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(after.size(), before.size()) << ReadText(Path("resource.h")).toStdString();
+    QStringList changed;
+    for (qsizetype l = 0; l < before.size(); ++l)
+        if (before[l] != after[l]) changed << after[l].simplified();
+    QStringList wanted;
+    for (const auto& [i, text] : expected) wanted << QStringLiteral("#define IDC_C%1 %2").arg(i).arg(text);
+    EXPECT_EQ(changed, wanted);
 }
 
 } // namespace symbols_editor_test

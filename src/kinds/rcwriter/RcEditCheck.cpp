@@ -1030,9 +1030,7 @@ namespace {
 // IDs, names and a control's text naming a resource follow through the identifiers bound to the symbol.
 bool KeepsReadValue(const QString& Field, bool StringDefinition)
 {
-    static const QSet<QString> whole{QStringLiteral("control"), QStringLiteral("item"), QStringLiteral("accel"), QStringLiteral("string"),
-                                     QStringLiteral("value"), QStringLiteral("toolbar.entry")};
-    if (whole.contains(Field) || Field == QLatin1String("name") || Field.endsWith(QLatin1String("id"))) return false;
+    if (RCValueNamesElement(Field)) return false;
     if (StringDefinition) return true;
     static const QSet<QString> numbers{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("cx"), QStringLiteral("cy"),
                                        QStringLiteral("control.x"), QStringLiteral("control.y"), QStringLiteral("control.cx"),
@@ -1051,20 +1049,6 @@ std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TRe
     const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
     if (!source) return {};
     const bool stringDefinition = TResourceSymbol::IsStringDefinition(Symbol->LiteralValue()) || Symbol->NamesStringDefinition(Symbol->LiteralValue());
-    const QRegularExpression definition(QStringLiteral("^\\s*#\\s*define\\s+%1\\b").arg(QRegularExpression::escape(Symbol->Symbol())));
-    // Whether the #define line a token came from defines the symbol, asked once per line.
-    QHash<std::pair<int, int>, bool> defines;
-    const auto definedHere = [&](const rc::TTokenPlace& Token) {
-        const TRCMacroUse use = source->MacroUse(Token);
-        const std::pair<int, int> line{use.DefFile, use.DefLine};
-        const auto found = defines.constFind(line);
-        if (found != defines.cend()) return *found;
-        const rc::TSourceText* text = source->SourceText(use.DefFile);
-        // The line up to the token's place in it: "#define NAME".
-        const bool here = text && definition.match(text->Text(use.DefLine, Token.DefOffset - use.DefLine)).hasMatch();
-        defines.insert(line, here);
-        return here;
-    };
     // The new number, where the text is one (asked once a value uses the definition), and the one now.
     std::optional<int32_t> number, numberNow;
     if (Symbol->Value().typeId() == QMetaType::Int) numberNow = Symbol->Value().toInt();
@@ -1073,27 +1057,27 @@ std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TRe
     std::optional<TRCStatementText> reader;
     std::optional<TRCStringPairs> pairs; // made once, for every string entry the definition gives
     TWritable writable;
-    for (const TRCSourceStatement& statement : source->Statements)
-        for (const rc::TValuePlace& value : statement.Values) {
-            if (!KeepsReadValue(value.Field, stringDefinition)) continue;
-            const auto use = std::find_if(value.Tokens.begin(), value.Tokens.end(),
-                                          [&](const rc::TTokenPlace& Token) { return Token.DefFile >= 0 && definedHere(Token); });
-            if (use == value.Tokens.end()) continue;
-            // The value takes what the #define now gives, where it holds all of it.
-            if (!reader) {
-                reader.emplace(*source, statement, Module, writable.Function());
-                if (const QVariant parsed = TResourceSymbol::IsStringDefinition(Text) ? QVariant() : Symbol->ParseValue(Text);
-                    parsed.typeId() == QMetaType::Int)
-                    number = parsed.toInt();
-            }
-            if (std::function<void()> follow = reader->Writable(use->DefFile) ? RCValueFollower(*reader, value, *use, Text, number, Symbol->LiteralValue(), numberNow, pairs) : nullptr) {
-                followers.push_back(std::move(follow));
-                continue;
-            }
-            const TRCSourceStatement* owner = nullptr;
-            const QString label = ValueLabel(*source, value, owner);
-            if (std::find(values.begin(), values.end(), std::make_pair(owner, label)) == values.end()) values.emplace_back(owner, label);
+    // The values the symbol's #define gives, from an index made once: an edit costs what uses the symbol.
+    for (const TRCScriptSource::TNamedDefinitionUse& found : source->NamedDefinitionUses(Symbol->Symbol())) {
+        const TRCSourceStatement& statement = *found.Statement;
+        const rc::TValuePlace& value = *found.Value;
+        if (!KeepsReadValue(value.Field, stringDefinition)) continue;
+        const rc::TTokenPlace* use = found.Token;
+        // The value takes what the #define now gives, where it holds all of it.
+        if (!reader) {
+            reader.emplace(*source, statement, Module, writable.Function());
+            if (const QVariant parsed = TResourceSymbol::IsStringDefinition(Text) ? QVariant() : Symbol->ParseValue(Text);
+                parsed.typeId() == QMetaType::Int)
+                number = parsed.toInt();
         }
+        if (std::function<void()> follow = reader->Writable(use->DefFile) ? RCValueFollower(*reader, value, *use, Text, number, Symbol->LiteralValue(), numberNow, pairs) : nullptr) {
+            followers.push_back(std::move(follow));
+            continue;
+        }
+        const TRCSourceStatement* owner = nullptr;
+        const QString label = ValueLabel(*source, value, owner);
+        if (std::find(values.begin(), values.end(), std::make_pair(owner, label)) == values.end()) values.emplace_back(owner, label);
+    }
     if (values.empty() || !values.front().first) {
         if (followers.empty()) return {};
         return [followers = std::move(followers)] {

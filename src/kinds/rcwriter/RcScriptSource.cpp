@@ -300,6 +300,53 @@ const std::vector<const rc::TValuePlace*>& TRCScriptSource::DefinitionUsers(int 
     return found == FDefinitionUsers->cend() ? none : *found;
 }
 
+bool RCValueNamesElement(const QString& Field)
+{
+    static const QSet<QString> whole{QStringLiteral("control"), QStringLiteral("item"), QStringLiteral("accel"), QStringLiteral("string"),
+                                     QStringLiteral("value"), QStringLiteral("toolbar.entry")};
+    return whole.contains(Field) || Field == QLatin1String("name") || Field.endsWith(QLatin1String("id"));
+}
+
+const std::vector<TRCScriptSource::TNamedDefinitionUse>& TRCScriptSource::NamedDefinitionUses(const QString& Name) const
+{
+    static const std::vector<TNamedDefinitionUse> none;
+    if (!FNamedDefinitionUses) {
+        auto index = std::make_unique<QHash<QString, std::vector<TNamedDefinitionUse>>>();
+        // The name each #define line defines, read once per line: the line up to the first token used from it.
+        static const QRegularExpression defined(QStringLiteral("^\\s*#\\s*define\\s+([A-Za-z_][A-Za-z0-9_]*)"));
+        QHash<std::pair<int, int>, QString> names;
+        const auto nameOf = [&](const rc::TTokenPlace& Token) {
+            const TRCMacroUse use = MacroUse(Token);
+            const std::pair<int, int> line{use.DefFile, use.DefLine};
+            const auto found = names.constFind(line);
+            if (found != names.cend()) return *found;
+            const rc::TSourceText* text = SourceText(use.DefFile);
+            QString name;
+            if (text)
+                if (const QRegularExpressionMatch match = defined.match(text->Text(use.DefLine, Token.DefOffset - use.DefLine)); match.hasMatch())
+                    name = match.captured(1);
+            names.insert(line, name);
+            return name;
+        };
+        for (const TRCSourceStatement& statement : Statements)
+            for (const rc::TValuePlace& value : statement.Values) {
+                if (RCValueNamesElement(value.Field)) continue;
+                for (const rc::TTokenPlace& token : value.Tokens) {
+                    // Composed tokens count: a part's #define feeds the value it composes.
+                    if (token.DefFile < 0) continue;
+                    const QString name = nameOf(token);
+                    if (name.isEmpty()) continue;
+                    // The first token of the value that the name gives.
+                    std::vector<TNamedDefinitionUse>& uses = (*index)[name];
+                    if (uses.empty() || uses.back().Value != &value) uses.push_back({&statement, &value, &token});
+                }
+            }
+        FNamedDefinitionUses = std::move(index);
+    }
+    const auto found = FNamedDefinitionUses->constFind(Name);
+    return found == FNamedDefinitionUses->cend() ? none : *found;
+}
+
 const TRCSourceStatement* TRCScriptSource::StatementOf(const TCustomResourceItem* Item) const
 {
     const TRCSourceStatement* statement = Index().MadeBy.value(Item);

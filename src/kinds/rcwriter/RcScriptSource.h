@@ -105,8 +105,22 @@ public:
     // The values of every statement that the #define token at (DefFile, DefOffset) gives, in the order
     // read: found through an index from each definition to its users, made when first asked for.
     const std::vector<const rc::TValuePlace*>& DefinitionUsers(int DefFile, int DefOffset) const;
-    // The places moved (a save's edits): that index is made again when next asked for.
-    void ForgetDefinitionUsers() const { FDefinitionUsers.reset(); }
+    // A value of a statement that a token of a #define of a name gives: the first such token of the value.
+    struct TNamedDefinitionUse {
+        const TRCSourceStatement* Statement;
+        const rc::TValuePlace* Value;
+        const rc::TTokenPlace* Token;
+    };
+    // Every value a #define of Name gives (not through a composed token), those that name an element
+    // (RCValueNamesElement) left out, in the order read: found through an index from each defined name to
+    // its uses, made when first asked for.
+    const std::vector<TNamedDefinitionUse>& NamedDefinitionUses(const QString& Name) const;
+    // The places moved (a save's edits): those indexes are made again when next asked for.
+    void ForgetDefinitionUsers() const
+    {
+        FDefinitionUsers.reset();
+        FNamedDefinitionUses.reset();
+    }
     const std::vector<const TRCSourceStatement*>& StringStatements(uint16_t Language) const;
     // Whether Item differs from what was read: marked, or edited before a save to a file of another kind
     // unmarked it (that file holds the edit, the script does not yet).
@@ -156,8 +170,13 @@ private:
     };
     mutable std::unique_ptr<TIndex> FIndex;
     mutable std::unique_ptr<QHash<std::pair<int, int>, std::vector<const rc::TValuePlace*>>> FDefinitionUsers;
+    mutable std::unique_ptr<QHash<QString, std::vector<TNamedDefinitionUse>>> FNamedDefinitionUses;
     const TIndex& Index() const;
 };
+
+// Whether a value of that field names an element or a resource (its ID, a whole entry): a #define that
+// gives it names it, and a new value of the #define is no edit of the value.
+bool RCValueNamesElement(const QString& Field);
 
 // A file a save of a script may write: not a header the compiler carries or the SDK's, and writable.
 bool IsRCProjectFile(const QString& File);
