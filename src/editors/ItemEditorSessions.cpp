@@ -1,7 +1,6 @@
 #include "ItemEditorSessions.h"
 
 #include "model/koResourcesItem.h"
-#include "shell/ItemCleanPoint.h"
 #include "shell/koUndoService.h"
 
 #include <map>
@@ -21,7 +20,6 @@ std::shared_ptr<TItemEditorSession> NewSession()
 {
     auto session = std::make_shared<TItemEditorSession>();
     session->Undo = std::make_shared<TCustomUndoManager>();
-    session->Clean = std::make_shared<TItemCleanPoint>();
     return session;
 }
 

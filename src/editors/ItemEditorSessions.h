@@ -1,5 +1,5 @@
 // What an item's editor keeps belongs to the item, not to the editor's widget: the Edit pane switched to
-// another editor of the same item and back finds its undo steps, and the state the item was read in, again.
+// another editor of the same item and back finds its undo steps again.
 #pragma once
 
 #include <QString>
@@ -8,7 +8,6 @@
 
 class TCustomResourceItem;
 class TCustomUndoManager;
-struct TItemCleanPoint;
 struct TSymbolsStateBase;
 
 // The step that takes back what was changed while the history's editor was not shown.
@@ -16,7 +15,6 @@ inline constexpr const char* SChangedElsewhereStep = "changes made in another ed
 
 struct TItemEditorSession {
     std::shared_ptr<TCustomUndoManager> Undo;
-    std::shared_ptr<TItemCleanPoint> Clean;
     // What the symbols history's states are written against (SymbolsUndo): kept with its steps.
     std::shared_ptr<TSymbolsStateBase> SymbolsBase;
 };

@@ -128,7 +128,6 @@ void TFrameAtelierBinary::ResetUndo()
     FTypingRun = false;
     // The steps stay with the item: another editor of it shown in between takes none of them away.
     const std::shared_ptr<TItemEditorSession> session = ItemEditorSession(ResourceItem(), QStringLiteral("binary"));
-    FClean.Open(ResourceItem(), session->Clean);
     FUndoManager = session->Undo;
     FUndoProvider = std::make_shared<TBinaryEditorUndoProvider>(this);
     FUndoManager->RegisterUndoProvider(FUndoProvider);
@@ -161,8 +160,6 @@ void TFrameAtelierBinary::RestoreData(const QByteArray& Bytes, const TElementSym
 void TFrameAtelierBinary::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
-    // The bytes typed are looked at once the item holds them.
-    if (!(FSaving && Notification == rnChanged)) FClean.Notification(Item, Notification);
     if (Item && Item == ResourceItem() && Notification == rnChanged && !FSaving) {
         // Changed in another pane while shown here: a step of its own, so that an undo here takes it back first.
         FTypingRun = false;
@@ -241,7 +238,6 @@ void TFrameAtelierBinary::SaveData(const TElementSymbols* Bound)
     } else {
         ResourceItem()->KeepLoadedData(typed);
     }
-    FClean.Check();
 }
 
 bool TBinaryResourceItemEditorFactory::Handles(TCustomResourceItem* ResourceItem)

@@ -2,7 +2,6 @@
 // straight back into the item. A run of bytes typed one after the other is one undo step.
 #pragma once
 
-#include "shell/ItemCleanPoint.h"
 #include "model/ItemEditCheck.h"
 #include "shell/koAtelier.h"
 
@@ -55,8 +54,6 @@ private:
     THexDump* FHexDump; // owned as a child widget
     // Set while the buffer is written into the item, so that its own change does not reload it.
     bool FSaving = false;
-    // The bytes typed back to what was read or saved leave the item unmarked.
-    TItemCleanWatch FClean{&ItemDataContent};
     std::shared_ptr<TCustomUndoManager> FUndoManager;
     std::shared_ptr<TBinaryEditorUndoProvider> FUndoProvider;
     // Set from the first byte of a run of typing until the caret is moved some other way.

@@ -435,12 +435,10 @@ void TFrameAtelierDialog::SetResourceItem(TCustomResourceItem* Item)
         FUndoManager->RegisterUndoProvider(FUndoProvider);
     }
     FResourceItem = dialog;
-    FClean = TItemCleanPoint();
     FMadeSymbols.Clear();
     if (!FResourceItem) return;
     // A dialog shown read-only makes no undo step: its state (a copy of the whole template) is not taken.
     if (Designable(FResourceItem)) {
-        OpenCleanPoint();
         ReportSharedIDs();
         FUndoManager->SaveState();
     }
@@ -507,7 +505,6 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
             LoadDialog(false);
             // Designed from now on: its history starts here.
             if (!FOutlined) {
-                OpenCleanPoint();
                 ReportSharedIDs();
                 FUndoManager->SaveState();
             }
@@ -515,11 +512,7 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
         }
         return;
     }
-    if (Notification == rnChanging) NoteCleanPoint();
-    if (Notification == rnChanged) {
-        FKnownFingerprint = CleanFingerprint();
-        FMadeSymbols.StepEnded(FResourceItem->Module());
-    }
+    if (Notification == rnChanged) FMadeSymbols.StepEnded(FResourceItem->Module());
     if (FLockUpdate != 0) return;
     if (Notification == rnChanging) {
         FMadeSymbols.StepStarts(FResourceItem->Module());
@@ -533,16 +526,12 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
     }
     if (Notification != rnChanged) return;
     // A report that changed nothing the editor keeps is no step.
-    if (DialogEditorContent(*FResourceItem) == FStateContent) {
-        ReturnToCleanPoint();
-        return;
-    }
+    if (DialogEditorContent(*FResourceItem) == FStateContent) return;
     const bool renamed = DialogRenamedOnly(*FResourceItem, FStateContent);
     // The tree's rename (of every variant at once) is no step of the editor's: the pending state takes
     // the new name, and undos of other steps keep it.
     if (renamed && TFrameAtelier::TreeRenameRunning()) {
         FUndoManager->SaveState();
-        ReturnToCleanPoint();
         return;
     }
     // A change made elsewhere (the property inspector): one step, and the form follows it.
@@ -552,8 +541,6 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
     ReportSharedIDs();
     FLockInspection = true;
     TFinally unlock([this] { FLockInspection = false; });
-    // A value set back to what was read (typed again, Esc after a double-click) leaves nothing changed.
-    ReturnToCleanPoint();
     LoadDialog(false);
     UpdateActions();
 }
@@ -572,8 +559,7 @@ void TFrameAtelierDialog::ResourceItemGivenBack(TCustomResourceItem* Item)
     FSaveSelection.clear();
     QTimer::singleShot(0, this, [this] {
         if (!FResourceItem) return;
-        FKnownFingerprint = CleanFingerprint();
-        ReportSharedIDs();
+            ReportSharedIDs();
         // No control selected: the dialog itself shows in the pane, as it is now.
         LoadDialog(true);
         UpdateActions();

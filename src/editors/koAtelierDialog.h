@@ -5,7 +5,6 @@
 
 #include "designer/koDesignFormDesigner.h"
 #include "editors/EditorMadeSymbols.h"
-#include "shell/ItemCleanPoint.h"
 #include "editors/koDialogUnits.h"
 #include "model/ItemEditCheck.h"
 #include "shell/koAtelier.h"
@@ -174,15 +173,6 @@ private:
     void DiscardDesignerControl(TDialogDesignerControl* Control);
     void RunBatch(const QString& Action, const std::function<void()>& Change);
     void UndoStep(bool Forward);
-    // What a save writes of the item, as undo compares it.
-    QByteArray CleanFingerprint() const;
-    // Before a change or an undo: an unmarked dialog is what was read or last saved, as the editor last
-    // saw it.
-    void OpenCleanPoint();
-    void NoteCleanPoint();
-    // After an undo or redo: a dialog back at the last save is unmarked; back at what was read, it gets
-    // its read bytes and form again.
-    void ReturnToCleanPoint();
     // Keeps the message log telling of the controls that share an ID other than -1 as the dialog is: a
     // set of controls that comes to share one is told once, and withdrawn when it no longer does.
     void ReportSharedIDs();
@@ -247,10 +237,6 @@ private:
     // The content of the undo manager's pending state.
     QByteArray FStateContent;
     bool FRestoresName = false; // the step undone or redone now is a rename
-    TItemCleanPoint FClean;
-    // The dialog's fingerprint when the editor last heard of it: opened, changed, undone.
-    QByteArray FKnownFingerprint;
-    bool FGivingBack = false; // telling the item's subscribers of the form given back
     TEditorMadeSymbols FMadeSymbols;
     // The messages told, by the set of controls that share an ID ("ID:control,control...").
     QHash<QString, IResourceMessagePtr> FSharedIDs;

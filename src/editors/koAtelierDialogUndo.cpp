@@ -1,6 +1,5 @@
 #include "koAtelierDialogUndo.h"
 
-#include "shell/ItemCleanPoint.h"
 #include "editors/koAtelierDialog.h"
 #include "editors/koAtelierDialogClipboard.h"
 #include "editors/koDialogForm.h"
@@ -180,44 +179,6 @@ void TDialogEditorUndoProvider::RestoreState(TStream& Stream)
 }
 
 // ---------------------------------------------------------------------------------------------------
-// The state that was read or last saved
-
-QByteArray TFrameAtelierDialog::CleanFingerprint() const
-{
-    return ItemHeaderFingerprint(*FResourceItem) + DialogEditorContent(*FResourceItem);
-}
-
-void TFrameAtelierDialog::OpenCleanPoint()
-{
-    // The dialog as it is now is both what was read and the last state saved.
-    FKnownFingerprint = CleanFingerprint();
-    FClean.Open(*FResourceItem, FKnownFingerprint, FResourceItem->Extended());
-}
-
-void TFrameAtelierDialog::NoteCleanPoint()
-{
-    // Unmarked, the dialog is what was read or last saved.
-    if (FResourceItem) FClean.Note(*FResourceItem, FKnownFingerprint, FResourceItem->Extended());
-}
-
-void TFrameAtelierDialog::ReturnToCleanPoint()
-{
-    if (!FResourceItem) return;
-    FKnownFingerprint = CleanFingerprint();
-    const TItemCleanPoint::TReturn back = FClean.Matches(*FResourceItem, FKnownFingerprint);
-    if (back == TItemCleanPoint::crNone || FGivingBack) return;
-    FResourceItem->RestoreReadForm(FClean.StateOf(back).Extended, nullptr);
-    FClean.GiveBack(*FResourceItem, back);
-    // Still marked, nobody heard of the form given back: views (the RC script) show the statement as
-    // read again. The editor hears it too, and gives back nothing more.
-    if (back == TItemCleanPoint::crRead) {
-        FGivingBack = true;
-        TFinally done([this] { FGivingBack = false; });
-        FResourceItem->NotifyGivenBack();
-    }
-}
-
-// ---------------------------------------------------------------------------------------------------
 // Controls that share an ID
 
 const char* const SSharedControlID = "Controls of the dialog share the ID %s: %s";
@@ -291,9 +252,6 @@ void TFrameAtelierDialog::EndItemUpdate(const QString& Action)
     // Another step of the same mouse action joins its undo step; the pending state still follows the
     // dialog, or the next step's undo (and a redo) would lose this one.
     FUndoManager->SaveState();
-    // Back at what was read or saved by any road (a move and the move back): the read bytes and form
-    // again, and no mark, as an undo to there gives.
-    ReturnToCleanPoint();
     ReportSharedIDs();
     UpdateActions();
 }
@@ -321,7 +279,6 @@ void TFrameAtelierDialog::UndoStep(bool Forward)
         // The first undo keeps the pending state for its redo: taken again, it holds the selection the
         // user has now (a pasted or drawn control), not the one the step's end saw.
         if (!Forward && !FUndoManager->CanRedo()) FUndoManager->SaveState();
-        NoteCleanPoint();
         // Only a rename's step gives a name back: a rename in the tree since is no step, and stays.
         FRestoresName = (Forward ? FUndoManager->PeekRedo() : FUndoManager->PeekUndo()) == QLatin1String(SDialogRename);
         TFinally named([this] { FRestoresName = false; });
@@ -329,8 +286,6 @@ void TFrameAtelierDialog::UndoStep(bool Forward)
         else FUndoManager->Undo();
         // Symbols the undone steps made go with them.
         FMadeSymbols.TakeBackUnused(FResourceItem->Module());
-        // Back where it was read or saved: the read bytes and form again, and no mark.
-        ReturnToCleanPoint();
     }
     ReportSharedIDs();
     LoadDialog(true);

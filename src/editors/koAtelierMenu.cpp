@@ -37,6 +37,14 @@ void SaveMenuEditorState(TStream& Stream, TMenuResourceItem& Menu, const QList<i
     // The menu saves itself as an extended template whatever it was read as.
     Stream.WriteDWord(Menu.Extended() ? 1 : 0);
     WriteItemName(Stream, Menu);
+    // Loaded again, every command without an ID would read as one read so.
+    QByteArray readWithoutID;
+    VisitItems(Menu.Items(), [&](TResourceMenuItem* entry) {
+        readWithoutID += entry->ReadWithoutID() ? '\1' : '\0';
+        return true;
+    });
+    Stream.WriteDWord(uint32_t(readWithoutID.size()));
+    Stream.WriteBuffer(readWithoutID.constData(), readWithoutID.size());
 }
 
 QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu,
@@ -53,12 +61,15 @@ QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu,
     for (int32_t n = Stream.ReadCount(4), i = 0; i < n; ++i) selection << int32_t(Stream.ReadDWord());
     const bool extended = Stream.ReadDWord() != 0;
     const TItemName itemName = ReadItemName(Stream);
+    QByteArray readWithoutID(Stream.ReadCount(1), '\0');
+    if (!readWithoutID.isEmpty()) Stream.ReadBuffer(readWithoutID.data(), readWithoutID.size());
     TUpdateGuard batch(&Menu);
     Menu.LoadFromStream(data, size);
     Menu.SetExtended(extended);
     itemName.Apply(Menu, [&Missing](const QString& Name) { return Missing ? Missing(Name, std::nullopt) : nullptr; });
     qsizetype next = 0;
     VisitItems(Menu.Items(), [&](TResourceMenuItem* entry) {
+        entry->SetReadWithoutID(next < readWithoutID.size() && readWithoutID[next] != 0);
         const QString name = next < symbols.size() ? symbols[next++] : QString();
         // A symbol deleted since is not made again (the entry keeps its number), unless the editor's undo
         // took it away.
@@ -148,9 +159,6 @@ void TFrameAtelierMenu::SetResourceItem(TCustomResourceItem* Item)
     TCustomResourceItemEditor::SetResourceItem(Item);
     GetView()->SetResourceItem(Item);
     ResetUndo();
-    FClean = TItemCleanPoint();
-    FKnownFingerprint = CleanFingerprint();
-    if (auto* menu = qobject_cast<TMenuResourceItem*>(FResourceItem)) FClean.Open(*menu, FKnownFingerprint, menu->Extended());
     FMadeSymbols.Clear();
     if (qobject_cast<TMenuResourceItem*>(Item)) FUndoManager->SaveState();
     UpdateActions();
@@ -179,14 +187,8 @@ QString TFrameAtelierMenu::GetCaption() { return GetView()->GetCaption(); }
 void TFrameAtelierMenu::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
-    if (Notification == rnChanging && Item && Item == FResourceItem) {
-        NoteCleanPoint();
-        if (!FRestoring) FMadeSymbols.StepStarts(Item->Module());
-    }
-    if (Notification == rnChanged && Item && Item == FResourceItem) {
-        FKnownFingerprint = CleanFingerprint();
-        FMadeSymbols.StepEnded(Item->Module());
-    }
+    if (Notification == rnChanging && Item && Item == FResourceItem && !FRestoring) FMadeSymbols.StepStarts(Item->Module());
+    if (Notification == rnChanged && Item && Item == FResourceItem) FMadeSymbols.StepEnded(Item->Module());
     if (Notification != rnChanged || !Item || Item != FResourceItem || FRestoring) return;
     QString action = FView ? FView->TakeEditName() : QString();
     if (action.isEmpty()) action = QString::fromLatin1(SMenuPropertiesModified);
@@ -195,13 +197,6 @@ void TFrameAtelierMenu::ResourceItemNotification(TCustomResourceItem* Item, TRes
     // Names made by earlier steps that nothing names now (an entry deleted) leave as an undo takes them
     // back; the undo of this step makes them again.
     FMadeSymbols.TakeBackUnused(FResourceItem->Module());
-    {
-        // Back at what was read or saved by any road, as an undo to there gives; the item's report of
-        // that is no step.
-        FRestoring = true;
-        TFinally restored([this] { FRestoring = false; });
-        ReturnToCleanPoint();
-    }
     UpdateActions();
 }
 
@@ -230,29 +225,6 @@ void TFrameAtelierMenu::SelectPath(const QList<int>& Path)
     FView->Controller()->Select(client);
 }
 
-QByteArray TFrameAtelierMenu::CleanFingerprint() const
-{
-    auto* menu = qobject_cast<TMenuResourceItem*>(FResourceItem);
-    if (!menu) return {};
-    TMemoryStream content;
-    SaveMenuEditorState(content, *menu, {});
-    return ItemHeaderFingerprint(*menu) + content.ToByteArray();
-}
-
-void TFrameAtelierMenu::NoteCleanPoint()
-{
-    if (auto* menu = qobject_cast<TMenuResourceItem*>(FResourceItem)) FClean.Note(*menu, FKnownFingerprint, menu->Extended());
-}
-
-void TFrameAtelierMenu::ReturnToCleanPoint()
-{
-    auto* menu = qobject_cast<TMenuResourceItem*>(FResourceItem);
-    if (!menu) return;
-    FKnownFingerprint = CleanFingerprint();
-    // The form (extended or not) is part of the undo state already.
-    FClean.GiveBack(*menu, FClean.Matches(*menu, FKnownFingerprint));
-}
-
 void TFrameAtelierMenu::Undo() { UndoStep(false); }
 
 void TFrameAtelierMenu::Redo() { UndoStep(true); }
@@ -264,13 +236,11 @@ void TFrameAtelierMenu::UndoStep(bool Forward)
     {
         FRestoring = true;
         TFinally restored([this] { FRestoring = false; });
-        NoteCleanPoint();
+        // Back where it was read or saved, the item takes its bytes again and its mark away itself.
         if (Forward) FUndoManager->Redo();
         else FUndoManager->Undo();
         // Symbols the undone steps made go with them.
         FMadeSymbols.TakeBackUnused(FResourceItem->Module());
-        // Back where it was read or saved: the read bytes and form again, and no mark.
-        ReturnToCleanPoint();
     }
     SelectPath(FRestoredSelection);
     UpdateActions();

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "editors/EditorMadeSymbols.h"
-#include "shell/ItemCleanPoint.h"
 #include "shell/koAtelier.h"
 #include "shell/koUndoService.h"
 
@@ -72,13 +71,6 @@ private:
     QList<int> SelectionPath() const;
     void SelectPath(const QList<int>& Path);
     void ResetUndo();
-    // The menu as a save writes it, with its entries' symbols: equal to the noted one, it is back where
-    // it was read or last saved.
-    QByteArray CleanFingerprint() const;
-    // Before a change or an undo: an unmarked menu is what was read or last saved, as the editor last
-    // saw it (a deletion takes the entry from the menu before the menu tells that it changes).
-    void NoteCleanPoint();
-    void ReturnToCleanPoint();
 
     IResourceItemViewPtr FResourceItemView;
     TMenuResourceItemView* FView = nullptr;
@@ -86,9 +78,6 @@ private:
     std::shared_ptr<TMenuEditorUndoProvider> FUndoProvider;
     bool FRestoring = false;
     QList<int> FRestoredSelection;
-    TItemCleanPoint FClean;
-    // The menu's fingerprint when the editor last heard of it: opened, changed, undone.
-    QByteArray FKnownFingerprint;
     TEditorMadeSymbols FMadeSymbols;
 };
 

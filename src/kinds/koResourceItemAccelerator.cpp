@@ -435,16 +435,6 @@ void TAcceleratorResourceItem::AssignChildItemIdentifier(int ID, const QByteArra
     }
 }
 
-QByteArray AcceleratorEntriesWithoutKeyContent(TCustomResourceItem& Item)
-{
-    QByteArray content;
-    if (auto* table = qobject_cast<TAcceleratorResourceItem*>(&Item))
-        for (int i = 0; i < table->Accelerators()->Count(); ++i)
-            if (const TAcceleratorItem* entry = table->Accelerators()->Items(i); entry->ItemToAccelerator().key == 0)
-                content += QStringLiteral("|no key %1:%2").arg(i).arg(entry->Command()->OrdinalValue()).toLatin1();
-    return content;
-}
-
 void koResourceItemAccelerator_Initialize() { TAcceleratorResourceItem::ClassInfo()->Register(0); }
 
 void koResourceItemAccelerator_Finalize() { TAcceleratorResourceItem::ClassInfo()->Unregister(); }

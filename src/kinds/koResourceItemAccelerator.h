@@ -192,8 +192,5 @@ private:
     int FEntriesDiffer = -1;
 };
 
-// The table's entries without a key (place and command), empty for any other item.
-QByteArray AcceleratorEntriesWithoutKeyContent(TCustomResourceItem& Item);
-
 void koResourceItemAccelerator_Initialize();
 void koResourceItemAccelerator_Finalize();

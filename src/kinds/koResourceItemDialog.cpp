@@ -872,7 +872,13 @@ bool TDialogResourceItem::ContentIs(const QByteArray& Bytes)
     auto* read = static_cast<TDialogResourceItem*>(other.get());
     TBytesStream stream(Bytes);
     read->LoadFromStream(stream, stream.Size());
-    if (read->Extended() != Extended()) return false;
+    Decode();
+    // A template read classic and made extended by a state an undo put back (which a change that needed
+    // the extended layout left) is classic again where nothing needs the extended layout now.
+    const bool wasExtended = FExtended;
+    if (read->Extended() != FExtended && (read->Extended() || NeedsExtendedLayout())) return false;
+    FExtended = FExtendedBack = read->Extended();
+    TFinally form([this, wasExtended] { FExtended = wasExtended; });
     TMemoryStream was, is;
     read->SaveToStream(was);
     SaveToStream(is);

@@ -562,7 +562,7 @@ protected:
     void InitPropertyMap() override;
     // The controls (and the symbols and statements they are named by) are kept: they hold what was read
     // already.
-    void TakeBackContent(const QByteArray&) override {}
+    void TakeBackContent(const QByteArray&) override { FExtended = FExtendedBack; }
     // Charges the controls decoded from bytes a reader kept undecoded (entries of a module that share one
     // template) to the module's budget: when other dialogs or pictures need the room, an unchanged dialog
     // nobody shows lets them go and decodes its bytes again when next needed.
@@ -614,6 +614,8 @@ private:
     uint16_t FLeft = 0;
     std::unique_ptr<TDialogFont> FFont;
     bool FExtended = true;
+    // The form of the content ContentIs last found the dialog's: TakeBackContent gives it back.
+    bool FExtendedBack = true;
 };
 
 void koResourceItemDialog_Initialize();

@@ -793,10 +793,17 @@ void TMenuResourceItem::SaveToStream(TStream& Stream)
 void TMenuResourceItem::AfterLoad()
 {
     TResourceItem::AfterLoad();
+    // Binding names what the menu holds and changes none of it: the menu keeps the bytes it was read
+    // with, which a change back to what was read finds, and its mark.
+    const bool hadData = HasLoadedData();
+    const QByteArray data = LoadedData();
+    const bool modified = Modified();
     VisitItems(FItems.get(), [this](TResourceMenuItem* item) {
         BindHelpID(this, item);
         return true;
     });
+    if (hadData && !HasLoadedData()) KeepLoadedData(data);
+    SetModified(modified);
 }
 
 bool TMenuResourceItem::EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback)

@@ -91,6 +91,10 @@ public:
     // A pop-up: it holds sub-entries, or was read as one without any (it opens onto nothing until it is
     // given its first entry).
     bool IsPopup() const { return FReadAsPopup || HasSubItems(); }
+    // Read from its file as a command without an ID: written so again. An undo state that loads the
+    // menu's bytes again gives it back, so that an ID typed empty stays one that was typed.
+    bool ReadWithoutID() const { return FReadWithoutID; }
+    void SetReadWithoutID(bool Value) { FReadWithoutID = Value; }
     // The collection that holds the entry.
     TResourceMenuItems* ParentItems() const { return static_cast<TResourceMenuItems*>(Collection()); }
     // Moves the entry to the end of another collection of the same menu; never into its own sub-entries.

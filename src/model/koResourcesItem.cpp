@@ -556,6 +556,7 @@ void TCustomResourceItem::BeginUpdate()
     // A change starts from what the bytes decode to.
     Decode();
     if (FUpdateCount == 0 && FLockUpdate == 0) NoteReadState(true);
+    else if (FUpdateCount == 0) NoteReadStateAhead();
     // Anything but the name changes in this batch.
     FNameOnlyBatch = false;
     if (FUpdateCount == 0 && FLockUpdate == 0 && editCheck().Watches && !TakeEditStartAhead()) KeepEditStart(true);
@@ -662,6 +663,7 @@ void TCustomResourceItem::Changed()
         }
     }
     const bool back = TakeBackReadState();
+    FReadStateAhead = false;
     NotifySubscribers(rnChanged);
     // A subscriber (an editor) that found the item back at what was read or saved has given the change
     // back (ChangedBack), which told the module already: marked now, the module would stay marked.
@@ -710,14 +712,28 @@ void TCustomResourceItem::NoteReadState(bool Starting)
     // its change starts holds nothing a state noted earlier would stand for.
     for (TCustomResourceItem* item = this; item; item = item->FParent) {
         if (item->FModified || item->FLockUpdate > 0) continue;
+        // Noted already as a locked change took the bytes: that stands until the change is told.
+        if (item->FReadStateAhead && !item->FHasLoadedData) continue;
         if (item->FHasLoadedData)
             item->FReadState = {true, item->FLoadedData, item->HeaderFingerprint()};
-        else if (QByteArray form = item->ContentAsRead(); !form.isNull())
+        // A kind's own form stands for what a module read (not for a scratch item a comparison loads).
+        else if (QByteArray form = item->FModule ? item->ContentAsRead() : QByteArray(); !form.isNull())
             item->FReadState = {true, std::move(form), item->HeaderFingerprint(), false, true};
         else if (Starting)
             item->FReadState = {};
         item->FReadState.ParentUnmarked = item->FParent && !item->FParent->FModified;
     }
+}
+
+void TCustomResourceItem::NoteReadStateAhead()
+{
+    // A view that changes the item locked and tells of it after (a menu entry deleted on the bar): the
+    // bytes it holds unmarked are what it was, and they go now.
+    if (FModified || !FHasLoadedData || FDestroying) return;
+    if (FModule && FModule->ModuleState().Contains(msLoading)) return;
+    FReadState = {true, FLoadedData, HeaderFingerprint()};
+    FReadState.ParentUnmarked = FParent && !FParent->FModified;
+    FReadStateAhead = true;
 }
 
 bool TCustomResourceItem::TakeBackReadState()
@@ -898,9 +914,32 @@ void TCustomResourceItem::AfterSave()
 {
     if (FItems)
         for (TCustomResourceItem* child : *FItems) child->AfterSave();
-    // The file holds what was saved now: the next change notes the item as it is then.
-    if (FModified) FReadState = {};
+    // The file holds what was saved now: that is the content a change back to unmarks, and the bytes a
+    // later save writes while it is unchanged.
+    if (FModified) {
+        FReadState = {};
+        FReadStateAhead = false;
+        KeepSavedData();
+    }
     FModified = false;
+}
+
+void TCustomResourceItem::KeepSavedData()
+{
+    if (FHasLoadedData || FDecodePending || !FDecodeError.isEmpty() || GetInternal() || GetDesign()) return;
+    if (!ClassType()->Capabilities().Contains(rcWrite)) return;
+    try {
+        // A picture that holds its bytes as they are shares them: nothing is written again.
+        if (QByteArray held = BytesHeld(); !held.isNull()) {
+            KeepLoadedData(held);
+            return;
+        }
+        TMemoryStream stream;
+        SaveToStream(stream);
+        KeepLoadedData(stream.ToByteArray());
+    } catch (...) {
+        // What cannot be written again stays without bytes: a change back then keeps its mark.
+    }
 }
 
 bool TCustomResourceItem::EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback)

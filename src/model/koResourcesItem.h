@@ -565,9 +565,14 @@ private:
     TReadState FReadState;
     QByteArray HeaderFingerprint() const;
     void NoteReadState(bool Starting);
+    void NoteReadStateAhead();
+    // The read state was noted as a locked change began (NoteReadStateAhead).
+    bool FReadStateAhead = false;
     // After a change: back at the state noted, the item gets its bytes again and is unmarked.
     bool TakeBackReadState();
     void DropChangedData();
+    // After a save of a changed item: the bytes written stand for it as what was read did.
+    void KeepSavedData();
     // A change an editor shows but writes into the item a moment later (ItemPendingWrite.h), and how many
     // children have one: a parent's data is made of its children's.
     std::function<void()> FPendingWrite;

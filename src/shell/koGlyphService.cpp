@@ -10,7 +10,7 @@
 namespace {
 
 // Only A to Z fold: identifiers and resource names compare as the platform compares them.
-QString AsciiUpper(const QString& s)
+QString GlyphAsciiUpper(const QString& s)
 {
     QString result = s;
     for (QChar& c : result)
@@ -21,7 +21,7 @@ QString AsciiUpper(const QString& s)
 
 bool SameIdent(const QString& a, const QString& b)
 {
-    return a.size() == b.size() && AsciiUpper(a) == AsciiUpper(b);
+    return a.size() == b.size() && GlyphAsciiUpper(a) == GlyphAsciiUpper(b);
 }
 
 // Which states may stand in for a missing one.
@@ -40,7 +40,7 @@ QImage Stretched(const QImage& image, int width, int height)
     return image.scaled(width, height, Qt::IgnoreAspectRatio, mode);
 }
 
-std::shared_ptr<IGlyphService>& SharedService()
+std::shared_ptr<IGlyphService>& SharedGlyphService()
 {
     static std::shared_ptr<IGlyphService> service;
     return service;
@@ -193,7 +193,7 @@ bool TGlyphList::GetGlyph(TGlyphHandle handle, TGlyphSize size, QImage& glyph, T
 
 std::optional<QByteArray> FindProgramBitmap(const QString& resName)
 {
-    QFile file(QStringLiteral(":/res/BITMAP/") + AsciiUpper(resName));
+    QFile file(QStringLiteral(":/res/BITMAP/") + GlyphAsciiUpper(resName));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();
@@ -239,7 +239,7 @@ std::shared_ptr<IGlyphService> CreateGlyphService()
 
 std::shared_ptr<IGlyphService> GlyphService()
 {
-    std::shared_ptr<IGlyphService>& service = SharedService();
+    std::shared_ptr<IGlyphService>& service = SharedGlyphService();
     if (!service)
         service = CreateGlyphService();
     return service;
@@ -272,5 +272,5 @@ void koGlyphService_Initialize()
 void koGlyphService_Finalize()
 {
     SetResourceGlyphLoader({});
-    SharedService().reset();
+    SharedGlyphService().reset();
 }

@@ -171,14 +171,12 @@ void TAcceleratorResourceItemView::LoadView()
 void TAcceleratorResourceItemView::SetResourceItem(TCustomResourceItem* Item)
 {
     TCustomResourceItemView::SetResourceItem(Item);
-    FClean.Open(Item);
     ResetUndo();
 }
 
 void TAcceleratorResourceItemView::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemView::ResourceItemNotification(Item, Notification);
-    FClean.Notification(Item, Notification);
     TAcceleratorResourceItem* table = TableOf(ResourceItem());
     if (Notification != rnChanged || !table || Item != table || FRestoring) return;
     QByteArray content = EntriesContent(*table);

@@ -1,7 +1,6 @@
 // An accelerator table as a read-only (command, shortcut, type) list.
 #pragma once
 
-#include "shell/ItemCleanPoint.h"
 #include "shell/koResourceView.h"
 
 #include <memory>
@@ -45,8 +44,6 @@ private:
     std::unique_ptr<TCustomUndoManager> FUndoManager;
     // The entries as the last step left them: a change that brings nothing new is no step.
     QByteArray FStepContent;
-    // The entries are edited in the Properties pane: a value typed back to what was read unmarks the table.
-    TItemCleanWatch FClean{&ItemDataContent};
 };
 
 class TAcceleratorResourceItemViewFactory {

@@ -195,13 +195,11 @@ QString TToolbarResourceItemView::GetCaption() { return Str(SCaption); }
 void TToolbarResourceItemView::SetResourceItem(TCustomResourceItem* Item)
 {
     TCustomResourceItemView::SetResourceItem(Item);
-    FClean.Open(Item);
 }
 
 void TToolbarResourceItemView::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemView::ResourceItemNotification(Item, Notification);
-    FClean.Notification(Item, Notification);
 }
 
 void TToolbarResourceItemView::ShowError(const QString& Message)

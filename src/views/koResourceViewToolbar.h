@@ -3,7 +3,6 @@
 #pragma once
 
 #include "shell/koImageList.h"
-#include "shell/ItemCleanPoint.h"
 #include "shell/koResourceView.h"
 
 #include <QLayout>
@@ -64,8 +63,6 @@ protected:
 private:
     void ShowError(const QString& Message);
     TToolbarFlowLayout* FToolBarLayout;
-    // The buttons are edited in the Properties pane: a value typed back to what was read unmarks the toolbar.
-    TItemCleanWatch FClean{&ItemDataContent};
 };
 
 class TToolbarResourceItemViewFactory {

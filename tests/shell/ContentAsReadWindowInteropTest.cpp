@@ -4,7 +4,7 @@
 // pane, a bitmap stroke undone and a stroke painted back. The item and the window are unmarked
 // afterwards and Ctrl+S writes what was read: the RES byte for byte (the run-length encoded bitmap as
 // read), the script unchanged (and windres builds the original's resources from it). Edited, undone and
-// redone, a save writes the edit alone. A version value typed before its name is not dropped: Save stops
+// redone, a save writes the edit alone. Typed back to what was last saved, the same holds of the save. A version value typed before its name is not dropped: Save stops
 // and names it, and once it has a name it is written.
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
@@ -393,6 +393,99 @@ TEST_F(ContentAsReadWindow, EditUndoRedoSaveWritesTheEditInterop)
             else EXPECT_EQ(saved.at(name), data) << name.toStdString();
         }
     }
+}
+
+// A value typed and saved, then typed away and back to what was saved: the item and the window are
+// unmarked, Ctrl+S leaves the file as saved, and Save As of the RES writes it as the save did; windres
+// builds the script saved.
+TEST_F(ContentAsReadWindow, TypedBackToWhatWasLastSavedIsUnmarkedInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
+    const auto compile = [&](const QString& Rc, const QString& Res) {
+        const TPeerToolResult run = RunPeerTool(windres, ResourceCompilerArguments(TResourceCompiler::Windres, Rc, Res), 60000, Dir.path());
+        EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
+        return ReadAll(Res);
+    };
+    const auto version = [this](const QString& Value) {
+        // Another row first: a click on the row still current opens no edit.
+        if (EditVersionValue(QStringLiteral("FileDescription"))) Key(Qt::Key_Escape);
+        if (EditVersionValue(QStringLiteral("CompanyName"))) TypeOverAndEnter(Value);
+        auto* item = qobject_cast<TVersionResourceItem*>(Item(RT_VERSION, 1));
+        ASSERT_NE(item, nullptr);
+        const int at = item->Strings()->IndexOf(QStringLiteral("CompanyName"), 0x04B00409u);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(item->Strings()->Items(at)->Value(), Value);
+    };
+    const auto byte = [this](const QString& Value) {
+        if (ClickByte(Item(RT_RCDATA, 3), 1)) TypeText(Value);
+    };
+    const auto width = [this](const QString& Value) {
+        ClickNode(Item(RT_BITMAP, 4));
+        TypeInPane(QStringLiteral("Width"), Value);
+    };
+    const auto typeAtStart = [this](const QString& Text) {
+        if (TextAtStart(Item(RT_RCDATA, 2))) TypeText(Text);
+    };
+    const struct {
+        const char* Name;
+        uint16_t Type;
+        std::function<void()> Saved, Away, Back;
+    } rows[] = {
+        {"a version value", RT_VERSION, [&] { version(QStringLiteral("New Company")); }, [&] { version(QStringLiteral("Other Company")); },
+         [&] { version(QStringLiteral("New Company")); }},
+        {"a text line", RT_RCDATA, [&] { typeAtStart(QStringLiteral("x")); }, [&] { typeAtStart(QStringLiteral("y")); },
+         [] { FocusKey(Qt::Key_Backspace); }},
+        {"a byte", RT_RCDATA, [&] { byte(QStringLiteral("ff")); }, [&] { byte(QStringLiteral("ee")); }, [&] { byte(QStringLiteral("ff")); }},
+        {"a bitmap's width", RT_BITMAP, [&] { width(QStringLiteral("20")); }, [&] { width(QStringLiteral("24")); },
+         [&] { width(QStringLiteral("20")); }},
+    };
+    const QString read = Dir.filePath(QStringLiteral("read.res"));
+    for (const auto& row : rows)
+        for (const char* file : {"project.res", "project.rc"}) {
+            SCOPED_TRACE(std::string(row.Name) + " in " + file);
+            Write(QStringLiteral("project.rc"), Script);
+            ASSERT_TRUE(WritePicture(Dir.filePath(QStringLiteral("picture.bmp"))));
+            const QString path = Dir.filePath(QString::fromLatin1(file));
+            const bool res = path.endsWith(QLatin1String(".res"));
+            if (res) ASSERT_TRUE(WriteAll(path, compile(Dir.filePath(QStringLiteral("project.rc")), read)));
+            Form->LoadFile(path);
+            Settle();
+            row.Saved();
+            if (HasFatalFailure()) return;
+            EXPECT_TRUE(TitleMarked());
+            CtrlS();
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+            Prompts->Errors.clear();
+            EXPECT_FALSE(TitleMarked());
+            const QByteArray savedBytes = ReadAll(path);
+
+            row.Away();
+            if (HasFatalFailure()) return;
+            EXPECT_TRUE(TitleMarked());
+            row.Back();
+            if (HasFatalFailure()) return;
+            for (TCustomResourceItem* each : *Module()->Items())
+                if (each->ResourceType() == TResourceIdent::FromOrdinal(row.Type))
+                    EXPECT_FALSE(each->Modified()) << ResourceIdentToText(each->Name()).toStdString();
+            EXPECT_FALSE(Module()->Modified());
+            EXPECT_FALSE(TitleMarked()) << Form->windowTitle().toStdString();
+            CtrlS();
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+            Prompts->Errors.clear();
+            EXPECT_EQ(ReadAll(path), savedBytes) << "Ctrl+S wrote other bytes";
+            const QString other = Dir.filePath(QStringLiteral("other.res"));
+            if (res) {
+                Prompts->SaveName = other;
+                Form->Action(QStringLiteral("ActionFileSaveAs"))->trigger();
+                Settle();
+                EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+                EXPECT_EQ(ReadAll(other), savedBytes) << "the RES saved as another file is not the RES saved";
+            } else {
+                EXPECT_FALSE(compile(path, other).isEmpty());
+            }
+            for (const char* scratch : {"other.res", "project.res", "read.res"}) QFile::remove(Dir.filePath(QString::fromLatin1(scratch)));
+        }
 }
 
 // A value typed in a new row of the version's strings before its name: Save stops and names it, writes

@@ -18,7 +18,6 @@
 #include "bitmapeditor/koBitmapEditorBlend.h"
 #include "bitmaptools/tools/koBitmapEditorToolPen.h"
 #include "designer/koDesignDialogs.h"
-#include "shell/ItemCleanPoint.h"
 #include "editors/koAtelierBitmap.h"
 #include "editors/koAtelierManifest.h"
 #include "editors/koAtelierMenu.h"
@@ -259,7 +258,7 @@ protected:
                                     .arg(ResourceIdentOrdinal(item->ResourceType()))
                                     .arg(ResourceIdentOrdinal(item->Name()))
                                     .arg(item->Language().Value, 4, 16, QLatin1Char('0'));
-            const QByteArray data = item->ResourceType() == TResourceIdent::FromOrdinal(6) ? read.value(key) : ItemDataContent(*item);
+            const QByteArray data = item->ResourceType() == TResourceIdent::FromOrdinal(6) ? read.value(key) : item->DataBytes();
             lines << key + (item->Modified() ? QStringLiteral(" marked") : QString()) +
                          (data == read.value(key) ? QStringLiteral(" as read") : QStringLiteral(" now ") + QString::fromLatin1(data.toHex()));
         }

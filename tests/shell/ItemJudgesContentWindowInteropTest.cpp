@@ -1,8 +1,10 @@
 // Menus, accelerator tables and dialogs judge their own content, whichever road changed them, in the real
 // docked main window: a value typed and typed back (or taken back by undo) leaves the item and the window
 // unmarked, and Save As writes what was read (the script as read, which windres builds to what the
-// original builds to; the RES record by record as windres made it). A menu command left without an ID
-// or an accelerator left without a key stops Save, named, with nothing written and nothing typed lost;
+// original builds to; the RES record by record as windres made it); typed back to what was last saved,
+// the same, the save being what was read. A menu command left without an ID
+// (also one typed 0, undone and redone) or an accelerator left without a key stops Save, named, with
+// nothing written and nothing typed lost;
 // completed, the save is read back by windres and llvm-rc.
 #include "DialogEditorWindowTesting.h"
 #include "../platform/PeerTools.h"
@@ -312,6 +314,125 @@ TEST_F(JudgedContentInterop, TypedBackIsWhatWasReadInTheFileAndTheBuild)
         }
 }
 
+// A value typed and saved, then typed away and back to what was saved (by typing or by undo): the item
+// and the window are unmarked, Ctrl+S writes nothing, and Save As writes what the first save wrote (the
+// script as saved, which windres builds as it builds the saved one; the RES record by record).
+TEST_F(JudgedContentInterop, TypedBackToWhatWasLastSavedIsUnmarkedAndWrittenAsSaved)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("original.rc")), Script));
+    const QByteArray resRead = Build(windres, TResourceCompiler::Windres, Dir.filePath(QStringLiteral("original.rc")));
+    ASSERT_FALSE(resRead.isEmpty());
+    const auto menuValue = [this](const QString& Field, const QString& Value) {
+        SelectOpen();
+        if (HasFatalFailure()) return;
+        TypeInPane(Field, Value);
+    };
+    const auto shortcut = [this](const QString& Value) {
+        ShowCollectionEntry(Table(), QStringLiteral("Accelerators"), 0);
+        if (HasFatalFailure()) return;
+        TypeInPane(QStringLiteral("Shortcut"), Value);
+    };
+    const auto controlValue = [this](const QString& Text, const QString& Field, const QString& Value) {
+        Edit(Dialog(100));
+        SelectControl(Text);
+        if (HasFatalFailure()) return;
+        TypeInPane(Field, Value);
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Saved, Away, Back;
+        std::function<TCustomResourceItem*()> Item;
+    } rows[] = {
+        {"a menu item's text",
+         [&] { menuValue(QStringLiteral("Caption"), QStringLiteral("&Load")); },
+         [&] { menuValue(QStringLiteral("Caption"), QStringLiteral("&Fetch")); },
+         [&] { menuValue(QStringLiteral("Caption"), QStringLiteral("&Load")); },
+         [this] { return static_cast<TCustomResourceItem*>(Menu()); }},
+        {"a menu item's ID, the change undone",
+         [&] { menuValue(QStringLiteral("ID"), QStringLiteral("250")); },
+         [&] { menuValue(QStringLiteral("ID"), QStringLiteral("260")); },
+         [this] {
+             SelectOpen();
+             if (HasFatalFailure()) return;
+             KeyAtFocus(Qt::Key_Z, Qt::ControlModifier);
+             EXPECT_EQ(OpenEntry()->ID()->GetOrdinal(), 250);
+         },
+         [this] { return static_cast<TCustomResourceItem*>(Menu()); }},
+        {"an accelerator's key",
+         [&] { shortcut(QStringLiteral("Ctrl+B")); },
+         [&] { shortcut(QStringLiteral("Ctrl+D")); },
+         [&] { shortcut(QStringLiteral("Ctrl+B")); },
+         [this] { return static_cast<TCustomResourceItem*>(Table()); }},
+        {"a dialog control's text",
+         [&] { controlValue(QStringLiteral("Find &what:"), QStringLiteral("Text"), QStringLiteral("Look for:")); },
+         [&] { controlValue(QStringLiteral("Look for:"), QStringLiteral("Text"), QStringLiteral("Seek:")); },
+         [&] { controlValue(QStringLiteral("Seek:"), QStringLiteral("Text"), QStringLiteral("Look for:")); },
+         [this] { return static_cast<TCustomResourceItem*>(Dialog(100)); }},
+        {"a dialog control's position, a move undone",
+         [&] { controlValue(QStringLiteral("OK"), QStringLiteral("Top"), QStringLiteral("40")); },
+         [this] {
+             Edit(Dialog(100));
+             if (Editor->DialogDesigner()->Options().Contains(doLockedInverse)) Editor->ActionLock->trigger();
+             SelectControl(QStringLiteral("OK"));
+             if (HasFatalFailure()) return;
+             Key(Qt::Key_Right, Qt::ControlModifier);
+             EXPECT_EQ(ControlWithText(Dialog(100), QStringLiteral("OK"))->Left(), 151);
+         },
+         [this] {
+             Key(Qt::Key_Z, Qt::ControlModifier);
+             EXPECT_EQ(ControlWithText(Dialog(100), QStringLiteral("OK"))->Left(), 150);
+         },
+         [this] { return static_cast<TCustomResourceItem*>(Dialog(100)); }},
+    };
+    for (const char* source : {"project.rc", "project.res"})
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(source) + ", " + row.Name);
+            const bool script = QByteArray(source).endsWith(".rc");
+            const QString file = Dir.filePath(QString::fromLatin1(source));
+            ASSERT_TRUE(WriteAll(file, script ? QByteArray(Script) : resRead));
+            Form->LoadFile(file);
+            Settle();
+            ASSERT_NE(Dialog(100), nullptr);
+            row.Saved();
+            if (HasFatalFailure()) return;
+            EXPECT_TRUE(TitleMarked());
+            Prompts->Errors.clear();
+            Prompts->WarningAnswer = true;
+            Key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+            EXPECT_FALSE(TitleMarked());
+            const QByteArray saved = ReadAll(file);
+            ASSERT_NE(saved, script ? QByteArray(Script) : resRead) << "the first save wrote nothing";
+
+            row.Away();
+            if (HasFatalFailure()) return;
+            EXPECT_TRUE(TitleMarked());
+            row.Back();
+            if (HasFatalFailure()) return;
+            TCustomResourceItem* item = row.Item();
+            ASSERT_NE(item, nullptr);
+            EXPECT_FALSE(item->Modified());
+            EXPECT_FALSE(Module()->Modified());
+            EXPECT_FALSE(TitleMarked()) << Form->windowTitle().toStdString();
+
+            Key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(ReadAll(file), saved) << "Ctrl+S wrote again";
+            const QString copy = script ? QStringLiteral("copy.rc") : QStringLiteral("copy.res");
+            SaveAs(copy);
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+            const QByteArray written = ReadAll(Dir.filePath(copy));
+            if (script) {
+                EXPECT_EQ(written.toStdString(), saved.toStdString());
+                EXPECT_EQ(Records(Build(windres, TResourceCompiler::Windres, Dir.filePath(copy))),
+                          Records(Build(windres, TResourceCompiler::Windres, file)));
+            } else {
+                EXPECT_EQ(Records(written), Records(saved));
+            }
+        }
+}
+
 // A menu command given no ID, or an accelerator given no key: Save stops and names it, writes nothing, and
 // what was typed stays; completed, the save builds with windres and llvm-rc to what was typed.
 TEST_F(JudgedContentInterop, IncompleteElementStopsSaveAndKeepsWhatWasTyped)
@@ -345,6 +466,25 @@ TEST_F(JudgedContentInterop, IncompleteElementStopsSaveAndKeepsWhatWasTyped)
              TypeInPane(QStringLiteral("ID"), QStringLiteral("203"));
          },
          "&File:0 &Load:203 E&xit:202 79/9:201"},
+        {"a menu command whose ID was typed 0, then undone and redone",
+         [this] {
+             SelectOpen();
+             if (HasFatalFailure()) return;
+             TypeInPane(QStringLiteral("ID"), QStringLiteral("0"));
+             SelectOpen();
+             if (HasFatalFailure()) return;
+             KeyAtFocus(Qt::Key_Z, Qt::ControlModifier);
+             EXPECT_EQ(OpenEntry()->ID()->GetOrdinal(), 201);
+             KeyAtFocus(Qt::Key_Y, Qt::ControlModifier);
+         },
+         "Menu 200 cannot be written: the menu item \"&Open\" has no ID",
+         [this] { EXPECT_EQ(OpenEntry()->ID()->GetOrdinal(), 0); },
+         [this] {
+             SelectOpen();
+             if (HasFatalFailure()) return;
+             TypeInPane(QStringLiteral("ID"), QStringLiteral("203"));
+         },
+         "&File:0 &Open:203 E&xit:202 79/9:201"},
         {"an accelerator without a key",
          [this] {
              ShowCollectionEntry(Table(), QStringLiteral("Accelerators"), 0);
