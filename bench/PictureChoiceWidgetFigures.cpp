@@ -97,6 +97,12 @@ void Settle()
 // The window's thread's heartbeat: the longest gap between two ticks and what was going on then.
 class THeartbeat {
 public:
+    ~THeartbeat()
+    {
+        if (FSchedStat >= 0) ::close(FSchedStat);
+    }
+    THeartbeat(const THeartbeat&) = delete;
+    THeartbeat& operator=(const THeartbeat&) = delete;
     THeartbeat()
     {
         FTimer.setInterval(5);
@@ -114,13 +120,18 @@ public:
     // The phase's own longest gap, then a new phase begins. Cpu, when given, is the processor time the
     // window's thread itself used in that gap: on a loaded machine the gap also holds the time other
     // processes had the processor.
-    qint64 TakePhaseLongest(qint64* Cpu = nullptr)
+    // Ready, when given, is the time the thread was ready to run in that gap and waited for a processor
+    // (the scheduler's own count): what is left of the gap past Cpu and Ready the thread slept (a lock, a
+    // worker, the disk).
+    qint64 TakePhaseLongest(qint64* Cpu = nullptr, qint64* Ready = nullptr)
     {
         Tick();
         const qint64 longest = FPhaseLongest;
         if (Cpu) *Cpu = FPhaseLongestCpu;
+        if (Ready) *Ready = FPhaseLongestReady;
         FPhaseLongest = 0;
         FPhaseLongestCpu = 0;
+        FPhaseLongestReady = 0;
         return longest;
     }
 
@@ -131,23 +142,51 @@ private:
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
     }
+    // The thread's time waiting on a run queue, from the scheduler's statistics (0 where it keeps none).
+    qint64 ThreadReadyMs()
+    {
+        if (FSchedStat < 0) return 0;
+        char text[96] = {};
+        if (::lseek(FSchedStat, 0, SEEK_SET) != 0 || ::read(FSchedStat, text, sizeof text - 1) <= 0) return 0;
+        unsigned long long run = 0, waited = 0;
+        if (std::sscanf(text, "%llu %llu", &run, &waited) != 2) return 0;
+        return qint64(waited / 1000000);
+    }
     void Tick()
     {
         const qint64 now = FClock.elapsed();
         const qint64 gap = now - FLast;
         const qint64 cpu = ThreadCpuMs();
+        const qint64 ready = ThreadReadyMs();
         FLast = now;
-        if (gap >= FPhaseLongest) FPhaseLongestCpu = cpu - FLastCpu;
+        if (gap >= FPhaseLongest) {
+            FPhaseLongestCpu = cpu - FLastCpu;
+            FPhaseLongestReady = ready - FLastReady;
+        }
+        // ATELIER_BENCH_GAPS=MS: every stretch past MS on the standard error, with its end on the monotonic
+        // clock (what perf's -k CLOCK_MONOTONIC records), to find it in a trace.
+        if (FReportGaps > 0 && gap >= FReportGaps) {
+            timespec t{};
+            clock_gettime(CLOCK_MONOTONIC, &t);
+            std::fprintf(stderr, "stretch %s %lld ms own %lld ready %lld ends %lld.%06ld\n", qPrintable(FPhase),
+                         static_cast<long long>(gap), static_cast<long long>(cpu - FLastCpu),
+                         static_cast<long long>(ready - FLastReady), static_cast<long long>(t.tv_sec), t.tv_nsec / 1000);
+        }
         FLastCpu = cpu;
+        FLastReady = ready;
         FPhaseLongest = std::max(FPhaseLongest, gap);
         if (gap > FLongest) {
             FLongest = gap;
             FLongestPhase = FPhase;
         }
     }
+    int FSchedStat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    qint64 FReportGaps = qEnvironmentVariableIntValue("ATELIER_BENCH_GAPS");
     QTimer FTimer;
     QElapsedTimer FClock;
     qint64 FLast = 0;
+    qint64 FLastReady = ThreadReadyMs();
+    qint64 FPhaseLongestReady = 0;
     qint64 FLongest = 0;
     qint64 FPhaseLongest = 0;
     qint64 FLastCpu = ThreadCpuMs();
@@ -260,8 +299,8 @@ QPoint OnCanvas(TFormMain& Form, TBitmapEditor& Editor, double Fx, double Fy)
 
 // The child of --gestures: File (a copy the parent made) opened in the window, its first item chosen, its
 // editor opened again, an edit (a pen stroke, Picture loaded, or a click and a key), Ctrl+Z, Ctrl+Shift+Z,
-// another item chosen and this one chosen back, Ctrl+S. Prints "item NAME", "editor CLASS", and a line "gesture NAME MS GAP PEAK_KIB MODIFIED CPU_MS" each
-// (CPU_MS: the window thread's own processor time in its longest gap).
+// another item chosen and this one chosen back, Ctrl+S. Prints "item NAME", "editor CLASS", and a line "gesture NAME MS GAP PEAK_KIB MODIFIED CPU_MS READY_MS" each
+// (CPU_MS: the window thread's own processor time in its longest gap; READY_MS: its time ready to run there).
 int Gestures(const QString& File, const QString& Picture)
 {
     auto prompts = std::make_unique<TQuietPrompts>();
@@ -278,6 +317,7 @@ int Gestures(const QString& File, const QString& Picture)
     // left to finish (an editor reading in the background) and painted.
     const auto gesture = [&](const char* Name, const std::function<void()>& Work) {
         beat.TakePhaseLongest();
+        beat.SetPhase(QString::fromLatin1(Name));
         timer.restart();
         Work();
         Settle();
@@ -285,10 +325,11 @@ int Gestures(const QString& File, const QString& Picture)
         form->grab();
         Settle();
         TCustomResourceModule* module = atelier->ResourceModule();
-        qint64 cpu = 0;
-        const qint64 longest = beat.TakePhaseLongest(&cpu);
-        std::printf("gesture %s %lld %lld %ld %d %lld\n", Name, static_cast<long long>(timer.elapsed()),
-                    static_cast<long long>(longest), PeakKiB(), module && module->Modified() ? 1 : 0, static_cast<long long>(cpu));
+        qint64 cpu = 0, ready = 0;
+        const qint64 longest = beat.TakePhaseLongest(&cpu, &ready);
+        std::printf("gesture %s %lld %lld %ld %d %lld %lld\n", Name, static_cast<long long>(timer.elapsed()),
+                    static_cast<long long>(longest), PeakKiB(), module && module->Modified() ? 1 : 0, static_cast<long long>(cpu),
+                    static_cast<long long>(ready));
         std::fflush(stdout);
     };
     gesture("open", [&] { form->Action(QStringLiteral("ActionFileOpen"))->trigger(); });
@@ -536,7 +577,8 @@ int GestureTable(const QString& Self, const QStringList& Files, const QTemporary
 {
     const QString windres = QStringLiteral("x86_64-w64-mingw32-windres");
     std::printf("aims: each gesture keeps the window's thread busy at most 1000 ms at a stretch (cells past it in bold);\n"
-                "peak at most 300 MiB above the empty window to show the item, 556 MiB to edit it\n");
+                "peak at most 300 MiB above the empty window to show the item, 556 MiB to edit it;\n"
+                "cells: the stretch [the thread's own processor time in it; past 250 ms, its time ready to run and waiting for a processor]\n");
     std::printf("| module | bytes | item (editor) | open | choose | open editor | edit | Ctrl+Z | Ctrl+Shift+Z | chosen again |"
                 " Ctrl+S | peak shown / edited | saved, read back by windres |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
@@ -576,7 +618,12 @@ int GestureTable(const QString& Self, const QStringList& Files, const QTemporary
             QString cell = QStringLiteral("%1 ms").arg(gap);
             if (gap > 1000) cell = QStringLiteral("**") + cell + QStringLiteral("**");
             // The window's thread's own processor time in that stretch.
-            if (!f.value(6).isEmpty()) cell += QStringLiteral(" [%1]").arg(QString::fromUtf8(f.value(6)));
+            // and, for a stretch past a quarter of a second, how much of it the thread was ready and waited for a
+            // processor (the rest past both it slept: a lock, a worker, the disk).
+            if (!f.value(7).isEmpty() && gap >= 250)
+                cell += QStringLiteral(" [%1; ready %2]").arg(QString::fromUtf8(f.value(6)), QString::fromUtf8(f.value(7)));
+            else if (!f.value(6).isEmpty())
+                cell += QStringLiteral(" [%1]").arg(QString::fromUtf8(f.value(6)));
             // An edit that left the module as it was says so.
             if ((name == QLatin1String("edit") || name == QLatin1String("load")) && f.value(5) == "0") cell += QStringLiteral(" (no change)");
             cells[name == QLatin1String("load") ? QStringLiteral("edit") : name] = cell;

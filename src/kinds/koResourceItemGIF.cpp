@@ -4,13 +4,21 @@
 #include "kinds/koColorQuantize.h"
 #include "model/koResources.h"
 #include "model/koResourcesModule.h"
+#include "model/ItemPendingWrite.h"
+#include "platform/AnswerWhileBusy.h"
 #include "platform/Bitmap.h"
+#include "platform/PictureWorkers.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QScopedValueRollback>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -105,7 +113,49 @@ const QString& GIFWhat()
     return s;
 }
 
+// Frames of at least this many pixels in all are encoded on a worker after a change.
+constexpr int64_t EncodedOnAWorker = int64_t(1) << 20;
+
+// The image's bytes with its loop as the item says (the loop extension of the first frame).
+QByteArray EncodeImage(TGIFImage& Image, bool Loop, int LoopCount)
+{
+    TMemoryStream encoded;
+    auto& extensions = Image.Frames(0)->Extensions();
+    const auto found = std::find_if(extensions.begin(), extensions.end(), [](const auto& e) {
+        return dynamic_cast<const TGIFLoopExtension*>(e.get()) != nullptr;
+    });
+    if (found != extensions.end() && !Loop) {
+        // Written without it, but kept in its place: Loop turned on again puts it back where it was read.
+        const auto at = found - extensions.begin();
+        std::unique_ptr<TGIFExtension> loop = std::move(*found);
+        extensions.erase(found);
+        TFinally keep([&] { extensions.insert(extensions.begin() + at, std::move(loop)); });
+        Image.SaveToStream(encoded);
+        return encoded.ToByteArray();
+    }
+    if (found != extensions.end())
+        static_cast<TGIFLoopExtension*>(found->get())->LoopCount = uint16_t(LoopCount);
+    else if (Loop) {
+        auto loop = std::make_unique<TGIFLoopExtension>();
+        loop->LoopCount = uint16_t(LoopCount);
+        extensions.push_back(std::move(loop));
+    }
+    Image.SaveToStream(encoded);
+    return encoded.ToByteArray();
+}
+
 } // namespace
+
+struct TGIFEncoding {
+    std::function<void()> Starts;
+    std::unique_ptr<TGIFImage> Image; // the worker's copy until it is done
+    bool Loop = false;
+    int LoopCount = 0;
+    QByteArray Bytes;
+    bool Failed = false;
+    bool Taking = false;
+    QSemaphore Done;
+};
 
 // TGIFResourceItem
 
@@ -242,6 +292,7 @@ void TGIFResourceItem::SetPalette(const TColorArray& Value)
 void TGIFResourceItem::Clear()
 {
     TUpdateGuard batch(this);
+    DropEncoding();
     ReleaseFrames();
     FImage->Clear();
     FCharge.Release();
@@ -254,11 +305,16 @@ void TGIFResourceItem::Clear()
 void TGIFResourceItem::Changed()
 {
     FSize = -1;
-    FEncoded.clear();
+    if (!FEncoded.isEmpty()) FBytesBefore = std::exchange(FEncoded, {});
+    DropEncoding();
     FImage->DropCachedBitmaps();
     inherited::Changed();
     // Given back already (an editor's clean point), or a change still under way.
-    if (!Modified() || UpdateCount() > 0 || IsLocked() || !AtCleanImage()) return;
+    if (!Modified() || UpdateCount() > 0 || IsLocked()) return;
+    if (!AtCleanImage()) {
+        StartEncoding();
+        return;
+    }
     KeepLoadedData(FClean.Bytes);
     for (int i = 0; i < FrameCount(); ++i)
         if (TGIFResourceItemFrame* frame = Frame(i)) frame->SetModified(false);
@@ -351,6 +407,8 @@ bool TGIFResourceItem::AtCleanImage() const
 
 void TGIFResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 {
+    // Read, the image is what the bytes say: nothing to encode (the batch's end comes before this goes).
+    const QScopedValueRollback<bool> reading(FReading, true);
     TUpdateGuard batch(this);
     Clear();
     // What an item without frames saved: nothing.
@@ -415,40 +473,87 @@ void TGIFResourceItem::SaveToStream(TStream& Stream)
         return;
     }
     if (FImage->FrameCount() == 0) return;
-    if (!FEncoded.isEmpty()) {
-        Stream.WriteBytes(FEncoded);
-        return;
-    }
-    auto& extensions = FImage->Frames(0)->Extensions();
-    const auto found = std::find_if(extensions.begin(), extensions.end(), [](const auto& e) {
-        return dynamic_cast<const TGIFLoopExtension*>(e.get()) != nullptr;
-    });
-    if (found != extensions.end() && !FLoop) {
-        // Written without it, but kept in its place: Loop turned on again puts it back where it was read.
-        const auto at = found - extensions.begin();
-        std::unique_ptr<TGIFExtension> loop = std::move(*found);
-        extensions.erase(found);
-        TFinally keep([&] { extensions.insert(extensions.begin() + at, std::move(loop)); });
-        FImage->SaveToStream(Stream);
-        return;
-    }
-    if (found != extensions.end())
-        static_cast<TGIFLoopExtension*>(found->get())->LoopCount = uint16_t(FLoopCount);
-    else if (FLoop) {
-        auto loop = std::make_unique<TGIFLoopExtension>();
-        loop->LoopCount = uint16_t(FLoopCount);
-        extensions.push_back(std::move(loop));
-    }
-    TMemoryStream encoded;
-    FImage->SaveToStream(encoded);
-    FEncoded = encoded.ToByteArray();
+    TakeEncoding(true);
+    if (FEncoded.isEmpty()) FEncoded = EncodeImage(*FImage, FLoop, FLoopCount);
     Stream.WriteBytes(FEncoded);
+}
+
+QByteArray TGIFResourceItem::BytesHeld() const
+{
+    if (FEncoding) return FBytesBefore.isEmpty() ? QByteArray() : FBytesBefore;
+    return FEncoded.isEmpty() ? QByteArray() : FEncoded;
+}
+
+void TGIFResourceItem::StartEncoding()
+{
+    if (FReading || thread() != QThread::currentThread() || !FUndecoded.isEmpty() || FImage->FrameCount() == 0) return;
+    int64_t pixels = 0;
+    for (int i = 0; i < FImage->FrameCount(); ++i) pixels += int64_t(FImage->Frames(i)->Width()) * FImage->Frames(i)->Height();
+    if (pixels < EncodedOnAWorker) return;
+    auto encoding = std::make_shared<TGIFEncoding>();
+    // The frames' pixels are shared with the copy until one of them changes.
+    encoding->Image = std::make_unique<TGIFImage>(*FImage);
+    encoding->Loop = FLoop;
+    encoding->LoopCount = FLoopCount;
+    encoding->Starts = EncodingStarts;
+    FEncoding = encoding;
+    if (FBytesBefore.isEmpty()) FBytesBefore = FClean.Bytes;
+    SetItemAwaitedResult(this, [this] { TakeEncoding(true); });
+    PictureWorkers()->start([encoding] {
+        YieldToTheWindow();
+        try {
+            if (encoding->Starts) encoding->Starts();
+            encoding->Bytes = EncodeImage(*encoding->Image, encoding->Loop, encoding->LoopCount);
+        } catch (...) {
+            // Encoded again where it is read, which says why it cannot be.
+            encoding->Failed = true;
+        }
+        encoding->Image.reset();
+        encoding->Done.release();
+    });
+    if (!FEncodingWatch) {
+        FEncodingWatch = new QTimer(this);
+        FEncodingWatch->setInterval(20);
+        connect(FEncodingWatch, &QTimer::timeout, this, [this] { TakeEncoding(false); });
+    }
+    FEncodingWatch->start();
+}
+
+void TGIFResourceItem::TakeEncoding(bool Wait)
+{
+    const std::shared_ptr<TGIFEncoding> encoding = FEncoding;
+    if (!encoding || encoding->Taking || thread() != QThread::currentThread()) return;
+    if (!encoding->Done.tryAcquire()) {
+        if (!Wait) return;
+        encoding->Taking = true;
+        WaitAnswering([&encoding] { encoding->Done.acquire(); });
+        encoding->Taking = false;
+    }
+    // Changed while the window answered: that change started its own.
+    if (FEncoding != encoding) return;
+    DropEncoding();
+    if (!encoding->Failed) FEncoded = std::move(encoding->Bytes);
+    FBytesBefore.clear();
+    // Told once the reader that took it is done.
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT ResultArrived(); }, Qt::QueuedConnection);
+}
+
+void TGIFResourceItem::DropEncoding()
+{
+    if (FEncodingWatch) FEncodingWatch->stop();
+    if (!FEncoding) return;
+    FEncoding.reset();
+    SetItemAwaitedResult(this, {});
 }
 
 int TGIFResourceItem::GetSize() const
 {
     // Bytes kept as read are what a save writes: measured without encoding the frames again.
     if (HasLoadedData()) return int(LoadedData().size());
+    // An encoding under way is not waited for (the inspector asks while it paints): until its bytes come, the
+    // size as it stood, which readers told the item's write is pending (ItemWritePending) show as such.
+    const_cast<TGIFResourceItem*>(this)->TakeEncoding(false);
+    if (FEncoding) return int(FBytesBefore.size());
     if (FSize < 0) {
         TMemoryStream data;
         const_cast<TGIFResourceItem*>(this)->SaveToStream(data);
@@ -466,7 +571,8 @@ TCustomResourceItem* TGIFResourceItem::CreateChild()
 void TGIFResourceItem::ChildNotification(TCustomResourceItem* Child, TResourceChildNotification Notification)
 {
     // A frame added, removed or changing changes what the image writes, batched or not.
-    FEncoded.clear();
+    if (!FEncoded.isEmpty()) FBytesBefore = std::exchange(FEncoded, {});
+    DropEncoding();
     FSize = -1;
     inherited::ChildNotification(Child, Notification);
     FFrames.Notify(Child, Notification);

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -82,6 +83,11 @@ public:
     void Changed() override;
     void LoadFromStream(TStream& Stream, int64_t Size) override;
     void SaveToStream(TStream& Stream) override;
+    // The image as last encoded; while a big image's encoding after a change runs on a worker
+    // (ItemAwaitsResult), the bytes as they stood before that change, which tell its kind as well.
+    QByteArray BytesHeld() const override;
+    // For tests: run on the worker before it encodes a changed image, so that a test can hold the encoding.
+    static inline std::function<void()> EncodingStarts;
     void AfterSave() override;
     TCustomResourceItem* CreateChild() override;
     void ChildNotification(TCustomResourceItem* Child, TResourceChildNotification Notification) override;
@@ -157,6 +163,16 @@ private:
     } FClean;
     QByteArray CleanFingerprint() const;
     bool AtCleanImage() const;
+    // A big image changed is encoded on a worker from a copy of it (the views' lookup, its size and a save
+    // take the bytes once handed over; a reader that cannot wait for them takes FBytesBefore), so that the
+    // window does not encode it.
+    void StartEncoding();
+    void TakeEncoding(bool Wait);
+    void DropEncoding();
+    std::shared_ptr<struct TGIFEncoding> FEncoding;
+    QByteArray FBytesBefore;
+    class QTimer* FEncodingWatch = nullptr;
+    bool FReading = false;
 };
 
 class TGIFResourceItemFrame : public TCustomGraphicResourceItem,

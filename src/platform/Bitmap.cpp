@@ -392,6 +392,19 @@ void TBitmap::CopyPixels(const TBitmap& Source)
             std::memcpy(row, src, size_t(RowSize()));
             continue;
         }
+        // Between 24 and 32 bits the channels are the same bytes (blue, green, red): copied as bytes, not
+        // as colours (an edit of a big picture's rows written back into a 24-bit bitmap).
+        if (FPixelFormat == pf24bit && Source.FPixelFormat == pf32bit) {
+            for (int x = 0; x < FWidth; ++x) std::memcpy(row + 3 * x, src + 4 * x, 3);
+            continue;
+        }
+        if (FPixelFormat == pf32bit && Source.FPixelFormat == pf24bit) {
+            for (int x = 0; x < FWidth; ++x) {
+                std::memcpy(row + 4 * x, src + 3 * x, 3);
+                row[4 * x + 3] = 255;
+            }
+            continue;
+        }
         for (int x = 0; x < FWidth; ++x) {
             const TColor c = Source.Pixel(x, y);
             if (palette) {

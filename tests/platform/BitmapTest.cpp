@@ -684,6 +684,11 @@ TEST(Bitmap, FormatChangesAreExactUpwardAndNearestDownward)
     wide.SetPixelFormat(pf32bit);
     EXPECT_EQ(ColorsOf(wide), colors);
     EXPECT_EQ(wide.PixelAlpha(4, 2), 255);
+    // And back: the colours alone, whatever the alpha was.
+    wide.SetPixelAlpha(4, 2, 7);
+    TBitmap narrow = wide;
+    narrow.SetPixelFormat(pf24bit);
+    EXPECT_EQ(ColorsOf(narrow), colors);
 
     TBitmap mono = source;
     mono.SetPixelFormat(pf1bit);

@@ -1631,6 +1631,36 @@ struct THeldCopy {
     std::shared_ptr<QSemaphore> Gate = std::make_shared<QSemaphore>(), Started = std::make_shared<QSemaphore>();
     bool Released = false;
 };
+
+// Holds the worker that encodes an edited GIF image, until released (at the end in any case).
+struct THeldEncoding {
+    THeldEncoding()
+    {
+        TGIFResourceItem::EncodingStarts = [gate = Gate, started = Started] {
+            started->release();
+            gate->acquire();
+        };
+    }
+    ~THeldEncoding()
+    {
+        TGIFResourceItem::EncodingStarts = nullptr;
+        Release();
+    }
+    void Release()
+    {
+        if (!std::exchange(Released, true)) Gate->release();
+    }
+    std::shared_ptr<QSemaphore> Gate = std::make_shared<QSemaphore>(), Started = std::make_shared<QSemaphore>();
+    bool Released = false;
+};
+
+std::vector<TColor32> LayerPixels(const TBitmap32& Layer)
+{
+    std::vector<TColor32> pixels;
+    pixels.reserve(size_t(Layer.Width()) * Layer.Height());
+    for (int y = 0; y < Layer.Height(); ++y) pixels.insert(pixels.end(), Layer.ScanLine(y), Layer.ScanLine(y) + Layer.Width());
+    return pixels;
+}
 } // namespace
 
 // A stroke on a 4000 x 8000 bitmap, then a click on another item while the worker that copies the picture's
@@ -1756,4 +1786,62 @@ TEST_F(BigPictureLoad, BigBitmapIsEncodedWhileTheWindowAnswers)
     read.LoadFromStream(stream);
     EXPECT_EQ(read.ScanLine(Side / 2)[0], 3);
     EXPECT_EQ(read.ScanLine(Side / 2)[Side / 2], edited.ScanLine(Side / 2)[Side / 2]);
+}
+
+// A stroke on a GIF of 2048 x 2048, then a click on another item while the worker that encodes the edited
+// image is held: the click chooses the other item and the window answers meanwhile; the GIF chosen again
+// opens on the stroked picture without waiting for the worker; once the worker hands its bytes over, Ctrl+S
+// writes them, and Qt's reader reads them as the editor showed the picture.
+TEST_F(BigPictureLoad, AnEditedBigGifIsEncodedOnAWorkerWhileTheWindowAnswers)
+{
+    const THeldWrites writes;
+    constexpr int Side = 2048;
+    const QString file = Dir.filePath(QStringLiteral("gif.res"));
+    ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{RT_RCDATA, 1, PatternPictures::PatternGif(Side, Side)}, {RT_BITMAP, 2, PlaceDib(16, 16)}}));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
+    TGIFResourceItem* gif = nullptr;
+    TCustomResourceItem* small = nullptr;
+    for (int i = 0; i < Module()->Items()->Count(); ++i) {
+        TCustomResourceItem* item = Module()->Items()->Items(i);
+        if (auto* image = qobject_cast<TGIFResourceItem*>(item))
+            gif = image;
+        else
+            small = item;
+    }
+    ASSERT_TRUE(gif && small);
+    TFrameAtelierBitmap* frame = Click(gif);
+    ASSERT_NE(frame, nullptr);
+    AwaitPicture(frame);
+    const std::vector<TColor32> before = LayerPixels(frame->Editor()->GetLayers()->GetLayer(0)->GetBitmap());
+
+    THeldEncoding held;
+    ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor(), 0.5));
+    const std::vector<TColor32> stroked = LayerPixels(frame->Editor()->GetLayers()->GetLayer(0)->GetBitmap());
+    ASSERT_NE(stroked, before) << "the stroke changed no pixel";
+    ASSERT_NE(Click(small), nullptr);
+    ASSERT_TRUE(held.Started->tryAcquire(1, 60000)) << "no worker encodes the edited image";
+    EXPECT_TRUE(ItemAwaitsResult(gif)) << "the worker is held: its bytes cannot have come";
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&fired] { return fired; }, 5000));
+    EXPECT_TRUE(gif->Modified());
+    EXPECT_TRUE(Form->Dirty());
+
+    // Chosen again meanwhile: its editor, which edits the frame's pixels and not the bytes, opens on the stroke
+    // while the worker is still held.
+    frame = Click(gif);
+    ASSERT_NE(frame, nullptr);
+    AwaitPicture(frame);
+    EXPECT_TRUE(ItemAwaitsResult(gif));
+    EXPECT_TRUE(frame->Editor()->isEnabled());
+    EXPECT_TRUE(LayerPixels(frame->Editor()->GetLayers()->GetLayer(0)->GetBitmap()) == stroked) << "the editor opens on the stroke";
+
+    held.Release();
+    ASSERT_TRUE(QTest::qWaitFor([gif] { return !ItemAwaitsResult(gif); }, 120000));
+    std::map<std::pair<int, int>, QByteArray> records;
+    ASSERT_NO_FATAL_FAILURE(SaveWithKey(file, records));
+    const auto record = records.find({RT_RCDATA, 1});
+    ASSERT_NE(record, records.end());
+    EXPECT_EQ(WrongPixels(RecordPicture(RT_RCDATA, record->second), stroked), 0);
+    EXPECT_FALSE(gif->Modified());
 }
