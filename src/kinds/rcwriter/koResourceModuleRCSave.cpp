@@ -382,6 +382,13 @@ QFileDevice::Permissions CopyPermissions(const QString& File)
     return read.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
 }
 
+// Whether File may be written as its mode bits say: a file no one may write (chmod 444) is read-only to the
+// program even where this process could write it anyway (run as root).
+bool WritableByMode(const QFileInfo& Info)
+{
+    return Info.isWritable() && (Info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+}
+
 // A file the program may write: not a header the compiler carries or the SDK's, and writable.
 // A file of the system's headers, or one the program carries: never the project's.
 bool IsSystemFile(const QString& File)
@@ -397,7 +404,7 @@ bool IsProjectFile(const QString& File)
 {
     if (IsSystemFile(File)) return false;
     const QFileInfo info(File);
-    return info.isWritable() || !info.exists();
+    return WritableByMode(info) || !info.exists();
 }
 
 // The uses of macros a save wrote back: the person answered for them when the step that wrote over them
@@ -423,7 +430,7 @@ bool IsRCProjectFile(const QString& File) { return IsProjectFile(File); }
 bool IsRCReadOnlyProjectFile(const QString& File)
 {
     const QFileInfo info(File);
-    return !IsSystemFile(File) && info.exists() && !info.isWritable();
+    return !IsSystemFile(File) && info.exists() && !WritableByMode(info);
 }
 
 TRCMainHeaderGift GiveRCMainHeader(TCustomResourceModule* Module, const QString& ScriptFileName)
@@ -508,7 +515,8 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
         if (file->Permissions)
             permissions.emplace_back(file->FileName, file->Permissions);
         else if (QFileInfo::exists(file->FileName))
-            permissions.emplace_back(file->FileName, QFileInfo(file->FileName).permissions());
+            // The "user" flags say what this process may do; set, they would give the owner those rights.
+            permissions.emplace_back(file->FileName, QFileInfo(file->FileName).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
     }
     staged.Commit();
     for (const auto& [name, given] : permissions) QFile::setPermissions(name, given);
