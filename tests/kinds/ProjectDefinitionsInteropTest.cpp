@@ -284,6 +284,9 @@ std::vector<TCase> Cases()
         {"Rc2StringFromTable", "rc2-string-defines", "app.rc", StringText(101, "Demo 2"), true, 1,
          {{"names.rc2", "#define APP_TITLE       \"Demo\"", "#define APP_TITLE       \"Demo 2\""}}, {"names.rc2", "\"Demo 2\"", "\"Third\""},
          Utf16("Third"), {{}}, nullptr, {}, {"CAPTION", "string 101"}},
+        // No bump by hand after it: the Identifiers page then shows the #define's new text, as the file holds it.
+        {"Rc2StringFromTableShownOnIdentifiersPage", "rc2-string-defines", "app.rc", StringText(101, "Demo 2"), true, 1,
+         {{"names.rc2", "#define APP_TITLE       \"Demo\"", "#define APP_TITLE       \"Demo 2\""}}, {}, QByteArray(), {{}}},
         {"Rc2StringFromTableThisValue", "rc2-string-defines", "app.rc", StringText(101, "Demo 2"), false, 1,
          {{"app.rc", "IDS_TITLE               APP_TITLE", "IDS_TITLE               \"Demo 2\""}}, {"names.rc2", "\"Demo\"", "\"Third\""},
          Utf16("Third"), {{}}, nullptr, {}, {"CAPTION", "string 101"}},
@@ -462,6 +465,10 @@ TEST_P(ProjectDefinitions, OnlyTheDefinitionChangesInterop)
         saved = false;
     }
     EXPECT_EQ(module->Modified(), !saved);
+    // The values of the #defines as the Identifiers page shows them, after the save.
+    std::map<QString, QString> literals;
+    for (int i = 0; i < module->Symbols()->Count(); ++i)
+        if (const TResourceSymbol* symbol = module->Symbols()->Items(i); symbol->SourceFile()) literals[symbol->Symbol()] = symbol->LiteralValue();
     module.reset();
     if (c.ReadOnlyFile) EXPECT_EQ(QFileInfo(readOnly).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), readOnlyMode);
 
@@ -500,6 +507,14 @@ TEST_P(ProjectDefinitions, OnlyTheDefinitionChangesInterop)
     std::unique_ptr<TCustomResourceModule> reopened = TCustomResourceModule::LoadFromFile(QDir(project).filePath(script));
     ASSERT_TRUE(reopened);
     EXPECT_FALSE(reopened->Modified());
+    // Those are what the saved files hold (before the bump by hand, which changed one of them).
+    for (int i = 0; i < reopened->Symbols()->Count(); ++i) {
+        const TResourceSymbol* symbol = reopened->Symbols()->Items(i);
+        const QByteArray literal = symbol->LiteralValue().toLatin1();
+        const auto shown = literals.find(symbol->Symbol());
+        if (shown == literals.end() || (c.Bump.File && (c.Bump.To.contains(literal) || literal.contains(c.Bump.To)))) continue;
+        EXPECT_EQ(shown->second.toStdString(), symbol->LiteralValue().toStdString()) << symbol->Symbol().toStdString();
+    }
     for (TCustomResourceItem* item : *reopened->Items()) EXPECT_FALSE(item->Modified()) << item->FriendlyName().toStdString();
 }
 

@@ -423,6 +423,24 @@ void KeepAnswersForUsesWrittenBack(const TRCScriptSource& Saved, const std::vect
             }
 }
 
+// The symbols whose #define lines the save's edits changed (a value typed where the definition gives it,
+// and Yes answered) hold the text written there: the Identifiers page shows the value the files hold.
+void SymbolsFollowWrittenDefinitions(TCustomResourceModule* Module, const std::vector<TRCPendingFile>& Files)
+{
+    QHash<QString, const QByteArray*> written;
+    for (const TRCPendingFile& file : Files) written.insert(QDir::cleanPath(QFileInfo(file.FileName).absoluteFilePath()), &file.Data);
+    TResourceSymbols* symbols = Module->Symbols();
+    for (int i = 0; i < symbols->Count(); ++i) {
+        TResourceSymbol* symbol = symbols->Items(i);
+        const TResourceSymbolFile* file = symbol->SourceFile();
+        if (!file || symbol->Modified() || file->DiskState().FileName.isEmpty()) continue;
+        const QByteArray* data = written.value(QDir::cleanPath(file->DiskState().FileName));
+        if (!data || data->startsWith("\xFF\xFE")) continue;
+        const std::optional<QString> value = RcHeaderDefinitionValue(*data, symbol->Symbol(), symbol->DefinedLine());
+        if (value && *value != symbol->LiteralValue()) symbol->LoadLiteralValue(*value);
+    }
+}
+
 } // namespace
 
 bool IsRCProjectFile(const QString& File) { return IsProjectFile(File); }
@@ -1285,6 +1303,7 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
             }
         }
         WriteRCPendingFiles(context.PendingFiles, &Module->BackedUpFiles(), context.BackupClaims);
+        SymbolsFollowWrittenDefinitions(Module, context.PendingFiles);
         // A file an earlier save made for a resource since removed goes with it: nothing else names it.
         QSet<QString>& madeBefore = Module->MadeFiles();
         for (auto it = madeBefore.begin(); it != madeBefore.end();) {
