@@ -211,6 +211,10 @@ std::vector<TCase> Cases()
          {"version.h", "\"1.2.3.5\"", "\"7.0\""}, Utf16("7.0")},
         {"HeaderVersionDescription", "header-version-macros", "app.rc", VersionString("FileDescription", "Other application"), false, 0,
          {{"version.h", "\"Demo application\"", "\"Other application\""}}, {"version.h", "\"Other application\"", "\"Third\""}, Utf16("Third")},
+        // On the Identifiers page, the #define a version string takes: its line alone, the string follows it.
+        {"HeaderVersionStringOnIdentifiersPage", "header-version-macros", "app.rc", SymbolText("APP_VER_STR", "\"1.2.3.5\""), true, 0,
+         {{"version.h", "#define APP_VER_STR \"1.2.3.4\"", "#define APP_VER_STR \"1.2.3.5\""}},
+         {"version.h", "\"1.2.3.5\"", "\"7.0\""}, Utf16("7.0")},
         {"HeaderVersionNumber", "header-version-macros", "app.rc", FileVersion(1, 2, 3, 5), true, 0,
          {{"version.h", "#define APP_VER_NUM 1,2,3,4", "#define APP_VER_NUM 1,2,3,5"}}, {"version.h", "1,2,3,5", "7,0,0,1"}, Words(7, 0, 0, 1)},
         // One #define of the project's resource.h gives both versions: one question, whatever its tokens.

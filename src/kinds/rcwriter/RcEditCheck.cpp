@@ -1028,7 +1028,7 @@ namespace {
 bool KeepsReadValue(const QString& Field, bool StringDefinition)
 {
     static const QSet<QString> whole{QStringLiteral("control"), QStringLiteral("item"), QStringLiteral("accel"), QStringLiteral("string"),
-                                     QStringLiteral("value"), QStringLiteral("toolbar.entry")};
+                                     QStringLiteral("value"), QStringLiteral("value.data"), QStringLiteral("toolbar.entry")};
     if (whole.contains(Field) || Field == QLatin1String("name") || Field.endsWith(QLatin1String("id"))) return false;
     if (StringDefinition) return true;
     static const QSet<QString> numbers{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("cx"), QStringLiteral("cy"),
