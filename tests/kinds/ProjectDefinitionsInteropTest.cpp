@@ -522,6 +522,31 @@ TEST_P(ProjectDefinitions, OnlyTheDefinitionChangesInterop)
     for (TCustomResourceItem* item : *reopened->Items()) EXPECT_FALSE(item->Modified()) << item->FriendlyName().toStdString();
 }
 
+// The wizard's layout: the VERSIONINFO that only a build compiles (res\app.rc2, under #ifndef
+// APSTUDIO_INVOKED) is named by the symbol its statement gives it, as the reading's resources are, and
+// opens unmarked.
+TEST(BuildOnlyResources, NamedByTheirSymbols)
+{
+    InitializeScriptUnits();
+    QTemporaryDir dir;
+    CopyFolder(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/wizard-rc2-version"), dir.path());
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(dir.filePath(QStringLiteral("app.rc")));
+    ASSERT_TRUE(module);
+    auto* version = ItemOf<TVersionResourceItem>(module.get());
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->LocalID()->ID().toStdString(), "VS_VERSION_INFO");
+    EXPECT_EQ(version->FileVersion(), uint64_t(2) << 48 | uint64_t(4) << 32 | uint64_t(117) << 16);
+    EXPECT_FALSE(module->Modified());
+    EXPECT_FALSE(version->Modified());
+    // Saved unedited, every file stays as it was.
+    module->SaveToFile(dir.filePath(QStringLiteral("app.rc")));
+    QMap<QString, QByteArray> files = FolderContents(dir.path());
+    for (auto it = files.begin(); it != files.end();) it = it.key().endsWith(QLatin1String(".backup")) ? files.erase(it) : std::next(it);
+    EXPECT_EQ(files, FolderContents(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/wizard-rc2-version")));
+    module.reset();
+    FinalizeScriptUnits();
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, ProjectDefinitions, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
 
