@@ -66,6 +66,7 @@ const char* const SPushMacro = "#pragma push_macro(\"%s\")";
 const char* const SUndefMacro = "#undef %s";
 const char* const SPopMacro = "#pragma pop_macro(\"%s\")";
 const char* const SCannotKeepBackup = "Cannot keep a copy of \"%s\" as \"%s\": nothing was saved";
+const char* const SReadOnlyNotSaved = "\"%s\" is read-only: nothing was saved";
 const char* const SCannotMakeFolder = "Cannot make the folder \"%s\" for \"%s\": nothing was saved";
 const char* const SMainHeaderName = "resource.h";
 
@@ -503,6 +504,10 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
         AnswerWhileBusy();
         if (!HoldsAlready(file.FileName, file.Data)) changed.push_back(&file);
     }
+    // A file of the project no one may write (its mode bits say so, to root too) is not changed: the save
+    // stops before anything is written.
+    for (const TRCPendingFile* file : changed)
+        if (IsRCReadOnlyProjectFile(file->FileName)) throw EFCreateError(Format(QString::fromLatin1(SReadOnlyNotSaved), {file->FileName}));
     // Every new content is written beside its file before any file is replaced or backed up.
     TStagedFiles staged;
     for (const TRCPendingFile* file : changed) staged.Add(file->FileName, file->Data);
