@@ -449,7 +449,8 @@ QMessageBox::StandardButton TFrameAtelierSymbols::MessageBox(const QString& Capt
     return static_cast<QMessageBox::StandardButton>(ExecAboveProgram(*box));
 }
 
-bool TFrameAtelierSymbols::EditSymbol(QString& Name, QString& Value, bool ValueOnly, const QStringList* Files, QString& Filename)
+bool TFrameAtelierSymbols::EditSymbol(QString& Name, QString& Value, bool ValueOnly, const QStringList* Files, QString& Filename,
+                                      const std::function<std::optional<bool>(const QString&)>& Accept)
 {
     TFormAtelierSymbolsEditSymbol dialog(this);
     dialog.SetValueOnly(ValueOnly);
@@ -457,7 +458,26 @@ bool TFrameAtelierSymbols::EditSymbol(QString& Name, QString& Value, bool ValueO
     dialog.SetValue(Value);
     dialog.SetFilenames(ValueOnly || !Files ? QStringList{Filename} : *Files);
     dialog.SetFilename(Filename);
-    const bool result = OnExecuteEditSymbol ? OnExecuteEditSymbol(dialog) : dialog.Execute();
+    bool result = false;
+    if (OnExecuteEditSymbol) {
+        // Each run of the hook is one press of OK in the dialog as it stands.
+        for (;;) {
+            result = OnExecuteEditSymbol(dialog);
+            if (!result || !Accept) break;
+            const std::optional<bool> taken = Accept(dialog.Value());
+            if (!taken) result = false;
+            if (!taken || *taken) break;
+        }
+    } else {
+        if (Accept)
+            dialog.OnAccept = [&dialog, &Accept] {
+                const std::optional<bool> taken = Accept(dialog.Value());
+                if (!taken) dialog.reject();
+                else if (!*taken) dialog.EditValue->setFocus();
+                return taken.value_or(false);
+            };
+        result = dialog.Execute();
+    }
     if (result) {
         Value = dialog.Value();
         if (!ValueOnly) {
@@ -894,31 +914,33 @@ void TFrameAtelierSymbols::EditSymbolValue()
     TCustomResourceModule* module = Module();
     QString name = symbol->Symbol(), value = symbol->LiteralValue();
     QString filename = symbol->SourceFile() == ScriptFile() ? QString::fromLatin1(SMainScriptFile) : symbol->Filename();
-    for (;;) {
-        if (!EditSymbol(name, value, true, nullptr, filename)) return;
+    // Taken as OK is pressed: a refused value keeps the dialog open with what was typed.
+    const auto accept = [&](const QString& Typed) -> std::optional<bool> {
         try {
             // Asked first: a refused value must not reach the module, not even as a change batch.
-            const std::function<void()> follow = CheckRCSymbolEdit(module, symbol, value);
-            symbol->CheckLiteralValue(value);
+            const std::function<void()> follow = CheckRCSymbolEdit(module, symbol, Typed);
+            symbol->CheckLiteralValue(Typed);
             // A value another element of the kind holds by another name: taken only when the person says so.
-            const TSymbolValueClash clash = FindSymbolValueClash(*symbol, symbol->ParseValue(value));
+            const TSymbolValueClash clash = FindSymbolValueClash(*symbol, symbol->ParseValue(Typed));
             if (clash.Other && MessageBox(QString::fromLatin1(SValueInUseCaption),
-                                          Format(SValueInUse, {value.trimmed(), clash.Other->Symbol(), clash.Uses.join(QStringLiteral(", ")), name}),
+                                          Format(SValueInUse, {Typed.trimmed(), clash.Other->Symbol(), clash.Uses.join(QStringLiteral(", ")), name}),
                                           QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-                continue;
+                return false;
             // In a batch, so that the module knows it changed.
             TUpdateGuard batch(module);
-            symbol->SetLiteralValue(value);
+            symbol->SetLiteralValue(Typed);
             // The values of resources the #define gives take its new text.
             if (follow) follow();
-            break;
+            return true;
         } catch (const Exception& e) {
             ShowSymbolRow(symbol);
             if (MessageBox(QString::fromLatin1(SInvalidValueCaption), InvalidValueText(e),
                            QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
-                return;
+                return std::nullopt;
+            return false;
         }
-    }
+    };
+    if (!EditSymbol(name, value, true, nullptr, filename, accept)) return;
     // The dialog offers the symbol's own file only, so the symbol stays where it is. Symbols defined
     // from it may show new values.
     ShowSymbolRows();

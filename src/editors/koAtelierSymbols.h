@@ -14,6 +14,7 @@
 #include <QTreeWidgetItem>
 
 #include <functional>
+#include <optional>
 #include <map>
 #include <tuple>
 #include <memory>
@@ -70,7 +71,10 @@ public:
 
     // The symbol dialog: the file list is Filename alone when ValueOnly or without Files. On OK the
     // value, and unless ValueOnly the name and file, take what the dialog holds.
-    bool EditSymbol(QString& Name, QString& Value, bool ValueOnly, const QStringList* Files, QString& Filename);
+    // Accept, where given, takes the value as OK is pressed: true taken, false refused (the dialog stays
+    // open with what was typed), nullopt the edit given up (the dialog closes).
+    bool EditSymbol(QString& Name, QString& Value, bool ValueOnly, const QStringList* Files, QString& Filename,
+                    const std::function<std::optional<bool>(const QString&)>& Accept = {});
     // The compatibility warning, once per editor; true to go on.
     bool WarnIncompatible();
     // True, after a box naming them, when definitions that stay, or text only a build reads, use any of

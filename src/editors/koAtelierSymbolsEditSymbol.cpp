@@ -84,6 +84,12 @@ TFormAtelierSymbolsEditSymbol::TFormAtelierSymbolsEditSymbol(QWidget* Owner) : Q
     UpdateButtons();
 }
 
+void TFormAtelierSymbolsEditSymbol::accept()
+{
+    if (OnAccept && !OnAccept()) return;
+    QDialog::accept();
+}
+
 QString TFormAtelierSymbolsEditSymbol::SymbolName() const { return EditName->text(); }
 
 void TFormAtelierSymbolsEditSymbol::SetSymbolName(const QString& Value) { EditName->setText(Value); }

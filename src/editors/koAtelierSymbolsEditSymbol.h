@@ -1,6 +1,8 @@
 // The "Edit resource symbol" dialog: a symbol's name, value and file.
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
 
 class QComboBox;
@@ -34,6 +36,9 @@ public:
     // Runs the dialog modally, the focus in the value box when only the value is edited, else in the
     // name box; true for OK.
     bool Execute();
+    // Asked as OK is pressed: false keeps the dialog open with what was typed (a value refused).
+    std::function<bool()> OnAccept;
+    void accept() override;
 
     QLabel* LabelName;
     QLabel* LabelValue;

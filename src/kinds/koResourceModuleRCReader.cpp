@@ -236,6 +236,8 @@ QString ResourceKey(const TCustomResourceItem* Item)
     return ident(Item->ResourceType()) + QChar(0) + ident(Item->Name()) + QChar(0) + QString::number(Item->Language());
 }
 
+using TTypeAndName = QPair<QString, QString>;
+
 // The resources a build compiles beyond those of the program's reading (the statements of blocks outside
 // APSTUDIO_INVOKED: a project's .rc2 file of resources kept by hand, say), added to the module as read,
 // each refused to edits with the reason. Args: the reading's compile, whose symbol mode is left out.
@@ -243,8 +245,10 @@ void AddBuildOnlyResources(TCustomResourceModule* Module, QStringList Args)
 {
     auto* source = dynamic_cast<TRCScriptSource*>(Module->ReadSource());
     if (!source || !HasBuildOnlyBlocks(*source)) return;
-    Args.removeAll(QStringLiteral("/s"));
+    // In symbol mode, for the names the statements give their resources (VS_VERSION_INFO), but as a build
+    // reads the script: without APSTUDIO_INVOKED.
     Args.removeAll(QStringLiteral("/v"));
+    Args.insert(1, QStringLiteral("/uAPSTUDIO_INVOKED"));
     TRCOutputHost host;
     if (CompileAnswering(host, Args, nullptr) != 0 || host.FResData.isNull()) {
         LogMessage(Format(QString::fromLatin1(SBuildOnlyUnread), {host.FFirstError}), rmWarning);
@@ -272,8 +276,22 @@ void AddBuildOnlyResources(TCustomResourceModule* Module, QStringList Args)
     if (stringCount > 0)
         LogMessage(Format(QString::fromLatin1(SBuildOnlyStrings), {stringCount, strings.join(QStringLiteral(", "))}), rmWarning);
     std::vector<TCustomResourceItem*> tops;
+    const TResourceIdent symbolData = HWBIdent();
     for (TCustomResourceItem* item : *built->Items())
-        if (!item->Parent() && !keys.contains(ResourceKey(item))) tops.push_back(item);
+        if (!item->Parent() && !keys.contains(ResourceKey(item)) && item->ResourceType() != symbolData) tops.push_back(item);
+    // Each resource named by a symbol in its statement is bound to it, as the reading's are.
+    if (auto* map = FindHWB<THWBSymbolMapResourceItem>(built.get(), HWB_SYMBOLMAP)) {
+        QMultiHash<TTypeAndName, TCustomResourceItem*> byName;
+        for (TCustomResourceItem* top : tops) byName.insert({top->ResourceType(), top->Name()}, top);
+        for (const THWBSymbolMapRecord& entry : ReadHWBSymbolMap(map->RawRecords(), map)) {
+            const QString symbolName = AnsiText(RawBytes(entry.Symbol));
+            TResourceSymbol* symbol = symbolName.isEmpty() ? nullptr : Module->Symbols()->Find(symbolName);
+            if (!symbol) continue;
+            const TTypeAndName key{TextToResourceIdent(AnsiText(RawBytes(entry.ResType))), TextToResourceIdent(AnsiText(RawBytes(entry.ResID)))};
+            for (TCustomResourceItem* item : byName.values(key))
+                if (item->LocalID() && !item->LocalID()->Symbol()) TResourceModuleReaderRC::BindItemSymbol(item, symbol);
+        }
+    }
     int added = 0;
     // The numbers of each type in use, made once where images must take others.
     std::optional<QSet<std::pair<QString, uint16_t>>> numbersTaken;
@@ -361,8 +379,6 @@ QByteArray TextIncludeData(TCustomResourceItem* Item)
     if (const qsizetype zero = data.indexOf('\0'); zero >= 0) data.truncate(zero);
     return data;
 }
-
-using TTypeAndName = QPair<QString, QString>;
 
 // Every item by type and name, all languages, in module order: one walk however many entries bind.
 QMultiHash<TTypeAndName, TCustomResourceItem*> ItemsByTypeAndName(TCustomResourceModule* Module)

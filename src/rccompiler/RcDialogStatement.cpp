@@ -263,9 +263,8 @@ private:
                 P.AddValue(QStringLiteral("exstyle"), -1, m);
             } else if (P.AcceptKeyword(u"CAPTION")) {
                 const size_t m = P.Mark();
-                D.Caption = P.Text();
                 // Adjacent literals are one caption, as windres reads `CAPTION "About " APP_TITLE`.
-                while (P.AtString()) D.Caption += P.Text();
+                D.Caption = P.JoinedText();
                 P.AddValue(QStringLiteral("caption"), -1, m);
                 built |= WS_CAPTION;
                 D.Style |= WS_CAPTION;
@@ -314,7 +313,7 @@ private:
     TNameOrdinal ControlText()
     {
         const size_t m = P.Mark();
-        const TNameOrdinal text = P.AtString() ? TNameOrdinal::FromName(P.Text()) : TNameOrdinal::FromOrdinal(P.WordExpression());
+        const TNameOrdinal text = P.AtString() ? TNameOrdinal::FromName(P.JoinedText()) : TNameOrdinal::FromOrdinal(P.WordExpression());
         P.AddValue(QStringLiteral("control.text"), Index(), m);
         return text;
     }

@@ -139,7 +139,7 @@ private:
     void EntryText(TMenuEntry& E, int Index)
     {
         const size_t mark = P.Mark();
-        E.Text = P.Text();
+        E.Text = P.JoinedText();
         P.AddValue(QStringLiteral("item.text"), Index, mark);
     }
 

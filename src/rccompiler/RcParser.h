@@ -379,6 +379,13 @@ public:
     TStringLiteral String();
     // A string where text is wanted.
     QString Text() { return String().Text(); }
+    // A text of adjacent literals, one text as the Windows compiler joins them (`"v" "2"` is v2).
+    QString JoinedText()
+    {
+        QString text = Text();
+        while (AtString()) text += Text();
+        return text;
+    }
 
     // A number expression (an ordinal), or a name, identifier or string taken as a name and
     // upper-cased. Macro is set when a macro gave it.

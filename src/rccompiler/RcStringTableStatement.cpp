@@ -37,7 +37,7 @@ void CompileStringTable(TParser& Parser, const TToken& At)
         Parser.AddValue(QStringLiteral("string.id"), id.Word(), entry);
         Parser.SkipComma();
         const size_t textMark = Parser.Mark();
-        const QString text = Parser.Text();
+        const QString text = Parser.JoinedText();
         Parser.AddValue(QStringLiteral("string.text"), id.Word(), textMark);
         // The Windows compiler takes a stray semicolon after an entry.
         while (Parser.Accept(u";")) {

@@ -33,6 +33,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -503,6 +504,61 @@ TEST_F(SymbolsEditor, ValuesAStringCannotTakeAreRefusedAndOthersKeptAsText)
     Select({"IDC_BASE", "IDC_NEXT"});
     EXPECT_TRUE(Editor->ActionSymbolRemove->isEnabled());
     EXPECT_FALSE(Editor->ActionSymbolEdit->isEnabled());
+}
+
+// The dialog itself, as a person uses it: a refused value leaves it open with what was typed.
+TEST_F(SymbolsEditor, ARefusedValueKeepsTheDialogOpenWithWhatWasTyped)
+{
+    Open();
+    Editor->OnExecuteEditSymbol = nullptr;
+    Select({"IDS_HELLO"});
+    QString shownAfterRefusal;
+    bool openAfterRefusal = false, closedAfterGoodValue = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TFormAtelierSymbolsEditSymbol*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no dialog";
+            return;
+        }
+        dialog->EditValue->selectAll();
+        QTest::keyClicks(dialog->EditValue, QStringLiteral("abc"));
+        Answers.Answers = {QMessageBox::Ok};
+        QTest::mouseClick(dialog->ButtonOK, Qt::LeftButton);
+        openAfterRefusal = dialog->isVisible();
+        shownAfterRefusal = dialog->EditValue->text();
+        dialog->EditValue->selectAll();
+        QTest::keyClicks(dialog->EditValue, QStringLiteral("2001"));
+        QTest::mouseClick(dialog->ButtonOK, Qt::LeftButton);
+        closedAfterGoodValue = !dialog->isVisible();
+        if (!closedAfterGoodValue) dialog->reject();
+    });
+    Editor->ActionSymbolEdit->trigger();
+    ASSERT_EQ(Answers.Boxes.size(), 1);
+    EXPECT_TRUE(Answers.Boxes[0].startsWith("Invalid value|")) << Answers.Boxes[0].toStdString();
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_EQ(shownAfterRefusal, "abc");
+    EXPECT_TRUE(closedAfterGoodValue);
+    EXPECT_EQ(Symbol("IDS_HELLO")->ValueText(), "2001");
+    EXPECT_EQ(Table->Strings()->Items(0)->IDValue(), 2001u);
+
+    // Cancel in the box gives the edit up: the dialog closes, the value as it was.
+    bool closedByCancel = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TFormAtelierSymbolsEditSymbol*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no dialog";
+            return;
+        }
+        dialog->EditValue->selectAll();
+        QTest::keyClicks(dialog->EditValue, QStringLiteral("abc"));
+        Answers.Answers = {QMessageBox::Cancel};
+        QTest::mouseClick(dialog->ButtonOK, Qt::LeftButton);
+        closedByCancel = !dialog->isVisible();
+        if (!closedByCancel) dialog->reject();
+    });
+    Editor->ActionSymbolEdit->trigger();
+    EXPECT_TRUE(closedByCancel);
+    EXPECT_EQ(Symbol("IDS_HELLO")->ValueText(), "2001");
 }
 
 TEST_F(SymbolsEditor, RemovingAskedSymbolsLeavesTheirUsersWithTheirNumbers)

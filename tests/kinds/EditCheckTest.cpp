@@ -287,9 +287,8 @@ TEST_P(EditCheck, RefusesOrAsksAsTheEditIsMade)
     const TCase& c = GetParam();
     if (c.ReadOnly) {
         const QString script = Dir.filePath(QString::fromLatin1(c.Script));
+        // The mode bits decide, for the superuser too, who could write any file.
         ASSERT_TRUE(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-        // The superuser writes any file: the program may, and nothing is refused.
-        if (QFileInfo(script).isWritable()) GTEST_SKIP() << "a read-only file is writable for this user";
     }
     std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(Dir.filePath(QString::fromLatin1(c.Script)));
     ASSERT_TRUE(module);

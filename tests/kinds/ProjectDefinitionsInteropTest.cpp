@@ -141,6 +141,17 @@ TEdit ControlCoordinate(int Control, int Index, uint16_t Value)
     };
 }
 
+// A control's text as the dialog editor sets it.
+TEdit ControlText(int Control, const char* Text)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* dialog = ItemOf<TDialogResourceItem>(Module);
+        ASSERT_NE(dialog, nullptr);
+        TUpdateGuard batch(dialog);
+        dialog->Items()->Items(Control)->SetText(QString::fromLatin1(Text));
+    };
+}
+
 // A #define's value as the Identifiers page sets it.
 TEdit SymbolText(const char* Name, const char* Literal)
 {
@@ -205,6 +216,8 @@ struct TCase {
     const char* Refused = nullptr; // found in the refusal as the edit is made: nothing changes
     TChange Before = {};           // made to the fixture before it is read
     std::vector<const char*> Named = {}; // the values the question names
+    bool LlvmRcReads = true;       // llvm-rc reads the form (it refuses adjacent literals in a control)
+    const char* ReadOnlyFile = nullptr; // made read-only (chmod 444) before it is read: it stays so, unwritten
 };
 
 QByteArray Utf16(const char* Text)
@@ -239,6 +252,10 @@ std::vector<TCase> Cases()
          {"version.h", "\"1.2.3.5\"", "\"7.0\""}, Utf16("7.0")},
         {"HeaderVersionDescription", "header-version-macros", "app.rc", VersionString("FileDescription", "Other application"), false, 0,
          {{"version.h", "\"Demo application\"", "\"Other application\""}}, {"version.h", "\"Other application\"", "\"Third\""}, Utf16("Third")},
+        // On the Identifiers page, the #define a version string takes: its line alone, the string follows it.
+        {"HeaderVersionStringOnIdentifiersPage", "header-version-macros", "app.rc", SymbolText("APP_VER_STR", "\"1.2.3.5\""), true, 0,
+         {{"version.h", "#define APP_VER_STR \"1.2.3.4\"", "#define APP_VER_STR \"1.2.3.5\""}},
+         {"version.h", "\"1.2.3.5\"", "\"7.0\""}, Utf16("7.0")},
         {"HeaderVersionNumber", "header-version-macros", "app.rc", FileVersion(1, 2, 3, 5), true, 0,
          {{"version.h", "#define APP_VER_NUM 1,2,3,4", "#define APP_VER_NUM 1,2,3,5"}}, {"version.h", "1,2,3,5", "7,0,0,1"}, Words(7, 0, 0, 1)},
         // One #define of the project's resource.h gives both versions: one question, whatever its tokens.
@@ -350,6 +367,9 @@ std::vector<TCase> Cases()
         {"Rc2StringFromTable", "rc2-string-defines", "app.rc", StringText(101, "Demo 2"), true, 1,
          {{"names.rc2", "#define APP_TITLE       \"Demo\"", "#define APP_TITLE       \"Demo 2\""}}, {"names.rc2", "\"Demo 2\"", "\"Third\""},
          Utf16("Third"), {{}}, nullptr, {}, {"CAPTION", "string 101"}},
+        // No bump by hand after it: the Identifiers page then shows the #define's new text, as the file holds it.
+        {"Rc2StringFromTableShownOnIdentifiersPage", "rc2-string-defines", "app.rc", StringText(101, "Demo 2"), true, 1,
+         {{"names.rc2", "#define APP_TITLE       \"Demo\"", "#define APP_TITLE       \"Demo 2\""}}, {}, QByteArray(), {{}}},
         {"Rc2StringFromTableThisValue", "rc2-string-defines", "app.rc", StringText(101, "Demo 2"), false, 1,
          {{"app.rc", "IDS_TITLE               APP_TITLE", "IDS_TITLE               \"Demo 2\""}}, {"names.rc2", "\"Demo\"", "\"Third\""},
          Utf16("Third"), {{}}, nullptr, {}, {"CAPTION", "string 101"}},
@@ -407,6 +427,24 @@ std::vector<TCase> Cases()
          {{"resource.h", "#define MY_LABEL_UNITS_MIN 60\n", "#define MY_LABEL_UNITS_MIN 60\n#define IDC_NEW 1002\n"},
           {"app.rc", "MY_VAL_UNITS, 8\n", "MY_VAL_UNITS, 8\n    LTEXT \"New\", IDC_NEW, 8, 30, 40, 8\n"}},
          {}, QByteArray(), {{}, underCE}},
+        // Texts of adjacent literals (a label, a string, one made by a stringizing macro of a header): read
+        // as one text, as windres reads them; an edit replaces the value's tokens by one literal and
+        // nothing else of the line.
+        {"AdjacentLiteralsLabel", "adjacent-literals", "app.rc", ControlText(0, "v3"), true, 0,
+         {{"app.rc", "LTEXT \"v\" \"2\", -1", "LTEXT \"v3\", -1"}}, {}, QByteArray(), {{}, {QStringLiteral("-D_DEBUG")}},
+         nullptr, {}, {}, false},
+        {"AdjacentLiteralsString", "adjacent-literals", "app.rc", StringText(1, "v3"), true, 0,
+         {{"app.rc", "1 \"v\" \"2\"", "1 \"v3\""}}, {}, QByteArray(), {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {}, false},
+        {"AdjacentLiteralsMacroLabel", "adjacent-literals", "app.rc", ControlText(1, "beta"), true, 0,
+         {{"app.rc", "LTEXT VER_FILEVERSION_STR, -1", "LTEXT \"beta\", -1"}}, {}, QByteArray(), {{}, {QStringLiteral("-D_DEBUG")}},
+         nullptr, {}, {}, false},
+        {"AdjacentLiteralsMacroString", "adjacent-literals", "app.rc", StringText(2, "Version 3"), true, 0,
+         {{"app.rc", "2 \"Version \" VER_FILEVERSION_STR", "2 \"Version 3\""}}, {}, QByteArray(), {{}, {QStringLiteral("-D_DEBUG")}},
+         nullptr, {}, {}, false},
+        // A read-only header (chmod 444; as root too): the edit that would change it is refused, naming the
+        // file; nothing is written and the file stays read-only.
+        {"ReadOnlyHeaderVersionString", "header-version-macros", "app.rc", VersionString("FileVersion", "1.2.3.5"), true, 0, {}, {},
+         QByteArray(), {{}}, "version.h", {}, {}, true, "version.h"},
     };
 }
 
@@ -492,12 +530,15 @@ TEST_P(ProjectDefinitions, OnlyTheDefinitionChangesInterop)
     CopyFolder(project, intended);
     for (const TChange& change : c.Changes) ASSERT_TRUE(ApplyChange(intended, change)) << change.File << ": " << change.From.toStdString();
     const QString script = QString::fromLatin1(c.Script);
+    const QString readOnly = c.ReadOnlyFile ? QDir(project).filePath(QString::fromLatin1(c.ReadOnlyFile)) : QString();
+    const QFileDevice::Permissions readOnlyMode = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (c.ReadOnlyFile) ASSERT_TRUE(QFile::setPermissions(readOnly, readOnlyMode));
 
     std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(project).filePath(script));
     ASSERT_TRUE(module);
     try {
         c.Edit(module.get());
-        EXPECT_FALSE(c.Refused) << "not refused";
+        EXPECT_TRUE(!c.Refused || c.ReadOnlyFile) << "not refused";
     } catch (const Exception& e) {
         ASSERT_TRUE(c.Refused) << "refused: " << e.Message().toStdString();
         EXPECT_TRUE(e.Message().startsWith(QLatin1String("Not changed: ")) && e.Message().contains(QLatin1String(c.Refused))) << e.Message().toStdString();
@@ -506,26 +547,36 @@ TEST_P(ProjectDefinitions, OnlyTheDefinitionChangesInterop)
     EXPECT_EQ(Asked.size(), c.Questions) << Asked.join(QLatin1Char('\n')).toStdString();
     for (const char* value : c.Named)
         EXPECT_TRUE(!Asked.isEmpty() && Asked.front().contains(QLatin1String(value))) << value << " not named: " << Asked.join(QLatin1Char('\n')).toStdString();
+    bool saved = true;
     try {
         module->SaveToFile(QDir(project).filePath(script));
     } catch (const Exception& e) {
-        FAIL() << "not saved: " << e.Message().toStdString();
+        // Refused at the save, naming the file, before anything is written; the edit is kept.
+        ASSERT_TRUE(c.ReadOnlyFile && c.Refused) << "not saved: " << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QLatin1String(c.Refused))) << e.Message().toStdString();
+        saved = false;
     }
-    EXPECT_FALSE(module->Modified());
+    EXPECT_EQ(module->Modified(), !saved);
+    // The values of the #defines as the Identifiers page shows them, after the save.
+    std::map<QString, QString> literals;
+    for (int i = 0; i < module->Symbols()->Count(); ++i)
+        if (const TResourceSymbol* symbol = module->Symbols()->Items(i); symbol->SourceFile()) literals[symbol->Symbol()] = symbol->LiteralValue();
     module.reset();
+    if (c.ReadOnlyFile) EXPECT_EQ(QFileInfo(readOnly).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), readOnlyMode);
 
     // Every file is the intended one, byte for byte (a save leaves no backup inside the project's folders
     // but its own ".backup" files, which are left out).
-    QMap<QString, QByteArray> saved = FolderContents(project);
-    for (auto it = saved.begin(); it != saved.end();) it = it.key().endsWith(QLatin1String(".backup")) ? saved.erase(it) : std::next(it);
+    QMap<QString, QByteArray> files = FolderContents(project);
+    for (auto it = files.begin(); it != files.end();) it = it.key().endsWith(QLatin1String(".backup")) ? files.erase(it) : std::next(it);
     const QMap<QString, QByteArray> wanted = FolderContents(intended);
-    EXPECT_EQ(saved.keys(), wanted.keys());
+    EXPECT_EQ(files.keys(), wanted.keys());
     for (const auto& [name, bytes] : wanted.asKeyValueRange())
-        EXPECT_EQ(saved.value(name).toStdString(), bytes.toStdString()) << name.toStdString();
+        EXPECT_EQ(files.value(name).toStdString(), bytes.toStdString()) << name.toStdString();
 
     // The compilers make of it what they make of the intended project, in every build.
     for (const TResourceCompiler compiler : ResourceCompilers)
         for (const QStringList& build : c.Builds)
+            if (c.LlvmRcReads || compiler != TResourceCompiler::LlvmRc)
             EXPECT_EQ(Compiled(compiler, project, script, build), Compiled(compiler, intended, script, build))
                 << ResourceCompilerName(compiler) << " " << build.join(QLatin1Char(' ')).toStdString();
 
@@ -533,6 +584,7 @@ TEST_P(ProjectDefinitions, OnlyTheDefinitionChangesInterop)
     if (c.Bump.File) {
         ASSERT_TRUE(ApplyChange(project, c.Bump)) << c.Bump.From.toStdString();
         for (const TResourceCompiler compiler : ResourceCompilers) {
+            if (!c.LlvmRcReads && compiler == TResourceCompiler::LlvmRc) continue;
             const auto records = Compiled(compiler, project, script, {});
             if (records.empty()) continue;
             for (const QByteArray& bumped : c.Bumped.All) {
@@ -547,7 +599,40 @@ TEST_P(ProjectDefinitions, OnlyTheDefinitionChangesInterop)
     std::unique_ptr<TCustomResourceModule> reopened = TCustomResourceModule::LoadFromFile(QDir(project).filePath(script));
     ASSERT_TRUE(reopened);
     EXPECT_FALSE(reopened->Modified());
+    // Those are what the saved files hold (before the bump by hand, which changed one of them).
+    for (int i = 0; i < reopened->Symbols()->Count(); ++i) {
+        const TResourceSymbol* symbol = reopened->Symbols()->Items(i);
+        const QByteArray literal = symbol->LiteralValue().toLatin1();
+        const auto shown = literals.find(symbol->Symbol());
+        if (shown == literals.end() || (c.Bump.File && (c.Bump.To.contains(literal) || literal.contains(c.Bump.To)))) continue;
+        EXPECT_EQ(shown->second.toStdString(), symbol->LiteralValue().toStdString()) << symbol->Symbol().toStdString();
+    }
     for (TCustomResourceItem* item : *reopened->Items()) EXPECT_FALSE(item->Modified()) << item->FriendlyName().toStdString();
+}
+
+// The wizard's layout: the VERSIONINFO that only a build compiles (res\app.rc2, under #ifndef
+// APSTUDIO_INVOKED) is named by the symbol its statement gives it, as the reading's resources are, and
+// opens unmarked.
+TEST(BuildOnlyResources, NamedByTheirSymbols)
+{
+    InitializeScriptUnits();
+    QTemporaryDir dir;
+    CopyFolder(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/wizard-rc2-version"), dir.path());
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(dir.filePath(QStringLiteral("app.rc")));
+    ASSERT_TRUE(module);
+    auto* version = ItemOf<TVersionResourceItem>(module.get());
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->LocalID()->ID().toStdString(), "VS_VERSION_INFO");
+    EXPECT_EQ(version->FileVersion(), uint64_t(2) << 48 | uint64_t(4) << 32 | uint64_t(117) << 16);
+    EXPECT_FALSE(module->Modified());
+    EXPECT_FALSE(version->Modified());
+    // Saved unedited, every file stays as it was.
+    module->SaveToFile(dir.filePath(QStringLiteral("app.rc")));
+    QMap<QString, QByteArray> files = FolderContents(dir.path());
+    for (auto it = files.begin(); it != files.end();) it = it.key().endsWith(QLatin1String(".backup")) ? files.erase(it) : std::next(it);
+    EXPECT_EQ(files, FolderContents(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/wizard-rc2-version")));
+    module.reset();
+    FinalizeScriptUnits();
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ProjectDefinitions, ::testing::ValuesIn(Cases()),

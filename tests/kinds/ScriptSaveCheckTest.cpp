@@ -3,6 +3,7 @@
 // statement edit that would change any other resource, or its own otherwise than the item says, is refused
 // with nothing written, however few statements the check compiles.
 #include "kinds/ScriptUnits.h"
+#include "kinds/koResourceModuleRC.h"
 #include "kinds/rcwriter/RcScriptSource.h"
 #include "kinds/rcwriter/RcTokenEdits.h"
 #include "kinds/koResourceItemDialog.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -266,6 +268,32 @@ TEST_F(ScriptSaveCheck, HeaderAtASaveOfAStringEdit)
 // A module freed lets go of its symbols, which its items name: that is no edit, and editors hear of no
 // change nobody made. As read, and after a save of an edit (which writes the edited token alone), freeing it
 // tells the dialog's subscriber no change, while an edit is heard.
+// A save that would change a file no one may write (chmod 444; to root too) stops before anything is
+// written, naming it: every file keeps its bytes and its mode.
+TEST(SavedFiles, AReadOnlyFileStopsTheSaveBeforeAnythingIsWritten)
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("app.rc")), header = dir.filePath(QStringLiteral("version.h"));
+    ASSERT_TRUE(WriteAll(script, "// script\n") && WriteAll(header, "#define V 1\n"));
+    const QFileDevice::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(header, readOnly));
+    try {
+        WriteRCPendingFiles({{script, "// script 2\n", QStringLiteral("app.backup")}, {header, "#define V 2\n", QStringLiteral("version.backup")}}, nullptr);
+        ADD_FAILURE() << "saved over a read-only file";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("version.h"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(ReadAll(script), "// script\n");
+    EXPECT_EQ(ReadAll(header), "#define V 1\n");
+    EXPECT_EQ(QFileInfo(header).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), readOnly);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << QDir(dir.path()).entryList(QDir::Files).join(' ').toStdString();
+
+    // Content it already holds is no change: the save goes on and leaves it as it is.
+    WriteRCPendingFiles({{script, "// script 2\n", QStringLiteral("app.backup")}, {header, "#define V 1\n", QStringLiteral("version.backup")}}, nullptr);
+    EXPECT_EQ(ReadAll(script), "// script 2\n");
+    EXPECT_EQ(QFileInfo(header).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), readOnly);
+}
+
 TEST_F(ScriptSaveCheck, FreeingTheModuleTellsNoChange)
 {
     class TChanges : public IResourceItemNotification {

@@ -112,6 +112,17 @@ CAPTION "One" " two" " three"
 BEGIN
 END
 )"},
+    // A control's text of adjacent literals, one made by a stringizing macro, as windres reads them.
+    {"Control text of adjacent literals is one text", Windres, R"(#define S2(s) #s
+#define S(s) S2(s)
+#define MAJ 2
+16 DIALOGEX 0, 0, 100, 50
+BEGIN
+    LTEXT "v" "2", -1, 1, 1, 50, 8
+    LTEXT "v" S(MAJ) ".0", -1, 1, 12, 50, 8
+    PUSHBUTTON "a" "b", 3, 1, 24, 50, 14
+END
+)"},
     {"MENU by name and number", Windres, R"(12 DIALOGEX 0, 0, 100, 50
 MENU mainmenu
 BEGIN

@@ -116,6 +116,10 @@ const TScriptCase Cases[] = {
      "STRINGTABLE\nLANGUAGE 7, 1\nBEGIN\n  3 \"drei\"\nEND\n"
      "STRINGTABLE\nBEGIN\n  4 L\"wide \\x0416\\x0041\"\n  5 \"\"\nEND\n",
      true, true},
+    // Adjacent literals are one text, as both compilers read a string (and windres a menu entry).
+    {"StringsOfAdjacentLiterals", "STRINGTABLE\nBEGIN\n  1 \"v\" \"2\"\n  2, \"a\" \"b\" \"c\"\nEND\n", true, true},
+    {"MenuTextOfAdjacentLiterals", "1 MENU\nBEGIN\n  MENUITEM \"a\" \"b\", 5\n  POPUP \"c\" \"d\"\n  BEGIN\n    MENUITEM \"e\", 6\n  END\nEND\n", true,
+     false},
     {"StringTableFlags", "STRINGTABLE PRELOAD\nBEGIN\n  100 \"a\"\nEND\n", true, true},
     {"Accelerators",
      "1 ACCELERATORS\nBEGIN\n  \"a\", 1\n  \"A\", 2, VIRTKEY\n  65, 6, VIRTKEY, SHIFT, CONTROL, ALT, NOINVERT\n"

@@ -333,6 +333,17 @@ public:
         if (FFile < 0 || first.File != FFile || first.Offset >= FEnd || first.Offset + length <= FBegin) return T.Replace(Value, Text);
         return Add(first.File, first.Offset, length, Text);
     }
+    // The value's characters as the statement writes them (a macro's tokens at its use) replaced by Text.
+    bool ReplaceWritten(const TValuePlace& Value, const QString& Text)
+    {
+        const TTokenPlace& first = Value.Tokens.front();
+        int end = first.Offset;
+        for (const TTokenPlace& token : Value.Tokens) {
+            if (token.Offset < first.Offset || token.File != first.File) return false;
+            end = std::max(end, token.Offset + token.Length);
+        }
+        return end > first.Offset && Add(first.File, first.Offset, end - first.Offset, Text);
+    }
     bool Insert(int File, int Offset, const QString& Text) { return Add(File, Offset, 0, Text); }
     bool Remove(int File, int Offset, int Length) { return Length > 0 && Add(File, Offset, Length, QString()); }
 
@@ -525,6 +536,9 @@ private:
             return E.Replace(*Value, T.Literal(Text, first.File, first.Offset, wide));
         }
         if (const std::optional<bool> done = SetMacroAmongLiterals(*Value, Text)) return *done;
+        // Adjacent pieces that macros gave too (LTEXT VER_FILEVERSION_STR of stringized parts): one literal
+        // where the statement writes them, the #defines kept for their other uses.
+        if (Value->Tokens.size() > 1) return E.ReplaceWritten(*Value, T.Literal(Text, first.File, first.Offset, wide));
         for (const TTokenPlace& t : Value->Tokens)
             if (!t.Macro.isEmpty()) return false;
         return E.Replace(*Value, T.Literal(Text, first.File, first.Offset, wide));

@@ -129,6 +129,8 @@ bool UsesMacros(const TRCSourceStatement& Statement, const QString& Field)
     return UsesMacros(Statement, [&](const QString& Of) { return Of == Field; });
 }
 
+const char* const SDefinedReadOnly = "%s is defined in \"%s\", a read-only file: the program does not write it.";
+
 [[noreturn]] void Refuse(const QString& What, const QString& File, const QString& Why)
 {
     throw Exception(Format(QString::fromLatin1(SEditRefused), {RCRefusalText(What, File, Why)}));
@@ -421,8 +423,9 @@ std::vector<const rc::TTokenPlace*> UsesWrittenOver(const TRCStatementText& Text
 }
 
 // The macro tokens of the script's VALUE strings whose text the edit changed (a writer that declines writes
-// those lines whole): the uses of #defines of the project written over.
-std::vector<const rc::TTokenPlace*> ChangedVersionStringMacros(TCustomResourceItem* Item, TRCStatementText& Text)
+// those lines whole): the uses of #defines of the project written over; with ReadOnly, those of #defines
+// that stand in read-only files of the project instead.
+std::vector<const rc::TTokenPlace*> ChangedVersionStringMacros(TCustomResourceItem* Item, TRCStatementText& Text, bool ReadOnly = false)
 {
     std::vector<const rc::TTokenPlace*> uses;
     auto* now = qobject_cast<TVersionResourceItem*>(Item);
@@ -444,7 +447,9 @@ std::vector<const rc::TTokenPlace*> ChangedVersionStringMacros(TCustomResourceIt
         const rc::TValuePlace* item = Text.Find(QStringLiteral("value.item"), rc::VersionItemElement(key->Element, 0));
         if (!item) continue;
         for (const rc::TTokenPlace& token : item->Tokens)
-            if (token.DefFile >= 0 && !token.Macro.isEmpty() && token.Offset >= 0 && Text.Writable(token.DefFile)) uses.push_back(&token);
+            if (token.DefFile >= 0 && !token.Macro.isEmpty() && token.Offset >= 0 &&
+                (ReadOnly ? IsRCReadOnlyProjectFile(Text.FilePath(token.DefFile)) : Text.Writable(token.DefFile)))
+                uses.push_back(&token);
     }
     return uses;
 }
@@ -609,6 +614,12 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
         return Uses;
     };
     std::unique_ptr<TRCDefinitionEdit> road;
+    // A value typed where a #define of a read-only file of the project gives it: that file would have to
+    // change, and the program does not write it.
+    if (!tokens && text)
+        for (const rc::TTokenPlace* use : ChangedVersionStringMacros(Item, *text, true))
+            throw Exception(Format(QString::fromLatin1(SEditRefused),
+                                   {Format(QString::fromLatin1(SDefinedReadOnly), {use->Macro, QFileInfo(text->FilePath(use->DefFile)).fileName()})}));
     if (!tokens) {
         // The save writes the statement's lines: where it cannot, it would refuse, unless the value typed
         // comes from a #define of the project that other values use too, which may take the edit.
@@ -1030,7 +1041,8 @@ namespace {
 // IDs, names and a control's text naming a resource follow through the identifiers bound to the symbol.
 bool KeepsReadValue(const QString& Field, bool StringDefinition)
 {
-    if (RCValueNamesElement(Field)) return false;
+    // A VALUE's data list as a whole is no value of its own: its strings follow by their own places.
+    if (RCValueNamesElement(Field) || Field == QLatin1String("value.data")) return false;
     if (StringDefinition) return true;
     static const QSet<QString> numbers{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("cx"), QStringLiteral("cy"),
                                        QStringLiteral("control.x"), QStringLiteral("control.y"), QStringLiteral("control.cx"),

@@ -417,3 +417,14 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
     }
     return result;
 }
+
+std::optional<QString> RcHeaderDefinitionValue(const QByteArray& Text, const QString& Name, int Line)
+{
+    std::optional<QString> first;
+    for (const TLogical& line : ReadLogicalLines(SplitLines(Text))) {
+        if (line.Kind != TKind::Define || line.Function || line.Name != Name) continue;
+        if (line.First + 1 <= Line && Line <= line.Last + 1) return line.Value;
+        if (!first) first = line.Value;
+    }
+    return first;
+}

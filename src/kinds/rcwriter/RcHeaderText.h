@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct TRcHeaderDefinition {
@@ -44,3 +45,7 @@ struct TRcHeaderUpdate {
 // include loses its line, new ones are added beside the module's other lines (inside an include guard,
 // before the counters of a designer).
 QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Update);
+
+// The value of the #define of Name on the logical line holding 1-based Line of Text (comments left out),
+// else of its first #define; nullopt where Text defines no such name.
+std::optional<QString> RcHeaderDefinitionValue(const QByteArray& Text, const QString& Name, int Line);

@@ -66,6 +66,7 @@ const char* const SPushMacro = "#pragma push_macro(\"%s\")";
 const char* const SUndefMacro = "#undef %s";
 const char* const SPopMacro = "#pragma pop_macro(\"%s\")";
 const char* const SCannotKeepBackup = "Cannot keep a copy of \"%s\" as \"%s\": nothing was saved";
+const char* const SReadOnlyNotSaved = "\"%s\" is read-only: nothing was saved";
 const char* const SCannotMakeFolder = "Cannot make the folder \"%s\" for \"%s\": nothing was saved";
 const char* const SMainHeaderName = "resource.h";
 
@@ -372,6 +373,13 @@ QFileDevice::Permissions CopyPermissions(const QString& File)
     return read.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
 }
 
+// Whether File may be written as its mode bits say: a file no one may write (chmod 444) is read-only to the
+// program even where this process could write it anyway (run as root).
+bool WritableByMode(const QFileInfo& Info)
+{
+    return Info.isWritable() && (Info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+}
+
 // A file the program may write: not a header the compiler carries or the SDK's, and writable.
 // A file of the system's headers, or one the program carries: never the project's.
 bool IsSystemFile(const QString& File)
@@ -387,7 +395,7 @@ bool IsProjectFile(const QString& File)
 {
     if (IsSystemFile(File)) return false;
     const QFileInfo info(File);
-    return info.isWritable() || !info.exists();
+    return WritableByMode(info) || !info.exists();
 }
 
 // The uses of macros a save wrote back: the person answered for them when the step that wrote over them
@@ -406,6 +414,24 @@ void KeepAnswersForUsesWrittenBack(const TRCScriptSource& Saved, const std::vect
             }
 }
 
+// The symbols whose #define lines the save's edits changed (a value typed where the definition gives it,
+// and Yes answered) hold the text written there: the Identifiers page shows the value the files hold.
+void SymbolsFollowWrittenDefinitions(TCustomResourceModule* Module, const std::vector<TRCPendingFile>& Files)
+{
+    QHash<QString, const QByteArray*> written;
+    for (const TRCPendingFile& file : Files) written.insert(QDir::cleanPath(QFileInfo(file.FileName).absoluteFilePath()), &file.Data);
+    TResourceSymbols* symbols = Module->Symbols();
+    for (int i = 0; i < symbols->Count(); ++i) {
+        TResourceSymbol* symbol = symbols->Items(i);
+        const TResourceSymbolFile* file = symbol->SourceFile();
+        if (!file || symbol->Modified() || file->DiskState().FileName.isEmpty()) continue;
+        const QByteArray* data = written.value(QDir::cleanPath(file->DiskState().FileName));
+        if (!data || data->startsWith("\xFF\xFE")) continue;
+        const std::optional<QString> value = RcHeaderDefinitionValue(*data, symbol->Symbol(), symbol->DefinedLine());
+        if (value && *value != symbol->LiteralValue()) symbol->LoadLiteralValue(*value);
+    }
+}
+
 } // namespace
 
 bool IsRCProjectFile(const QString& File) { return IsProjectFile(File); }
@@ -413,7 +439,7 @@ bool IsRCProjectFile(const QString& File) { return IsProjectFile(File); }
 bool IsRCReadOnlyProjectFile(const QString& File)
 {
     const QFileInfo info(File);
-    return !IsSystemFile(File) && info.exists() && !info.isWritable();
+    return !IsSystemFile(File) && info.exists() && !WritableByMode(info);
 }
 
 TRCMainHeaderGift GiveRCMainHeader(TCustomResourceModule* Module, const QString& ScriptFileName)
@@ -468,6 +494,10 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
         AnswerWhileBusy();
         if (!HoldsAlready(file.FileName, file.Data)) changed.push_back(&file);
     }
+    // A file of the project no one may write (its mode bits say so, to root too) is not changed: the save
+    // stops before anything is written.
+    for (const TRCPendingFile* file : changed)
+        if (IsRCReadOnlyProjectFile(file->FileName)) throw EFCreateError(Format(QString::fromLatin1(SReadOnlyNotSaved), {file->FileName}));
     // Every new content is written beside its file before any file is replaced or backed up.
     TStagedFiles staged;
     for (const TRCPendingFile* file : changed) staged.Add(file->FileName, file->Data);
@@ -498,7 +528,8 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
         if (file->Permissions)
             permissions.emplace_back(file->FileName, file->Permissions);
         else if (QFileInfo::exists(file->FileName))
-            permissions.emplace_back(file->FileName, QFileInfo(file->FileName).permissions());
+            // The "user" flags say what this process may do; set, they would give the owner those rights.
+            permissions.emplace_back(file->FileName, QFileInfo(file->FileName).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
     }
     staged.Commit();
     for (const auto& [name, given] : permissions) QFile::setPermissions(name, given);
@@ -1238,6 +1269,7 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
             }
         }
         WriteRCPendingFiles(context.PendingFiles, &Module->BackedUpFiles(), context.BackupClaims);
+        SymbolsFollowWrittenDefinitions(Module, context.PendingFiles);
         // A file an earlier save made for a resource since removed goes with it: nothing else names it.
         QSet<QString>& madeBefore = Module->MadeFiles();
         for (auto it = madeBefore.begin(); it != madeBefore.end();) {
