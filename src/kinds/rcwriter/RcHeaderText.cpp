@@ -420,11 +420,16 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
 
 std::optional<QString> RcHeaderDefinitionValue(const QByteArray& Text, const QString& Name, int Line)
 {
-    std::optional<QString> first;
+    std::optional<QString> only;
+    int definitions = 0;
     for (const TLogical& line : ReadLogicalLines(SplitLines(Text))) {
         if (line.Kind != TKind::Define || line.Function || line.Name != Name) continue;
         if (line.First + 1 <= Line && Line <= line.Last + 1) return line.Value;
-        if (!first) first = line.Value;
+        only = line.Value;
+        ++definitions;
     }
-    return first;
+    // Of a name defined in several branches, which one the compiler takes is known by its line alone: where
+    // lines moved, the value read stays rather than another branch's.
+    if (definitions == 1) return only;
+    return std::nullopt;
 }
