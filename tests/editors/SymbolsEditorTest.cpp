@@ -1155,6 +1155,39 @@ TEST_F(SymbolsScript, ManyEditsUndoneAndRedoneSaveOnlyTheirDefineLines)
     EXPECT_EQ(changed, wanted);
 }
 
+// The script's own #defines edited: only their lines change, also where a name is the start of another
+// name and where a comment or an #ifdef names it before its definition; the header stays as read.
+TEST_F(SymbolsScript, ScriptDefinitionsEditedChangeOnlyTheirLines)
+{
+    WriteText(Path("resource.h"), "#define IDC_OTHER 3\r\n");
+    const QByteArray script = "#include \"resource.h\"\r\n"
+                              "// IDC_A1 and IDC_A10 are the script's own\r\n"
+                              "#ifdef IDC_A1\r\n#endif\r\n"
+                              "#define IDC_A10 10\r\n"
+                              "#define  IDC_A1   1\r\n"
+                              "#define IDC_A1X 11\r\n"
+                              "1 DIALOGEX 0, 0, 120, 60\r\nCAPTION \"Main\"\r\nFONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\n"
+                              "    EDITTEXT IDC_A1,5,5,100,12\r\n    EDITTEXT IDC_A10,5,20,100,12\r\nEND\r\n";
+    WriteText(Path("app.rc"), script);
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    SetValue("IDC_A1", QStringLiteral("7"));
+    SetValue("IDC_A10", QStringLiteral("70"));
+    ASSERT_FALSE(HasFatalFailure());
+    Module->SaveToFile(Path("app.rc"));
+    QByteArray expected = script;
+    expected.replace("#define  IDC_A1   1", "#define  IDC_A1   7");
+    expected.replace("#define IDC_A10 10", "#define IDC_A10 70");
+    EXPECT_EQ(ReadText(Path("app.rc")).toStdString(), expected.toStdString());
+    EXPECT_EQ(ReadText(Path("resource.h")), QStringLiteral("#define IDC_OTHER 3\r\n"));
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Symbol("IDC_A1")->LiteralValue(), "7");
+    EXPECT_EQ(Symbol("IDC_A10")->LiteralValue(), "70");
+    EXPECT_EQ(Symbol("IDC_A1X")->LiteralValue(), "11");
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+}
+
 } // namespace symbols_editor_test
 
 namespace SymbolsEditorTest {

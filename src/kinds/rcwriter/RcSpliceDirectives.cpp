@@ -4,6 +4,10 @@
 #include "platform/AnswerWhileBusy.h"
 
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 namespace rcsplice {
 
@@ -27,11 +31,28 @@ void SpliceDirectives(TRCSplicePlan& Plan)
     QStringList removedDefinitions;
     for (const QString& name : Plan.Gone)
         if (!Plan.Renamed.contains(name)) removedDefinitions << name;
-    if (!Plan.Hooks.ScriptDefinitions.empty() || !Plan.Hooks.MovedDefinitions.isEmpty() || !removedDefinitions.isEmpty()) {
+    // Only the definitions of the names edited are looked for: a script of many definitions with two of
+    // them changed costs a pass over its bytes, not a table of every name.
+    QSet<QString> wanted;
+    for (const auto& definition : Plan.Hooks.ScriptDefinitions) wanted.insert(definition.first);
+    for (const QString& name : Plan.Hooks.MovedDefinitions + removedDefinitions) wanted.insert(name);
+    if (!wanted.isEmpty()) {
         static const QRegularExpression define(QStringLiteral("^(\\s*#\\s*define\\s+([A-Za-z_][A-Za-z0-9_]*)\\s+).*$"));
+        // A line of one byte per character that names none of a few wanted names holds none of their
+        // definitions: it is passed over without being made text.
+        std::vector<QByteArray> names;
+        if (!scriptLines.Utf16() && wanted.size() <= 64)
+            for (const QString& name : std::as_const(wanted)) names.push_back(name.toLatin1());
+        const auto mayDefine = [&](int I) {
+            if (names.empty()) return true;
+            const QByteArray& line = scriptLines.Lines()[size_t(I)];
+            return std::any_of(names.begin(), names.end(), [&](const QByteArray& Name) { return line.contains(Name); });
+        };
         for (int i = 0; i < scriptLines.Count(); ++i) {
+            if (!mayDefine(i)) continue;
             const QRegularExpressionMatch match = define.match(directiveText(i));
-            if (match.hasMatch() && !defined.contains(match.captured(2))) defined.insert(match.captured(2), {i + 1, match.captured(1)});
+            if (match.hasMatch() && wanted.contains(match.captured(2)) && !defined.contains(match.captured(2)))
+                defined.insert(match.captured(2), {i + 1, match.captured(1)});
         }
     }
     for (const auto& [name, value] : Plan.Hooks.ScriptDefinitions) {
@@ -62,6 +83,10 @@ void SpliceDirectives(TRCSplicePlan& Plan)
         int lastInclude = 0;
         QSet<QString> openBlocks;
         for (int i = 0; i < scriptLines.Count(); ++i) {
+            // Neither an include nor a block's mark: a definition, most lines of a big script.
+            if (!scriptLines.Utf16() && !scriptLines.Lines()[size_t(i)].contains("include") &&
+                !scriptLines.Lines()[size_t(i)].contains("APSTUDIO_"))
+                continue;
             const QString text = directiveText(i);
             if (const QRegularExpressionMatch b = block.match(text); b.hasMatch()) {
                 if (b.captured(1) == QLatin1String("define")) openBlocks.insert(b.captured(2));
