@@ -1155,16 +1155,17 @@ TEST_F(SymbolsScript, ManyEditsUndoneAndRedoneSaveOnlyTheirDefineLines)
     EXPECT_EQ(changed, wanted);
 }
 
-// The script's own #defines edited: only their lines change, also where a name is the start of another
-// name and where a comment or an #ifdef names it before its definition; the header stays as read.
+// The script's own #defines edited: only their values change (a comment ending the line stays), also where
+// a name is the start of another name and where a comment or an #ifdef names it before its definition; the
+// header stays as read.
 TEST_F(SymbolsScript, ScriptDefinitionsEditedChangeOnlyTheirLines)
 {
     WriteText(Path("resource.h"), "#define IDC_OTHER 3\r\n");
     const QByteArray script = "#include \"resource.h\"\r\n"
                               "// IDC_A1 and IDC_A10 are the script's own\r\n"
                               "#ifdef IDC_A1\r\n#endif\r\n"
-                              "#define IDC_A10 10\r\n"
-                              "#define  IDC_A1   1\r\n"
+                              "#define IDC_A10 10 /* tens */\r\n"
+                              "#define  IDC_A1   1 // the first\r\n"
                               "#define IDC_A1X 11\r\n"
                               "1 DIALOGEX 0, 0, 120, 60\r\nCAPTION \"Main\"\r\nFONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\n"
                               "    EDITTEXT IDC_A1,5,5,100,12\r\n    EDITTEXT IDC_A10,5,20,100,12\r\nEND\r\n";
@@ -1176,8 +1177,8 @@ TEST_F(SymbolsScript, ScriptDefinitionsEditedChangeOnlyTheirLines)
     ASSERT_FALSE(HasFatalFailure());
     Module->SaveToFile(Path("app.rc"));
     QByteArray expected = script;
-    expected.replace("#define  IDC_A1   1", "#define  IDC_A1   7");
-    expected.replace("#define IDC_A10 10", "#define IDC_A10 70");
+    expected.replace("#define  IDC_A1   1 // the first", "#define  IDC_A1   7 // the first");
+    expected.replace("#define IDC_A10 10 /* tens */", "#define IDC_A10 70 /* tens */");
     EXPECT_EQ(ReadText(Path("app.rc")).toStdString(), expected.toStdString());
     EXPECT_EQ(ReadText(Path("resource.h")), QStringLiteral("#define IDC_OTHER 3\r\n"));
     Open();

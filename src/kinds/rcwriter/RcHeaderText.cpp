@@ -418,6 +418,11 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
     return result;
 }
 
+QByteArray RcDefinitionLineWithValue(const QByteArray& Line, const QString& Name, const QByteArray& Value)
+{
+    return ReplaceValue(Line, Name, Value);
+}
+
 std::optional<QString> RcHeaderDefinitionValue(const QByteArray& Text, const QString& Name, int Line)
 {
     std::optional<QString> only;

@@ -48,4 +48,8 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
 
 // The value of the #define of Name on the logical line holding 1-based Line of Text (comments left out),
 // else of its first #define; nullopt where Text defines no such name.
+// A definition's line (without its end) with another value: what stands before the value and a comment
+// ending the line stay as they were.
+QByteArray RcDefinitionLineWithValue(const QByteArray& Line, const QString& Name, const QByteArray& Value);
+
 std::optional<QString> RcHeaderDefinitionValue(const QByteArray& Text, const QString& Name, int Line);

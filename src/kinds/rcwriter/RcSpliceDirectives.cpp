@@ -1,5 +1,6 @@
 #include "RcSpliceDirectives.h"
 #include "RcSplicePlan.h"
+#include "RcHeaderText.h"
 
 #include "platform/AnswerWhileBusy.h"
 
@@ -25,7 +26,7 @@ void SpliceDirectives(TRCSplicePlan& Plan)
     const auto directiveText = [&](int I) {
         return scriptLines.Lines()[size_t(I)].contains('#') ? scriptLines.Text(I, Plan.Hooks.CodePage) : QString();
     };
-    QHash<QString, std::pair<int, QString>> defined; // name: line and the text before its value
+    QHash<QString, std::pair<int, QString>> defined; // name: its line and the text before its value
     // The symbols gone since the read (taken out, or made by an edit since undone), not renamed: their
     // definitions in the script go with them.
     QStringList removedDefinitions;
@@ -57,7 +58,9 @@ void SpliceDirectives(TRCSplicePlan& Plan)
     }
     for (const auto& [name, value] : Plan.Hooks.ScriptDefinitions) {
         if (const auto found = defined.constFind(name); found != defined.cend()) {
-            Plan.Edit(script, found->first, found->first, found->second + value + QStringLiteral("\r\n"));
+            const QByteArray line = directiveText(found->first - 1).toUtf8();
+            Plan.Edit(script, found->first, found->first,
+                      QString::fromUtf8(RcDefinitionLineWithValue(line, name, value.toUtf8())) + QStringLiteral("\r\n"));
             continue;
         }
         const int at = own.empty() ? scriptEnd : own.front()->FirstLine;
