@@ -943,7 +943,18 @@ int TCustomResourceItem::GetUniqueIdentifier() const
             while (candidate <= 0xFFFF && taken.Taken(candidate)) candidate = FModule->GetNextResourceID(ricItem, false);
             return candidate;
         }
-        return taken.Lowest(1);
+        if (FParent) return taken.Lowest(1);
+        // A resource follows the module's own numbering, as a header of the project numbers its next
+        // one: the first free number above the highest resource number (string and message tables are
+        // numbered by their blocks, a group's members among themselves).
+        QSet<int32_t> numbers;
+        for (const TCustomResourceItem* item : *FModule->Items())
+            if (item != this && !item->FParent && item->NameIsInteger() && !item->Internal() &&
+                item->FResourceType != TResourceIdent::FromOrdinal(6) && item->FResourceType != TResourceIdent::FromOrdinal(11) &&
+                item->FResourceType != TResourceIdent::FromOrdinal(1) && item->FResourceType != TResourceIdent::FromOrdinal(3))
+                numbers.insert(item->NameInteger());
+        taken.ClimbAbove(numbers);
+        return taken.AboveHighest(1);
     }
     if (!FParent || !FParent->HasItems()) return 1;
     QSet<int> taken;

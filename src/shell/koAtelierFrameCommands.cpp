@@ -5,6 +5,7 @@
 #include "koImageList.h"
 #include "koTreeView.h"
 #include "MainFormPrompts.h"
+#include "ResourceAddition.h"
 #include "ResourceRemoval.h"
 #include "WorkspaceHistory.h"
 #include "kinds/koResourceItemBitmap.h"
@@ -794,6 +795,10 @@ void TAtelierItemCommands::ResourceAddKind(TResourceItemClass Kind)
         NameNewResource(item, companion);
         if (companion) FFrame->AddItemNode(companion);
         node = FFrame->AddItemNode(item);
+        // One step of the tree's history, so that its Undo takes back the steps in the order they came.
+        std::vector<TCustomResourceItem*> added{item};
+        if (companion) added.push_back(companion);
+        FHistory->Do(std::make_unique<TResourceAddition>(FFrame, added));
     }
     if (node->parent()) node->parent()->setExpanded(true);
     FFrame->FTreeViewResources->scrollToItem(node);
@@ -918,6 +923,10 @@ void TAtelierItemCommands::ResourceLoad()
     // The item needs the module while it loads (its images are numbered among the module's), so nobody
     // hears of it until the load succeeded: a failed one changes nothing, the modified state included.
     TCustomResourceModule* module = FFrame->ResourceModule();
+    // The loaded numbers of its own for a moment (its images among them), which nobody names: the
+    // script's counter of resource numbers stays where it was.
+    const QVariant counter = module->CounterValue(ricItem);
+    TFinally keepCounter([module, counter] { module->SetCounterValue(ricItem, counter); });
     TResourceItemPtr owned = kind->Create(TResourceIdent::FromOrdinal(0));
     TCustomResourceItem* loaded = owned.get();
     module->HoldNotifications();
@@ -938,51 +947,48 @@ void TAtelierItemCommands::ResourceLoad()
         RethrowNamingFile(state.FileNames.first());
     }
     module->ReleaseNotifications(true);
-    const TResourceIdent name = top->Name();
+    // The file's content goes into the resource itself: its name, symbol, language, place in the tree and
+    // in its script stay, and a script writes the new content to the file its statement names.
     const TLanguageID language = top->Language();
     auto* node = dynamic_cast<TCustomTreeNodeResourceItem*>(FFrame->FTreeViewResources->currentItem());
-    // Where the resource's type stands in the tree: a type node emptied and made again keeps its place.
-    QTreeWidgetItem* typeNode = node ? node->parent() : nullptr;
-    const int typeIndex = typeNode ? FFrame->FTreeViewResources->indexOfTopLevelItem(typeNode) : -1;
     FFrame->SelectItem(nullptr, false);
     FFrame->FVariantStrip->Clear();
+    std::exception_ptr error;
     {
         const QSignalBlocker block(FFrame->FTreeViewResources);
-        if (node)
-            node->Delete();
-        else
-            FreeNewItem(top);
-        FFrame->FCurrentNode = FFrame->FTreeViewResources->currentItem();
+        // A group's node lists its members, which the group's own load replaces; the other language
+        // variants of a resource go.
+        if (node && !top->IsGroup()) node->DeleteItems(top);
+        try {
+            // A kind that takes any type (raw data) loads without one: the resource keeps its own.
+            if (loaded->ResourceType() != top->ResourceType()) loaded->SetResourceType(top->ResourceType());
+            TUpdateGuard batch(top);
+            top->Assign(loaded);
+            top->SetLanguage(language);
+            if (top->Filename().isEmpty()) top->SetFilename(state.FileNames.first());
+
+        } catch (...) {
+            error = std::current_exception();
+        }
+        FreeNewItem(loaded);
     }
-    const bool typeNodeGone = typeIndex >= 0 && (FFrame->FTreeViewResources->topLevelItemCount() <= typeIndex ||
-                                                 FFrame->FTreeViewResources->topLevelItem(typeIndex) != typeNode);
-    // Refused, the name stays ordinal: the loaded resource still gets its node.
-    std::exception_ptr renameError;
-    try {
-        TUpdateGuard batch(loaded);
-        loaded->SetName(name);
-        loaded->SetLanguage(language);
-        loaded->SetFilename(state.FileNames.first());
-    } catch (...) {
-        renameError = std::current_exception();
+    if (node) {
+        FFrame->FTreeViewResources->scrollToItem(node);
+        {
+            const QSignalBlocker block(FFrame->FTreeViewResources);
+            FFrame->FTreeViewResources->setCurrentItem(node);
+            FFrame->FCurrentNode = node;
+        }
+        FFrame->FillVariantButtons(node, true);
+        if (FFrame->FVariantStrip->Count() > 0) FFrame->FVariantStrip->Choose(0);
     }
-    TCustomTreeNodeResourceItem* newNode = FFrame->AddItemNode(loaded);
-    if (QTreeWidgetItem* newType = newNode->parent(); typeNodeGone && newType && !newType->parent()) {
-        const QSignalBlocker block(FFrame->FTreeViewResources);
-        const int at = FFrame->FTreeViewResources->indexOfTopLevelItem(newType);
-        if (at != typeIndex && typeIndex < FFrame->FTreeViewResources->topLevelItemCount())
-            FFrame->FTreeViewResources->insertTopLevelItem(typeIndex, FFrame->FTreeViewResources->takeTopLevelItem(at));
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (...) {
+            RethrowNamingFile(state.FileNames.first());
+        }
     }
-    if (newNode->parent()) newNode->parent()->setExpanded(true);
-    FFrame->FTreeViewResources->scrollToItem(newNode);
-    {
-        const QSignalBlocker block(FFrame->FTreeViewResources);
-        FFrame->FTreeViewResources->setCurrentItem(newNode);
-        FFrame->FCurrentNode = newNode;
-    }
-    FFrame->FillVariantButtons(newNode, true);
-    if (FFrame->FVariantStrip->Count() > 0) FFrame->FVariantStrip->Choose(0);
-    if (renameError) std::rethrow_exception(renameError);
 }
 
 void TAtelierItemCommands::ResourceSave()
@@ -1075,6 +1081,9 @@ void TAtelierItemCommands::ResourceClone()
     if (companion && item->ID()->Symbol()) companion->ID()->SetSymbol(item->ID()->Symbol());
     if (companion) FFrame->AddItemNode(companion);
     TCustomTreeNodeResourceItem* node = FFrame->AddItemNode(item);
+    std::vector<TCustomResourceItem*> added{item};
+    if (companion) added.push_back(companion);
+    FHistory->Do(std::make_unique<TResourceAddition>(FFrame, added));
     if (node->parent()) node->parent()->setExpanded(true);
     FFrame->FTreeViewResources->scrollToItem(node);
     FFrame->FTreeViewResources->setCurrentItem(node);

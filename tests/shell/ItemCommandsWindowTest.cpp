@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QInputDialog>
 #include <QTimer>
 #include <QPushButton>
@@ -293,7 +294,9 @@ TEST_F(ItemCommandsWindow, ACloneOfAToolbarIsNamedByAValueNothingHoldsInterop)
     std::vector<int> numbers;
     for (const TToolbarResourceItem* read : All<TToolbarResourceItem>()) numbers.push_back(read->NameInteger());
     std::sort(numbers.begin(), numbers.end());
-    EXPECT_EQ(numbers, std::vector<int>({number, 128}));
+    // The copy's number follows the project's own: the next after its highest.
+    EXPECT_EQ(numbers, std::vector<int>({128, number}));
+    EXPECT_EQ(number, 129);
 }
 
 // A command's value typed on the Identifiers page as the value another command of the project holds:
@@ -388,10 +391,14 @@ TEST_F(ItemCommandsWindow, AValueAnotherCommandHoldsIsAskedAboutFirstInterop)
     }
 }
 
-// Load Resource... on the icon, its file chosen again: the icon's type stays where it was in the tree, and
-// so does every other type.
-TEST_F(ItemCommandsWindow, LoadResourceKeepsTheTypesInTheirOrder)
+// Load Resource... on the icon and on the bitmap the script names by their symbol, another file chosen,
+// Ctrl+S: the resource keeps its name, symbol, language and node, every type keeps its place in the tree,
+// the script keeps its statement, and only the file the statement names changes: it holds the chosen
+// picture, as icotool and ImageMagick read it.
+TEST_F(ItemCommandsWindow, LoadResourceKeepsTheResourceAndWritesTheFileItsStatementNames)
 {
+    REQUIRE_PEER_TOOL(icotool, "icotool");
+    REQUIRE_PEER_TOOL(magick, "convert");
     const QString project = OpenProject(QStringLiteral("frame"), FilesBelow(QString::fromLatin1(WizardFrame)));
     const auto types = [&] {
         QStringList names;
@@ -400,16 +407,67 @@ TEST_F(ItemCommandsWindow, LoadResourceKeepsTheTypesInTheirOrder)
         return names;
     };
     const QStringList before = types();
-    TCustomResourceItem* icon = nullptr;
-    for (TCustomResourceItem* item : *Module()->Items())
-        if (item->IsGroup() && item->ResourceType() == TResourceIdent::FromOrdinal(RT_GROUP_ICON)) icon = item;
-    ASSERT_NE(icon, nullptr);
-    ASSERT_NE(before.indexOf(Form->FrameAtelier()->FindItemNode(icon)->parent()->text(0)), before.size() - 1)
-        << "the icon's type is not the last: a type made again at the end shows";
-    Prompts->OpenName = QDir(project).filePath(QStringLiteral("res/app.ico"));
-    RunOn(icon, "ActionResourceLoad");
+    const std::map<QString, QByteArray> read = FilesBelow(project);
+
+    // The chosen pictures: blue 16 x 16 pixels, an icon of them made by icotool.
+    QImage blue(16, 16, QImage::Format_ARGB32);
+    blue.fill(QColor(0, 0, 255));
+    const QString png = Dir.filePath(QStringLiteral("blue.png")), ico = Dir.filePath(QStringLiteral("blue.ico"));
+    const QString bmp = Dir.filePath(QStringLiteral("blue.bmp"));
+    ASSERT_TRUE(blue.save(png));
+    ASSERT_TRUE(blue.convertToFormat(QImage::Format_RGB888).save(bmp, "BMP"));
+    ASSERT_TRUE(RunPeerTool(icotool, {QStringLiteral("-c"), QStringLiteral("-o"), ico, png}).Ok());
+
+    const struct {
+        uint16_t Type;
+        QString Chosen, Written;
+    } cases[] = {{RT_GROUP_ICON, ico, QStringLiteral("res/app.ico")}, {RT_BITMAP, bmp, QStringLiteral("res/toolbar.bmp")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Written.toStdString());
+        TCustomResourceItem* item = nullptr;
+        for (TCustomResourceItem* each : *Module()->Items())
+            if (!each->Parent() && each->ResourceType() == TResourceIdent::FromOrdinal(c.Type)) item = each;
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(item->ID()->Symbol(), nullptr);
+        const QString symbol = item->ID()->Symbol()->Symbol();
+        const TLanguageID language = item->Language();
+        QTreeWidgetItem* node = Form->FrameAtelier()->FindItemNode(item);
+        ASSERT_NE(before.indexOf(node->parent()->text(0)), before.size() - 1)
+            << "the type is not the last: a type made again at the end shows";
+        Prompts->OpenName = c.Chosen;
+        RunOn(item, "ActionResourceLoad");
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_EQ(types(), before);
+        ASSERT_TRUE(Module()->Items()->Contains(item)) << "the resource was replaced";
+        ASSERT_NE(item->ID()->Symbol(), nullptr);
+        EXPECT_EQ(item->ID()->Symbol()->Symbol(), symbol);
+        EXPECT_EQ(uint16_t(item->Language()), uint16_t(language));
+        EXPECT_EQ(Form->FrameAtelier()->FindItemNode(item), node);
+        EXPECT_EQ(node->text(0), symbol);
+    }
+    CtrlS();
     EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
-    EXPECT_EQ(types(), before);
+    EXPECT_FALSE(Form->Dirty());
+    for (const auto& [name, data] : FilesBelow(project)) {
+        if (name.endsWith(QStringLiteral(".backup"))) continue;
+        if (name == cases[0].Written || name == cases[1].Written) {
+            EXPECT_NE(data, read.at(name)) << name.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(read.count(name)) << "a file made: " << name.toStdString();
+        EXPECT_EQ(QString::fromLatin1(data).toStdString(), QString::fromLatin1(read.at(name)).toStdString()) << name.toStdString();
+    }
+    // Each written file shows the chosen blue picture.
+    for (const auto& c : cases) {
+        const QString shown = Dir.filePath(QFileInfo(c.Written).completeBaseName() + QStringLiteral("-shown.png"));
+        const TPeerToolResult run =
+            c.Type == RT_GROUP_ICON ? RunPeerTool(icotool, {QStringLiteral("-x"), QStringLiteral("-o"), shown, QDir(project).filePath(c.Written)})
+                                    : RunPeerTool(magick, {QDir(project).filePath(c.Written), shown});
+        ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+        const QImage image(shown);
+        ASSERT_EQ(image.size(), QSize(16, 16)) << c.Written.toStdString();
+        EXPECT_EQ(image.pixel(3, 3) & 0xFFFFFF, 0x0000FFu) << c.Written.toStdString();
+    }
 }
 
 // Add from file... of a resource script, a RES file and an icon: the module files are said to be added
