@@ -28,6 +28,7 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QLocale>
 #include <QMenu>
 #include <QSaveFile>
 #include <QScrollArea>
@@ -36,6 +37,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -784,6 +787,27 @@ void TAtelierItemCommands::SaveItemAs(TCustomResourceItem* Item, const QString& 
 
 // Resource commands
 
+namespace {
+
+// The language a new resource of the module takes: the one most of its resources have, or, in a module
+// without any, the user's where the language table knows it; neutral otherwise.
+uint16_t ProjectLanguage(TCustomResourceModule& Module)
+{
+    std::map<uint16_t, int> uses;
+    for (const TCustomResourceItem* item : *Module.Items())
+        if (!item->Parent() && !item->Internal() && !item->Hidden()) ++uses[item->Language().Value];
+    if (!uses.empty())
+        return std::max_element(uses.begin(), uses.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    const QLocale locale = QLocale::system();
+    const QString name = QLocale::languageToString(locale.language()) + QStringLiteral(" (") +
+                         QLocale::territoryToString(locale.territory()) + QLatin1Char(')');
+    for (const TLanguageInfo* language : Languages())
+        if (QString::fromUtf8(language->Name) == name) return language->LangID;
+    return 0;
+}
+
+} // namespace
+
 void TAtelierItemCommands::ResourceAddKind(TResourceItemClass Kind)
 {
     if (!FFrame->ResourceModule()) return;
@@ -791,7 +815,17 @@ void TAtelierItemCommands::ResourceAddKind(TResourceItemClass Kind)
     if (Kind->Capabilities().Contains(rcSingle)) node = FFrame->FindClassNode(Kind);
     if (!node) {
         TCustomResourceItem* companion = nullptr;
+        const uint16_t language = ProjectLanguage(*FFrame->ResourceModule());
         TCustomResourceItem* item = FFrame->CreateResourceItem(Kind, nullptr, &companion);
+        // In the project's language, as its other resources are (a group's members follow it).
+        for (TCustomResourceItem* made : {item, companion})
+            if (made && made->Language().Value != language) {
+                try {
+                    made->SetLanguage(language);
+                } catch (const Exception&) {
+                    // Held in that language already (a single kind): it stays neutral.
+                }
+            }
         NameNewResource(item, companion);
         if (companion) FFrame->AddItemNode(companion);
         node = FFrame->AddItemNode(item);

@@ -11,6 +11,7 @@
 #include "editors/koAtelierSymbolsEditSymbol.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemToolbar.h"
 #include "model/koResourceItemSymbols.h"
@@ -704,6 +705,108 @@ TEST(ItemCommandsLanguageQuestion, ListsTheLanguagesByNameAndGivesTheOneChosen)
         EXPECT_EQ(chosen, c.Chosen);
         EXPECT_EQ(language, c.Language);
     }
+}
+
+namespace {
+
+// A project numbered as a designer numbers one, without counters: resources from 128, a string, a command.
+const char* const NumberedHeader = R"(#define IDR_MAINFRAME 128
+#define IDR_TOOLBAR1 129
+#define IDD_MAIN 130
+#define IDS_HELLO 200
+#define ID_FILE_NEW 32771
+)";
+const char* const NumberedScript = R"(#include "resource.h"
+#include <windows.h>
+LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
+IDR_TOOLBAR1 BITMAP "tbar.bmp"
+IDR_TOOLBAR1 TOOLBAR 16, 15
+BEGIN
+    BUTTON ID_FILE_NEW
+END
+IDR_MAINFRAME MENU
+BEGIN
+    MENUITEM "&New", ID_FILE_NEW
+END
+IDD_MAIN DIALOGEX 0, 0, 100, 50
+CAPTION "Main"
+BEGIN
+    DEFPUSHBUTTON "OK", IDOK, 40, 30, 50, 14
+END
+STRINGTABLE
+BEGIN
+    IDS_HELLO "Hello"
+END
+)";
+
+} // namespace
+
+// Add Resource of a dialog and a menu, Clone Resource of the toolbar, Ctrl+S: the new resources follow the
+// project's numbering (the next after its highest resource number: 131, 132, 133), no symbol's value, in
+// the project's language; the copy of IDR_TOOLBAR1 is IDR_TOOLBAR2. windres builds each new resource
+// under its number in English, and the header names them.
+TEST_F(ItemCommandsWindow, NewResourcesFollowTheProjectsNumberingInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    QImage strip(16, 15, QImage::Format_RGB888);
+    strip.fill(QColor(0, 128, 0));
+    const QString bitmap = Dir.filePath(QStringLiteral("tbar.bmp"));
+    ASSERT_TRUE(strip.save(bitmap, "BMP"));
+    const QString project = OpenProject(QStringLiteral("numbered"), {{QStringLiteral("resource.h"), NumberedHeader},
+                                                                    {QStringLiteral("app.rc"), NumberedScript},
+                                                                    {QStringLiteral("tbar.bmp"), ReadAll(bitmap)}});
+    const auto added = [&](TResourceItemClass Kind) -> TCustomResourceItem* {
+        std::set<TCustomResourceItem*> before;
+        for (TCustomResourceItem* item : *Module()->Items()) before.insert(item);
+        GuardedCall([&] { Form->FrameAtelier()->ItemCommands()->ResourceAddKind(Kind); });
+        Settle();
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (!before.count(item) && !item->Parent() && item->ClassType() == Kind) return item;
+        return nullptr;
+    };
+    TCustomResourceItem* dialog = added(TDialogResourceItem::ClassInfo());
+    TCustomResourceItem* menu = added(TMenuResourceItem::ClassInfo());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(dialog->NameInteger(), 131);
+    EXPECT_EQ(menu->NameInteger(), 132);
+    ASSERT_EQ(All<TToolbarResourceItem>().size(), 1u);
+    RunOn(All<TToolbarResourceItem>().front(), "ActionResourceClone");
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    ASSERT_EQ(All<TToolbarResourceItem>().size(), 2u);
+    TToolbarResourceItem* copy = All<TToolbarResourceItem>().back();
+    ASSERT_NE(copy->ID()->Symbol(), nullptr);
+    EXPECT_EQ(copy->ID()->Symbol()->Symbol(), QStringLiteral("IDR_TOOLBAR2"));
+    EXPECT_EQ(copy->NameInteger(), 133);
+
+    // The Identifiers page names what uses a command by kind: the toolbars as toolbars.
+    TSymbolsResourceItem* symbols = nullptr;
+    for (TCustomResourceItem* i : *Module()->Items())
+        if (auto* each = qobject_cast<TSymbolsResourceItem*>(i)) symbols = each;
+    auto* page = OpenEditor<TFrameAtelierSymbols>(symbols);
+    ASSERT_NE(page, nullptr);
+    const QModelIndex row = page->FindSymbolRow(Module()->Symbols()->Find(QStringLiteral("ID_FILE_NEW")));
+    ASSERT_TRUE(row.isValid());
+    page->ListViewSymbols->scrollTo(row);
+    Click(page->ListViewSymbols->viewport(), page->ListViewSymbols->visualRect(row).center());
+    QStringList uses;
+    for (int i = 0; i < page->ListViewReferences->topLevelItemCount(); ++i) uses << page->ListViewReferences->topLevelItem(i)->text(0);
+    uses.sort();
+    EXPECT_EQ(uses, QStringList({QStringLiteral("Menu"), QStringLiteral("Toolbar"), QStringLiteral("Toolbar")}));
+
+    CtrlS();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    const QString header = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("resource.h"))));
+    for (const auto& [name, value] : {std::pair{dialog->ID()->Symbol(), 131}, {menu->ID()->Symbol(), 132}, {copy->ID()->Symbol(), 133}}) {
+        ASSERT_NE(name, nullptr) << value;
+        EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define\\s+%1\\s+%2\\b").arg(name->Symbol()).arg(value))))
+            << header.toStdString();
+    }
+    QString errors;
+    const auto records = Compiled(project, QStringLiteral("app.rc"), errors);
+    ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+    for (const char* key : {"#5/#131/0409", "#4/#132/0409", "#241/#133/0409", "#2/#133/0409"})
+        EXPECT_TRUE(records.count(QString::fromLatin1(key))) << key;
 }
 
 } // namespace item_commands_window_test
