@@ -173,6 +173,27 @@ QString FileNameToIdentifier(const QString& Filename)
 
 // Item creation of the frame
 
+namespace {
+
+// The language a new resource of a module not read from a script takes: the one most of its resources
+// have, or, in a module without any (a new project), the user's where the language table knows it.
+uint16_t ProjectLanguage(TCustomResourceModule& Module, const TCustomResourceItem* New)
+{
+    std::map<uint16_t, int> uses;
+    for (const TCustomResourceItem* item : *Module.Items())
+        if (item != New && !item->Parent() && !item->Internal() && !item->Hidden()) ++uses[item->Language().Value];
+    if (!uses.empty())
+        return std::max_element(uses.begin(), uses.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    const QLocale locale = QLocale::system();
+    const QString name = QLocale::languageToString(locale.language()) + QStringLiteral(" (") +
+                         QLocale::territoryToString(locale.territory()) + QLatin1Char(')');
+    for (const TLanguageInfo* language : Languages())
+        if (QString::fromUtf8(language->Name) == name) return language->LangID;
+    return 0;
+}
+
+} // namespace
+
 TCustomResourceItem* TFrameAtelier::CreateResourceItem(TResourceItemClass ItemClass, TCustomResourceItem* Parent,
                                                        TCustomResourceItem** Companion)
 {
@@ -220,12 +241,16 @@ TCustomResourceItem* TFrameAtelier::CreateResourceItem(TResourceItemClass ItemCl
     TCustomResourceItem* result = ItemClass->ParentClass() ? Parent : item;
     // A new resource of a script is in the script's main language, so that it goes into that language's
     // block (and its build) rather than into every build as a neutral one.
-    if (top && FResourceModule->ReadSource())
-        if (const std::optional<uint16_t> language = FResourceModule->ReadSource()->MainLanguage()) try {
+    if (top) {
+        std::optional<uint16_t> language;
+        if (FResourceModule->ReadSource()) language = FResourceModule->ReadSource()->MainLanguage();
+        if (!language) language = ProjectLanguage(*FResourceModule, result);
+        if (*language != 0 && result->Language().Value != *language) try {
                 result->SetLanguage(*language);
             } catch (const Exception&) {
                 // Another resource of that name has the language: the new one stays neutral.
             }
+    }
     if (const TCustomResourceItem::TCompanion companion = result->NewCompanion(); Companion && top && companion.Kind) {
         TCustomResourceItem* made = nullptr;
         try {
@@ -787,26 +812,6 @@ void TAtelierItemCommands::SaveItemAs(TCustomResourceItem* Item, const QString& 
 
 // Resource commands
 
-namespace {
-
-// The language a new resource of the module takes: the one most of its resources have, or, in a module
-// without any, the user's where the language table knows it; neutral otherwise.
-uint16_t ProjectLanguage(TCustomResourceModule& Module)
-{
-    std::map<uint16_t, int> uses;
-    for (const TCustomResourceItem* item : *Module.Items())
-        if (!item->Parent() && !item->Internal() && !item->Hidden()) ++uses[item->Language().Value];
-    if (!uses.empty())
-        return std::max_element(uses.begin(), uses.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
-    const QLocale locale = QLocale::system();
-    const QString name = QLocale::languageToString(locale.language()) + QStringLiteral(" (") +
-                         QLocale::territoryToString(locale.territory()) + QLatin1Char(')');
-    for (const TLanguageInfo* language : Languages())
-        if (QString::fromUtf8(language->Name) == name) return language->LangID;
-    return 0;
-}
-
-} // namespace
 
 void TAtelierItemCommands::ResourceAddKind(TResourceItemClass Kind)
 {
@@ -815,17 +820,7 @@ void TAtelierItemCommands::ResourceAddKind(TResourceItemClass Kind)
     if (Kind->Capabilities().Contains(rcSingle)) node = FFrame->FindClassNode(Kind);
     if (!node) {
         TCustomResourceItem* companion = nullptr;
-        const uint16_t language = ProjectLanguage(*FFrame->ResourceModule());
         TCustomResourceItem* item = FFrame->CreateResourceItem(Kind, nullptr, &companion);
-        // In the project's language, as its other resources are (a group's members follow it).
-        for (TCustomResourceItem* made : {item, companion})
-            if (made && made->Language().Value != language) {
-                try {
-                    made->SetLanguage(language);
-                } catch (const Exception&) {
-                    // Held in that language already (a single kind): it stays neutral.
-                }
-            }
         NameNewResource(item, companion);
         if (companion) FFrame->AddItemNode(companion);
         node = FFrame->AddItemNode(item);

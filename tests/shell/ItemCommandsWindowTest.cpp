@@ -11,6 +11,7 @@
 #include "editors/koAtelierSymbolsEditSymbol.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemHTML.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemToolbar.h"
@@ -807,6 +808,36 @@ TEST_F(ItemCommandsWindow, NewResourcesFollowTheProjectsNumberingInterop)
     ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
     for (const char* key : {"#5/#131/0409", "#4/#132/0409", "#241/#133/0409", "#2/#133/0409"})
         EXPECT_TRUE(records.count(QString::fromLatin1(key))) << key;
+}
+
+// Add Resource > HTML, Ctrl+S while its editor shows, a click on another resource: nothing was typed, so
+// nothing is marked, and the new page is in the script as saved.
+TEST_F(ItemCommandsWindow, ANewPageSavedIsUnmarkedWhenLeft)
+{
+    const QString project = OpenProject(QStringLiteral("page"), {{QStringLiteral("resource.h"), CommandsHeader},
+                                                                {QStringLiteral("shared.h"), SharedHeader},
+                                                                {QStringLiteral("app.rc"), CommandsScript}});
+    GuardedCall([&] { Form->FrameAtelier()->ItemCommands()->ResourceAddKind(THTMLResourceItem::ClassInfo()); });
+    Settle();
+    TCustomResourceItem* page = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (qobject_cast<THTMLResourceItem*>(item)) page = item;
+    ASSERT_NE(page, nullptr);
+    CtrlS();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    EXPECT_FALSE(Form->Dirty());
+    const std::map<QString, QByteArray> saved = FilesBelow(project);
+    TCustomResourceItem* menu = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (item->ResourceType() == TResourceIdent::FromOrdinal(RT_MENU)) menu = item;
+    ASSERT_NE(menu, nullptr);
+    ClickNode(menu);
+    Settle();
+    EXPECT_FALSE(page->Modified());
+    EXPECT_FALSE(Form->Dirty()) << Form->windowTitle().toStdString();
+    EXPECT_EQ(Form->FrameAtelier()->FindItemNode(page)->StateIndex(), 0);
+    CtrlS();
+    EXPECT_EQ(FilesBelow(project), saved);
 }
 
 } // namespace item_commands_window_test
