@@ -812,7 +812,6 @@ void TAtelierItemCommands::SaveItemAs(TCustomResourceItem* Item, const QString& 
 
 // Resource commands
 
-
 void TAtelierItemCommands::ResourceAddKind(TResourceItemClass Kind)
 {
     if (!FFrame->ResourceModule()) return;
@@ -952,7 +951,7 @@ void TAtelierItemCommands::ResourceLoad()
     // The item needs the module while it loads (its images are numbered among the module's), so nobody
     // hears of it until the load succeeded: a failed one changes nothing, the modified state included.
     TCustomResourceModule* module = FFrame->ResourceModule();
-    // The loaded numbers of its own for a moment (its images among them), which nobody names: the
+    // The copy loaded first takes numbers for a moment (its images' too), which nobody names: the
     // script's counter of resource numbers stays where it was.
     const QVariant counter = module->CounterValue(ricItem);
     TFinally keepCounter([module, counter] { module->SetCounterValue(ricItem, counter); });
