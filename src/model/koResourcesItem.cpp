@@ -945,13 +945,14 @@ int TCustomResourceItem::GetUniqueIdentifier() const
         }
         if (FParent) return taken.Lowest(1);
         // A resource follows the module's own numbering, as a header of the project numbers its next
-        // one: the first free number above the highest resource number (string and message tables are
-        // numbered by their blocks, a group's members among themselves).
+        // one: the first free number above the highest resource number. Not counted: numbers kept by
+        // convention or by blocks (cursor and icon images, string and message tables, the font
+        // directory, the version and the manifest).
+        static const QSet<int> Unnumbered{1, 3, 6, 7, 11, 16, 24};
         QSet<int32_t> numbers;
         for (const TCustomResourceItem* item : *FModule->Items())
             if (item != this && !item->FParent && item->NameIsInteger() && !item->Internal() &&
-                item->FResourceType != TResourceIdent::FromOrdinal(6) && item->FResourceType != TResourceIdent::FromOrdinal(11) &&
-                item->FResourceType != TResourceIdent::FromOrdinal(1) && item->FResourceType != TResourceIdent::FromOrdinal(3))
+                !(IsOrdinalResourceIdent(item->FResourceType) && Unnumbered.contains(ResourceIdentOrdinal(item->FResourceType))))
                 numbers.insert(item->NameInteger());
         taken.ClimbAbove(numbers);
         return taken.AboveHighest(1);
