@@ -55,7 +55,7 @@ QStringList UseNames(const TResourceSymbol& Symbol)
         TCustomResourceIdentifier* identifier = uses->Items(i)->GetResourceIdentifier();
         TCustomResourceItem* top = TopItem(identifier ? identifier->ResourceItem() : nullptr);
         if (!top) continue;
-        const QString name = ResourceTypeToFriendlyName(top->ResourceType()) + QLatin1Char(' ') + top->ID()->ID();
+        const QString name = top->FriendlyTypeName() + QLatin1Char(' ') + top->ID()->ID();
         if (!names.contains(name)) names << name;
     }
     return names;

@@ -704,6 +704,7 @@ void TFrameAtelierManifest::LoadManifest()
         FDependencyListFile->SetCells(1, row, file.Attribute(QStringLiteral("hash")));
         ++row;
     }
+    FDescriptionRead = !NamedChild(assembly, QStringLiteral("description")).IsNull();
     EditDescription->setText(NamedChild(assembly, QStringLiteral("description")).Text());
 
     TXmlNode trust = assembly.FindChild(QStringLiteral("trustInfo"), NsAsmV3);
@@ -821,7 +822,9 @@ void TFrameAtelierManifest::SaveManifest()
 
     // Nobody typed a description into a manifest without one: no empty element for it.
     TXmlNode description = NamedChild(assembly, QStringLiteral("description"));
-    if (description) {
+    if (description && EditDescription->text().isEmpty() && !FDescriptionRead) {
+        description.Remove();
+    } else if (description) {
         if (description.Text() != EditDescription->text()) description.SetText(EditDescription->text());
     } else if (!EditDescription->text().isEmpty()) {
         // Where the schema puts it and loaders and other tools look for it: right after the identity.
@@ -1024,10 +1027,15 @@ void TFrameAtelierManifest::CompatibilityListSetEditText(int ACol, int ARow, con
 
 void TFrameAtelierManifest::AddRow(TManifestStringGrid* Grid)
 {
-    const int row = Grid->InsertRow(std::max(Grid->Row(), Grid->FixedRows()), QString());
+    // After the current row, else at the end; an empty list's blank row is the row to type in.
+    Grid->CommitEditor();
+    Grid->HideEditor();
+    const int row = Grid->IsEmpty() && Grid->RowCount() > Grid->FixedRows()
+                        ? Grid->FixedRows()
+                        : Grid->InsertRow(Grid->Row() >= Grid->FixedRows() ? Grid->Row() + 1 : Grid->RowCount(), QString());
     // A new row is typed from its first column: the name that makes it an element.
-    Grid->setCurrentCell(row - Grid->FixedRows(), 0);
     Grid->setFocus();
+    Grid->setCurrentCell(row - Grid->FixedRows(), 0);
     Grid->ShowEditor();
 }
 

@@ -265,6 +265,8 @@ private:
     // True while requestedExecutionLevel's attribute is one the page cannot show, absent included.
     bool FKeepLevel = false;
     bool FKeepUIAccess = false;
+    // Whether the text loaded held a description element: one typed and emptied again goes.
+    bool FDescriptionRead = false;
     // A child of the XML page, which owns it.
     TFrameAtelierText* FTextEditor = nullptr;
     QByteArray FBackup;

@@ -714,7 +714,7 @@ void TFrameAtelierSymbols::ListViewSymbolsSelectItem()
         for (TCustomResourceItem* item : items) {
             auto* row = new TResourceListItem(ListViewReferences);
             row->ResourceItem = item;
-            row->setText(0, ResourceTypeToFriendlyName(item->ResourceType()));
+            row->setText(0, item->FriendlyTypeName());
             row->setText(1, item->LocalID()->ID());
             TResourceItemClass itemClass = item->ClassType();
             int handle = itemClass ? itemClass->GetGlyph(rgItem) : -1;
@@ -971,7 +971,7 @@ void TFrameAtelierSymbols::RemoveSymbols()
             TCustomResourceItem* item = identifier ? identifier->ResourceItem() : nullptr;
             if (!item) continue;
             const QString id = item->LocalID()->ID();
-            const QString text = ResourceTypeToFriendlyName(item->ResourceType()) + (id.isEmpty() ? QString() : QLatin1Char(' ') + id);
+            const QString text = item->FriendlyTypeName() + (id.isEmpty() ? QString() : QLatin1Char(' ') + id);
             if (!items.contains(text)) items << text;
         }
         if (items.isEmpty()) continue;

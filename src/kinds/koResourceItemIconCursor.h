@@ -262,6 +262,11 @@ protected:
     mutable int FHeight = 0;
     mutable TColorDepth FColorDepth = 0;
     mutable TColorArray FPalette;
+    // A resize gave black the palette's last entry, growing the image from FGrownFromDepth (0: not
+    // grown) where the table was full: sized back so that no new area shows, the entry goes again, and
+    // the depth, where no pixel takes it.
+    bool FResizeAddedBlack = false;
+    int FGrownFromDepth = 0;
     mutable TIconCursorStates FState;
     TResourceDirectory FResourceDirectory;
     // The image is the one the stored entry describes: nothing changed it since the entry was set.

@@ -442,18 +442,56 @@ void TCustomIconCursorResourceItem::ResizeImage(int AWidth, int AHeight)
         return;
     }
     if (FBitmapMask && (!FBitmapColor || IsPaletteFormat(FBitmapColor->PixelFormat()))) {
-        // A palette image keeps its depth and palette: the new area is transparent (AND 1 over the
-        // palette's black), so it needs a black entry; without one it goes through 24 bits below.
+        // A palette image keeps its depth and its own palette: the new area is transparent (AND 1 over
+        // black). Black takes a spare entry; a full table without it grows to the next palette depth,
+        // keeping every entry (a full 8-bit one goes through 24 bits below).
         const int oldHeight = FBitmapColor ? FBitmapMask->Height() : FBitmapMask->Height() / 2;
         auto color = FBitmapColor ? PixelCopy(*FBitmapColor) : MaskRows(*FBitmapMask, oldHeight, oldHeight);
         if (FBitmapColor)
             SetBitmapPalette(*color, FPalette);
         else
             color->SetPalette(DefaultPalette(1));
-        const TColorArray& palette = color->Palette();
-        const auto black = std::find(palette.cbegin(), palette.cend(), TColor(clBlack));
-        if (black != palette.cend()) {
-            const int oldWidth = color->Width(), blackIndex = int(black - palette.cbegin());
+        TColorArray palette = color->Palette();
+        auto black = std::find(palette.cbegin(), palette.cend(), TColor(clBlack));
+        const bool newArea = AWidth > color->Width() || AHeight > oldHeight;
+        if (!newArea && FResizeAddedBlack && FBitmapColor && !palette.empty() && palette.back() == TColor(clBlack)) {
+            // Back within the size it had: the entry black was given goes, where no pixel kept takes it.
+            const int added = int(palette.size()) - 1;
+            bool unused = true;
+            for (int y = 0; unused && y < AHeight; ++y)
+                for (int x = 0; unused && x < AWidth; ++x) unused = color->PixelIndex(x, y) != added;
+            if (unused) {
+                palette.pop_back();
+                const int depth = FGrownFromDepth > 0 ? FGrownFromDepth : color->BitCount();
+                auto narrower = std::make_unique<TBitmap>(color->Width(), color->Height(), depth == 1 ? pf1bit : depth == 4 ? pf4bit : pf8bit);
+                for (int y = 0; y < color->Height(); ++y)
+                    for (int x = 0; x < color->Width(); ++x)
+                        narrower->SetPixelIndex(x, y, std::min(color->PixelIndex(x, y), added - 1));
+                narrower->SetPalette(palette);
+                color = std::move(narrower);
+                black = std::find(palette.cbegin(), palette.cend(), TColor(clBlack));
+                FResizeAddedBlack = false;
+                FGrownFromDepth = 0;
+            }
+        }
+        const size_t room = size_t(1) << color->BitCount();
+        if (black == palette.cend() && FBitmapColor && (color->BitCount() < 8 || palette.size() < room) && newArea) {
+            FResizeAddedBlack = true;
+            if (palette.size() >= room) {
+                FGrownFromDepth = color->BitCount();
+                auto wider = std::make_unique<TBitmap>(color->Width(), color->Height(),
+                                                       color->BitCount() == 1 ? pf4bit : pf8bit);
+                for (int y = 0; y < color->Height(); ++y)
+                    for (int x = 0; x < color->Width(); ++x) wider->SetPixelIndex(x, y, color->PixelIndex(x, y));
+                color = std::move(wider);
+            }
+            palette.push_back(clBlack);
+            color->SetPalette(palette);
+            black = palette.cend() - 1;
+        }
+        if (black != palette.cend() || !newArea) {
+            const int oldWidth = color->Width();
+            const int blackIndex = black != palette.cend() ? int(black - palette.cbegin()) : 0;
             color->SetSize(AWidth, AHeight);
             auto mask = std::make_unique<TBitmap>(AWidth, AHeight, pf1bit);
             for (int y = 0; y < AHeight; ++y)
@@ -479,6 +517,8 @@ void TCustomIconCursorResourceItem::ResizeImage(int AWidth, int AHeight)
 void TCustomIconCursorResourceItem::SetColorDepth(int Value)
 {
     if (!GetSupportedColorDepths().Contains(Value) || Value == GetColorDepth()) return;
+    FResizeAddedBlack = false;
+    FGrownFromDepth = 0;
     TUpdateGuard<TCustomIconCursorResourceItem> batch(this);
     EnsureImage();
     if (!FBitmapMask) {

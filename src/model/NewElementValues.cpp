@@ -183,7 +183,12 @@ void NameNewElementValue(TCustomResourceModule& Module, TCustomResourceIdentifie
     QString name = Name;
     // A C name cannot start with a digit.
     if (name.front().isDigit()) name.prepend(QLatin1Char('_'));
-    for (int n = 2; symbols->Find(name) && symbols->Find(name) != old; ++n) name = Name + QString::number(n);
+    // Taken: the next free number after the name's word (IDR_TOOLBAR1 gives IDR_TOOLBAR2, IDD_DIALOG
+    // IDD_DIALOG2), never digits added to its own number.
+    QString stem = name;
+    while (!stem.isEmpty() && stem.back().isDigit()) stem.chop(1);
+    if (stem.isEmpty() || stem == QStringLiteral("_")) stem = name;
+    for (int n = 2; symbols->Find(name) && symbols->Find(name) != old; ++n) name = stem + QString::number(n);
     if (old && old->Symbol() == name) return;
     TUpdateGuard batch(&Identifier);
     TResourceSymbol* symbol = symbols->Add(name);

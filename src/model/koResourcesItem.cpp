@@ -982,7 +982,21 @@ int TCustomResourceItem::GetUniqueIdentifier() const
             while (candidate <= 0xFFFF && taken.Taken(candidate)) candidate = FModule->GetNextResourceID(ricItem, false);
             return candidate;
         }
-        return taken.Lowest(1);
+        // A resource follows the module's own numbering, as a header of the project numbers its next
+        // one: the first free number above the highest resource number. Numbers kept by convention or
+        // by blocks (cursor and icon images, string and message tables, the font directory, the
+        // version and the manifest) neither count nor follow it: they take the smallest free one.
+        static const QSet<int> Unnumbered{1, 3, 6, 7, 11, 16, 24};
+        const auto unnumbered = [](const TResourceIdent& Type) {
+            return IsOrdinalResourceIdent(Type) && Unnumbered.contains(ResourceIdentOrdinal(Type));
+        };
+        if (FParent || unnumbered(FResourceType)) return taken.Lowest(1);
+        QSet<int32_t> numbers;
+        for (const TCustomResourceItem* item : *FModule->Items())
+            if (item != this && !item->FParent && item->NameIsInteger() && !item->Internal() && !unnumbered(item->FResourceType))
+                numbers.insert(item->NameInteger());
+        taken.ClimbAbove(numbers);
+        return taken.AboveHighest(1);
     }
     if (!FParent || !FParent->HasItems()) return 1;
     QSet<int> taken;

@@ -423,6 +423,18 @@ int TCustomResourceModule::GetNextResourceID(TResourceIdentifierCounter Kind, bo
     return result;
 }
 
+QVariant TCustomResourceModule::CounterValue(TResourceIdentifierCounter Kind)
+{
+    const TResourceSymbol* symbol = Symbols()->Find(QString::fromLatin1(Counters[Kind].Symbol));
+    return symbol ? symbol->Value() : QVariant();
+}
+
+void TCustomResourceModule::SetCounterValue(TResourceIdentifierCounter Kind, const QVariant& Value)
+{
+    TResourceSymbol* symbol = Symbols()->Find(QString::fromLatin1(Counters[Kind].Symbol));
+    if (symbol && Value.isValid() && symbol->Value() != Value) symbol->SetValue(Value);
+}
+
 void TCustomResourceModule::TakeResourceID(TResourceIdentifierCounter Kind, TCustomResourceOrdinalIdentifier* Identifier)
 {
     const int32_t value = GetNextResourceID(Kind, false);

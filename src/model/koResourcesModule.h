@@ -130,6 +130,10 @@ public:
     int GetNextResourceID(TResourceIdentifierCounter Kind, bool Peek);
     // True when the module keeps any of the resource compiler's next-identifier counters.
     bool UsesIdentifierCounters();
+    // The counter's value as the module holds it, null without one; set back, a counter a command moved
+    // for values nobody names (the images of an icon loaded) returns to it.
+    QVariant CounterValue(TResourceIdentifierCounter Kind);
+    void SetCounterValue(TResourceIdentifierCounter Kind, const QVariant& Value);
     // Gives Identifier the counter's next value and moves the counter on. Should the identifier take
     // another value before anything else is taken from that counter (an ID that exists), the value goes
     // back: a counter moves only for a new value that is used.

@@ -5,6 +5,7 @@
 #include "koImageList.h"
 #include "koTreeView.h"
 #include "MainFormPrompts.h"
+#include "ResourceAddition.h"
 #include "ResourceRemoval.h"
 #include "WorkspaceHistory.h"
 #include "kinds/koResourceItemBitmap.h"
@@ -27,6 +28,7 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QLocale>
 #include <QMenu>
 #include <QSaveFile>
 #include <QScrollArea>
@@ -35,6 +37,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -169,6 +173,27 @@ QString FileNameToIdentifier(const QString& Filename)
 
 // Item creation of the frame
 
+namespace {
+
+// The language a new resource of a module not read from a script takes: the one most of its resources
+// have, or, in a module without any (a new project), the user's where the language table knows it.
+uint16_t ProjectLanguage(TCustomResourceModule& Module, const TCustomResourceItem* New)
+{
+    std::map<uint16_t, int> uses;
+    for (const TCustomResourceItem* item : *Module.Items())
+        if (item != New && !item->Parent() && !item->Internal() && !item->Hidden()) ++uses[item->Language().Value];
+    if (!uses.empty())
+        return std::max_element(uses.begin(), uses.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    const QLocale locale = QLocale::system();
+    const QString name = QLocale::languageToString(locale.language()) + QStringLiteral(" (") +
+                         QLocale::territoryToString(locale.territory()) + QLatin1Char(')');
+    for (const TLanguageInfo* language : Languages())
+        if (QString::fromUtf8(language->Name) == name) return language->LangID;
+    return 0;
+}
+
+} // namespace
+
 TCustomResourceItem* TFrameAtelier::CreateResourceItem(TResourceItemClass ItemClass, TCustomResourceItem* Parent,
                                                        TCustomResourceItem** Companion)
 {
@@ -216,12 +241,16 @@ TCustomResourceItem* TFrameAtelier::CreateResourceItem(TResourceItemClass ItemCl
     TCustomResourceItem* result = ItemClass->ParentClass() ? Parent : item;
     // A new resource of a script is in the script's main language, so that it goes into that language's
     // block (and its build) rather than into every build as a neutral one.
-    if (top && FResourceModule->ReadSource())
-        if (const std::optional<uint16_t> language = FResourceModule->ReadSource()->MainLanguage()) try {
+    if (top) {
+        std::optional<uint16_t> language;
+        if (FResourceModule->ReadSource()) language = FResourceModule->ReadSource()->MainLanguage();
+        if (!language) language = ProjectLanguage(*FResourceModule, result);
+        if (*language != 0 && result->Language().Value != *language) try {
                 result->SetLanguage(*language);
             } catch (const Exception&) {
                 // Another resource of that name has the language: the new one stays neutral.
             }
+    }
     if (const TCustomResourceItem::TCompanion companion = result->NewCompanion(); Companion && top && companion.Kind) {
         TCustomResourceItem* made = nullptr;
         try {
@@ -794,6 +823,10 @@ void TAtelierItemCommands::ResourceAddKind(TResourceItemClass Kind)
         NameNewResource(item, companion);
         if (companion) FFrame->AddItemNode(companion);
         node = FFrame->AddItemNode(item);
+        // One step of the tree's history, so that its Undo takes back the steps in the order they came.
+        std::vector<TCustomResourceItem*> added{item};
+        if (companion) added.push_back(companion);
+        FHistory->Do(std::make_unique<TResourceAddition>(FFrame, added));
     }
     if (node->parent()) node->parent()->setExpanded(true);
     FFrame->FTreeViewResources->scrollToItem(node);
@@ -918,6 +951,10 @@ void TAtelierItemCommands::ResourceLoad()
     // The item needs the module while it loads (its images are numbered among the module's), so nobody
     // hears of it until the load succeeded: a failed one changes nothing, the modified state included.
     TCustomResourceModule* module = FFrame->ResourceModule();
+    // The copy loaded first takes numbers for a moment (its images' too), which nobody names: the
+    // script's counter of resource numbers stays where it was.
+    const QVariant counter = module->CounterValue(ricItem);
+    TFinally keepCounter([module, counter] { module->SetCounterValue(ricItem, counter); });
     TResourceItemPtr owned = kind->Create(TResourceIdent::FromOrdinal(0));
     TCustomResourceItem* loaded = owned.get();
     module->HoldNotifications();
@@ -938,51 +975,48 @@ void TAtelierItemCommands::ResourceLoad()
         RethrowNamingFile(state.FileNames.first());
     }
     module->ReleaseNotifications(true);
-    const TResourceIdent name = top->Name();
+    // The file's content goes into the resource itself: its name, symbol, language, place in the tree and
+    // in its script stay, and a script writes the new content to the file its statement names.
     const TLanguageID language = top->Language();
     auto* node = dynamic_cast<TCustomTreeNodeResourceItem*>(FFrame->FTreeViewResources->currentItem());
-    // Where the resource's type stands in the tree: a type node emptied and made again keeps its place.
-    QTreeWidgetItem* typeNode = node ? node->parent() : nullptr;
-    const int typeIndex = typeNode ? FFrame->FTreeViewResources->indexOfTopLevelItem(typeNode) : -1;
     FFrame->SelectItem(nullptr, false);
     FFrame->FVariantStrip->Clear();
+    std::exception_ptr error;
     {
         const QSignalBlocker block(FFrame->FTreeViewResources);
-        if (node)
-            node->Delete();
-        else
-            FreeNewItem(top);
-        FFrame->FCurrentNode = FFrame->FTreeViewResources->currentItem();
+        // A group's node lists its members, which the group's own load replaces; the other language
+        // variants of a resource go.
+        if (node && !top->IsGroup()) node->DeleteItems(top);
+        try {
+            // A kind that takes any type (raw data) loads without one: the resource keeps its own.
+            if (loaded->ResourceType() != top->ResourceType()) loaded->SetResourceType(top->ResourceType());
+            TUpdateGuard batch(top);
+            top->Assign(loaded);
+            top->SetLanguage(language);
+            if (top->Filename().isEmpty()) top->SetFilename(state.FileNames.first());
+
+        } catch (...) {
+            error = std::current_exception();
+        }
+        FreeNewItem(loaded);
     }
-    const bool typeNodeGone = typeIndex >= 0 && (FFrame->FTreeViewResources->topLevelItemCount() <= typeIndex ||
-                                                 FFrame->FTreeViewResources->topLevelItem(typeIndex) != typeNode);
-    // Refused, the name stays ordinal: the loaded resource still gets its node.
-    std::exception_ptr renameError;
-    try {
-        TUpdateGuard batch(loaded);
-        loaded->SetName(name);
-        loaded->SetLanguage(language);
-        loaded->SetFilename(state.FileNames.first());
-    } catch (...) {
-        renameError = std::current_exception();
+    if (node) {
+        FFrame->FTreeViewResources->scrollToItem(node);
+        {
+            const QSignalBlocker block(FFrame->FTreeViewResources);
+            FFrame->FTreeViewResources->setCurrentItem(node);
+            FFrame->FCurrentNode = node;
+        }
+        FFrame->FillVariantButtons(node, true);
+        if (FFrame->FVariantStrip->Count() > 0) FFrame->FVariantStrip->Choose(0);
     }
-    TCustomTreeNodeResourceItem* newNode = FFrame->AddItemNode(loaded);
-    if (QTreeWidgetItem* newType = newNode->parent(); typeNodeGone && newType && !newType->parent()) {
-        const QSignalBlocker block(FFrame->FTreeViewResources);
-        const int at = FFrame->FTreeViewResources->indexOfTopLevelItem(newType);
-        if (at != typeIndex && typeIndex < FFrame->FTreeViewResources->topLevelItemCount())
-            FFrame->FTreeViewResources->insertTopLevelItem(typeIndex, FFrame->FTreeViewResources->takeTopLevelItem(at));
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (...) {
+            RethrowNamingFile(state.FileNames.first());
+        }
     }
-    if (newNode->parent()) newNode->parent()->setExpanded(true);
-    FFrame->FTreeViewResources->scrollToItem(newNode);
-    {
-        const QSignalBlocker block(FFrame->FTreeViewResources);
-        FFrame->FTreeViewResources->setCurrentItem(newNode);
-        FFrame->FCurrentNode = newNode;
-    }
-    FFrame->FillVariantButtons(newNode, true);
-    if (FFrame->FVariantStrip->Count() > 0) FFrame->FVariantStrip->Choose(0);
-    if (renameError) std::rethrow_exception(renameError);
 }
 
 void TAtelierItemCommands::ResourceSave()
@@ -1075,6 +1109,9 @@ void TAtelierItemCommands::ResourceClone()
     if (companion && item->ID()->Symbol()) companion->ID()->SetSymbol(item->ID()->Symbol());
     if (companion) FFrame->AddItemNode(companion);
     TCustomTreeNodeResourceItem* node = FFrame->AddItemNode(item);
+    std::vector<TCustomResourceItem*> added{item};
+    if (companion) added.push_back(companion);
+    FHistory->Do(std::make_unique<TResourceAddition>(FFrame, added));
     if (node->parent()) node->parent()->setExpanded(true);
     FFrame->FTreeViewResources->scrollToItem(node);
     FFrame->FTreeViewResources->setCurrentItem(node);

@@ -379,7 +379,7 @@ QString PropertyOwnerText(TRunTimeProperty* Property)
     QObject* instance = Property ? Property->Instance() : nullptr;
     const auto named = [](TCustomResourceItem* Item) {
         while (Item && Item->Parent()) Item = Item->Parent();
-        return Item ? ResourceTypeToFriendlyName(Item->ResourceType()) + QLatin1Char(' ') + Item->ID()->ID() : QString();
+        return Item ? Item->FriendlyTypeName() + QLatin1Char(' ') + Item->ID()->ID() : QString();
     };
     if (auto* element = qobject_cast<TCustomResourceItemItem*>(instance)) {
         const QString name = element->DisplayName();

@@ -691,11 +691,12 @@ TEST_F(ManifestEditor, CompatibilityWritesBareIdentifiers)
     EXPECT_EQ(Read().SupportedOS(), QStringList{Win7});
 
     // A typed identifier of a known system shows as that system; the editor edits the bare identifier.
+    // Add puts the new row after the current one, as the document takes it.
     Editor->ActionCompatibilityAdd->trigger();
     QTest::keyClicks(QApplication::focusWidget(), Vista.toUpper());
     Return();
     EXPECT_EQ(Column(*Editor->FCompatibilityList),
-              QStringList({QStringLiteral("Windows Vista (%1)").arg(Vista), QStringLiteral("Windows 7 (%1)").arg(Win7)}));
+              QStringList({QStringLiteral("Windows 7 (%1)").arg(Win7), QStringLiteral("Windows Vista (%1)").arg(Vista)}));
     EXPECT_EQ(Read().SupportedOS(), QStringList({Win7, Vista}));
 
     // A system typed by its name alone, as a person knows it, is written as its identifier.
@@ -703,7 +704,7 @@ TEST_F(ManifestEditor, CompatibilityWritesBareIdentifiers)
     Editor->ActionCompatibilityAdd->trigger();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Windows 10 and 11"));
     Return();
-    EXPECT_EQ(Editor->FCompatibilityList->Cells(0, 0), QStringLiteral("Windows 10 and 11 (%1)").arg(win10));
+    EXPECT_EQ(Editor->FCompatibilityList->Cells(0, 2), QStringLiteral("Windows 10 and 11 (%1)").arg(win10));
     EXPECT_EQ(Read().SupportedOS(), QStringList({Win7, Vista, win10}));
     Editor->FCompatibilityList->SetRow(0);
     Editor->UpdateActions();

@@ -28,12 +28,13 @@ namespace item_state_interop_test {
 
 namespace {
 
-// An .ico file of one BMP image of Size x Size at Bits (1, 4 or 8): a palette that holds black, pixels in
-// bands of the first colours, a transparent corner.
-QByteArray IconFile(int Size, int Bits)
+// An .ico file of one BMP image of Size x Size at Bits (1, 4 or 8), pixels in bands of its colours, a
+// transparent corner. Its table holds black and every entry, or (Own) colours of its own without black:
+// Used entries (0: all).
+QByteArray IconFile(int Size, int Bits, bool Own = false, int Used = 0)
 {
     const int stride = (Size * Bits + 31) / 32 * 4, maskStride = (Size + 31) / 32 * 4;
-    const int colors = 1 << Bits;
+    const int colors = Used ? Used : 1 << Bits;
     QByteArray dib;
     Add32(dib, 40);
     Add32(dib, uint32_t(Size));
@@ -42,8 +43,13 @@ QByteArray IconFile(int Size, int Bits)
     Add16(dib, uint16_t(Bits));
     Add32(dib, 0);
     Add32(dib, uint32_t((stride + maskStride) * Size));
-    dib += QByteArray(16, '\0');
-    for (int i = 0; i < colors; ++i) {
+    Add32(dib, 0);
+    Add32(dib, 0);
+    Add32(dib, uint32_t(Used));
+    Add32(dib, 0);
+    // Blue, green, red: no entry is black.
+    for (int i = 0; i < colors && Own; ++i) dib.append(char(40 + i * 3)).append(char(200 - i)).append(char(90 + i * 2)).append('\0');
+    for (int i = 0; i < colors && !Own; ++i) {
         // A 1-bit image is black and white whatever its table says.
         const int v = i == 0 ? 0 : Bits == 1 ? 255 : 255 - i * (255 / colors);
         if (Bits == 1)
@@ -69,7 +75,7 @@ QByteArray IconFile(int Size, int Bits)
     Add16(file, 0);
     Add16(file, 1);
     Add16(file, 1);
-    file.append(char(Size)).append(char(Size)).append(char(Bits < 8 ? colors : 0)).append('\0');
+    file.append(char(Size)).append(char(Size)).append(char(Bits < 8 ? 1 << Bits : 0)).append('\0');
     Add16(file, 1);
     Add16(file, uint16_t(Bits));
     Add32(file, uint32_t(dib.size()));
@@ -126,18 +132,24 @@ protected:
 
 // An icon's size typed and typed back, by whatever road: the image is what was read again, unmarked with
 // its group and the module, and a save writes the RES as read. A size changed and kept keeps the bit depth
-// (the colours fit), which icotool reads from the exported file.
+// and the palette where the colours fit (black for the new transparent area takes a spare entry), which
+// icotool reads from the exported file; a 4-bit table full without black grows to 8 bits, its colours
+// kept, and typed back it is the image read again.
 TEST_F(ItemStateInterop, IconSizeTypedBackIsAsReadAndAResizeKeepsItsDepth)
 {
     REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
     REQUIRE_PEER_TOOL(icotool, "icotool");
     const struct {
         int Size, Bits;
-    } cases[] = {{16, 4}, {32, 8}, {16, 1}};
+        bool Own;
+        int Used, ResizedBits;
+    } cases[] = {{16, 4, false, 0, 4}, {32, 8, false, 0, 8}, {16, 1, false, 0, 1},
+                 {16, 4, true, 6, 4},  {16, 8, true, 40, 8}, {16, 4, true, 0, 8}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Size << " x " << c.Size << " at " << c.Bits << " bits");
+        SCOPED_TRACE(testing::Message() << c.Size << " x " << c.Size << " at " << c.Bits << " bits, own colours "
+                                        << c.Own << ", entries " << c.Used);
         const QString ico = Path(QStringLiteral("app.ico"));
-        ASSERT_TRUE(WriteAll(ico, IconFile(c.Size, c.Bits)));
+        ASSERT_TRUE(WriteAll(ico, IconFile(c.Size, c.Bits, c.Own, c.Used)));
         ASSERT_TRUE(IcotoolList(icotool, ico).contains(QStringLiteral("--bit-depth=%1").arg(c.Bits))) << IcotoolList(icotool, ico).toStdString();
         const QString res = Compile(windres, "1 ICON \"app.ico\"\n");
         ASSERT_FALSE(res.isEmpty());
@@ -164,7 +176,7 @@ TEST_F(ItemStateInterop, IconSizeTypedBackIsAsReadAndAResizeKeepsItsDepth)
 
         // Typed and kept: a wider image of the same depth, as icotool reads it.
         image->SetWidth(c.Size + 8);
-        EXPECT_EQ(image->ColorDepth(), c.Bits);
+        EXPECT_EQ(image->ColorDepth(), c.ResizedBits);
         TMemoryStream file;
         group->SaveToFileStream(file);
         const QString exported = Path(QStringLiteral("wider.ico"));
@@ -172,7 +184,7 @@ TEST_F(ItemStateInterop, IconSizeTypedBackIsAsReadAndAResizeKeepsItsDepth)
         const QString listing = IcotoolList(icotool, exported);
         EXPECT_TRUE(listing.contains(QStringLiteral("--width=%1").arg(c.Size + 8))) << listing.toStdString();
         EXPECT_TRUE(listing.contains(QStringLiteral("--height=%1").arg(c.Size))) << listing.toStdString();
-        EXPECT_TRUE(listing.contains(QStringLiteral("--bit-depth=%1").arg(c.Bits))) << listing.toStdString();
+        EXPECT_TRUE(listing.contains(QStringLiteral("--bit-depth=%1").arg(c.ResizedBits))) << listing.toStdString();
         // The pixels kept are the pixels read; the new column is transparent.
         const TPeerToolResult extract = RunPeerTool(icotool, {QStringLiteral("-x"), QStringLiteral("-o"), Path(QStringLiteral("wider.png")), exported});
         ASSERT_TRUE(extract.Ok()) << extract.Describe().toStdString();

@@ -325,9 +325,11 @@ TEST(ResourceItem, UniqueIdentifier)
     AddTo<TTestItem>(module, TResourceIdent("NAMED"));
     auto* fresh = new TTestItem(TResourceIdent("NEW"));
     module.Items()->Add(fresh);
-    EXPECT_EQ(fresh->GetUniqueIdentifier(), 3);
+    // The module's own numbering goes on: the first free number above its highest resource's, whatever
+    // its type, not the gap at 3.
+    EXPECT_EQ(fresh->GetUniqueIdentifier(), 5);
     fresh->InitializeNewItem();
-    EXPECT_EQ(fresh->Name(), Ord(3));
+    EXPECT_EQ(fresh->Name(), Ord(5));
 
     TTestItem loose(TResourceIdent("LOOSE"));
     EXPECT_EQ(loose.GetUniqueIdentifier(), 1);

@@ -376,7 +376,7 @@ TEST_F(ItemCommands, NewVariantJoinsItsNodeAndACloneCopiesOnlyTheTopItem)
     EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
 }
 
-TEST_F(ItemCommands, LoadResourceReplacesTheResourceAndItsOtherVariants)
+TEST_F(ItemCommands, LoadResourceFillsTheResourceAndRemovesItsOtherVariants)
 {
     const auto generic = [](uint16_t language, const QByteArray& data) {
         auto* item = new TResourceItemGeneric(Ord(7));
@@ -400,6 +400,9 @@ TEST_F(ItemCommands, LoadResourceReplacesTheResourceAndItsOtherVariants)
     ASSERT_EQ(ItemCount(), 1);
     auto* loaded = dynamic_cast<TCustomResourceItemGeneric*>(Module()->Items()->Items(0));
     ASSERT_NE(loaded, nullptr);
+    // The resource itself takes the file's content: it keeps its type, name, language and node.
+    EXPECT_EQ(loaded, german);
+    EXPECT_EQ(loaded->ResourceType(), Ord(RT_RCDATA));
     EXPECT_EQ(loaded->Name(), Ord(7));
     EXPECT_EQ(uint16_t(loaded->Language()), 0x407);
     EXPECT_EQ(loaded->Data()->ToByteArray(), QByteArray("replacement"));

@@ -11,6 +11,8 @@
 #include "editors/koAtelierSymbolsEditSymbol.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemHTML.h"
+#include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemToolbar.h"
 #include "model/koResourceItemSymbols.h"
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QInputDialog>
 #include <QTimer>
 #include <QPushButton>
@@ -293,7 +296,9 @@ TEST_F(ItemCommandsWindow, ACloneOfAToolbarIsNamedByAValueNothingHoldsInterop)
     std::vector<int> numbers;
     for (const TToolbarResourceItem* read : All<TToolbarResourceItem>()) numbers.push_back(read->NameInteger());
     std::sort(numbers.begin(), numbers.end());
-    EXPECT_EQ(numbers, std::vector<int>({number, 128}));
+    // The copy's number follows the project's own: the next after its highest.
+    EXPECT_EQ(numbers, std::vector<int>({128, number}));
+    EXPECT_EQ(number, 129);
 }
 
 // A command's value typed on the Identifiers page as the value another command of the project holds:
@@ -388,10 +393,14 @@ TEST_F(ItemCommandsWindow, AValueAnotherCommandHoldsIsAskedAboutFirstInterop)
     }
 }
 
-// Load Resource... on the icon, its file chosen again: the icon's type stays where it was in the tree, and
-// so does every other type.
-TEST_F(ItemCommandsWindow, LoadResourceKeepsTheTypesInTheirOrder)
+// Load Resource... on the icon and on the bitmap the script names by their symbol, another file chosen,
+// Ctrl+S: the resource keeps its name, symbol, language and node, every type keeps its place in the tree,
+// the script keeps its statement, and only the file the statement names changes: it holds the chosen
+// picture, as icotool and ImageMagick read it.
+TEST_F(ItemCommandsWindow, LoadResourceKeepsTheResourceAndWritesTheFileItsStatementNames)
 {
+    REQUIRE_PEER_TOOL(icotool, "icotool");
+    REQUIRE_PEER_TOOL(magick, "convert");
     const QString project = OpenProject(QStringLiteral("frame"), FilesBelow(QString::fromLatin1(WizardFrame)));
     const auto types = [&] {
         QStringList names;
@@ -400,16 +409,67 @@ TEST_F(ItemCommandsWindow, LoadResourceKeepsTheTypesInTheirOrder)
         return names;
     };
     const QStringList before = types();
-    TCustomResourceItem* icon = nullptr;
-    for (TCustomResourceItem* item : *Module()->Items())
-        if (item->IsGroup() && item->ResourceType() == TResourceIdent::FromOrdinal(RT_GROUP_ICON)) icon = item;
-    ASSERT_NE(icon, nullptr);
-    ASSERT_NE(before.indexOf(Form->FrameAtelier()->FindItemNode(icon)->parent()->text(0)), before.size() - 1)
-        << "the icon's type is not the last: a type made again at the end shows";
-    Prompts->OpenName = QDir(project).filePath(QStringLiteral("res/app.ico"));
-    RunOn(icon, "ActionResourceLoad");
+    const std::map<QString, QByteArray> read = FilesBelow(project);
+
+    // The chosen pictures: blue 16 x 16 pixels, an icon of them made by icotool.
+    QImage blue(16, 16, QImage::Format_ARGB32);
+    blue.fill(QColor(0, 0, 255));
+    const QString png = Dir.filePath(QStringLiteral("blue.png")), ico = Dir.filePath(QStringLiteral("blue.ico"));
+    const QString bmp = Dir.filePath(QStringLiteral("blue.bmp"));
+    ASSERT_TRUE(blue.save(png));
+    ASSERT_TRUE(blue.convertToFormat(QImage::Format_RGB888).save(bmp, "BMP"));
+    ASSERT_TRUE(RunPeerTool(icotool, {QStringLiteral("-c"), QStringLiteral("-o"), ico, png}).Ok());
+
+    const struct {
+        uint16_t Type;
+        QString Chosen, Written;
+    } cases[] = {{RT_GROUP_ICON, ico, QStringLiteral("res/app.ico")}, {RT_BITMAP, bmp, QStringLiteral("res/toolbar.bmp")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Written.toStdString());
+        TCustomResourceItem* item = nullptr;
+        for (TCustomResourceItem* each : *Module()->Items())
+            if (!each->Parent() && each->ResourceType() == TResourceIdent::FromOrdinal(c.Type)) item = each;
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(item->ID()->Symbol(), nullptr);
+        const QString symbol = item->ID()->Symbol()->Symbol();
+        const TLanguageID language = item->Language();
+        QTreeWidgetItem* node = Form->FrameAtelier()->FindItemNode(item);
+        ASSERT_NE(before.indexOf(node->parent()->text(0)), before.size() - 1)
+            << "the type is not the last: a type made again at the end shows";
+        Prompts->OpenName = c.Chosen;
+        RunOn(item, "ActionResourceLoad");
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_EQ(types(), before);
+        ASSERT_TRUE(Module()->Items()->Contains(item)) << "the resource was replaced";
+        ASSERT_NE(item->ID()->Symbol(), nullptr);
+        EXPECT_EQ(item->ID()->Symbol()->Symbol(), symbol);
+        EXPECT_EQ(uint16_t(item->Language()), uint16_t(language));
+        EXPECT_EQ(Form->FrameAtelier()->FindItemNode(item), node);
+        EXPECT_EQ(node->text(0), symbol);
+    }
+    CtrlS();
     EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
-    EXPECT_EQ(types(), before);
+    EXPECT_FALSE(Form->Dirty());
+    for (const auto& [name, data] : FilesBelow(project)) {
+        if (name.endsWith(QStringLiteral(".backup"))) continue;
+        if (name == cases[0].Written || name == cases[1].Written) {
+            EXPECT_NE(data, read.at(name)) << name.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(read.count(name)) << "a file made: " << name.toStdString();
+        EXPECT_EQ(QString::fromLatin1(data).toStdString(), QString::fromLatin1(read.at(name)).toStdString()) << name.toStdString();
+    }
+    // Each written file shows the chosen blue picture.
+    for (const auto& c : cases) {
+        const QString shown = Dir.filePath(QFileInfo(c.Written).completeBaseName() + QStringLiteral("-shown.png"));
+        const TPeerToolResult run =
+            c.Type == RT_GROUP_ICON ? RunPeerTool(icotool, {QStringLiteral("-x"), QStringLiteral("-o"), shown, QDir(project).filePath(c.Written)})
+                                    : RunPeerTool(magick, {QDir(project).filePath(c.Written), shown});
+        ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+        const QImage image(shown);
+        ASSERT_EQ(image.size(), QSize(16, 16)) << c.Written.toStdString();
+        EXPECT_EQ(image.pixel(3, 3) & 0xFFFFFF, 0x0000FFu) << c.Written.toStdString();
+    }
 }
 
 // Add from file... of a resource script, a RES file and an icon: the module files are said to be added
@@ -646,6 +706,138 @@ TEST(ItemCommandsLanguageQuestion, ListsTheLanguagesByNameAndGivesTheOneChosen)
         EXPECT_EQ(chosen, c.Chosen);
         EXPECT_EQ(language, c.Language);
     }
+}
+
+namespace {
+
+// A project numbered as a designer numbers one, without counters: resources from 128, a string, a command.
+const char* const NumberedHeader = R"(#define IDR_MAINFRAME 128
+#define IDR_TOOLBAR1 129
+#define IDD_MAIN 130
+#define IDS_HELLO 200
+#define ID_FILE_NEW 32771
+)";
+const char* const NumberedScript = R"(#include "resource.h"
+#include <windows.h>
+LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
+IDR_TOOLBAR1 BITMAP "tbar.bmp"
+IDR_TOOLBAR1 TOOLBAR 16, 15
+BEGIN
+    BUTTON ID_FILE_NEW
+END
+IDR_MAINFRAME MENU
+BEGIN
+    MENUITEM "&New", ID_FILE_NEW
+END
+IDD_MAIN DIALOGEX 0, 0, 100, 50
+CAPTION "Main"
+BEGIN
+    DEFPUSHBUTTON "OK", IDOK, 40, 30, 50, 14
+END
+STRINGTABLE
+BEGIN
+    IDS_HELLO "Hello"
+END
+)";
+
+} // namespace
+
+// Add Resource of a dialog and a menu, Clone Resource of the toolbar, Ctrl+S: the new resources follow the
+// project's numbering (the next after its highest resource number: 131, 132, 133), no symbol's value, in
+// the project's language; the copy of IDR_TOOLBAR1 is IDR_TOOLBAR2. windres builds each new resource
+// under its number in English, and the header names them.
+TEST_F(ItemCommandsWindow, NewResourcesFollowTheProjectsNumberingInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    QImage strip(16, 15, QImage::Format_RGB888);
+    strip.fill(QColor(0, 128, 0));
+    const QString bitmap = Dir.filePath(QStringLiteral("tbar.bmp"));
+    ASSERT_TRUE(strip.save(bitmap, "BMP"));
+    const QString project = OpenProject(QStringLiteral("numbered"), {{QStringLiteral("resource.h"), NumberedHeader},
+                                                                    {QStringLiteral("app.rc"), NumberedScript},
+                                                                    {QStringLiteral("tbar.bmp"), ReadAll(bitmap)}});
+    const auto added = [&](TResourceItemClass Kind) -> TCustomResourceItem* {
+        std::set<TCustomResourceItem*> before;
+        for (TCustomResourceItem* item : *Module()->Items()) before.insert(item);
+        GuardedCall([&] { Form->FrameAtelier()->ItemCommands()->ResourceAddKind(Kind); });
+        Settle();
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (!before.count(item) && !item->Parent() && item->ClassType() == Kind) return item;
+        return nullptr;
+    };
+    TCustomResourceItem* dialog = added(TDialogResourceItem::ClassInfo());
+    TCustomResourceItem* menu = added(TMenuResourceItem::ClassInfo());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(dialog->NameInteger(), 131);
+    EXPECT_EQ(menu->NameInteger(), 132);
+    ASSERT_EQ(All<TToolbarResourceItem>().size(), 1u);
+    RunOn(All<TToolbarResourceItem>().front(), "ActionResourceClone");
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    ASSERT_EQ(All<TToolbarResourceItem>().size(), 2u);
+    TToolbarResourceItem* copy = All<TToolbarResourceItem>().back();
+    ASSERT_NE(copy->ID()->Symbol(), nullptr);
+    EXPECT_EQ(copy->ID()->Symbol()->Symbol(), QStringLiteral("IDR_TOOLBAR2"));
+    EXPECT_EQ(copy->NameInteger(), 133);
+
+    // The Identifiers page names what uses a command by kind: the toolbars as toolbars.
+    TSymbolsResourceItem* symbols = nullptr;
+    for (TCustomResourceItem* i : *Module()->Items())
+        if (auto* each = qobject_cast<TSymbolsResourceItem*>(i)) symbols = each;
+    auto* page = OpenEditor<TFrameAtelierSymbols>(symbols);
+    ASSERT_NE(page, nullptr);
+    const QModelIndex row = page->FindSymbolRow(Module()->Symbols()->Find(QStringLiteral("ID_FILE_NEW")));
+    ASSERT_TRUE(row.isValid());
+    page->ListViewSymbols->scrollTo(row);
+    Click(page->ListViewSymbols->viewport(), page->ListViewSymbols->visualRect(row).center());
+    QStringList uses;
+    for (int i = 0; i < page->ListViewReferences->topLevelItemCount(); ++i) uses << page->ListViewReferences->topLevelItem(i)->text(0);
+    uses.sort();
+    EXPECT_EQ(uses, QStringList({QStringLiteral("Menu"), QStringLiteral("Toolbar"), QStringLiteral("Toolbar")}));
+
+    CtrlS();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    const QString header = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("resource.h"))));
+    for (const auto& [name, value] : {std::pair{dialog->ID()->Symbol(), 131}, {menu->ID()->Symbol(), 132}, {copy->ID()->Symbol(), 133}}) {
+        ASSERT_NE(name, nullptr) << value;
+        EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define\\s+%1\\s+%2\\b").arg(name->Symbol()).arg(value))))
+            << header.toStdString();
+    }
+    QString errors;
+    const auto records = Compiled(project, QStringLiteral("app.rc"), errors);
+    ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+    for (const char* key : {"#5/#131/0409", "#4/#132/0409", "#241/#133/0409", "#2/#133/0409"})
+        EXPECT_TRUE(records.count(QString::fromLatin1(key))) << key;
+}
+
+// Add Resource > HTML, Ctrl+S while its editor shows, a click on another resource: nothing was typed, so
+// nothing is marked, and the new page is in the script as saved.
+TEST_F(ItemCommandsWindow, ANewPageSavedIsUnmarkedWhenLeft)
+{
+    const QString project = OpenProject(QStringLiteral("page"), {{QStringLiteral("resource.h"), CommandsHeader},
+                                                                {QStringLiteral("shared.h"), SharedHeader},
+                                                                {QStringLiteral("app.rc"), CommandsScript}});
+    GuardedCall([&] { Form->FrameAtelier()->ItemCommands()->ResourceAddKind(THTMLResourceItem::ClassInfo()); });
+    Settle();
+    TCustomResourceItem* page = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (qobject_cast<THTMLResourceItem*>(item)) page = item;
+    ASSERT_NE(page, nullptr);
+    CtrlS();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    EXPECT_FALSE(Form->Dirty());
+    const std::map<QString, QByteArray> saved = FilesBelow(project);
+    TCustomResourceItem* menu = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (item->ResourceType() == TResourceIdent::FromOrdinal(RT_MENU)) menu = item;
+    ASSERT_NE(menu, nullptr);
+    ClickNode(menu);
+    Settle();
+    EXPECT_FALSE(page->Modified());
+    EXPECT_FALSE(Form->Dirty()) << Form->windowTitle().toStdString();
+    EXPECT_EQ(Form->FrameAtelier()->FindItemNode(page)->StateIndex(), 0);
+    CtrlS();
+    EXPECT_EQ(FilesBelow(project), saved);
 }
 
 } // namespace item_commands_window_test

@@ -145,6 +145,47 @@ TEST_F(ManifestRowsInterop, NamelessDependencyStopsSaveAndKeepsWhatWasTyped)
               QStringLiteral("0"));
 }
 
+// The dependency page as first shown (no row chosen): Add appends a row, makes it current and opens its
+// name; a click on the old row and Delete remove that row, not the new one; the new one deleted too,
+// Ctrl+S writes no dependency (xmllint) and the list shows no row but the blank one to type in.
+TEST_F(ManifestRowsInterop, AddAppendsAndDeleteTakesTheRowClicked)
+{
+    REQUIRE_PEER_TOOL(xmllint, "xmllint");
+    const QString res = Open();
+    if (res.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    ASSERT_NE(Manifest_, nullptr);
+    ShowPage(Manifest_->PageControl1, Manifest_->TabSheetDependencies);
+    TManifestStringGrid* grid = Manifest_->FDependencyListAssembly;
+    const int first = grid->FixedRows();
+    const QString old = grid->Cells(0, first);
+    ASSERT_FALSE(old.isEmpty());
+
+    ClickButtonOf(Manifest_->ActionDependencyAddAssembly);
+    ASSERT_EQ(grid->RowCount(), first + 2);
+    EXPECT_EQ(grid->Cells(0, first), old) << "the new row went on top";
+    EXPECT_EQ(grid->Row(), first + 1);
+    EXPECT_EQ(grid->currentColumn(), 0);
+    ASSERT_TRUE(grid->EditorMode());
+    TypeOver(QStringLiteral("New.Assembly"));
+
+    Click(grid->viewport(), CellCentre(grid, 0, 1));
+    EXPECT_EQ(grid->Row(), first);
+    ClickButtonOf(Manifest_->ActionDependencyDeleteAssembly);
+    ASSERT_EQ(grid->RowCount(), first + 1);
+    EXPECT_EQ(grid->Cells(0, first), QStringLiteral("New.Assembly"));
+
+    Click(grid->viewport(), CellCentre(grid, 0, 1));
+    ClickButtonOf(Manifest_->ActionDependencyDeleteAssembly);
+    EXPECT_TRUE(grid->IsEmpty());
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(Form->Dirty());
+    const QByteArray manifest = RecordOf(res, "#24");
+    EXPECT_EQ(XPath(manifest, QStringLiteral("count(//*[local-name()='dependentAssembly'])")), QStringLiteral("0"));
+    EXPECT_EQ(grid->RowCount(), first + 1);
+    EXPECT_TRUE(grid->IsEmpty());
+}
+
 // Values typed on the pages and typed back, by whatever field: the manifest is what was read, unmarked,
 // and Ctrl+S writes the RES as read.
 TEST_F(ManifestRowsInterop, ValuesTypedBackLeaveTheManifestAsRead)
@@ -166,6 +207,16 @@ TEST_F(ManifestRowsInterop, ValuesTypedBackLeaveTheManifestAsRead)
          [&] {
              Click(Manifest_->EditName, Manifest_->EditName->rect().center());
              TypeOver(QStringLiteral("Test.App"));
+             Key(Qt::Key_Tab);
+         }},
+        {"a description where none was read, typed and erased",
+         [&] {
+             Click(Manifest_->EditDescription, Manifest_->EditDescription->rect().center());
+             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("d"));
+             Settle();
+         },
+         [&] {
+             Key(Qt::Key_Backspace);
              Key(Qt::Key_Tab);
          }},
         {"a dependency's version",

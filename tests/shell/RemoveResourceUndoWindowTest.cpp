@@ -461,10 +461,10 @@ TEST_F(RemoveResourceUndo, TheSymbolTheRemovalFreedComesBackInterop)
     EXPECT_TRUE(QString::fromLatin1(saved[QStringLiteral("resource.h")]).contains(name));
 }
 
-// An undo that would give the module two resources of one type, name and language is refused with the
-// reason, and changes nothing: the About box removed, a new dialog named IDD_ABOUTBOX in the tree (F2),
-// Ctrl+Z. The step stays, to be taken once the new dialog is renamed again (300).
-TEST_F(RemoveResourceUndo, AnUndoThatWouldRepeatAResourceIsRefused)
+// Add Resource is a step of the tree's history too: a dialog removed, a new one added and given the
+// removed one's name, Ctrl+Z in the tree takes back the addition first (its name offered as the step),
+// then the removal, each without a word; Ctrl+Y gives back the removal's and the addition's effect in turn.
+TEST_F(RemoveResourceUndo, UndoTakesTheStepsBackInTheirOrder)
 {
     OpenProject(QStringLiteral("clash"));
     TDialogResourceItem* about = Dialog(100);
@@ -476,36 +476,35 @@ TEST_F(RemoveResourceUndo, AnUndoThatWouldRepeatAResourceIsRefused)
     Settle();
     const QString added = ChosenNode();
     ASSERT_TRUE(added.startsWith(QStringLiteral("Dialog/"))) << added.toStdString();
-    const auto rename = [&](const QString& Name) {
-        TreeKey(Qt::Key_F2, {});
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(QApplication::focusWidget(), Name);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        Settle();
-    };
-    rename(QStringLiteral("IDD_ABOUTBOX"));
+    TAtelierItemCommands* commands = Form->FrameAtelier()->ItemCommands();
+    commands->UpdateActions();
+    EXPECT_EQ(commands->Action(QStringLiteral("ActionResourceUndo"))->text(), QStringLiteral("Undo Add ") + QString(added).replace(QLatin1Char('/'), QLatin1Char(' ')));
+    TreeKey(Qt::Key_F2, {});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("IDD_ABOUTBOX"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    Settle();
     TCustomResourceItem* fresh = Item(RT_DIALOG, 100);
     ASSERT_NE(fresh, nullptr);
     ASSERT_NE(fresh, about);
     const QStringList shown = TreeShown();
-    const int count = Module()->Items()->Count();
 
     Undo();
-    ASSERT_EQ(Prompts->Errors.size(), 1);
-    EXPECT_TRUE(Prompts->Errors[0].contains(QStringLiteral("Remove Dialog IDD_ABOUTBOX cannot be taken back: the module holds Dialog IDD_ABOUTBOX of that language again")))
-        << Prompts->Errors[0].toStdString();
-    EXPECT_EQ(Module()->Items()->Count(), count);
-    EXPECT_EQ(TreeShown(), shown);
-    EXPECT_TRUE(Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceUndo"))->isEnabled());
-
-    Prompts->Errors.clear();
-    rename(QStringLiteral("300"));
     EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
-    ASSERT_EQ(Item(RT_DIALOG, 100), nullptr) << ChosenNode().toStdString();
+    EXPECT_EQ(Item(RT_DIALOG, 100), nullptr);
     Undo();
     EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
     EXPECT_EQ(Dialog(100), about);
     EXPECT_EQ(about->ID()->Symbol(), Module()->Symbols()->Find(QStringLiteral("IDD_ABOUTBOX")));
+    EXPECT_FALSE(TitleMarked());
+    commands->UpdateActions();
+    EXPECT_FALSE(commands->Action(QStringLiteral("ActionResourceUndo"))->isEnabled());
+
+    Redo();
+    Redo();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    EXPECT_EQ(Item(RT_DIALOG, 100), fresh);
+    EXPECT_EQ(TreeShown(), shown);
 }
 
 // A save between the removal and its undo: the file loses the resource, the undo gives it back marked

@@ -1408,8 +1408,8 @@ TEST_F(TokenEditsWindow, ClonedMenuKeepsItsCommandsNamesAndIsNamedInTheHeaderInt
            "        MENUITEM \"&Open...\\tCtrl+O\", IDM_FILE_OPEN\n        MENUITEM \"Save  As...\", IDM_FILE_SAVEAS, GRAYED\n"
            "        MENUITEM SEPARATOR\n        MENUITEM \"E&xit\", IDM_EXIT\n    END\nEND\n\n"},
           {"resource.h", "#define IDM_FILE_SAVEAS                 40003\n",
-           "#define IDM_FILE_SAVEAS                 40003\n#define IDR_MENU2                       3\n"}},
-         "#4/#3/0409"},
+           "#define IDM_FILE_SAVEAS                 40003\n#define IDR_MENU2                       103\n"}},
+         "#4/#103/0409"},
         // The designer's counter gives the number, and moves past it.
         {nullptr, 128,
          {{"app.rc", "ID_APP_EXIT\r\n    END\r\nEND\r\n\r\n",
