@@ -9,6 +9,7 @@
 #include "../rccompiler/CompilerSupport.h"
 
 #include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemToolbar.h"
 #include "model/koResourcesIdentifier.h"
 #include "model/koResourcesSymbols.h"
@@ -563,14 +564,21 @@ TEST_F(RemoveResourceUndo, AfterASaveTheResourceGivenBackIsWrittenAgainInterop)
 // writes it back as read where it stood (its section's lines with it, its symbol's line kept in
 // resource.h), so every file of the project is the one read, byte for byte (the icon's and the bitmap's
 // files untouched), and windres builds the resources read (llvm-rc reads no TOOLBAR statement). A
-// toolbar goes and comes back with its bitmap.
+// toolbar goes and comes back with its bitmap, a string table with its STRINGTABLE statement.
 TEST_F(RemoveResourceUndo, AfterASaveTheUndoneResourceIsWrittenBackAsReadInterop)
 {
     if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
     const struct {
         uint16_t Type, Name;
         const char* What;
-    } cases[] = {{RT_DIALOG, 100, "dialog"}, {RT_MENU, 128, "menu"}, {RT_GROUP_ICON, 128, "icon"}, {241, 128, "toolbar"}};
+    } cases[] = {{RT_DIALOG, 100, "dialog"}, {RT_MENU, 128, "menu"}, {RT_GROUP_ICON, 128, "icon"}, {241, 128, "toolbar"}, {RT_STRING, 0, "string table"}};
+    // The language's string table stands for its blocks.
+    const auto find = [this](uint16_t Type, uint16_t Name) -> TCustomResourceItem* {
+        if (Type != RT_STRING) return Item(Type, Name);
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (qobject_cast<TStringListResourceItem*>(item)) return item;
+        return nullptr;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         const QString folder = OpenProject(QStringLiteral("back-") + QString::fromLatin1(c.What));
@@ -578,7 +586,7 @@ TEST_F(RemoveResourceUndo, AfterASaveTheUndoneResourceIsWrittenBackAsReadInterop
         QString errors;
         const std::map<QString, QByteArray> built = Built(folder, errors);
         ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
-        TCustomResourceItem* item = Item(c.Type, c.Name);
+        TCustomResourceItem* item = find(c.Type, c.Name);
         ASSERT_NE(item, nullptr);
 
         Remove(item);
@@ -591,7 +599,7 @@ TEST_F(RemoveResourceUndo, AfterASaveTheUndoneResourceIsWrittenBackAsReadInterop
 
         Undo();
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
-        EXPECT_EQ(Item(c.Type, c.Name), item);
+        EXPECT_EQ(find(c.Type, c.Name), item);
         EXPECT_TRUE(TitleMarked());
         CtrlS();
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();

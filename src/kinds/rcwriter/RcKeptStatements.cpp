@@ -2,6 +2,7 @@
 #include "RcScriptSource.h"
 #include "RcSplicePlan.h"
 
+#include "kinds/koResourceItemString.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesModule.h"
 
@@ -40,9 +41,16 @@ std::vector<TRCKeptStatements> KeepRCStatements(TCustomResourceModule* Module, c
     const std::unordered_set<const TCustomResourceItem*> leaving(Leaving.begin(), Leaving.end());
     // The files of the statements that made the leaving items, each once.
     QStringList files;
-    for (TCustomResourceItem* item : Leaving)
+    // A language's string table, unedited, stands for its STRINGTABLE statements (their strings are its).
+    QHash<uint16_t, TCustomResourceItem*> tables;
+    for (TCustomResourceItem* item : Leaving) {
         if (const TRCSourceStatement* statement = source->StatementOf(item); statement && !files.contains(statement->File))
             files << statement->File;
+        if (!qobject_cast<TCustomStringResourceItem*>(item) || item->Parent() || source->Edited(item)) continue;
+        tables.insert(item->Language(), item);
+        for (const TRCSourceStatement* statement : source->StringStatements(item->Language()))
+            if (!files.contains(statement->File)) files << statement->File;
+    }
     std::vector<TRCKeptStatements> kept;
     for (const QString& file : files) {
         const auto text = source->Texts.constFind(file);
@@ -51,7 +59,9 @@ std::vector<TRCKeptStatements> KeepRCStatements(TCustomResourceModule* Module, c
         const std::vector<const TRCSourceStatement*> statements = StatementsOfFile(*source, file);
         // A statement goes back as read where it made only leaving items, each as read.
         const auto going = [&](const TRCSourceStatement& Statement) {
-            if (Statement.StringTable || !Statement.WholeLines || Statement.Made.empty()) return false;
+            if (!Statement.WholeLines) return false;
+            if (Statement.StringTable) return tables.contains(Statement.Language);
+            if (Statement.Made.empty()) return false;
             for (size_t i = 0; i < Statement.Made.size(); ++i) {
                 const TCustomResourceItem* made = Statement.Made[i];
                 if (!made || !leaving.count(made) || Statement.Changed(i, leaving, *source)) return false;
@@ -73,13 +83,17 @@ std::vector<TRCKeptStatements> KeepRCStatements(TCustomResourceModule* Module, c
             const int first = before ? before->LastLine + 1 : 1;
             const int last = after ? after->FirstLine - 1 : lines.Count();
             for (int n = first; n <= last && n <= lines.Count(); ++n) run.Lines += lines.Lines()[size_t(n - 1)];
-            for (size_t s = i; s <= end; ++s)
-                for (size_t k = 0; k < statements[s]->Made.size(); ++k) {
-                    TCustomResourceItem* made = statements[s]->Made[k];
-                    if (made->Parent()) continue;
-                    const TRCSourceStatement::TRead& read = statements[s]->ReadAs[k];
-                    run.Items.push_back({made, read.Name, read.Language, read.Filename});
-                }
+            // Each top item once (a string table's blocks stand for their language's table), as it is read:
+            // its statement holds what was read.
+            const auto take = [&run](TCustomResourceItem* Top) {
+                if (std::none_of(run.Items.begin(), run.Items.end(), [&](const TRCKeptStatements::TItem& Kept) { return Kept.Item == Top; }))
+                    run.Items.push_back({Top, RCItemIDText(Top), Top->Language(), Top->Filename()});
+            };
+            for (size_t s = i; s <= end; ++s) {
+                if (statements[s]->StringTable) take(tables.value(statements[s]->Language));
+                for (const QPointer<TCustomResourceItem>& made : statements[s]->Made)
+                    if (made) take(rcsplice::TopItem(made));
+            }
             if (!run.Items.empty()) kept.push_back(std::move(run));
             i = end;
         }
@@ -143,6 +157,9 @@ void SpliceKeptStatements(TRCSplicePlan& Plan)
         Plan.EditBytes(run.File, first, last, run.Lines);
         for (const TRCKeptStatements::TItem& kept : run.Items) {
             Plan.Placed.insert(kept.Item.data());
+            if (auto* table = qobject_cast<TCustomStringResourceItem*>(kept.Item.data()))
+                for (int n = 0; n < table->Strings()->Count(); ++n)
+                    Plan.PlacedStrings.insert(Plan.StringKey(table->Language(), uint16_t(table->Strings()->Items(n)->IDValue())));
             if (kept.Item->HasItems())
                 for (TCustomResourceItem* child : *kept.Item->Items()) Plan.Placed.insert(child);
         }
