@@ -109,6 +109,7 @@ void ReturnRCStatements(TCustomResourceModule* Module, const std::vector<TRCKept
         TCustomResourceItem* first = run.Items.front().Item;
         // The script read last still holds them: nothing to give back.
         if (!first || source->StatementOf(first)) continue;
+        if (qobject_cast<TCustomStringResourceItem*>(first) && !source->StringStatements(first->Language()).empty()) continue;
         std::erase_if(source->Returned, [&](const TRCKeptStatements& Other) { return Other.Items.front().Item == first; });
         source->Returned.push_back(run);
     }
