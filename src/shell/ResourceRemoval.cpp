@@ -52,6 +52,8 @@ void TResourceRemoval::Redo()
     if (tops.empty()) throw Exception(Format(SGoneAlready, {FName}));
     const std::vector<TCustomResourceItem*> leaving = Leaving(tops);
     for (TCustomResourceItem* item : leaving) item->CheckMayRestructure();
+    // Taken again after an undo that followed a save, the script no longer holds them: those kept stay.
+    if (std::vector<TRCKeptStatements> kept = KeepRCStatements(module, leaving); !kept.empty()) FKept = std::move(kept);
 
     // Where everything stands, before anything moves.
     TTreeView* tree = FFrame->FTreeViewResources;
@@ -149,6 +151,7 @@ void TResourceRemoval::Undo()
             if (now >= 0 && index >= 0 && now != index) items->Move(now, std::min(index, items->Count() - 1));
         }
     }
+    ReturnRCStatements(module, FKept);
     PlaceNodes();
 }
 

@@ -1,11 +1,12 @@
 // Remove Resource as one step of the workspace's history. The resource's items (its language variants, or
 // the group and its members, with what goes along, as a toolbar's own bitmap) leave the module but live
 // on in the step, with what gives them back exactly: their places in the module's list and in the tree,
-// the symbols their names and elements are bound to, and those made for them that the removal took out of
-// the table.
+// the symbols their names and elements are bound to, those made for them that the removal took out of
+// the table, and the script's statements that made them.
 #pragma once
 
 #include "WorkspaceHistory.h"
+#include "kinds/rcwriter/RcKeptStatements.h"
 #include "model/koResourcesItem.h"
 
 #include <QPointer>
@@ -62,4 +63,7 @@ private:
     std::vector<TTreePlace> FTreePlaces;
     std::vector<std::pair<TCustomResourceItem*, int>> FListPlaces; // every item that went, its index in the module
     std::vector<TBinding> FBindings;
+    // The script's statements of the items as read: a save between the removal and its undo leaves them
+    // out of the script, and the next save writes them back as they stood.
+    std::vector<TRCKeptStatements> FKept;
 };

@@ -14,11 +14,17 @@
 #include "editors/koAtelierMenu.h"
 #include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceItemMenu.h"
+#include "kinds/koResourceItemToolbar.h"
+#include "designer/koDesignCollectionEditor.h"
 #include "views/koResourceViewAccelerator.h"
 #include "views/koResourceViewMenu.h"
 #include "views/koResourceViewMenuBar.h"
+#include "views/koResourceViewToolbar.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -54,6 +60,24 @@ BEGIN
 END
 )";
 
+// A toolbar and its bitmap, for the scripts only windres reads (llvm-rc reads no TOOLBAR statement).
+const char* const ToolbarLines = R"(300 BITMAP "tb.bmp"
+300 TOOLBAR 16, 15
+BEGIN
+    BUTTON 201
+    SEPARATOR
+    BUTTON 202
+END
+)";
+
+// The toolbar's bitmap beside the script: two buttons of 16 x 15.
+bool WriteToolbarBitmap(const QString& Folder)
+{
+    QImage image(32, 15, QImage::Format_RGB888);
+    image.fill(QColor(0, 128, 128));
+    return image.save(QDir(Folder).filePath(QStringLiteral("tb.bmp")), "BMP");
+}
+
 class JudgedContentInterop : public DialogEditorWindowFixture {
 protected:
     void SetUp() override
@@ -62,10 +86,12 @@ protected:
         if (HasFatalFailure()) return;
         koAtelierMenu_Initialize();
         koResourceViewAccelerator_Initialize();
+        koResourceViewToolbar_Initialize();
     }
     void TearDown() override
     {
         CloseMainWindow(Form, Prompts);
+        koResourceViewToolbar_Finalize();
         koResourceViewAccelerator_Finalize();
         koAtelierMenu_Finalize();
         DialogEditorWindowFixture::TearDown();
@@ -79,6 +105,26 @@ protected:
         return nullptr;
     }
     TMenuResourceItem* Menu() const { return First<TMenuResourceItem>(); }
+    TToolbarResourceItem* Toolbar() const { return First<TToolbarResourceItem>(); }
+    // A button of the bar of the collection editor of the toolbar's Items (shown) clicked.
+    void ClickCollectionAction(QAction* TRunTimeCollectionEditor::*Action)
+    {
+        TRunTimeCollectionEditor* editor = TRunTimeCollectionEditor::Find(Toolbar(), QStringLiteral("Items"));
+        ASSERT_NE(editor, nullptr);
+        QWidget* button = editor->ToolbarButtons->widgetForAction(editor->*Action);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        const QPoint at = button->mapToGlobal(button->rect().center());
+        QTest::mouseClick(editor->windowHandle(), Qt::LeftButton, {}, editor->mapFromGlobal(at));
+        Settle();
+    }
+    // The toolbar's buttons' commands (0 for a separator), in order.
+    QList<int> ToolbarCommands() const
+    {
+        QList<int> commands;
+        for (int i = 0; i < Toolbar()->Buttons()->Count(); ++i) commands << int(Toolbar()->Buttons()->Items(i)->Command()->OrdinalValue());
+        return commands;
+    }
     TAcceleratorResourceItem* Table() const { return First<TAcceleratorResourceItem>(); }
     TResourceMenuItem* OpenEntry() const { return Menu()->Items()->Items(0)->Items()->Items(0); }
     bool TitleMarked() const { return Form->windowTitle().contains(QStringLiteral("Changed")); }
@@ -170,12 +216,15 @@ QString MenuAndKeys(const QByteArray& Res)
 
 } // namespace
 
-// A value typed and typed back, or undone, by each road that reaches it: the item and the window are
-// unmarked, and Save As writes what was read.
+// A value typed and typed back, or undone, by each road that reaches it (a toolbar's button moved and
+// moved back too): the item and the window are unmarked, Ctrl+S writes nothing, and Save As writes what
+// was read.
 TEST_F(JudgedContentInterop, TypedBackIsWhatWasReadInTheFileAndTheBuild)
 {
     REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
-    ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("original.rc")), Script));
+    const QByteArray withToolbar = QByteArray(Script) + ToolbarLines;
+    ASSERT_TRUE(WriteToolbarBitmap(Dir.path()));
+    ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("original.rc")), withToolbar));
     const QByteArray resRead = Build(windres, TResourceCompiler::Windres, Dir.filePath(QStringLiteral("original.rc")));
     ASSERT_FALSE(resRead.isEmpty());
 
@@ -183,10 +232,13 @@ TEST_F(JudgedContentInterop, TypedBackIsWhatWasReadInTheFileAndTheBuild)
         const char* Name;
         std::function<void()> Do;
         std::function<TCustomResourceItem*()> Item;
+        // The RES windres makes of a TOOLBAR statement opens as a resource of type 241, not as a toolbar.
+        bool ScriptOnly = false;
     };
     const auto menu = [this]() -> TCustomResourceItem* { return Menu(); };
     const auto table = [this]() -> TCustomResourceItem* { return Table(); };
     const auto dialog = [this]() -> TCustomResourceItem* { return Dialog(100); };
+    const auto toolbar = [this]() -> TCustomResourceItem* { return Toolbar(); };
     const TGesture gestures[] = {
         {"a menu item's text typed, then typed back",
          [this] {
@@ -279,14 +331,28 @@ TEST_F(JudgedContentInterop, TypedBackIsWhatWasReadInTheFileAndTheBuild)
              Key(Qt::Key_Left, Qt::ControlModifier);
          },
          dialog},
+        {"a toolbar button moved down, then up",
+         [this] {
+             ASSERT_NE(Toolbar(), nullptr);
+             ShowCollectionEntry(Toolbar(), QStringLiteral("Items"), 0);
+             if (HasFatalFailure()) return;
+             ClickCollectionAction(&TRunTimeCollectionEditor::ActionMoveDown);
+             if (HasFatalFailure()) return;
+             EXPECT_EQ(ToolbarCommands(), (QList<int>{0, 201, 202}));
+             EXPECT_TRUE(TitleMarked());
+             ClickCollectionAction(&TRunTimeCollectionEditor::ActionMoveUp);
+             EXPECT_EQ(ToolbarCommands(), (QList<int>{201, 0, 202}));
+         },
+         toolbar, true},
     };
     const char* const sources[] = {"project.rc", "project.res"};
     for (const char* source : sources)
         for (const TGesture& gesture : gestures) {
             SCOPED_TRACE(std::string(source) + ", " + gesture.Name);
             const bool script = QByteArray(source).endsWith(".rc");
+            if (gesture.ScriptOnly && !script) continue;
             const QString file = Dir.filePath(QString::fromLatin1(source));
-            const QByteArray read = script ? QByteArray(Script) : resRead;
+            const QByteArray read = script ? withToolbar : resRead;
             ASSERT_TRUE(WriteAll(file, read));
             Form->LoadFile(file);
             Settle();
@@ -298,6 +364,9 @@ TEST_F(JudgedContentInterop, TypedBackIsWhatWasReadInTheFileAndTheBuild)
             EXPECT_FALSE(item->Modified());
             EXPECT_FALSE(Module()->Modified());
             EXPECT_FALSE(TitleMarked()) << Form->windowTitle().toStdString();
+            // Ctrl+S writes nothing.
+            Key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_EQ(ReadAll(file), read);
 
             // Save As writes every resource: the one typed back as it was read.
             const QString copy = script ? QStringLiteral("copy.rc") : QStringLiteral("copy.res");
@@ -306,10 +375,13 @@ TEST_F(JudgedContentInterop, TypedBackIsWhatWasReadInTheFileAndTheBuild)
             EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
             const QByteArray saved = ReadAll(Dir.filePath(copy));
             if (script) {
-                EXPECT_EQ(saved.toStdString(), read.toStdString());
+                // Saved beside the script under another name, the bitmap goes under the script's new name.
+                EXPECT_EQ(saved.toStdString(), QByteArray(read).replace("\"tb.bmp\"", "\"copy_tb.bmp\"").toStdString());
+                EXPECT_EQ(ReadAll(Dir.filePath(QStringLiteral("copy_tb.bmp"))), ReadAll(Dir.filePath(QStringLiteral("tb.bmp"))));
                 EXPECT_EQ(Records(Build(windres, TResourceCompiler::Windres, Dir.filePath(copy))), Records(resRead));
             } else {
                 EXPECT_EQ(Records(saved), Records(read));
+                EXPECT_EQ(saved, read);
             }
         }
 }

@@ -9,6 +9,7 @@
 #include "../rccompiler/CompilerSupport.h"
 
 #include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemToolbar.h"
 #include "model/koResourcesIdentifier.h"
 #include "model/koResourcesSymbols.h"
@@ -68,6 +69,14 @@ public:
         ScriptGesturesFixture::SetUp();
         Windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
     }
+    // The project's files, the save's backups left out.
+    static std::map<QString, QByteArray> ProjectFiles(const QString& Project)
+    {
+        std::map<QString, QByteArray> files = FilesBelow(Project);
+        for (auto it = files.begin(); it != files.end();)
+            it = it->first.endsWith(QLatin1String(".backup")) ? files.erase(it) : std::next(it);
+        return files;
+    }
     // The wizard's project copied into a folder of its own, its script opened.
     QString OpenProject(const QString& Name)
     {
@@ -88,21 +97,24 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
         Settle();
     }
-    // windres's records of the project's script; Errors says what it refused. windres reads `res\\app.ico`
+    // windres's (or llvm-rc's) records of the project's script; Errors says what it refused. windres reads `res\\app.ico`
     // as a name of this system's files only when the folder gives the file that name too: it compiles a
     // copy that does.
-    std::map<QString, QByteArray> Built(const QString& Project, QString& Errors)
+    std::map<QString, QByteArray> Built(const QString& Project, QString& Errors, TResourceCompiler Compiler = TResourceCompiler::Windres)
     {
         const QString view = Dir.filePath(QStringLiteral("windres"));
         QDir(view).removeRecursively();
         for (const auto& [name, data] : FilesBelow(Project))
-            for (const QString& spelled : {name, QString(name).replace(QLatin1Char('/'), QLatin1Char('\\'))}) {
+            // llvm-rc takes the script's "\\" as two characters of the name.
+            for (const QString& spelled : {name, QString(name).replace(QLatin1Char('/'), QLatin1Char('\\')),
+                                           QString(name).replace(QLatin1Char('/'), QStringLiteral("\\\\"))}) {
                 QDir().mkpath(QFileInfo(QDir(view).filePath(spelled)).absolutePath());
                 WriteAll(QDir(view).filePath(spelled), data);
             }
         const QString res = Dir.filePath(QStringLiteral("built.res"));
         QFile::remove(res);
-        const TPeerToolResult run = RunPeerTool(Windres, ResourceCompilerArguments(TResourceCompiler::Windres, QStringLiteral("app.rc"), res), 60000, view);
+        const QString tool = Compiler == TResourceCompiler::Windres ? Windres : FindPeerTool(QStringLiteral("llvm-rc"));
+        const TPeerToolResult run = RunPeerTool(tool, ResourceCompilerArguments(Compiler, QStringLiteral("app.rc"), res), 60000, view);
         Errors = run.Ok() ? QString() : run.Describe();
         return Records(ReadAll(res));
     }
@@ -544,6 +556,60 @@ TEST_F(RemoveResourceUndo, AfterASaveTheResourceGivenBackIsWrittenAgainInterop)
         ASSERT_EQ(saved.count(key), 1u);
         EXPECT_EQ(saved.at(key), built.at(key));
         EXPECT_EQ(saved.size(), built.size());
+    }
+}
+
+// Removed, saved, undone, saved: the script held the resource's statement no more, and the second save
+// writes it back as read where it stood (its section's lines with it, its symbol's line kept in
+// resource.h), so every file of the project is the one read, byte for byte (the icon's and the bitmap's
+// files untouched), and windres builds the resources read (llvm-rc reads no TOOLBAR statement). A
+// toolbar goes and comes back with its bitmap, a string table with its STRINGTABLE statement.
+TEST_F(RemoveResourceUndo, AfterASaveTheUndoneResourceIsWrittenBackAsReadInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const struct {
+        uint16_t Type, Name;
+        const char* What;
+    } cases[] = {{RT_DIALOG, 100, "dialog"}, {RT_MENU, 128, "menu"}, {RT_GROUP_ICON, 128, "icon"}, {241, 128, "toolbar"}, {RT_STRING, 0, "string table"}};
+    // The language's string table stands for its blocks.
+    const auto find = [this](uint16_t Type, uint16_t Name) -> TCustomResourceItem* {
+        if (Type != RT_STRING) return Item(Type, Name);
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (qobject_cast<TStringListResourceItem*>(item)) return item;
+        return nullptr;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString folder = OpenProject(QStringLiteral("back-") + QString::fromLatin1(c.What));
+        const std::map<QString, QByteArray> files = ProjectFiles(folder);
+        QString errors;
+        const std::map<QString, QByteArray> built = Built(folder, errors);
+        ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+        TCustomResourceItem* item = find(c.Type, c.Name);
+        ASSERT_NE(item, nullptr);
+
+        Remove(item);
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const std::map<QString, QByteArray> removed = ProjectFiles(folder);
+        ASSERT_EQ(removed.count(QStringLiteral("app.rc")), 1u);
+        EXPECT_NE(removed.at(QStringLiteral("app.rc")), files.at(QStringLiteral("app.rc"))) << "the script still holds the statement";
+        EXPECT_LT(Built(folder, errors).size(), built.size());
+
+        Undo();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_EQ(find(c.Type, c.Name), item);
+        EXPECT_TRUE(TitleMarked());
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_FALSE(TitleMarked());
+        const std::map<QString, QByteArray> saved = ProjectFiles(folder);
+        for (const auto& [name, data] : files) {
+            ASSERT_EQ(saved.count(name), 1u) << name.toStdString();
+            EXPECT_TRUE(saved.at(name) == data) << name.toStdString() << " differs from the file read:\n" << saved.at(name).toStdString();
+        }
+        EXPECT_EQ(saved.size(), files.size());
+        EXPECT_TRUE(Built(folder, errors) == built) << errors.toStdString();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "model/koResourcesModule.h"
 #include "rccompiler/RcParser.h"
+#include "kinds/rcwriter/RcKeptStatements.h"
 #include "kinds/rcwriter/RcSaveAnswers.h"
 #include "kinds/rcwriter/RcTokenEdits.h"
 #include "rccompiler/RcSourceText.h"
@@ -85,6 +86,8 @@ public:
     // the text those lines start from.
     QSet<QString> SymbolHeaders;
     std::vector<TRCSourceStatement> Statements;
+    // Statements of removed resources given back since this reading (ReturnRCStatements).
+    std::vector<TRCKeptStatements> Returned;
     // The compile's files by the index token places use (absolute, clean paths), and how each file's
     // bytes were decoded; the texts of those that Texts holds, as the places count characters.
     std::vector<QString> FilePaths;

@@ -1,4 +1,5 @@
 #include "RcSplicePlan.h"
+#include "RcKeptStatements.h"
 #include "RcSpliceDirectives.h"
 #include "RcSpliceNewResources.h"
 #include "RcSpliceRenames.h"
@@ -21,6 +22,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     rcsplice::TRCSplicePlan plan(Module, Source, Hooks);
     rcsplice::SpliceStatements(plan);
     rcsplice::SpliceSkippedRenames(plan);
+    rcsplice::SpliceKeptStatements(plan);
     rcsplice::SpliceNewResources(plan);
     rcsplice::SpliceDirectives(plan);
     plan.WriteFiles();
@@ -90,6 +92,23 @@ void TRCSplicePlan::Edit(const QString& File, int First, int Last, const QString
 {
     Result.TokenEditsOnly = false;
     FEdits[File].push_back({First, Last, Text, FOrder++, std::nullopt});
+}
+
+void TRCSplicePlan::EditBytes(const QString& File, int First, int Last, const QByteArray& Bytes)
+{
+    Result.TokenEditsOnly = false;
+    FEdits[File].push_back({First, Last, QString(), FOrder++, Bytes});
+}
+
+bool TRCSplicePlan::Touched(const QString& File, int First, int Last) const
+{
+    const auto edits = FEdits.constFind(File);
+    if (edits == FEdits.cend()) return false;
+    for (const TEdit& edit : *edits) {
+        const bool inserts = edit.Last < edit.First;
+        if (inserts ? edit.First > First && edit.First <= Last : edit.First <= Last && First <= edit.Last) return true;
+    }
+    return false;
 }
 
 void TRCSplicePlan::Refuse(const QString& What, const QString& File, const QString& Why) { Result.Refused << RCRefusalText(What, File, Why); }

@@ -115,6 +115,10 @@ public:
 
     // A line edit that is no token edit.
     void Edit(const QString& File, int First, int Last, const QString& Text);
+    // Lines given as bytes, in the file's encoding and line ends.
+    void EditBytes(const QString& File, int First, int Last, const QByteArray& Bytes);
+    // Whether an edit taken so far changes a line of First..Last or puts lines among them.
+    bool Touched(const QString& File, int First, int Last) const;
     // A token writer's edits, as line edits of their files; false (nothing taken) where one cannot be
     // placed. A #define that gives values of several resources is changed by each of their writers alike: once.
     bool TakeTokenEdits(const TRCStatementText& Text);

@@ -76,8 +76,29 @@ bool SectionAlone(TRCSplicePlan& Plan, const QString& File, int& First, int& Las
     return true;
 }
 
+// A statement removed whole takes the blank line before it where a blank line follows, and every blank
+// line before it where it ended the file, so the blank lines that set it apart do not stay behind; the
+// only statement of its section takes the section's title comment and the blank lines after it: the
+// script is as it was before the section came.
+void RemoveStatement(TRCSplicePlan& Plan, const TRCSourceStatement& Statement)
+{
+    int first = Statement.FirstLine;
+    int last = Statement.LastLine;
+    if (!SectionAlone(Plan, Statement.File, first, last)) {
+        bool endsFile = true;
+        for (int n = Statement.LastLine + 1; endsFile && n <= Plan.LinesAt(Statement.File).Count(); ++n)
+            endsFile = Plan.Line(Statement.File, n).trimmed().isEmpty();
+        if (endsFile)
+            while (first > 1 && Plan.Line(Statement.File, first - 1).trimmed().isEmpty()) --first;
+        else if (first > 1 && Plan.Line(Statement.File, first - 1).trimmed().isEmpty() && Plan.Line(Statement.File, Statement.LastLine + 1).trimmed().isEmpty())
+            --first;
+    }
+    Plan.Edit(Statement.File, first, last, QString());
+}
+
 // A string table's edited entries: by tokens where they can be, else their lines, else the table whole.
-void SpliceStringTable(TRCSplicePlan& Plan, const TRCStringPairs& Pairs, const TRCSourceStatement& Statement)
+// Tables: the languages the module has a string table of.
+void SpliceStringTable(TRCSplicePlan& Plan, const TRCStringPairs& Pairs, const TRCSourceStatement& Statement, const QSet<uint16_t>& Tables)
 {
     bool rewrite = false;
     std::vector<TEdit> entries;
@@ -113,6 +134,14 @@ void SpliceStringTable(TRCSplicePlan& Plan, const TRCStringPairs& Pairs, const T
     if (!rewrite && entries.empty()) return;
     if (!Plan.Writable(Statement.File)) {
         Plan.Refuse(QStringLiteral("string table"), Statement.File, RCNotWrittenReason(Statement.File));
+        return;
+    }
+    // The statement of a language's table that went (none of its strings stays, and no string of its
+    // language wants a place) goes whole, as any statement of removed resources does.
+    const bool allGone = !Tables.contains(Statement.Language) && std::all_of(Statement.Strings.begin(), Statement.Strings.end(),
+                                     [&](const TRCSourceString& Place) { return StringGone(Pairs.Find(Place)); });
+    if (allGone && !Statement.Strings.empty() && Statement.WholeLines && RCStatementLinesRefusal(Statement).isEmpty()) {
+        RemoveStatement(Plan, Statement);
         return;
     }
     if (rewrite && !Statement.WholeLines) {
@@ -243,24 +272,11 @@ void SpliceStatement(TRCSplicePlan& Plan, const TRCSourceStatement& Statement)
     QString kept;
     for (int n = Statement.FirstLine; n <= Statement.LastLine; ++n) kept += Plan.Line(Statement.File, n) + QStringLiteral("\r\n");
     if (!live.empty() && text != kept) Plan.Result.LostDirectives << what;
-    // A statement removed whole takes the blank line before it where a blank line follows, and every
-    // blank line before it where it ended the file, so the blank lines that set it apart do not stay
-    // behind.
-    int first = Statement.FirstLine;
-    int last = Statement.LastLine;
-    if (live.empty() && text.isEmpty() && SectionAlone(Plan, Statement.File, first, last)) {
-        // The only statement of its section takes the section's title comment and the blank lines
-        // after it: the script is as it was before the section came.
-    } else if (live.empty() && text.isEmpty()) {
-        bool endsFile = true;
-        for (int n = Statement.LastLine + 1; endsFile && n <= Plan.LinesAt(Statement.File).Count(); ++n)
-            endsFile = Plan.Line(Statement.File, n).trimmed().isEmpty();
-        if (endsFile)
-            while (first > 1 && Plan.Line(Statement.File, first - 1).trimmed().isEmpty()) --first;
-        else if (first > 1 && Plan.Line(Statement.File, first - 1).trimmed().isEmpty() && Plan.Line(Statement.File, Statement.LastLine + 1).trimmed().isEmpty())
-            --first;
+    if (live.empty() && text.isEmpty()) {
+        RemoveStatement(Plan, Statement);
+        return;
     }
-    Plan.Edit(Statement.File, first, last, text);
+    Plan.Edit(Statement.File, Statement.FirstLine, Statement.LastLine, text);
 }
 
 } // namespace
@@ -269,9 +285,12 @@ void SpliceStatements(TRCSplicePlan& Plan)
 {
     AnswerWhileBusy();
     const TRCStringPairs pairs(Plan.Module, Plan.Source);
+    QSet<uint16_t> tables;
+    for (TCustomResourceItem* item : *Plan.Module->Items())
+        if (qobject_cast<TCustomStringResourceItem*>(item) && !item->Parent()) tables.insert(item->Language());
     for (const TRCSourceStatement& statement : Plan.Source.Statements) {
         AnswerWhileBusy();
-        if (statement.StringTable) SpliceStringTable(Plan, pairs, statement);
+        if (statement.StringTable) SpliceStringTable(Plan, pairs, statement, tables);
         else SpliceStatement(Plan, statement);
     }
 }
