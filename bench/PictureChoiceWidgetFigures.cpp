@@ -53,6 +53,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -489,8 +490,8 @@ void WriteRcDataPngRes(const QString& Name, int Side, int Count)
     }
 }
 
-// The first picture a file holds (PNG, GIF, JPEG or an RLE bitmap), written to Folder; empty when it holds
-// none.
+// The first picture a file holds (PNG, GIF, JPEG, an RLE bitmap or a 24- or 32-bit one), written to Folder;
+// empty when it holds none.
 QString ExtractPicture(const QString& From, const QString& Folder)
 {
     QFile file(From);
@@ -514,7 +515,7 @@ QString ExtractPicture(const QString& From, const QString& Folder)
             kind = &k;
         }
     }
-    // An RLE bitmap resource (a DIB: a 40-byte header, its palette and its runs), written as a bitmap file.
+    // A bitmap resource (a DIB: a 40-byte header, its palette and its runs or rows), written as a bitmap file.
     const auto le = [&](qsizetype At, int Bytes) {
         uint32_t v = 0;
         for (int i = Bytes - 1; i >= 0; --i) v = v << 8 | uint8_t(bytes[At + i]);
@@ -523,9 +524,13 @@ QString ExtractPicture(const QString& From, const QString& Folder)
     for (qsizetype at = bytes.indexOf(QByteArray("\x28\0\0\0", 4)); at >= 0 && at + 40 <= bytes.size() && (best < 0 || at < best);
          at = bytes.indexOf(QByteArray("\x28\0\0\0", 4), at + 1)) {
         const uint32_t bits = le(at + 14, 2), compression = le(at + 16, 4);
-        if (le(at + 12, 2) != 1 || !((bits == 8 && compression == 1) || (bits == 4 && compression == 2))) continue;
-        const qsizetype colours = le(at + 32, 4) ? qsizetype(le(at + 32, 4)) : qsizetype(1) << bits;
-        const qsizetype length = 40 + colours * 4 + qsizetype(le(at + 20, 4));
+        const bool rows = (bits == 24 || bits == 32) && compression == 0;
+        if (le(at + 12, 2) != 1 || !((bits == 8 && compression == 1) || (bits == 4 && compression == 2) || rows)) continue;
+        const qsizetype colours = le(at + 32, 4) ? qsizetype(le(at + 32, 4)) : rows ? 0 : qsizetype(1) << bits;
+        // Rows as they are may leave the image's size 0: it is the rows' (padded to 4 bytes) times the height.
+        const qsizetype height = std::abs(int32_t(le(at + 8, 4)));
+        const qsizetype size = le(at + 20, 4) ? qsizetype(le(at + 20, 4)) : rows ? (qsizetype(le(at + 4, 4)) * bits + 31) / 32 * 4 * height : 0;
+        const qsizetype length = 40 + colours * 4 + size;
         if (colours > 256 || at + length > bytes.size()) continue;
         QByteArray bmp("BM");
         for (const uint32_t v : {uint32_t(14 + length), 0u, uint32_t(14 + 40 + colours * 4)})
@@ -658,11 +663,12 @@ int GestureTable(const QString& Self, const QStringList& Files, const QTemporary
         // The peer: convert decoding the picture the item holds, a fresh process after ours (none for a module without one).
         if (ours.Ok && worstGap >= 0 && QFileInfo::exists(Convert)) {
             const QString shown = picture ? file : ExtractPicture(file, Dir.path());
-            const TRun theirs = shown.isEmpty() ? TRun{} : Run({Convert, shown, QStringLiteral("null:")}, Out, QString(), 600);
+            // Its first frame or image: the one the window shows (a GIF of 40,000 frames is not decoded whole).
+            const TRun theirs = shown.isEmpty() ? TRun{} : Run({Convert, shown + QStringLiteral("[0]"), QStringLiteral("null:")}, Out, QString(), 600);
             if (theirs.Ok)
                 PeerRatio::Record("PictureChoiceWidgetFigures --gestures",
                                   QFileInfo(file).fileName().toStdString() + ": worst gesture (" + worstName.toStdString() + "), longest stretch",
-                                  "convert decoding its picture", double(worstGap) / 1000, theirs.Seconds, "wall s");
+                                  "convert decoding its first picture", double(worstGap) / 1000, theirs.Seconds, "wall s");
         }
         std::fflush(stdout);
     }
