@@ -9,6 +9,7 @@
 #include "../app/Units.h"
 #include "ChildRun.h"
 #include "MainWindowFigures.h"
+#include "PeerRatio.h"
 #include "WidgetFigures.h"
 #include "app/main.h"
 #include "editors/koAtelierDialog.h"
@@ -294,6 +295,8 @@ int main(int argc, char* argv[])
             std::printf("  %-10s %7.2f s  %s  peak %7.1f MiB;  window / %s: time %.2f, peak %.2f\n", qPrintable(Name), theirs.Seconds,
                         theirs.Ok ? "ok     " : "refused", theirs.PeakMiB, qPrintable(Name), ours.Seconds / std::max(theirs.Seconds, 1e-3),
                         ours.PeakMiB / std::max(theirs.PeakMiB, 1e-3));
+            PeerRatio::Record("BigDialogsScriptsWidgetFigures", c.What.toStdString() + ": the window's wall time", Name.toStdString(), ours.Seconds,
+                              theirs.Seconds, "wall s");
         };
         if (c.Script) {
             peer(QStringLiteral("windres"), {windres, QStringLiteral("-I/usr/share/mingw-w64/include"), QStringLiteral("-i"), file,

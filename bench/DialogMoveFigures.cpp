@@ -8,6 +8,7 @@
 // what grows faster than the script shows in the per-control column.
 // Usage: DialogMoveFigures [CONTROLS...]   (default 4000 8000 16000 32000)
 //        DialogMoveFigures --measure SCRIPT CONTROL   (the child, as the driver runs it)
+#include "PeerRatio.h"
 #include "RcScriptEdit.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemDialog.h"
@@ -126,6 +127,10 @@ int main(int argc, char* argv[])
             const double open = f[0].toDouble(), edit = f[1].toDouble(), ask = f[2].toDouble(), save = f[3].toDouble();
             std::printf("  %8d %8.2f %8.2f %8.3f %8.3f %8.3f %9s %9s %10.1f   (question: %s)\n", controls, windres, open, edit, ask, save,
                         qPrintable(Ratio(ask, windres)), qPrintable(Ratio(save, windres)), (ask + save) / controls * 1e6, f[7].constData());
+            if (windres > 0)
+                PeerRatio::Record("DialogMoveFigures",
+                                  std::to_string(controls) + (macro ? " controls, caption from a #define: question + save" : " controls: question + save"),
+                                  "windres compiling the script", ask + save, windres, "wall s");
             Check(original, folder, out, windres > 0);
         }
     }

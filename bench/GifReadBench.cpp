@@ -4,6 +4,8 @@
 // BM_GifModuleOpenFreshProcess: a module (RES file) holding the GIF of 40,000 frames opened by a fresh process
 // of this program (every kind registered, as the program reads modules): the child's CPU and peak memory,
 // and those of the same child that opens nothing, whose difference is what the open costs.
+// BM_GifDecodeFreshProcess: the GIF file decoded whole by a fresh process, ours beside giflib's, in turns,
+// each less a child that only reads the file; medians (scripts/bench.sh's table: bench/PeerRatio.h).
 #include "kinds/ResourceKindUnits.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResources.h"
@@ -13,6 +15,7 @@
 #include "platform/GifImage.h"
 #include "platform/PublishedProperties.h"
 #include "platform/Streams.h"
+#include "PeerRatio.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <gif_lib.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -31,6 +35,37 @@ extern char** environ;
 namespace {
 
 constexpr const char* OpenVariable = "GIF_READ_BENCH_OPEN";
+constexpr const char* DecodeVariable = "GIF_READ_BENCH_DECODE"; // "ours:FILE", "giflib:FILE" or "read:FILE"
+
+// The decoding child's side: FILE read, then decoded whole by ours or by giflib (nothing for "read").
+[[maybe_unused]] const bool DecodeChild = [] {
+    const char* value = std::getenv(DecodeVariable);
+    if (!value) return false;
+    const QByteArray all(value);
+    const qsizetype colon = all.indexOf(':');
+    const QByteArray how = all.left(colon), path = all.mid(colon + 1);
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly)) std::_Exit(3);
+    const QByteArray data = file.readAll();
+    int status = 0;
+    if (how == "ours") {
+        try {
+            TBytesStream stream(data);
+            TGIFImage image;
+            image.LoadFromStream(stream);
+            status = image.FrameCount() > 0 ? 0 : 1;
+        } catch (...) {
+            status = 2;
+        }
+    } else if (how == "giflib") {
+        int error = 0;
+        GifFileType* gif = DGifOpenFileName(path.constData(), &error);
+        status = gif && DGifSlurp(gif) == GIF_OK ? 0 : 1;
+        if (gif) DGifCloseFile(gif, &error);
+    }
+    std::fflush(nullptr);
+    std::_Exit(status);
+}();
 
 // The child's side, before the benchmarks' main: the units a module's reading needs, then the open when a
 // file is named (an empty name opens nothing).
@@ -114,9 +149,9 @@ struct TChild {
     double PeakMiB = 0;
 };
 
-TChild RunChild(const QByteArray& File)
+TChild RunChild(const QByteArray& File, const char* Variable = OpenVariable)
 {
-    const QByteArray variable = QByteArray(OpenVariable) + '=' + File;
+    const QByteArray variable = QByteArray(Variable) + '=' + File;
     std::vector<char*> env;
     for (char** e = environ; *e; ++e) env.push_back(*e);
     env.push_back(const_cast<char*>(variable.constData()));
@@ -163,6 +198,56 @@ void BM_GifModuleOpenFreshProcess(benchmark::State& state)
     state.counters["peak_MiB"] = peak / n;
     state.counters["peak_above_empty_MiB"] = (peak - emptyPeak) / n;
 }
+
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    return Values.empty() ? 0 : Values[Values.size() / 2];
+}
+
+// The file decoded whole as a user's program waits for it: a fresh process each, ours and giflib's in turns.
+void DecodeFreshProcess(benchmark::State& state, const QByteArray& Data, const char* Case)
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("gif-read-bench-%1.gif").arg(getpid()));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(Data) < 0) {
+            state.SkipWithError("cannot write the file");
+            return;
+        }
+    }
+    const QByteArray name = QFile::encodeName(path);
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        const TChild read = RunChild("read:" + name, DecodeVariable);
+        const TChild mine = RunChild("ours:" + name, DecodeVariable);
+        const TChild giflib = RunChild("giflib:" + name, DecodeVariable);
+        if (read.Cpu == 0 || mine.Cpu == 0 || giflib.Cpu == 0) {
+            state.SkipWithError("a child failed");
+            break;
+        }
+        ours.push_back(std::max(0.0, mine.Cpu - read.Cpu));
+        theirs.push_back(std::max(0.0, giflib.Cpu - read.Cpu));
+        state.SetIterationTime(mine.Cpu);
+    }
+    QFile::remove(path);
+    if (ours.empty()) return;
+    state.counters["ours_cpu_ms"] = 1000 * Median(ours);
+    state.counters["giflib_cpu_ms"] = 1000 * Median(theirs);
+    PeerRatio::Record("GifReadBench", Case, "giflib DGifSlurp", Median(ours), Median(theirs), "CPU s");
+}
+
+void BM_GifManyFramesDecodedFreshProcess(benchmark::State& state)
+{
+    DecodeFreshProcess(state, ManyFrames(), "40,000 frames of 1 x 1, every frame decoded, fresh process");
+}
+BENCHMARK(BM_GifManyFramesDecodedFreshProcess)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_GifBigFrameDecodedFreshProcess(benchmark::State& state)
+{
+    DecodeFreshProcess(state, BigFrame(), "one frame of 4000 x 4000 decoded, fresh process");
+}
+BENCHMARK(BM_GifBigFrameDecodedFreshProcess)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 struct TFeed {
     const QByteArray* Data;

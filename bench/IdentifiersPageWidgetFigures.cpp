@@ -13,6 +13,7 @@
 #include "../app/Units.h"
 #include "ChildRun.h"
 #include "MainWindowFigures.h"
+#include "PeerRatio.h"
 #include "RcScriptEdit.h"
 #include "WidgetFigures.h"
 #include "app/main.h"
@@ -300,6 +301,12 @@ int main(int argc, char* argv[])
         for (int g = 0; g < GestureCount && !busy[size_t(g)].empty(); ++g)
             std::printf("  %-12s %6.0f ms [%.0f]  (max %.0f)\n", Gestures[g], Median(busy[size_t(g)]), Median(cpu[size_t(g)]),
                         *std::max_element(busy[size_t(g)].begin(), busy[size_t(g)].end()));
+        // The page's open and the save, each the longest the window did not answer, beside windres's compile.
+        for (const int g : {0, GestureCount - 1})
+            if (!busy[size_t(g)].empty() && windres > 0)
+                PeerRatio::Record("IdentifiersPageWidgetFigures", which.toStdString() + " (" + symbols.toStdString() + " symbols): " + Gestures[g] +
+                                      ", longest stretch",
+                                  "windres compiling the script", Median(busy[size_t(g)]) / 1000, windres, "wall s");
         std::printf("  %s; saved: %s\n", qPrintable(outcome), qPrintable(saved));
         std::fflush(stdout);
     }

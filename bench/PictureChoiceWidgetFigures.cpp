@@ -23,6 +23,7 @@
 // bitmap editor's Load image into a module of one 64 x 64 bitmap. The saved file is read back by windres.
 #include "../app/Units.h"
 #include "ChildRun.h"
+#include "PeerRatio.h"
 #include "app/main.h"
 #include "bitmapeditor/koBitmapEditorView.h"
 #include "bitmaptools/actions/koBitmapEditorActionFile.h"
@@ -52,6 +53,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -488,8 +490,8 @@ void WriteRcDataPngRes(const QString& Name, int Side, int Count)
     }
 }
 
-// The first picture a file holds (PNG, GIF, JPEG or an RLE bitmap), written to Folder; empty when it holds
-// none.
+// The first picture a file holds (PNG, GIF, JPEG, an RLE bitmap or a 24- or 32-bit one), written to Folder;
+// empty when it holds none.
 QString ExtractPicture(const QString& From, const QString& Folder)
 {
     QFile file(From);
@@ -513,7 +515,7 @@ QString ExtractPicture(const QString& From, const QString& Folder)
             kind = &k;
         }
     }
-    // An RLE bitmap resource (a DIB: a 40-byte header, its palette and its runs), written as a bitmap file.
+    // A bitmap resource (a DIB: a 40-byte header, its palette and its runs or rows), written as a bitmap file.
     const auto le = [&](qsizetype At, int Bytes) {
         uint32_t v = 0;
         for (int i = Bytes - 1; i >= 0; --i) v = v << 8 | uint8_t(bytes[At + i]);
@@ -522,9 +524,13 @@ QString ExtractPicture(const QString& From, const QString& Folder)
     for (qsizetype at = bytes.indexOf(QByteArray("\x28\0\0\0", 4)); at >= 0 && at + 40 <= bytes.size() && (best < 0 || at < best);
          at = bytes.indexOf(QByteArray("\x28\0\0\0", 4), at + 1)) {
         const uint32_t bits = le(at + 14, 2), compression = le(at + 16, 4);
-        if (le(at + 12, 2) != 1 || !((bits == 8 && compression == 1) || (bits == 4 && compression == 2))) continue;
-        const qsizetype colours = le(at + 32, 4) ? qsizetype(le(at + 32, 4)) : qsizetype(1) << bits;
-        const qsizetype length = 40 + colours * 4 + qsizetype(le(at + 20, 4));
+        const bool rows = (bits == 24 || bits == 32) && compression == 0;
+        if (le(at + 12, 2) != 1 || !((bits == 8 && compression == 1) || (bits == 4 && compression == 2) || rows)) continue;
+        const qsizetype colours = le(at + 32, 4) ? qsizetype(le(at + 32, 4)) : rows ? 0 : qsizetype(1) << bits;
+        // Rows as they are may leave the image's size 0: it is the rows' (padded to 4 bytes) times the height.
+        const qsizetype height = std::abs(int32_t(le(at + 8, 4)));
+        const qsizetype size = le(at + 20, 4) ? qsizetype(le(at + 20, 4)) : rows ? (qsizetype(le(at + 4, 4)) * bits + 31) / 32 * 4 * height : 0;
+        const qsizetype length = 40 + colours * 4 + size;
         if (colours > 256 || at + length > bytes.size()) continue;
         QByteArray bmp("BM");
         for (const uint32_t v : {uint32_t(14 + length), 0u, uint32_t(14 + 40 + colours * 4)})
@@ -602,6 +608,8 @@ int GestureTable(const QString& Self, const QStringList& Files, const QTemporary
         QMap<QString, QString> cells;
         QString markNote;
         long chosenKiB = 0, lastKiB = 0;
+        qint64 worstGap = -1;
+        QString worstName;
         for (const QByteArray& line : ours.Out.split('\n')) {
             const QList<QByteArray> f = line.split(' ');
             if (f.value(0) == "item") item = QString::fromUtf8(line.mid(5));
@@ -615,6 +623,7 @@ int GestureTable(const QString& Self, const QStringList& Files, const QTemporary
             const QString name = QString::fromUtf8(f.value(1));
             const qint64 gap = f.value(3).toLongLong();
             const long peak = f.value(4).toLong();
+            if (gap > worstGap) worstGap = gap, worstName = name;
             QString cell = QStringLiteral("%1 ms").arg(gap);
             if (gap > 1000) cell = QStringLiteral("**") + cell + QStringLiteral("**");
             // The window's thread's own processor time in that stretch.
@@ -651,6 +660,16 @@ int GestureTable(const QString& Self, const QStringList& Files, const QTemporary
                     qPrintable(cell("rechoose")), qPrintable(cell("save")), std::max(0.0, double(chosenKiB) / 1024 - EmptyPeakMiB),
                     std::max(0.0, double(lastKiB) / 1024 - EmptyPeakMiB), qPrintable(saved));
         if (!errors.isEmpty()) notes << QStringLiteral("%1: the window said \"%2\"").arg(QFileInfo(file).fileName(), errors);
+        // The peer: convert decoding the picture the item holds, a fresh process after ours (none for a module without one).
+        if (ours.Ok && worstGap >= 0 && QFileInfo::exists(Convert)) {
+            const QString shown = picture ? file : ExtractPicture(file, Dir.path());
+            // Its first frame or image: the one the window shows (a GIF of 40,000 frames is not decoded whole).
+            const TRun theirs = shown.isEmpty() ? TRun{} : Run({Convert, shown + QStringLiteral("[0]"), QStringLiteral("null:")}, Out, QString(), 600);
+            if (theirs.Ok)
+                PeerRatio::Record("PictureChoiceWidgetFigures --gestures",
+                                  QFileInfo(file).fileName().toStdString() + ": worst gesture (" + worstName.toStdString() + "), longest stretch",
+                                  "convert decoding its first picture", double(worstGap) / 1000, theirs.Seconds, "wall s");
+        }
         std::fflush(stdout);
     }
     for (const QString& note : notes) std::printf("%s\n", qPrintable(note));
@@ -735,13 +754,14 @@ int main(int argc, char* argv[])
     }
     const TRun empty = Run({self, QStringLiteral("--empty-window")}, out);
     std::printf("empty main window: peak %.1f MiB\n", empty.PeakMiB);
+    const bool magick = QFileInfo::exists(Convert);
+    // ImageMagick's default policy refuses the big pictures: the peer gets room for them.
+    if (magick) qputenv("MAGICK_CONFIGURE_PATH", WriteMagickPolicy(dir.filePath(QStringLiteral("magick"))).toLocal8Bit());
     if (gestures) return GestureTable(self, files, dir, out, empty.PeakMiB);
     // Always: a module of big RCDATA PNGs.
     files.append(dir.filePath(QStringLiteral("rcdata-png-4096-x3.res")));
     WriteRcDataPngRes(files.back(), 4096, 3);
 
-    const bool magick = QFileInfo::exists(Convert);
-    if (magick) qputenv("MAGICK_CONFIGURE_PATH", WriteMagickPolicy(dir.filePath(QStringLiteral("magick"))).toLocal8Bit());
     const TRun magickEmpty =
         magick ? Run({Convert, QStringLiteral("-size"), QStringLiteral("1x1"), QStringLiteral("xc:none"), QStringLiteral("null:")}, out)
                : TRun{};
@@ -779,6 +799,8 @@ int main(int argc, char* argv[])
                     const double theirAbove = theirs.PeakMiB - magickEmpty.PeakMiB;
                     peer = QStringLiteral("%1 s, %2 MiB").arg(theirs.Seconds, 0, 'f', 2).arg(theirAbove, 0, 'f', 1);
                     // The slowest choice beside one decoding of the picture, the peaks above their empty runs.
+                    PeerRatio::Record("PictureChoiceWidgetFigures", QFileInfo(file).fileName().toStdString() + ": slowest choice",
+                                      "convert decoding its first picture", double(slowest) / 1000, theirs.Seconds, "wall s");
                     ratio = QStringLiteral("%1 x the time, %2 x the memory")
                                 .arg(double(slowest) / 1000 / std::max(theirs.Seconds, 1e-3), 0, 'f', 2)
                                 .arg(above / std::max(theirAbove, 1.0), 0, 'f', 2);

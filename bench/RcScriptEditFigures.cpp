@@ -119,9 +119,9 @@ int main(int argc, char* argv[])
     std::printf("model: %s items, script %s; the child %.2f s, peak %.1f MiB (%s MiB when opened)\n", f[4].constData(),
                 f[5].constData(), run.Seconds, run.PeakMiB, f.value(10).constData());
     const double openCpu = f[6].toDouble(), saveCpu = f[7].toDouble();
-    PeerRatio::Record("RcScriptEditFigures", "open, wall", "windres", open, windres, "s");
+    PeerRatio::Record("RcScriptEditFigures", "open, wall", "windres", open, windres, "wall s");
     PeerRatio::Record("RcScriptEditFigures", "open", "windres", openCpu, windresCpu, "CPU s");
-    PeerRatio::Record("RcScriptEditFigures", "save, wall", "windres", ask + save, windres, "s");
+    PeerRatio::Record("RcScriptEditFigures", "save, wall", "windres", ask + save, windres, "wall s");
     PeerRatio::Record("RcScriptEditFigures", "save", "windres", saveCpu, windresCpu, "CPU s");
     std::printf("  open             %7.2f s   / windres %s;  CPU %6.2f s / windres's %s   (aim at most 2)\n", open,
                 qPrintable(Ratio(open, windres)), openCpu, qPrintable(Ratio(openCpu, windresCpu)));

@@ -10,6 +10,7 @@
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "../app/Units.h"
 #include "MainWindowFigures.h"
+#include "PeerRatio.h"
 #include "WidgetFigures.h"
 #include "RcScriptEdit.h"
 #include "editors/koAtelierStrings.h"
@@ -178,6 +179,10 @@ int main(int argc, char* argv[])
     std::printf("  File > Save      %7.2f s   / windres %s;  CPU %6.2f s / windres's %s   busy at most %6.0f ms at a stretch\n",
                 f[4].toDouble(), qPrintable(Ratio(f[4].toDouble(), windres)), saveCpu, qPrintable(Ratio(saveCpu, windresCpu)),
                 f[5].toDouble());
+    if (windresCpu > 0) {
+        PeerRatio::Record("RcScriptEditWidgetFigures", "File > Open through the window", "windres compiling the script", openCpu, windresCpu, "CPU s");
+        PeerRatio::Record("RcScriptEditWidgetFigures", "File > Save through the window", "windres compiling the script", saveCpu, windresCpu, "CPU s");
+    }
     Check(original, folder, out, windres > 0);
     return run.Ok ? 0 : 1;
 }

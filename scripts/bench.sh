@@ -24,17 +24,44 @@ if [ $# -eq 0 ] || [ "$1" = "--list" ]; then
     find "$dir/bench" -maxdepth 1 -type f -executable -printf '  %f\n' | sort
     exit 0
   fi
-  # Every bench that measures a peer the same way, each a fresh process; each appends its figures to one
-  # file (bench/PeerRatio.h), printed as one table at the end. The modules the gesture bench needs are made
-  # first (bench/make-gesture-modules.sh checks each).
+  # Every bench that measures a peer the same way, each side a fresh process, in turns; each appends its
+  # figures to one file (bench/PeerRatio.h), printed as one table at the end. The gesture bench's modules
+  # are made first (bench/make-gesture-modules.sh checks each) and removed after.
   ratios="$(mktemp)"
   log="$dir/bench-all.log"
+  modules="$dir/gesture-modules"
   : >"$log"
   export ATELIER_BENCH_RATIOS="$ratios" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-  for program in BitmapFiltersBench BitmapTransformsBench RcCompileFigures PEModuleFigures RcScriptEditFigures; do
-    echo "== $program" | tee -a "$log"
-    if ! "$dir/bench/$program" >>"$log" 2>&1; then echo "   failed: see $log" | tee -a "$log"; fi
-  done
+  failed=()
+  run() {
+    echo "== $* (load $(cut -d' ' -f1 /proc/loadavg), $(date -u +%H:%M:%S))" | tee -a "$log"
+    if ! "$dir/bench/$1" "${@:2}" >>"$log" 2>&1; then
+      echo "   failed: see $log" | tee -a "$log"
+      failed+=("$1")
+    fi
+  }
+  started=$SECONDS
+  run BitmapFiltersBench
+  run BitmapTransformsBench
+  run GifReadBench --benchmark_filter=FreshProcess
+  run RcCompileFigures
+  run PEModuleFigures
+  run RcScriptEditFigures
+  run RcScriptEditWidgetFigures
+  run DialogMoveFigures
+  run IdentifiersPageWidgetFigures
+  run BigDialogsScriptsWidgetFigures
+  run PictureChoiceWidgetFigures
+  rm -rf "$modules"
+  mkdir -p "$modules"
+  echo "== bench/make-gesture-modules.sh" | tee -a "$log"
+  if (cd "$modules" && sh "$root/bench/make-gesture-modules.sh") >>"$log" 2>&1; then
+    run PictureChoiceWidgetFigures --gestures "$modules"/*.res "$modules"/*.png
+  else
+    echo "   failed: see $log" | tee -a "$log"
+    failed+=(make-gesture-modules.sh)
+  fi
+  rm -rf "$modules"
   echo
   echo "Every figure beside its peer's (ours / peer: under 1 is faster; each line's load average at the time; full output in $log):"
   echo
@@ -42,6 +69,12 @@ if [ $# -eq 0 ] || [ "$1" = "--list" ]; then
   printf '|---|---|---|---|---|---|---|\n'
   awk -F'\t' '{ r = ($5 > 0) ? sprintf("%.2f", $4 / $5) : "-"; printf "| %s | %s | %s | %.3f %s | %.3f %s | %s | %s |\n", $1, $2, $3, $4, $6, $5, $6, r, $7 }' "$ratios"
   rm -f "$ratios"
+  echo
+  echo "$(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s; load at the end $(cut -d' ' -f1-3 /proc/loadavg)"
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "failed: ${failed[*]} (see $log)"
+    exit 1
+  fi
   exit 0
 fi
 program="$1"
