@@ -733,7 +733,8 @@ TEST_F(ItemCommandsWindow, AddVariantAsksTheNewVariantsLanguageInterop)
 }
 
 // Clone Resource on the project's dialog, then Ctrl+Z with the tree focused: one step, named after the
-// dialog, takes the copy and the symbol made for it away; Ctrl+S then writes the script and header read.
+// dialog, takes the copy and the symbol made for it away; Ctrl+Y gives them back, Ctrl+Z takes them again;
+// Ctrl+S then writes the script and header read.
 TEST_F(ItemCommandsWindow, CloneResourceIsOneStepOfTheTreesUndo)
 {
     const QString project = OpenProject(QStringLiteral("clone-undo"), {{QStringLiteral("resource.h"), CommandsHeader},
@@ -758,6 +759,17 @@ TEST_F(ItemCommandsWindow, CloneResourceIsOneStepOfTheTreesUndo)
     QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
     Settle();
     EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    EXPECT_EQ(All<TDialogResourceItem>().size(), 1u);
+    EXPECT_EQ(Module()->Symbols()->Count(), symbols);
+    // Redone, the copy comes back with its symbol; undone again, both go.
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Y, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(All<TDialogResourceItem>().size(), 2u);
+    EXPECT_EQ(Module()->Symbols()->Count(), symbols + 1);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
     EXPECT_EQ(All<TDialogResourceItem>().size(), 1u);
     EXPECT_EQ(Module()->Symbols()->Count(), symbols);
     CtrlS();
