@@ -7,8 +7,8 @@ namespace {
 const char* const SAddStep = "Add %s %s";
 } // namespace
 
-TResourceAddition::TResourceAddition(TFrameAtelier* Frame, const std::vector<TCustomResourceItem*>& Items)
-    : FName(Format(SAddStep, {Items.front()->FriendlyTypeName(), Items.front()->FriendlyName()})),
+TResourceAddition::TResourceAddition(TFrameAtelier* Frame, const std::vector<TCustomResourceItem*>& Items, const QString& Name)
+    : FName(Name.isEmpty() ? Format(SAddStep, {Items.front()->FriendlyTypeName(), Items.front()->FriendlyName()}) : Name),
       FRemoval(std::make_unique<TResourceRemoval>(Frame, Items))
 {
 }

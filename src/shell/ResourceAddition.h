@@ -6,6 +6,8 @@
 #include "ResourceRemoval.h"
 #include "WorkspaceHistory.h"
 
+#include <QString>
+
 #include <memory>
 #include <vector>
 
@@ -15,7 +17,8 @@ class TCustomResourceItem;
 class TResourceAddition : public TWorkspaceStep {
 public:
     // Items: the top items the command added, already in the module and the tree.
-    TResourceAddition(TFrameAtelier* Frame, const std::vector<TCustomResourceItem*>& Items);
+    // Name: the step's name where the command is not Add Resource ("Clone Dialog IDD_MAIN").
+    TResourceAddition(TFrameAtelier* Frame, const std::vector<TCustomResourceItem*>& Items, const QString& Name = QString());
     QString Name() const override { return FName; }
     // The first time nothing: the command added the items itself.
     void Redo() override;

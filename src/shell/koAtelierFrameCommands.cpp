@@ -1,6 +1,7 @@
 #include "koAtelierFrameCommands.h"
 
 #include "koAtelierFrame.h"
+#include "koAtelierFrameButtons.h"
 #include "koCursorService.h"
 #include "koImageList.h"
 #include "koTreeView.h"
@@ -55,6 +56,8 @@ const char* const SAddsAsStrings = "each line of its text as a string of a new s
 const char* const SNotAdded = "\"%s\" is not added: Add from file would take %s, and the project holds its one %s already.";
 const char* const SNotAddedModule = "%s\r\r%s File > Open edits the resources it holds.";
 const char* const SCloneLanguage = "The language of the copy of %s:";
+const char* const SCloneStep = "Clone %s %s";
+const char* const SNewVariantLanguage = "The language of the new variant of %s:";
 const char* const SLoadFromFileTitle = "Load resource from file";
 const char* const SSaveResourceTitle = "Save resource";
 const char* const SCategoryList = "Resource List";
@@ -1111,7 +1114,7 @@ void TAtelierItemCommands::ResourceClone()
     TCustomTreeNodeResourceItem* node = FFrame->AddItemNode(item);
     std::vector<TCustomResourceItem*> added{item};
     if (companion) added.push_back(companion);
-    FHistory->Do(std::make_unique<TResourceAddition>(FFrame, added));
+    FHistory->Do(std::make_unique<TResourceAddition>(FFrame, added, Format(Str(SCloneStep), {top->FriendlyTypeName(), top->FriendlyName()})));
     if (node->parent()) node->parent()->setExpanded(true);
     FFrame->FTreeViewResources->scrollToItem(node);
     FFrame->FTreeViewResources->setCurrentItem(node);
@@ -1153,11 +1156,65 @@ void TAtelierItemCommands::AssignNew(TResourceItemStrip* Rows, TCustomResourceIt
     }
 }
 
+bool TAtelierItemCommands::AskVariantLanguage(TCustomResourceItem* Target, const char* Question, std::optional<uint16_t>& Language)
+{
+    // A member of a group takes the group's language: nothing to ask.
+    if (Target->Parent()) return true;
+    TCustomTreeNodeResourceItem* node = FFrame->FindItemNode(Target);
+    if (!node) return true;
+    std::set<uint16_t> used;
+    for (TCustomResourceItem* variant : *node->Items()) used.insert(variant->Language());
+    QList<uint16_t> free;
+    if (!used.count(0)) free << 0;
+    for (const TLanguageInfo* info : Languages())
+        if (!used.count(info->LangID)) free << info->LangID;
+    // Proposed: a language the resource lacks that the project or the person writes in, else a kin of the
+    // variant's own; the list's first entry only when nothing tells.
+    std::vector<int> wanted;
+    if (TCustomResourceModule* module = FFrame->ResourceModule(); module && module->ReadSource())
+        if (const std::optional<uint16_t> main = module->ReadSource()->MainLanguage()) wanted.push_back(*main);
+    wanted.push_back(UserLanguageID());
+    uint16_t chosen = free.value(0);
+    bool found = false;
+    for (const int want : wanted)
+        if (want > 0 && free.contains(uint16_t(want))) {
+            chosen = uint16_t(want);
+            found = true;
+            break;
+        }
+    const uint16_t primaries[] = {Target->Language(), uint16_t(std::max(UserLanguageID(), 0))};
+    for (const uint16_t kin : primaries) {
+        if (found || PrimaryLangID(kin) == 0) continue;
+        for (const uint16_t language : free)
+            if (language != 0 && PrimaryLangID(language) == PrimaryLangID(kin)) {
+                chosen = language;
+                found = true;
+                break;
+            }
+    }
+    if (!Prompts().ChooseLanguage(FFrame->window(), Format(Str(Question), {Target->FriendlyName()}), free, chosen)) return false;
+    Language = chosen;
+    return true;
+}
+
 void TAtelierItemCommands::ChildAdd()
 {
     TCustomResourceItem* target = VariantTarget();
     if (!Can(target, rcCreate)) return;
-    FFrame->SelectChild(NewVariantOf(target));
+    // A new language variant is in a language the person chooses, asked before anything is made: a
+    // neutral one made unasked is what a loader takes first.
+    std::optional<uint16_t> language;
+    if (!AskVariantLanguage(target, SNewVariantLanguage, language)) return;
+    TCustomResourceItem* item = NewVariantOf(target);
+    if (language && !item->Parent()) {
+        try {
+            item->SetLanguage(*language);
+        } catch (...) {
+            Discard(FFrame->FVariantStrip, item);
+            throw;
+        }
+    }
+    FFrame->SelectChild(item);
 }
 
 void TAtelierItemCommands::ChildClone()
@@ -1167,18 +1224,7 @@ void TAtelierItemCommands::ChildClone()
     // The copy of a language variant is in a language the person chooses, among those no variant of the
     // resource has; asked before anything is made. A member of a group takes the group's.
     std::optional<uint16_t> language;
-    if (!target->Parent())
-        if (TCustomTreeNodeResourceItem* node = FFrame->FindItemNode(target)) {
-            std::set<uint16_t> used;
-            for (TCustomResourceItem* variant : *node->Items()) used.insert(variant->Language());
-            QList<uint16_t> free;
-            if (!used.count(0)) free << 0;
-            for (const TLanguageInfo* info : Languages())
-                if (!used.count(info->LangID)) free << info->LangID;
-            uint16_t chosen = free.value(0);
-            if (!Prompts().ChooseLanguage(FFrame->window(), Format(Str(SCloneLanguage), {target->NameAsString()}), free, chosen)) return;
-            language = chosen;
-        }
+    if (!AskVariantLanguage(target, SCloneLanguage, language)) return;
     TCustomResourceItem* item = NewVariantOf(target);
     AssignNew(FFrame->FVariantStrip, item, target);
     // The copy's controls, commands and strings keep the symbols that name the original's.

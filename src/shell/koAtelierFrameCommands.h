@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -130,6 +131,9 @@ private:
     bool ExecuteOpen(TOpenDialogState& State);
     // A new sibling or language variant of the target, as "Add variant" makes it.
     TCustomResourceItem* NewVariantOf(TCustomResourceItem* Target);
+    // The language of a new language variant of Target, asked with Question (its name in it); false when
+    // the person cancels. A member of a group is not asked: Language stays empty.
+    bool AskVariantLanguage(TCustomResourceItem* Target, const char* Question, std::optional<uint16_t>& Language);
     // Takes back a variant or frame made by a command that failed: its button and the item.
     void Discard(TResourceItemStrip* Rows, TCustomResourceItem* Item);
     // Copies Source into the new item, or takes the new item back when the copy fails.

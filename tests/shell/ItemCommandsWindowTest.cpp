@@ -27,6 +27,8 @@
 #include <QFile>
 #include <QImage>
 #include <QInputDialog>
+#include <QLocale>
+#include <QToolButton>
 #include <QTimer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -35,6 +37,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 
 // Its own names: the test files of a folder compile together.
@@ -838,6 +841,133 @@ TEST_F(ItemCommandsWindow, ANewPageSavedIsUnmarkedWhenLeft)
     EXPECT_EQ(Form->FrameAtelier()->FindItemNode(page)->StateIndex(), 0);
     CtrlS();
     EXPECT_EQ(FilesBelow(project), saved);
+}
+
+namespace {
+
+// The button of the workspace's toolbars that shows Action, as the person sees it.
+QToolButton* ButtonOf(QWidget* Window, QAction* Action)
+{
+    for (QToolButton* button : Window->findChildren<QToolButton*>())
+        if (button->defaultAction() == Action && button->isVisible()) return button;
+    return nullptr;
+}
+
+} // namespace
+
+// "Add variant" clicked on the accelerator table (English) of a project: the new variant's language is
+// asked first. Cancel makes nothing; a language chosen gives a variant in it, which Ctrl+S writes and
+// windres builds under that language. Unanswered, the question proposes a language the resource lacks:
+// the person's own, else a kin of the variant's, never the list's first.
+TEST_F(ItemCommandsWindow, AddVariantAsksTheNewVariantsLanguageInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const struct {
+        const char* Name;
+        QLocale Person;
+        std::optional<uint16_t> Answer; // nullopt: Cancel
+        bool Proposed;                  // the answer is the proposal (the person pressed Enter)
+        uint16_t Expected;              // the new variant's language; 0: none made
+    } cases[] = {
+        {"cancel", QLocale(QLocale::English, QLocale::UnitedStates), std::nullopt, false, 0},
+        {"German chosen", QLocale(QLocale::English, QLocale::UnitedStates), uint16_t(0x0407), false, 0x0407},
+        {"the person's language proposed", QLocale(QLocale::French, QLocale::France), uint16_t(0), true, 0x040C},
+        {"a kin of the variant's proposed", QLocale(QLocale::English, QLocale::UnitedStates), uint16_t(0), true, 0x0809},
+    };
+    const QLocale before;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QLocale::setDefault(c.Person);
+        const QString project = OpenProject(QStringLiteral("variant%1").arg(++n), {{QStringLiteral("resource.h"), CommandsHeader},
+                                                                              {QStringLiteral("shared.h"), SharedHeader},
+                                                                              {QStringLiteral("app.rc"), CommandsScript}});
+        const QByteArray readScript = ReadAll(QDir(project).filePath(QStringLiteral("app.rc")));
+        TCustomResourceItem* table = Item(RT_ACCELERATOR, 200);
+        ASSERT_NE(table, nullptr);
+        ClickNode(table);
+        QAction* add = Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceChildAdd"));
+        Form->FrameAtelier()->ItemCommands()->UpdateActions();
+        QToolButton* button = ButtonOf(Form.get(), add);
+        ASSERT_NE(button, nullptr) << "no Add variant button";
+        Prompts->Asked.clear();
+        Prompts->LanguageAnswers.clear();
+        if (!c.Proposed) Prompts->LanguageAnswers.push_back(c.Answer);
+        Click(button, button->rect().center());
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        ASSERT_EQ(Prompts->Asked.size(), 1) << "the language was not asked";
+        EXPECT_TRUE(Prompts->Asked.front().startsWith(QStringLiteral("The language of the new variant of IDR_MAIN")))
+            << Prompts->Asked.front().toStdString();
+        EXPECT_FALSE(Prompts->OfferedLanguages.contains(0x0409)) << "the variant's own language is offered";
+        std::vector<uint16_t> languages;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (item->ResourceType() == TResourceIdent::FromOrdinal(RT_ACCELERATOR)) languages.push_back(item->Language());
+        if (c.Expected == 0) {
+            EXPECT_EQ(languages, std::vector<uint16_t>({0x0409}));
+            EXPECT_FALSE(Form->Dirty());
+            CtrlS();
+            EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))), readScript);
+            continue;
+        }
+        EXPECT_EQ(languages, std::vector<uint16_t>({0x0409, c.Expected}));
+        ASSERT_NE(Item(RT_ACCELERATOR, 200, c.Expected), nullptr);
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        QString errors;
+        const auto records = Compiled(project, QStringLiteral("app.rc"), errors);
+        ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+        EXPECT_EQ(records.count(QStringLiteral("#9/#200/0409")), 1u);
+        EXPECT_EQ(records.count(QStringLiteral("#9/#200/%1").arg(c.Expected, 4, 16, QLatin1Char('0'))), 1u);
+        EXPECT_EQ(records.count(QStringLiteral("#9/#200/0000")), 0u) << "a neutral table was written";
+    }
+    QLocale::setDefault(before);
+}
+
+// Clone Resource on the project's dialog, then Ctrl+Z with the tree focused: one step, named after the
+// dialog, takes the copy and the symbol made for it away; Ctrl+Y gives them back, Ctrl+Z takes them again;
+// Ctrl+S then writes the script and header read.
+TEST_F(ItemCommandsWindow, CloneResourceIsOneStepOfTheTreesUndo)
+{
+    const QString project = OpenProject(QStringLiteral("clone-undo"), {{QStringLiteral("resource.h"), CommandsHeader},
+                                                                      {QStringLiteral("shared.h"), SharedHeader},
+                                                                      {QStringLiteral("app.rc"), CommandsScript}});
+    const QByteArray readScript = ReadAll(QDir(project).filePath(QStringLiteral("app.rc")));
+    const QByteArray readHeader = ReadAll(QDir(project).filePath(QStringLiteral("resource.h")));
+    const int symbols = Module()->Symbols()->Count();
+    TCustomResourceItem* dialog = Item(RT_DIALOG, 100);
+    ASSERT_NE(dialog, nullptr);
+    RunOn(dialog, "ActionResourceClone");
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    ASSERT_EQ(All<TDialogResourceItem>().size(), 2u);
+    EXPECT_GT(Module()->Symbols()->Count(), symbols) << "the copy is named by a symbol of its own";
+    QAction* undo = Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceUndo"));
+    Form->FrameAtelier()->ItemCommands()->UpdateActions();
+    ASSERT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(undo->text().contains(QStringLiteral("Clone"))) << undo->text().toStdString();
+
+    TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    EXPECT_EQ(All<TDialogResourceItem>().size(), 1u);
+    EXPECT_EQ(Module()->Symbols()->Count(), symbols);
+    // Redone, the copy comes back with its symbol; undone again, both go.
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Y, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(All<TDialogResourceItem>().size(), 2u);
+    EXPECT_EQ(Module()->Symbols()->Count(), symbols + 1);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(All<TDialogResourceItem>().size(), 1u);
+    EXPECT_EQ(Module()->Symbols()->Count(), symbols);
+    CtrlS();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))), readScript);
+    EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("resource.h"))), readHeader);
 }
 
 } // namespace item_commands_window_test
