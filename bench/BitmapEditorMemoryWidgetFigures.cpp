@@ -25,8 +25,8 @@
 // time of each choice and the process's peak, beside twice the item's pixels and 300 MiB, and `convert`
 // decoding the same PNG.
 // Gestures: a module of one bitmap of W x H (a 32-bit one, then an RLE8 one) opened in the window, the docked
-// editor waited for, then a pen stroke (mouse events on the editor's view), Ctrl+Z, Ctrl+Y and Ctrl+S (the
-// module saved to its file): for each, the longest stretch the window's thread did not answer (a heartbeat
+// editor waited for, then a pen stroke (mouse events on the editor's view), Ctrl+Z, Ctrl+Y, Ctrl+S (the
+// module saved to its file) and a second stroke after the save: for each, the longest stretch the window's thread did not answer (a heartbeat
 // timer of 5 ms), its wall time to rest, and the process's peak. The peer: `convert` reading the same
 // bitmap, drawing a line across it and writing it again, under the policy above.
 // Usage: BitmapEditorMemoryWidgetFigures [N W H]...   (default: 5 4000 3000 and 9 4000 3000)
@@ -55,6 +55,7 @@
 #include "bitmaptools/tools/koBitmapEditorToolPen.h"
 #include "editors/koAtelierBitmap.h"
 #include "kinds/koResourceItemBitmap.h"
+#include "model/ItemPendingWrite.h"
 #include "model/koResourcesModule.h"
 #include "shell/koAtelierFrame.h"
 #include "platform/Bitmap.h"
@@ -467,8 +468,8 @@ void WriteRle8Res(const QString& Name, int Width, int Height)
     if (dib.size() % 4) file.write(QByteArray(4 - dib.size() % 4, '\0'));
 }
 
-// The child: the module opened, its bitmap chosen, then a pen stroke, Ctrl+Z, Ctrl+Y and Ctrl+S, each
-// followed until the window rests. Prints per gesture "NAME LONGEST_MS WALL_MS PEAK_MIB".
+// The child: the module opened, its bitmap chosen, then a pen stroke, Ctrl+Z, Ctrl+Y, Ctrl+S and a stroke
+// after the save, each followed until the window rests. Prints per gesture "NAME LONGEST_MS WALL_MS PEAK_MIB".
 int Gestures(const QString& Res)
 {
     auto form = std::make_unique<TFormMain>(std::make_unique<TQuietPrompts>());
@@ -522,14 +523,15 @@ int Gestures(const QString& Res)
         QApplication::sendEvent(view, &event);
     };
     const int stepBefore = dynamic_cast<TUndoStack*>(editor->GetToolState(QStringLiteral("undo")).get())->StackPointer();
-    gesture("stroke", [&] {
-        mouse(QEvent::MouseButtonPress, centre - QPoint(100, 0), Qt::LeftButton);
+    const auto stroke = [&](int Dy) {
+        mouse(QEvent::MouseButtonPress, centre + QPoint(-100, Dy), Qt::LeftButton);
         for (int k = 1; k <= 20; ++k) {
-            mouse(QEvent::MouseMove, centre + QPoint(-100 + k * 10, k % 2 ? 30 : -30), Qt::LeftButton);
+            mouse(QEvent::MouseMove, centre + QPoint(-100 + k * 10, Dy + (k % 2 ? 30 : -30)), Qt::LeftButton);
             QCoreApplication::processEvents();
         }
-        mouse(QEvent::MouseButtonRelease, centre + QPoint(100, 0), Qt::NoButton);
-    }, [] { return true; });
+        mouse(QEvent::MouseButtonRelease, centre + QPoint(100, Dy), Qt::NoButton);
+    };
+    gesture("stroke", [&] { stroke(0); }, [] { return true; });
     auto* stack = dynamic_cast<TUndoStack*>(editor->GetToolState(QStringLiteral("undo")).get());
     if (!stack || stack->StackPointer() != stepBefore + 1 || !item->Modified()) return 3;
     gesture("undo", [&] { undo->trigger(); }, [] { return true; });
@@ -537,6 +539,11 @@ int Gestures(const QString& Res)
     if (!item->Modified()) return 4;
     gesture("save", [&] { form->SaveFile(false); }, [&] { return !atelier->ResourceModule()->Modified(); });
     if (atelier->ResourceModule()->Modified()) return 5;
+    // The bytes the save wrote are the item's now: the next stroke's rows go into a copy of them, followed
+    // until they are in.
+    gesture("stroke-after-save", [&] { stroke(80); },
+            [&] { return !frame->WritePending() && !ItemAwaitsResult(item); });
+    if (!item->Modified()) return 6;
     std::printf("%s\n", qPrintable(lines.join(QLatin1Char('\n'))));
     std::fflush(stdout);
     opened.reset();

@@ -427,9 +427,16 @@ struct TDataRowsCopy {
     std::vector<std::pair<qsizetype, QByteArray>> Rows;
 };
 
+// Bytes the item may not write into as they stand: mapped from the module's file, or shared with whoever
+// keeps them (a save's bytes kept as read, the read state): writing would copy the whole picture first.
+static bool BytesNotOwn(const QByteArray& Bytes)
+{
+    return !Bytes.isEmpty() && (!Bytes.isDetached() || IsMappedBytes(Bytes));
+}
+
 void TCustomBitmapResourceItem::PrepareDataRows()
 {
-    if (!IsMappedBytes(FData) || (FDataRowsCopy && FDataRowsCopy->Made == FData.constData())) return;
+    if (!BytesNotOwn(FData) || (FDataRowsCopy && FDataRowsCopy->Made == FData.constData())) return;
     auto copy = std::make_shared<TDataRowsCopy>();
     copy->Source = FData;
     copy->Made = FData.constData();
@@ -646,14 +653,14 @@ bool TCustomBitmapResourceItem::SetDataRows(int Top, const TBitmap& Rows)
     // Bytes mapped from the module's file (or shared with whoever keeps them) become the item's own first;
     // a big mapping is copied a band at a time, so its pages do not stay beside the copy. A copy the worker
     // is still making takes the rows itself: the window's thread does not wait for it.
-    if (IsMappedBytes(FData) && DataRowsCopyUnderWay()) {
+    if (DataRowsCopyUnderWay()) {
         std::vector<std::pair<qsizetype, QByteArray>> queued;
         queued.reserve(size_t(Rows.Height()));
         for (int y = 0; y < Rows.Height(); ++y)
             queued.emplace_back(storedAt(y), QByteArray(reinterpret_cast<const char*>(Rows.ScanLine(y)), qsizetype(rowBytes)));
         if (QueueDataRows(queued)) return true;
     }
-    if (IsMappedBytes(FData)) FData = DetachedData();
+    if (BytesNotOwn(FData)) FData = DetachedData();
     char* data = FData.data();
     for (int y = 0; y < Rows.Height(); ++y) std::memcpy(data + storedAt(y), Rows.ScanLine(y), rowBytes);
     return true;

@@ -81,7 +81,7 @@ public:
     // colour twice (the rows given back may hold the other entry).
     bool TakeBackBytes(QByteArray Bytes);
     // Rows are about to be written into the bytes held (a stroke waits to be written): bytes mapped from
-    // the module's file are copied on a worker from now, so that the first rows written wait for no copy
+    // the module's file, or shared (a save's bytes kept as read), are copied on a worker from now, so that the first rows written wait for no copy
     // of the whole picture on the window's thread. Rows written before the copy is made go to the worker,
     // which puts them into its copy; meanwhile the item awaits that result (ItemAwaitsResult): it takes it
     // once the worker hands it over (a timer of the item looks), or when its bytes are read first.
@@ -136,7 +136,7 @@ protected:
     int FHeaderHeight = 0;
     TColorDepth FHeaderDepth = 24;
     mutable TPictureCharge FCharge;
-    // The copy PrepareDataRows makes of the mapped bytes; null when none is made.
+    // The copy PrepareDataRows makes of the mapped or shared bytes; null when none is made.
     std::shared_ptr<struct TDataRowsCopy> FDataRowsCopy;
     // The bytes held as bytes of the item's own, the copy made ahead taken when it is of them.
     QByteArray DetachedData();

@@ -1,13 +1,19 @@
 #include "TempFiles.h"
 
 #include "MappedFiles.h"
+#include "PictureWorkers.h"
 
 #include "Exceptions.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <QThreadPool>
+
+#include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,35 +95,59 @@ int64_t TTempFile::Size()
     return info.st_size;
 }
 
+struct TKeptBytes::TSpill {
+    std::mutex Lock;
+    // Under Lock: the bytes until the file holds them, then the file.
+    QByteArray Bytes;
+    std::shared_ptr<TTempFile> File;
+};
+
 bool TKeptBytes::Shares(const TKeptBytes& Other) const
 {
-    if (FFile || Other.FFile) return FFile == Other.FFile;
+    if (FSpill || Other.FSpill) return FSpill == Other.FSpill;
     return FBytes.isSharedWith(Other.FBytes) || (FNull && Other.FNull);
 }
 
 void TKeptBytes::Spill(int64_t MinSize)
 {
     // Bytes mapped from a private copy of their file wait there already, outside the process's memory.
-    if (FFile || FSize < MinSize || IsMappedBytes(FBytes)) return;
-    static uint32_t counter = uint32_t(::getpid()) * 2654435761u;
-    const QString folder = TempFolder();
-    try {
-        std::unique_ptr<TTempFile> file;
-        for (int tries = 0; tries < 256 && !file; ++tries)
-            file = TTempFile::CreateNew(folder + QStringLiteral("kept%1.tmp").arg(counter++, 8, 16, QLatin1Char('0')));
-        if (!file) return;
-        file->WriteAt(0, FBytes.constData(), FSize);
-        FFile = std::move(file);
-        FBytes = QByteArray();
-    } catch (const Exception&) {
-        // Kept in memory, as before.
-    }
+    if (FSpill || FSize < MinSize || IsMappedBytes(FBytes)) return;
+    static std::atomic<uint32_t> counter{uint32_t(::getpid()) * 2654435761u};
+    auto spill = std::make_shared<TSpill>();
+    spill->Bytes = std::exchange(FBytes, QByteArray());
+    FSpill = spill;
+    PictureWorkers()->start([spill, folder = TempFolder(), size = FSize] {
+        YieldToTheWindow();
+        try {
+            std::unique_ptr<TTempFile> file;
+            for (int tries = 0; tries < 256 && !file; ++tries)
+                file = TTempFile::CreateNew(folder + QStringLiteral("kept%1.tmp").arg(counter++, 8, 16, QLatin1Char('0')));
+            if (!file) return;
+            QByteArray bytes;
+            {
+                const std::lock_guard<std::mutex> guard(spill->Lock);
+                bytes = spill->Bytes;
+            }
+            file->WriteAt(0, bytes.constData(), size);
+            const std::lock_guard<std::mutex> guard(spill->Lock);
+            spill->File = std::move(file);
+            spill->Bytes = QByteArray();
+        } catch (const Exception&) {
+            // Kept in memory, as before.
+        }
+    });
 }
 
 QByteArray TKeptBytes::Bytes() const
 {
-    if (!FFile) return FBytes;
+    if (!FSpill) return FBytes;
+    std::shared_ptr<TTempFile> file;
+    {
+        const std::lock_guard<std::mutex> guard(FSpill->Lock);
+        if (!FSpill->File) return FSpill->Bytes;
+        file = FSpill->File;
+    }
     QByteArray bytes(qsizetype(FSize), Qt::Uninitialized);
-    if (FFile->ReadAt(0, bytes.data(), FSize) != FSize) throw EReadError(QStringLiteral("Stream read error"));
+    if (file->ReadAt(0, bytes.data(), FSize) != FSize) throw EReadError(QStringLiteral("Stream read error"));
     return bytes;
 }

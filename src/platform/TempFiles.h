@@ -44,15 +44,18 @@ public:
     bool IsNull() const { return FNull; }
     // True when both hold the same bytes by sharing them (not merely equal bytes).
     bool Shares(const TKeptBytes& Other) const;
-    // Bytes of at least MinSize go to a temporary file; a file that cannot be made or written leaves
-    // them in memory.
+    // Bytes of at least MinSize go to a temporary file, written by a worker (a big picture's bytes would
+    // hold the window's thread): they stay in memory until it is written, and where a file cannot be made
+    // or written. Copies made before keep the memory; copies made after share the file.
     void Spill(int64_t MinSize);
     // The bytes, read back from the file when spilled; raises what the read raises.
     QByteArray Bytes() const;
 
 private:
+    struct TSpill;
     QByteArray FBytes;
-    std::shared_ptr<TTempFile> FFile;
+    // Once Spill began: the bytes until the worker has written them, then the file.
+    std::shared_ptr<TSpill> FSpill;
     int64_t FSize = 0;
     bool FNull = true;
 };

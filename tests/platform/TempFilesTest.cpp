@@ -1,4 +1,5 @@
 #include "platform/Exceptions.h"
+#include "platform/PictureWorkers.h"
 #include "platform/TempFiles.h"
 #include "platform/MissingTempFolder.h"
 
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,10 @@ TEST(TempFiles, KeptBytesSpillWhenBigAndComeBackWhole)
     EXPECT_EQ(kept.Bytes(), big);
     EXPECT_EQ(spilled.Bytes(), big);
     EXPECT_EQ(copy.Bytes(), big);
+    // Written by a worker: once it is done, the bytes come back from the file.
+    PictureWorkers()->waitForDone();
+    EXPECT_EQ(kept.Bytes(), big);
+    EXPECT_EQ(spilled.Bytes(), big);
     EXPECT_FALSE(kept.IsNull());
     EXPECT_TRUE(TKeptBytes().IsNull());
 
@@ -100,6 +106,7 @@ TEST(TempFiles, KeptBytesSpillWhenBigAndComeBackWhole)
         TMissingTempFolder temp;
         stays.Spill(1024);
     }
+    PictureWorkers()->waitForDone();
     EXPECT_EQ(stays.Bytes(), big);
 }
 

@@ -1744,6 +1744,65 @@ TEST_F(BigPictureLoad, AClickAfterAStrokeDoesNotWaitForTheCopyOfThePicturesBytes
     EXPECT_FALSE(big->Modified());
 }
 
+// A stroke on a 4000 x 8000 bitmap saved with Ctrl+S, then a second stroke: the bytes the save wrote stay
+// shared as the item's bytes as read, so the second stroke's rows need a copy of the whole picture (128 MB):
+// that copy is made by a worker, and while it is held the window answers (a timer fires within a second)
+// and the item waits for it. Undone back to the save, the item is unmarked and Ctrl+S writes the saved bytes
+// again, which ImageMagick reads as the picture the editor showed after the first stroke.
+TEST_F(BigPictureLoad, AStrokeAfterASaveCopiesThePictureOnAWorker)
+{
+    koBitmapEditorToolPen_Initialize();
+    const TFinally penUnit([] { koBitmapEditorToolPen_Finalize(); });
+    constexpr int Width = 4000, Height = 8000;
+    const QString file = Dir.filePath(QStringLiteral("saved.res"));
+    ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{RT_BITMAP, 1, PlaceDib(Width, Height)}}));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
+    auto* big = qobject_cast<TCustomBitmapResourceItem*>(Module()->Items()->Items(0));
+    ASSERT_NE(big, nullptr);
+    TFrameAtelierBitmap* frame = Click(big);
+    ASSERT_NE(frame, nullptr);
+    AwaitPicture(frame);
+    ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor(), 0.25));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->WritePending() && !ItemAwaitsResult(big); }, 120000));
+    const std::vector<TColor32> firstStroke = ShownPixels(frame->Editor());
+    std::map<std::pair<int, int>, QByteArray> records;
+    ASSERT_NO_FATAL_FAILURE(SaveWithKey(file, records));
+    const QByteArray saved = records[{RT_BITMAP, 1}];
+    ASSERT_FALSE(saved.isEmpty());
+    ASSERT_FALSE(big->Modified());
+
+    THeldCopy copy;
+    ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor(), 0.75));
+    EXPECT_TRUE(big->Modified());
+    ASSERT_TRUE(copy.Started->tryAcquire(1, 60000)) << "the saved bytes were not copied on a worker for the stroke's rows";
+    // The rows go into the item (as the write timer or a read of the item sends them) while the copy is held.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->WritePending(); }, 10000));
+    EXPECT_TRUE(ItemAwaitsResult(big)) << "the worker is held: its copy cannot have come";
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&fired] { return fired; }, 1000));
+    EXPECT_TRUE(big->Modified());
+
+    copy.Release();
+    ASSERT_TRUE(QTest::qWaitFor([big] { return !ItemAwaitsResult(big); }, 120000));
+    EXPECT_NE(big->BytesAsRead(), saved) << "the second stroke's rows are in the item's bytes";
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_FALSE(big->Modified());
+    EXPECT_FALSE(Form->Dirty());
+    EXPECT_TRUE(big->DataBytes() == saved);
+    // Saved again (the module marked by hand: nothing else is changed), the file holds the saved bytes.
+    Module()->SetModified(true);
+    ASSERT_NO_FATAL_FAILURE(SaveWithKey(file, records));
+    EXPECT_TRUE((records[{RT_BITMAP, 1}] == saved));
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
+    const std::vector<TColor32> read = MagickPixels(RT_BITMAP, saved, Dir.path(), Width, Height);
+    ASSERT_EQ(read.size(), firstStroke.size());
+    EXPECT_TRUE(read == firstStroke);
+}
+
 // An edited RLE8 bitmap of 2^22 pixels written while the window answers (as Ctrl+S lets it): its runs are
 // encoded on a thread of its own, so an event posted before the write is handled during it; written where the
 // window does not answer, the same encoding runs in place. Both write the same RLE8 bytes.
