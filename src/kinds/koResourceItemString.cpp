@@ -498,6 +498,29 @@ bool TStringListResourceItem::ContentIs(const QByteArray& Bytes)
     return StringTableContent(*Strings()) == Bytes;
 }
 
+namespace {
+
+// Each string of Blocks as read, in their order: Take(ID, text). An empty entry is no string (a symbol bound
+// to its ID makes one, see AssignChildItemIdentifier). Checked when read: every entry is whole.
+template <class Headers, class Take>
+void ForEachBlockString(const Headers& BlockHeaders, const std::vector<uint16_t>& Blocks, Take&& TakeString)
+{
+    for (const uint16_t block : Blocks) {
+        const auto header = BlockHeaders.find(block);
+        if (header == BlockHeaders.end()) continue;
+        const TBinaryReader data(header->second.Bytes);
+        const uint32_t first = (uint32_t(block) - 1) * StringsPerBlock;
+        int64_t offset = 0;
+        for (uint32_t i = 0; i < uint32_t(StringsPerBlock); ++i) {
+            const uint16_t length = *data.TryU16(offset);
+            if (length > 0) TakeString(first + i, data.Utf16(offset + 2, length));
+            offset += 2 + int64_t(length) * 2;
+        }
+    }
+}
+
+} // namespace
+
 QByteArray TStringListResourceItem::ContentAsRead() const
 {
     // Asked of an unmarked table as a change starts: its strings are those read, or those last saved.
@@ -514,26 +537,13 @@ QByteArray TStringListResourceItem::PendingContent() const
     TMemoryStream content;
     content.WriteDWord(0); // the count, set below
     uint32_t count = 0;
-    for (const uint16_t block : blocks) {
-        const auto header = FBlockHeaders.find(block);
-        if (header == FBlockHeaders.end()) continue;
-        // Checked when read: every entry is whole.
-        const TBinaryReader data(header->second.Bytes);
-        const uint32_t first = (uint32_t(block) - 1) * StringsPerBlock;
-        int64_t offset = 0;
-        for (uint32_t i = 0; i < uint32_t(StringsPerBlock); ++i) {
-            const uint16_t length = *data.TryU16(offset);
-            if (length > 0) {
-                const QString text = data.Utf16(offset + 2, length);
-                content.WriteDWord(first + i);
-                content.WriteDWord(0);
-                content.WriteDWord(uint32_t(text.size()));
-                content.WriteBuffer(text.constData(), text.size() * int64_t(sizeof(QChar)));
-                ++count;
-            }
-            offset += 2 + int64_t(length) * 2;
-        }
-    }
+    ForEachBlockString(FBlockHeaders, blocks, [&](uint32_t ID, const QString& Text) {
+        content.WriteDWord(ID);
+        content.WriteDWord(0);
+        content.WriteDWord(uint32_t(Text.size()));
+        content.WriteBuffer(Text.constData(), Text.size() * int64_t(sizeof(QChar)));
+        ++count;
+    });
     content.SetPosition(0);
     content.WriteDWord(count);
     return content.ToByteArray();
@@ -697,20 +707,7 @@ void TStringListResourceItem::MakeStrings()
     });
     TResourceStrings* strings = Strings();
     TUpdateGuard stringsBatch(strings);
-    for (const uint16_t block : blocks) {
-        const auto header = FBlockHeaders.find(block);
-        if (header == FBlockHeaders.end()) continue;
-        // Checked when read: every entry is whole.
-        const TBinaryReader data(header->second.Bytes);
-        const uint32_t first = (uint32_t(block) - 1) * StringsPerBlock;
-        int64_t offset = 0;
-        for (uint32_t i = 0; i < uint32_t(StringsPerBlock); ++i) {
-            const uint16_t length = *data.TryU16(offset);
-            // An empty entry is no string (a symbol bound to its ID makes one, see AssignChildItemIdentifier).
-            if (length > 0) strings->AddID(first + i)->SetValue(data.Utf16(offset + 2, length));
-            offset += 2 + int64_t(length) * 2;
-        }
-    }
+    ForEachBlockString(FBlockHeaders, blocks, [&](uint32_t ID, const QString& Text) { strings->AddID(ID)->SetValue(Text); });
 }
 
 void TStringListBlockResourceItem::SaveToStream(TStream& Stream)

@@ -163,6 +163,11 @@ constexpr int64_t MaxPixelsPerDataByte = 2731;
     throw EGIFError(QStringLiteral("GIF image is not valid: %1").arg(Why));
 }
 
+[[noreturn]] void UnknownBlock(const QByteArray& Data, int64_t At)
+{
+    Invalid(QStringLiteral("unknown block 0x%1 at offset %2").arg(uint8_t(Data[qsizetype(At)]), 2, 16, QLatin1Char('0')).arg(At));
+}
+
 // "<What> of frame <Number>", built only for a message.
 QByteArray OfFrame(const char* What, int Number)
 {
@@ -900,9 +905,7 @@ int64_t TGIFImage::Read(const QByteArray& Data, bool DecodeAll)
                 trailer = true;
                 break;
             default:
-                Invalid(QStringLiteral("unknown block 0x%1 at offset %2")
-                            .arg(uint8_t(Data[qsizetype(blockAt)]), 2, 16, QLatin1Char('0'))
-                            .arg(blockAt));
+                UnknownBlock(Data, blockAt);
             }
         }
         FTrailing = std::move(pending);
@@ -958,9 +961,7 @@ TGIFImage::THeaders TGIFImage::ReadHeaders(const QByteArray& Data)
                 trailer = true;
                 break;
             default:
-                Invalid(QStringLiteral("unknown block 0x%1 at offset %2")
-                            .arg(uint8_t(Data[qsizetype(blockAt)]), 2, 16, QLatin1Char('0'))
-                            .arg(blockAt));
+                UnknownBlock(Data, blockAt);
             }
         }
     } catch (const EBinaryReadError& e) {
