@@ -423,18 +423,20 @@ QByteArray RcDefinitionLineWithValue(const QByteArray& Line, const QString& Name
     return ReplaceValue(Line, Name, Value);
 }
 
-std::optional<QString> RcHeaderDefinitionValue(const QByteArray& Text, const QString& Name, int Line)
+TRcHeaderDefinitions::TRcHeaderDefinitions(const QByteArray& Text)
 {
-    std::optional<QString> only;
-    int definitions = 0;
-    for (const TLogical& line : ReadLogicalLines(SplitLines(Text))) {
-        if (line.Kind != TKind::Define || line.Function || line.Name != Name) continue;
-        if (line.First + 1 <= Line && Line <= line.Last + 1) return line.Value;
-        only = line.Value;
-        ++definitions;
-    }
+    for (const TLogical& line : ReadLogicalLines(SplitLines(Text)))
+        if (line.Kind == TKind::Define && !line.Function) FDefinitions[line.Name].push_back({line.First + 1, line.Last + 1, line.Value});
+}
+
+std::optional<QString> TRcHeaderDefinitions::Value(const QString& Name, int Line) const
+{
+    const auto found = FDefinitions.constFind(Name);
+    if (found == FDefinitions.constEnd()) return std::nullopt;
+    for (const TDefinition& definition : *found)
+        if (definition.First <= Line && Line <= definition.Last) return definition.Value;
     // Of a name defined in several branches, which one the compiler takes is known by its line alone: where
     // lines moved, the value read stays rather than another branch's.
-    if (definitions == 1) return only;
+    if (found->size() == 1) return found->front().Value;
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -46,10 +47,24 @@ struct TRcHeaderUpdate {
 // before the counters of a designer).
 QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Update);
 
-// The value of the #define of Name on the logical line holding 1-based Line of Text (comments left out),
-// else of its first #define; nullopt where Text defines no such name.
 // A definition's line (without its end) with another value: what stands before the value and a comment
 // ending the line stay as they were.
 QByteArray RcDefinitionLineWithValue(const QByteArray& Line, const QString& Name, const QByteArray& Value);
 
-std::optional<QString> RcHeaderDefinitionValue(const QByteArray& Text, const QString& Name, int Line);
+// The #define lines of a header's text, read once: a save asks it for many names.
+class TRcHeaderDefinitions
+{
+public:
+    explicit TRcHeaderDefinitions(const QByteArray& Text);
+    // The value of the #define of Name on the logical line holding 1-based Line (comments left out), else
+    // of its only #define; nullopt where the text defines no such name, or defines it in several branches
+    // none of which holds Line.
+    std::optional<QString> Value(const QString& Name, int Line) const;
+
+private:
+    struct TDefinition {
+        int First = 0, Last = 0; // 1-based lines
+        QString Value;
+    };
+    QHash<QString, std::vector<TDefinition>> FDefinitions;
+};

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 #include <tuple>
 #include <unordered_set>
@@ -418,8 +419,10 @@ void KeepAnswersForUsesWrittenBack(const TRCScriptSource& Saved, const std::vect
 // and Yes answered) hold the text written there: the Identifiers page shows the value the files hold.
 void SymbolsFollowWrittenDefinitions(TCustomResourceModule* Module, const std::vector<TRCPendingFile>& Files)
 {
+    // Each written file's definitions are read once, when a symbol of it is first asked for.
     QHash<QString, const QByteArray*> written;
     for (const TRCPendingFile& file : Files) written.insert(QDir::cleanPath(QFileInfo(file.FileName).absoluteFilePath()), &file.Data);
+    std::map<const QByteArray*, TRcHeaderDefinitions> definitions;
     TResourceSymbols* symbols = Module->Symbols();
     for (int i = 0; i < symbols->Count(); ++i) {
         TResourceSymbol* symbol = symbols->Items(i);
@@ -427,7 +430,9 @@ void SymbolsFollowWrittenDefinitions(TCustomResourceModule* Module, const std::v
         if (!file || symbol->Modified() || file->DiskState().FileName.isEmpty()) continue;
         const QByteArray* data = written.value(QDir::cleanPath(file->DiskState().FileName));
         if (!data || data->startsWith("\xFF\xFE")) continue;
-        const std::optional<QString> value = RcHeaderDefinitionValue(*data, symbol->Symbol(), symbol->DefinedLine());
+        auto read = definitions.find(data);
+        if (read == definitions.end()) read = definitions.emplace(data, TRcHeaderDefinitions(*data)).first;
+        const std::optional<QString> value = read->second.Value(symbol->Symbol(), symbol->DefinedLine());
         if (value && *value != symbol->LiteralValue()) symbol->LoadLiteralValue(*value);
     }
 }
