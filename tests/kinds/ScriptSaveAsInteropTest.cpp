@@ -6,7 +6,10 @@
 #include "kinds/ScriptUnits.h"
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
+#include "kinds/rcwriter/RcEditCheck.h"
 #include "kinds/rcwriter/RcScriptSource.h"
+#include "kinds/koResourceItemVersionInfo.h"
+#include "model/ItemEditCheck.h"
 #include "kinds/koResourceItemString.h"
 #include "model/FileStamps.h"
 #include "model/koResourcesModule.h"
@@ -544,6 +547,109 @@ TEST(ScriptBuildOnlyIcons, AnIconWhoseImageNumbersMeetTheScriptsIsShownWithItsOw
     EXPECT_EQ(shownIcons(reopened.get()), shown);
     EXPECT_NE(trayIcon(reopened.get()), nullptr);
 }
+
+// A project whose script includes a fragment that includes the script's header, and a version header that
+// includes a header shared with other projects from beside the project's folder
+// (tests/fixtures/rc/save-as/shared-header), saved under a new name beside it or into a folder further down,
+// unedited and with a version number typed (Yes: at its #define). The opened project is left as it was; the
+// new script stands alone: with the old project's files gone, every compiler makes of it what it makes of
+// the intended project (the shared header still reached), and the program reads it back unmarked.
+struct TSharedHeaderSaveAsCase {
+    const char* Name;
+    const char* Target; // the new script, from the fixture's top folder
+    bool Edited;
+};
+
+void PrintTo(const TSharedHeaderSaveAsCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class ScriptSaveAsSharedHeader : public ::testing::TestWithParam<TSharedHeaderSaveAsCase> {};
+
+TSaveAsRecords CompileScript(const std::optional<TResourceCompiler>& Compiler, const QString& Script)
+{
+    const QString folder = QFileInfo(Script).absolutePath(), res = QDir(folder).filePath(QStringLiteral("out.res"));
+    if (Compiler) {
+        QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(*Compiler)));
+        if (tool.isEmpty() && *Compiler == TResourceCompiler::LlvmRc) tool = FindPeerTool(QStringLiteral("llvm-rc-14"));
+        if (tool.isEmpty()) return {};
+        const TPeerToolResult run = RunPeerTool(tool, ResourceCompilerArguments(*Compiler, QFileInfo(Script).fileName(), res), 60000, folder);
+        EXPECT_EQ(run.ExitCode, 0) << ResourceCompilerName(*Compiler) << ": " << run.Err.toStdString();
+    } else {
+        TTestCompilerHost host;
+        EXPECT_EQ(CompileWithOurs(host, Script, res, {QStringLiteral("/i"), QString::fromLatin1(MingwIncludeDir)}), 0)
+            << host.Errors.join('\n').toStdString();
+    }
+    TSaveAsRecords records;
+    for (const TResRecord& record : ReadResRecords(ReadAll(res))) records[record.Key()] = record.Data;
+    QFile::remove(res);
+    return records;
+}
+
+TEST_P(ScriptSaveAsSharedHeader, TheNewScriptStandsAloneAndTheOldProjectStaysInterop)
+{
+    const TSharedHeaderSaveAsCase& c = GetParam();
+    const TProjectCopy copy("shared-header");
+    const QString& project = copy.Project;
+    const TItemEditCheck previousCheck = SetItemEditCheck(RCItemEditCheck());
+    int asked = 0;
+    TRCSharedDefinitionQuestion previousQuestion = SetRCSharedDefinitionQuestion([&](const QString&, bool) {
+        ++asked;
+        return TRCSharedDefinitionAnswer::Definition;
+    });
+    const QString target = QDir(project).filePath(QString::fromLatin1(c.Target));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    {
+        std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(project).filePath(QStringLiteral("app/app.rc")));
+        ASSERT_TRUE(module);
+        if (c.Edited)
+            for (TCustomResourceItem* item : *module->Items())
+                if (auto* version = qobject_cast<TVersionResourceItem*>(item)) version->SetFileVersion(uint64_t(3) << 48 | uint64_t(1) << 32 | uint64_t(208) << 16);
+        EXPECT_TRUE(module->Modified() == c.Edited);
+        module->SaveToFile(target);
+        EXPECT_FALSE(module->Modified());
+    }
+    SetRCSharedDefinitionQuestion(std::move(previousQuestion));
+    SetItemEditCheck(previousCheck);
+    EXPECT_LE(asked, 1);
+
+    // The opened project is as it was.
+    const QMap<QString, QByteArray> saved = ProjectContents(project);
+    for (const auto& [name, data] : copy.Original.asKeyValueRange()) EXPECT_EQ(saved.value(name).toStdString(), data.toStdString()) << name.toStdString();
+
+    // The project as intended: the original with the #define typed.
+    const QString intended = QDir(copy.Dir.path()).filePath(QStringLiteral("intended"));
+    CopyProject(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/shared-header"), intended);
+    if (c.Edited) {
+        const QString header = QDir(intended).filePath(QStringLiteral("app/version.h"));
+        QByteArray text = ReadAll(header);
+        ASSERT_EQ(text.count("3,1,207,0"), 1);
+        ASSERT_TRUE(WriteAll(header, text.replace("3,1,207,0", "3,1,208,0")));
+    }
+    // The old project's own files gone (the shared header stays): the new script still builds what the
+    // intended project builds.
+    for (const QString& name : copy.Original.keys())
+        if (name.startsWith(QLatin1String("app/"))) ASSERT_TRUE(QFile::remove(QDir(project).filePath(name))) << name.toStdString();
+    std::vector<std::optional<TResourceCompiler>> compilers{std::nullopt};
+    for (const TResourceCompiler compiler : ResourceCompilers) compilers.push_back(compiler);
+    for (const std::optional<TResourceCompiler>& compiler : compilers) {
+        const std::string who = compiler ? ResourceCompilerName(*compiler) : "ours";
+        const TSaveAsRecords wanted = CompileScript(compiler, QDir(intended).filePath(QStringLiteral("app/app.rc")));
+        const TSaveAsRecords made = CompileScript(compiler, target);
+        EXPECT_EQ(made, wanted) << who;
+    }
+    std::unique_ptr<TCustomResourceModule> reopened = TCustomResourceModule::LoadFromFile(target);
+    ASSERT_TRUE(reopened);
+    EXPECT_FALSE(reopened->Modified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ScriptSaveAsSharedHeader,
+                         ::testing::ValuesIn(std::vector<TSharedHeaderSaveAsCase>{
+                             {"BesideUnedited", "app/twin.rc", false},
+                             {"BesideEdited", "app/twin.rc", true},
+                             {"FurtherDownUnedited", "app/release/deep/app.rc", false},
+                             {"FurtherDownEdited", "app/release/deep/app.rc", true},
+                             {"ElsewhereEdited", "other/deep/app.rc", true},
+                         }),
+                         [](const ::testing::TestParamInfo<TSharedHeaderSaveAsCase>& Info) { return std::string(Info.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(Asked, ScriptSaveAsBeside,
                          ::testing::ValuesIn(std::vector<TSaveAsBesideCase>{

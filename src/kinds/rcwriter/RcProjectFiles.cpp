@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -256,6 +257,33 @@ void ScanNameUses(const QString& Text, bool BlocksOnly, const std::function<void
 } // namespace
 
 QString RCFindProjectFile(const QString& Folder, const QString& Name) { return FindProjectFile(Folder, Name, EntryOnDisk, true); }
+
+QByteArray RCIncludesFromNewPlace(const QByteArray& Text, const QString& From, const QString& To,
+                                  const QString& ScriptFolder, const std::function<QString(const QString&)>& NewPlace)
+{
+    static const QRegularExpression include(QStringLiteral("^([ \\t]*#[ \\t]*include[ \\t]*\")([^\"\\r\\n]+)\""),
+                                            QRegularExpression::MultilineOption);
+    const QString fromFolder = QFileInfo(From).absolutePath(), toFolder = QFileInfo(To).absolutePath();
+    const QString text = QString::fromLatin1(Text);
+    QByteArray result;
+    qsizetype done = 0;
+    for (auto it = include.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString name = match.captured(2);
+        // Found as the compilers find it: beside the including file, else beside the script.
+        QString reached = RCFindProjectFile(fromFolder, name);
+        if (reached.isEmpty()) reached = RCFindProjectFile(ScriptFolder, name);
+        if (reached.isEmpty()) continue;
+        QString reach = QDir(toFolder).relativeFilePath(NewPlace(reached));
+        if (name.contains(QLatin1Char('\\'))) reach.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        const bool latin1 = std::all_of(reach.cbegin(), reach.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!latin1 || reach == name || RCFindProjectFile(toFolder, name) == NewPlace(reached)) continue;
+        result += Text.mid(done, match.capturedStart(2) - done) + reach.toLatin1();
+        done = match.capturedEnd(2);
+    }
+    if (done == 0) return Text;
+    return result + Text.mid(done);
+}
 
 QStringList RCProjectFiles(TCustomResourceModule* Module, const TRCScriptSource& Source)
 {

@@ -2,9 +2,12 @@
 // script saved beside it under another name shares with it.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class TCustomResourceModule;
 class TRCScriptSource;
@@ -22,6 +25,12 @@ QStringList RCProjectFiles(TCustomResourceModule* Module, const TRCScriptSource&
 // Name below Folder on this file system (absolute, clean), backslashes as separators, each part matched
 // without case where the exact one is not there; empty when there is no such file.
 QString RCFindProjectFile(const QString& Folder, const QString& Name);
+
+// The text of a file of the project read at From (absolute, clean) as it is written at To: each quoted
+// #include that reaches a file from From reaches the same file from To, or where NewPlace (absolute, clean
+// path to its new one, or the path itself) puts it, written in the separators it had; every other byte stays.
+QByteArray RCIncludesFromNewPlace(const QByteArray& Text, const QString& From, const QString& To,
+                                  const QString& ScriptFolder, const std::function<QString(const QString&)>& NewPlace);
 
 // The names that the project's text files use where the program's reading does not look: the blocks for
 // builds alone (outside APSTUDIO_INVOKED) of the files the compile read, and the whole of the files

@@ -1600,8 +1600,15 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
     const QString oldFolder = QFileInfo(Source.ScriptFile).absolutePath();
     const QString newFolder = FScriptFileName.isEmpty() ? oldFolder : QFileInfo(FScriptFileName).absolutePath();
     const bool moved = QDir::cleanPath(oldFolder) != QDir::cleanPath(newFolder);
+    // Beside the old script under another name, a file the new script names anew is written under that
+    // name: the old project's files stay as they are.
+    QHash<QString, QString> renamedBeside;
+    if (!moved)
+        for (auto renamed = FIncludeRenames.cbegin(); renamed != FIncludeRenames.cend(); ++renamed)
+            renamedBeside.insert(ResolvedPath(renamed.key(), oldFolder), ResolvedPath(renamed.value(), newFolder));
     const auto target = [&](const QString& File) {
-        if (!moved || !File.startsWith(QDir::cleanPath(oldFolder) + QLatin1Char('/'))) return File;
+        if (!moved) return renamedBeside.value(File, File);
+        if (!File.startsWith(QDir::cleanPath(oldFolder) + QLatin1Char('/'))) return File;
         return QDir::cleanPath(newFolder + QLatin1Char('/') + QDir(oldFolder).relativeFilePath(File));
     };
     if (FSaveContext) {
@@ -1696,4 +1703,15 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
             }
             FSaveContext->PendingFiles.push_back({to, data, BackupFileName(to), CopyPermissions(from)});
         }
+    // A file written in a new place or under a new name includes what it included before: the files that
+    // went with it where they went, the others from where it now lies.
+    if (FSaveContext) {
+        QHash<QString, QString> readAt;
+        for (const QString& file : RCProjectFiles(Module, Source))
+            if (const QString to = target(file); to != file) readAt.insert(to, file);
+        for (auto renamed = renamedBeside.cbegin(); renamed != renamedBeside.cend(); ++renamed) readAt.insert(renamed.value(), renamed.key());
+        for (TRCPendingFile& pending : FSaveContext->PendingFiles)
+            if (const QString from = readAt.value(QDir::cleanPath(pending.FileName)); !from.isEmpty() && !IsSameFile(pending.FileName, FScriptFileName))
+                pending.Data = RCIncludesFromNewPlace(pending.Data, from, pending.FileName, oldFolder, target);
+    }
 }
