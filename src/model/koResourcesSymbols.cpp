@@ -149,7 +149,11 @@ bool TResourceSymbol::NamesStringDefinition(const QString& Text, int Depth) cons
     for (QRegularExpressionMatchIterator it = identifier.globalMatch(Text); it.hasNext();) {
         const TResourceSymbol* symbol = FCollection->Find(it.next().captured());
         if (!symbol || symbol == this || symbol->IsNumeric()) continue;
-        if (IsStringDefinition(symbol->LiteralValue()) || NamesStringDefinition(symbol->LiteralValue(), Depth + 1)) return true;
+        const bool known = !symbol->FNamesStringOf.isNull() && symbol->FNamesStringOf == symbol->LiteralValue();
+        if (known || IsStringDefinition(symbol->LiteralValue()) || NamesStringDefinition(symbol->LiteralValue(), Depth + 1)) {
+            if (Depth == 0 && Text == FLiteralValue) FNamesStringOf = Text;
+            return true;
+        }
     }
     return false;
 }

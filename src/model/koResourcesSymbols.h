@@ -140,6 +140,9 @@ private:
     bool FHidden = false;
     int FDefinedLine = 0;
     bool FPending = false;
+    // The text found to name a string define: a long chain of names is followed once, not again for each
+    // name of it.
+    mutable QString FNamesStringOf;
     TResourceSymbols* FCollection;
 };
 

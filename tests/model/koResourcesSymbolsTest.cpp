@@ -153,6 +153,12 @@ TEST(Symbols, LoadedTextsAreEvaluatedOnceEveryDefinitionIsKnown)
          {{"ALIAS", "OTHER"}, {"OTHER", "NAME_STR"}, {"NAME_STR", "\"demo.sys\""}},
          {{"ALIAS", QString("OTHER")}, {"OTHER", QString("NAME_STR")}, {"NAME_STR", QString("\"demo.sys\"")}},
          {}},
+        // Each name of the chain follows the one before it (a header made to hurt had 10,000).
+        {"a long chain of names for a string define stays text",
+         {{"M0", "\"Renamed\""}, {"M1", "M0"}, {"M2", "M1"}, {"M3", "M2"}, {"M4", "M3"}, {"M5", "M4"}, {"M6", "M5"},
+          {"M7", "M6"}, {"M8", "M7"}, {"M9", "M8"}, {"M10", "M9"}, {"M11", "M10"}, {"M12", "M11"}, {"M13", "M12"}},
+         {{"M13", QString("M12")}, {"M0", QString("\"Renamed\"")}},
+         {}},
         {"a name for a name that is nowhere still warns",
          {{"ALIAS", "MISSING"}},
          {{"ALIAS", QString("MISSING")}},
