@@ -906,7 +906,10 @@ void TResourceModuleReaderRC::LoadIncludeFiles(TCustomResourceModule* Module, co
         if (name.isEmpty())
             name = ChangeFileExt(Module->Filename(), QString()) +
                    QStringLiteral("%1.h").arg(File->Files()->Count(), 4, 10, QLatin1Char('0'));
-        const bool readOnly = entry.ReadOnly != 0 || File->ReadOnly() || File->ParentFile() != nullptr;
+        // A header that another header includes is that header's business; one that a fragment of statements
+        // includes is where the fragment's names stand, written as the script's own headers are.
+        const bool nestedInHeader = File->ParentFile() != nullptr && IsHeaderName(File->Filename());
+        const bool readOnly = entry.ReadOnly != 0 || File->ReadOnly() || nestedInHeader;
         TResourceSymbolFile* file = File->Files()->Add(name, readOnly, false);
         LoadFileSymbols(Module, entry, file);
         LoadIncludeFiles(Module, Entries, file, entry);

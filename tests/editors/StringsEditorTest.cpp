@@ -808,52 +808,73 @@ TEST(StringsEditorInterop, EscapesTypedAreTheCharactersTheRowShowsInterop)
 }
 
 // A string inserted in a table of an included fragment (strings.rc includes resource.h; the script includes
-// only the fragment) is named as the project's other new strings are, in the header the fragment includes:
-// the save adds its #define there and its line to the fragment, nothing else; both compilers build it, and
-// the program reads it back unmarked.
+// only the fragment) is named as the project's other new strings are, in the header the fragment includes,
+// and a name typed for it is taken there too: the save adds its #define there and its line to the fragment,
+// nothing else; both compilers build it, and the program reads it back unmarked.
 TEST(StringsEditorInterop, NewStringOfAnIncludedFragmentIsNamedInTheFragmentsHeaderInterop)
 {
     InitializeScriptUnits();
     TFinally finish([] { FinalizeScriptUnits(); });
-    QTemporaryDir dir;
-    const QString form = QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/project-files/included-fragment/");
-    for (const QString name : {QStringLiteral("app.rc"), QStringLiteral("strings.rc"), QStringLiteral("resource.h")})
-        ASSERT_TRUE(WriteAll(dir.filePath(name), ReadAll(form + name)));
-    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(dir.filePath(QStringLiteral("app.rc")));
-    ASSERT_TRUE(module);
-    TStringListResourceItem* table = nullptr;
-    for (TCustomResourceItem* item : *module->Items())
-        if (auto* strings = qobject_cast<TStringListResourceItem*>(item)) table = strings;
-    ASSERT_TRUE(table);
+    for (const QString& typedName : {QString(), QStringLiteral("IDS_NEW")}) {
+        SCOPED_TRACE(typedName.toStdString());
+        QTemporaryDir dir;
+        const QString form = QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/project-files/included-fragment/");
+        for (const QString name : {QStringLiteral("app.rc"), QStringLiteral("strings.rc"), QStringLiteral("resource.h")})
+            ASSERT_TRUE(WriteAll(dir.filePath(name), ReadAll(form + name)));
+        std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(dir.filePath(QStringLiteral("app.rc")));
+        ASSERT_TRUE(module);
+        TStringListResourceItem* table = nullptr;
+        for (TCustomResourceItem* item : *module->Items())
+            if (auto* strings = qobject_cast<TStringListResourceItem*>(item)) table = strings;
+        ASSERT_TRUE(table);
 
-    TFrameAtelierStrings editor;
-    editor.resize(600, 300);
-    editor.SetResourceItem(table);
-    editor.show();
-    TStringsListView* list = editor.ListViewStrings;
-    list->SetSelected(0);
-    QTest::keyClick(list, Qt::Key_Insert);
-    auto* edit = qobject_cast<QLineEdit*>(list->Editor()->GetControl());
-    ASSERT_TRUE(edit);
-    QTest::keyClicks(edit, QStringLiteral("New"));
-    QTest::keyClick(edit, Qt::Key_Return);
-    TResourceStringsString* added = table->Strings()->FindID(101);
-    ASSERT_TRUE(added);
-    EXPECT_EQ(added->ID()->Identifier(), "IDS_STRING101");
+        TFrameAtelierStrings editor;
+        editor.resize(600, 300);
+        editor.SetResourceItem(table);
+        editor.show();
+        TStringsListView* list = editor.ListViewStrings;
+        list->SetSelected(0);
+        QTest::keyClick(list, Qt::Key_Insert);
+        auto* edit = qobject_cast<QLineEdit*>(list->Editor()->GetControl());
+        ASSERT_TRUE(edit);
+        QTest::keyClicks(edit, QStringLiteral("New"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        TResourceStringsString* added = table->Strings()->FindID(101);
+        ASSERT_TRUE(added);
+        EXPECT_EQ(added->ID()->Identifier(), "IDS_STRING101");
+        const QString name = typedName.isEmpty() ? QStringLiteral("IDS_STRING101") : typedName;
+        if (!typedName.isEmpty()) {
+            // The name cell, as a person reaches it: F2 on the row, Shift+Tab to the name, typed, Enter.
+            list->SetSelected(int(std::find(editor.Items().begin(), editor.Items().end(), added) - editor.Items().begin()));
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_F2);
+            for (int column = 2; column > 0; --column) QTest::keyClick(list->Editor()->GetControl(), Qt::Key_Backtab, Qt::ShiftModifier);
+            auto* combo = qobject_cast<QComboBox*>(list->Editor()->GetControl());
+            ASSERT_TRUE(combo && combo->lineEdit());
+            combo->lineEdit()->selectAll();
+            QTest::keyClicks(combo->lineEdit(), typedName);
+            QTest::keyClick(combo, Qt::Key_Return);
+            EXPECT_EQ(added->ID()->Identifier(), typedName) << "refused";
+        }
 
-    module->SaveToFile(dir.filePath(QStringLiteral("app.rc")));
-    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("app.rc"))), ReadAll(form + QStringLiteral("app.rc")));
-    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("resource.h"))).toStdString(), "#define IDS_HELLO 100\n#define IDS_STRING101 101\n");
-    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("strings.rc"))).toStdString(),
-              "#include \"resource.h\"\n\nSTRINGTABLE\nBEGIN\n  IDS_HELLO   \"Hello\"\n  IDS_STRING101 \"New\"\nEND\n");
-    for (const TResourceCompiler compiler : ResourceCompilers) {
-        const rcproject::TRecords records = rcproject::Compile(compiler, dir.path(), QStringLiteral("app.rc"));
-        if (records.empty()) continue; // not installed
-        EXPECT_EQ(rcproject::CompiledStrings(records), QStringList({QStringLiteral("100=Hello"), QStringLiteral("101=New")}))
-            << ResourceCompilerName(compiler);
+        module->SaveToFile(dir.filePath(QStringLiteral("app.rc")));
+        EXPECT_FALSE(module->Modified());
+        EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("app.rc"))), ReadAll(form + QStringLiteral("app.rc")));
+        const std::string named = name.toStdString();
+        // In the column of its neighbours where the name fits.
+        const std::string entry = named.size() < 12 ? named + std::string(12 - named.size(), ' ') : named + ' ';
+        EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("resource.h"))).toStdString(), "#define IDS_HELLO 100\n#define " + named + " 101\n");
+        EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("strings.rc"))).toStdString(),
+                  "#include \"resource.h\"\n\nSTRINGTABLE\nBEGIN\n  IDS_HELLO   \"Hello\"\n  " + entry + "\"New\"\nEND\n");
+        for (const TResourceCompiler compiler : ResourceCompilers) {
+            const rcproject::TRecords records = rcproject::Compile(compiler, dir.path(), QStringLiteral("app.rc"));
+            if (records.empty()) continue; // not installed
+            EXPECT_EQ(rcproject::CompiledStrings(records), QStringList({QStringLiteral("100=Hello"), QStringLiteral("101=New")}))
+                << ResourceCompilerName(compiler);
+        }
+        module.reset();
+        std::unique_ptr<TCustomResourceModule> reopened = TCustomResourceModule::LoadFromFile(dir.filePath(QStringLiteral("app.rc")));
+        ASSERT_TRUE(reopened);
+        EXPECT_FALSE(reopened->Modified());
     }
-    module.reset();
-    std::unique_ptr<TCustomResourceModule> reopened = TCustomResourceModule::LoadFromFile(dir.filePath(QStringLiteral("app.rc")));
-    ASSERT_TRUE(reopened);
-    EXPECT_FALSE(reopened->Modified());
 }

@@ -958,8 +958,9 @@ void TResourceModuleWriterRC::WriteMissingHeader(TCustomResourceModule* Module, 
                                                  const QString& Folder, const QString& Path)
 {
     if (!IsIncluded(File) || File->Filename().isEmpty()) return;
-    // A locked header with symbols was read by a compiler, from wherever it lies.
-    if (File->ReadOnly() && File->Symbols()->Count() > 0) return;
+    // A header with symbols that is locked, or that a file other than the script includes, was read by a
+    // compiler from wherever it lies.
+    if ((File->ReadOnly() || File->ParentFile() != Module->SymbolFile()) && File->Symbols()->Count() > 0) return;
     const QString name = File->Filename();
     if (!PathIsRelative(name)) {
         if (QFileInfo::exists(name)) return;
