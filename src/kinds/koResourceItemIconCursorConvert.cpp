@@ -444,15 +444,17 @@ void TCustomIconCursorResourceItem::ResizeImage(int AWidth, int AHeight)
     if (FBitmapMask && (!FBitmapColor || IsPaletteFormat(FBitmapColor->PixelFormat()))) {
         // A palette image keeps its depth and its own palette: the new area is transparent (AND 1 over
         // black). Black takes a spare entry; a full table without it grows to the next palette depth,
-        // keeping every entry (a full 8-bit one goes through 24 bits below).
+        // keeping every entry (a full 8-bit one goes through 24 bits below). At 1 bit the new area is
+        // transparent by its bits (AND 1 over index 0) whatever colours the table holds: the table the
+        // image was read with is kept.
         const int oldHeight = FBitmapColor ? FBitmapMask->Height() : FBitmapMask->Height() / 2;
         auto color = FBitmapColor ? PixelCopy(*FBitmapColor) : MaskRows(*FBitmapMask, oldHeight, oldHeight);
         if (FBitmapColor)
             SetBitmapPalette(*color, FPalette);
-        else
+        else if (color->Palette().size() != 2)
             color->SetPalette(DefaultPalette(1));
         TColorArray palette = color->Palette();
-        auto black = std::find(palette.cbegin(), palette.cend(), TColor(clBlack));
+        auto black = FBitmapColor ? std::find(palette.cbegin(), palette.cend(), TColor(clBlack)) : palette.cbegin();
         const bool newArea = AWidth > color->Width() || AHeight > oldHeight;
         if (!newArea && FResizeAddedBlack && FBitmapColor && !palette.empty() && palette.back() == TColor(clBlack)) {
             // Back within the size it had: the entry black was given goes, where no pixel kept takes it.

@@ -2166,4 +2166,143 @@ TEST_F(BitmapEditorFrame, ABitmapOfABigModuleFileComesBackToTheFilesCopy)
     koResourceModuleRes_Finalize();
 }
 
+// An .ico (or, Cursor, a .cur with its hot spot at (3, 5)) of one 16 x 16 BMP image at Bits: its table
+// holds colours of its own without black (at 1 bit navy and yellow; else the second entry is
+// RGB(115, 180, 70)), its pixels bands of the first two entries, its top-left corner transparent.
+QByteArray OwnColoursIconFile(int Bits, bool Cursor)
+{
+    const int size = 16, stride = (size * Bits + 31) / 32 * 4, maskStride = 4, colors = Bits == 1 ? 2 : 6;
+    QByteArray dib(40, '\0');
+    const auto put = [&](int At, uint32_t Value) { qToLittleEndian(Value, dib.data() + At); };
+    put(0, 40);
+    put(4, size);
+    put(8, 2 * size);
+    put(12, 1 | (uint32_t(Bits) << 16));
+    put(20, uint32_t((stride + maskStride) * size));
+    put(32, uint32_t(colors));
+    if (Bits == 1)
+        dib.append(QByteArray::fromHex("80000000" "00ffff00"));
+    else
+        for (int i = 0; i < colors; ++i) dib.append(char(40 + 30 * i)).append(char(200 - 20 * i)).append(char(90 + 25 * i)).append('\0');
+    for (int y = 0; y < size; ++y) {
+        QByteArray row(stride, '\0');
+        for (int x = 0; x < size; ++x) {
+            // Under the transparent corner the first entry: a 1-bit pixel of the second would invert the screen.
+            const int index = y >= size - 4 && x < 4 ? 0 : (x + y) / 3 % 2, bit = x * Bits;
+            row[bit / 8] = char(uint8_t(row[bit / 8]) | uint8_t(index << (8 - Bits - bit % 8)));
+        }
+        dib += row;
+    }
+    for (int y = 0; y < size; ++y) {
+        QByteArray row(maskStride, '\0');
+        if (y >= size - 4) row[0] = char(0xF0); // bottom-up: the image's top rows come last
+        dib += row;
+    }
+    QByteArray file(6, '\0');
+    qToLittleEndian(uint16_t(Cursor ? 2 : 1), file.data() + 2);
+    qToLittleEndian(uint16_t(1), file.data() + 4);
+    QByteArray entry(16, '\0');
+    entry[0] = char(size);
+    entry[1] = char(size);
+    entry[2] = char(Bits < 8 ? 1 << Bits : 0);
+    qToLittleEndian(uint16_t(Cursor ? 3 : 1), entry.data() + 4);
+    qToLittleEndian(uint16_t(Cursor ? 5 : Bits), entry.data() + 6);
+    qToLittleEndian(uint32_t(dib.size()), entry.data() + 8);
+    qToLittleEndian(uint32_t(22), entry.data() + 12);
+    return file + entry + dib;
+}
+
+// An icon or cursor image of a module read from a RES, stroked in the editor with an entry of its own
+// table: it keeps its bit depth and its table (icotool and ImageMagick read them from the file written).
+// Undone to the start, it is what was read: unmarked with its group and the module, the RES saved as
+// read.
+TEST_F(BitmapEditorFrame, IconAndCursorImagesKeepTheirDepthAndUndoneToTheStartAreAsReadInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    REQUIRE_PEER_TOOL(icotool, "icotool");
+    REQUIRE_PEER_TOOL(identify, "identify");
+    koResourceModuleRes_Initialize();
+    koBitmapEditorAction_Initialize();
+    koBitmapEditorActionUndo_Initialize();
+    koBitmapEditorToolPen_Initialize();
+    for (const bool cursor : {false, true})
+        for (const int bits : {1, 4, 8}) {
+            SCOPED_TRACE(testing::Message() << (cursor ? "cursor at " : "icon at ") << bits << " bits");
+            QTemporaryDir folder;
+            const QString image = folder.filePath(cursor ? QStringLiteral("app.cur") : QStringLiteral("app.ico"));
+            ASSERT_TRUE(WriteAll(image, OwnColoursIconFile(bits, cursor)));
+            ASSERT_TRUE(WriteAll(folder.filePath(QStringLiteral("app.rc")), cursor ? "1 CURSOR \"app.cur\"\n" : "1 ICON \"app.ico\"\n"));
+            const QString res = folder.filePath(QStringLiteral("app.res"));
+            const TPeerToolResult compiled = RunPeerTool(windres, ResourceCompilerArguments(TResourceCompiler::Windres, folder.filePath(QStringLiteral("app.rc")), res), 60000, folder.path());
+            ASSERT_TRUE(compiled.Ok()) << compiled.Describe().toStdString();
+            const QByteArray readFile = ReadAll(res);
+            std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(res);
+            ASSERT_NE(module, nullptr);
+            TCustomIconCursorResourceItem* item = nullptr;
+            for (TCustomResourceItem* each : *module->Items())
+                if (each->ResourceType() == TResourceIdent::FromOrdinal(cursor ? RT_CURSOR : RT_ICON))
+                    item = qobject_cast<TCustomIconCursorResourceItem*>(each);
+            ASSERT_NE(item, nullptr);
+            ASSERT_NE(item->Parent(), nullptr);
+            const QByteArray read = item->DataBytes();
+
+            TBitmapEditor* editor = Open(item);
+            Frame->resize(700, 700);
+            Activate();
+            editor->SetMagnification(8);
+            editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
+            ASSERT_TRUE(Frame->UsesPalette());
+            Frame->SetColorPrimaryIndex(1);
+            QCoreApplication::processEvents();
+            Stroke(editor, QPoint(6, 8), QPoint(13, 8));
+            EXPECT_TRUE(item->Modified());
+            EXPECT_TRUE(module->Modified());
+
+            TMemoryStream written;
+            item->Parent()->SaveToFileStream(written);
+            const QString stroked = folder.filePath(cursor ? QStringLiteral("stroked.cur") : QStringLiteral("stroked.ico"));
+            ASSERT_TRUE(WriteAll(stroked, written.ToByteArray()));
+            const TPeerToolResult listing = RunPeerTool(icotool, {QStringLiteral("-l"), stroked});
+            ASSERT_TRUE(listing.Ok()) << listing.Describe().toStdString();
+            EXPECT_TRUE(QString::fromLocal8Bit(listing.Out).contains(QStringLiteral("--bit-depth=%1").arg(bits))) << listing.Out.toStdString();
+            // The stroke's pixels in the table's second colour, the others as read.
+            const QString readPng = folder.filePath(QStringLiteral("read.png")), strokedPng = folder.filePath(QStringLiteral("stroked.png"));
+            ASSERT_TRUE(RunPeerTool(icotool, {QStringLiteral("-x"), QStringLiteral("-o"), readPng, image}).Ok());
+            ASSERT_TRUE(RunPeerTool(icotool, {QStringLiteral("-x"), QStringLiteral("-o"), strokedPng, stroked}).Ok());
+            const QImage before = QImage(readPng).convertToFormat(QImage::Format_ARGB32);
+            const QImage after = QImage(strokedPng).convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(after.size(), QSize(16, 16));
+            const QRgb second = bits == 1 ? qRgb(255, 255, 0) : qRgb(115, 180, 70);
+            int differ = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    const QRgb want = y == 8 && x >= 6 && x <= 13 ? second : before.pixel(x, y);
+                    // A transparent pixel's colour is nothing anyone sees.
+                    differ += after.pixel(x, y) != want && (qAlpha(want) != 0 || qAlpha(after.pixel(x, y)) != 0);
+                }
+            EXPECT_EQ(differ, 0);
+            if (bits == 1) {
+                const TPeerToolResult verbose = RunPeerTool(identify, {QStringLiteral("-verbose"), stroked});
+                ASSERT_TRUE(verbose.Ok()) << verbose.Describe().toStdString();
+                const QString text = QString::fromLocal8Bit(verbose.Out);
+                EXPECT_TRUE(text.contains(QStringLiteral("#000080")) && text.contains(QStringLiteral("#FFFF00"))) << text.toStdString();
+            }
+
+            Key(Qt::Key_Z, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(item->Modified());
+            EXPECT_FALSE(item->Parent()->Modified());
+            EXPECT_FALSE(module->Modified());
+            EXPECT_TRUE(item->DataBytes() == read);
+            const QString saved = folder.filePath(QStringLiteral("saved.res"));
+            module->SaveToFile(saved);
+            EXPECT_EQ(ReadAll(saved).toHex().toStdString(), readFile.toHex().toStdString());
+            Frame.reset();
+        }
+    koBitmapEditorToolPen_Finalize();
+    koBitmapEditorActionUndo_Finalize();
+    koBitmapEditorAction_Finalize();
+    koResourceModuleRes_Finalize();
+}
+
 } // namespace bitmap_editor_frame_test

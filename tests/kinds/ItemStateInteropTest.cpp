@@ -28,10 +28,10 @@ namespace item_state_interop_test {
 
 namespace {
 
-// An .ico file of one BMP image of Size x Size at Bits (1, 4 or 8), pixels in bands of its colours, a
-// transparent corner. Its table holds black and every entry, or (Own) colours of its own without black:
-// Used entries (0: all).
-QByteArray IconFile(int Size, int Bits, bool Own = false, int Used = 0)
+// An .ico (or, Cursor, a .cur with its hot spot at (3, 5)) file of one BMP image of Size x Size at Bits
+// (1, 4 or 8), pixels in bands of its colours, a transparent corner. Its table holds black and every
+// entry, or (Own) colours of its own without black: Used entries (0: all); at 1 bit dark blue and yellow.
+QByteArray IconFile(int Size, int Bits, bool Own = false, int Used = 0, bool Cursor = false)
 {
     const int stride = (Size * Bits + 31) / 32 * 4, maskStride = (Size + 31) / 32 * 4;
     const int colors = Used ? Used : 1 << Bits;
@@ -48,7 +48,9 @@ QByteArray IconFile(int Size, int Bits, bool Own = false, int Used = 0)
     Add32(dib, uint32_t(Used));
     Add32(dib, 0);
     // Blue, green, red: no entry is black.
-    for (int i = 0; i < colors && Own; ++i) dib.append(char(40 + i * 3)).append(char(200 - i)).append(char(90 + i * 2)).append('\0');
+    if (Own && Bits == 1)
+        dib.append(char(128)).append('\0').append('\0').append('\0').append('\0').append(char(255)).append(char(255)).append('\0');
+    for (int i = 0; i < colors && Own && Bits > 1; ++i) dib.append(char(40 + i * 3)).append(char(200 - i)).append(char(90 + i * 2)).append('\0');
     for (int i = 0; i < colors && !Own; ++i) {
         // A 1-bit image is black and white whatever its table says.
         const int v = i == 0 ? 0 : Bits == 1 ? 255 : 255 - i * (255 / colors);
@@ -73,11 +75,11 @@ QByteArray IconFile(int Size, int Bits, bool Own = false, int Used = 0)
     }
     QByteArray file;
     Add16(file, 0);
-    Add16(file, 1);
+    Add16(file, Cursor ? 2 : 1);
     Add16(file, 1);
     file.append(char(Size)).append(char(Size)).append(char(Bits < 8 ? 1 << Bits : 0)).append('\0');
-    Add16(file, 1);
-    Add16(file, uint16_t(Bits));
+    Add16(file, Cursor ? 3 : 1);
+    Add16(file, Cursor ? 5 : uint16_t(Bits));
     Add32(file, uint32_t(dib.size()));
     Add32(file, 22);
     return file + dib;
@@ -130,34 +132,39 @@ protected:
 
 } // namespace
 
-// An icon's size typed and typed back, by whatever road: the image is what was read again, unmarked with
-// its group and the module, and a save writes the RES as read. A size changed and kept keeps the bit depth
-// and the palette where the colours fit (black for the new transparent area takes a spare entry), which
-// icotool reads from the exported file; a 4-bit table full without black grows to 8 bits, its colours
-// kept, and typed back it is the image read again.
+// An icon's or cursor's size typed and typed back, by whatever road: the image is what was read again,
+// unmarked with its group and the module, and a save writes the RES as read. A size changed and kept
+// keeps the bit depth and the palette where the colours fit (black for the new transparent area takes a
+// spare entry; a 1-bit image keeps its two colours, whatever they are), which icotool reads from the
+// exported file; a 4-bit table full without black grows to 8 bits, its colours kept, and typed back it is
+// the image read again.
 TEST_F(ItemStateInterop, IconSizeTypedBackIsAsReadAndAResizeKeepsItsDepth)
 {
     REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
     REQUIRE_PEER_TOOL(icotool, "icotool");
+    REQUIRE_PEER_TOOL(identify, "identify");
     const struct {
         int Size, Bits;
         bool Own;
         int Used, ResizedBits;
-    } cases[] = {{16, 4, false, 0, 4}, {32, 8, false, 0, 8}, {16, 1, false, 0, 1},
-                 {16, 4, true, 6, 4},  {16, 8, true, 40, 8}, {16, 4, true, 0, 8}};
+        bool Cursor;
+    } cases[] = {{16, 4, false, 0, 4, false}, {32, 8, false, 0, 8, false}, {16, 1, false, 0, 1, false},
+                 {16, 4, true, 6, 4, false},  {16, 8, true, 40, 8, false}, {16, 4, true, 0, 8, false},
+                 {16, 1, true, 0, 1, false},  {16, 1, true, 0, 1, true},   {16, 4, true, 6, 4, true},
+                 {32, 8, false, 0, 8, true},  {16, 4, true, 0, 8, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Size << " x " << c.Size << " at " << c.Bits << " bits, own colours "
-                                        << c.Own << ", entries " << c.Used);
-        const QString ico = Path(QStringLiteral("app.ico"));
-        ASSERT_TRUE(WriteAll(ico, IconFile(c.Size, c.Bits, c.Own, c.Used)));
+        SCOPED_TRACE(testing::Message() << (c.Cursor ? "cursor " : "icon ") << c.Size << " x " << c.Size << " at "
+                                        << c.Bits << " bits, own colours " << c.Own << ", entries " << c.Used);
+        const QString ico = Path(c.Cursor ? QStringLiteral("app.cur") : QStringLiteral("app.ico"));
+        ASSERT_TRUE(WriteAll(ico, IconFile(c.Size, c.Bits, c.Own, c.Used, c.Cursor)));
         ASSERT_TRUE(IcotoolList(icotool, ico).contains(QStringLiteral("--bit-depth=%1").arg(c.Bits))) << IcotoolList(icotool, ico).toStdString();
-        const QString res = Compile(windres, "1 ICON \"app.ico\"\n");
+        const QString res = Compile(windres, c.Cursor ? "1 CURSOR \"app.cur\"\n" : "1 ICON \"app.ico\"\n");
         ASSERT_FALSE(res.isEmpty());
         const QByteArray read = ReadAll(res);
 
         std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(res);
         ASSERT_NE(module, nullptr);
-        auto* image = qobject_cast<TCustomIconCursorResourceItem*>(ItemOf(*module, 3));
+        auto* image = qobject_cast<TCustomIconCursorResourceItem*>(ItemOf(*module, c.Cursor ? 1 : 3));
         ASSERT_NE(image, nullptr);
         TCustomResourceItem* group = image->Parent();
         ASSERT_NE(group, nullptr);
@@ -179,12 +186,20 @@ TEST_F(ItemStateInterop, IconSizeTypedBackIsAsReadAndAResizeKeepsItsDepth)
         EXPECT_EQ(image->ColorDepth(), c.ResizedBits);
         TMemoryStream file;
         group->SaveToFileStream(file);
-        const QString exported = Path(QStringLiteral("wider.ico"));
+        const QString exported = Path(c.Cursor ? QStringLiteral("wider.cur") : QStringLiteral("wider.ico"));
         ASSERT_TRUE(WriteAll(exported, file.ToByteArray()));
         const QString listing = IcotoolList(icotool, exported);
         EXPECT_TRUE(listing.contains(QStringLiteral("--width=%1").arg(c.Size + 8))) << listing.toStdString();
         EXPECT_TRUE(listing.contains(QStringLiteral("--height=%1").arg(c.Size))) << listing.toStdString();
         EXPECT_TRUE(listing.contains(QStringLiteral("--bit-depth=%1").arg(c.ResizedBits))) << listing.toStdString();
+        if (c.Cursor) EXPECT_TRUE(listing.contains(QStringLiteral("--hotspot-x=3 --hotspot-y=5"))) << listing.toStdString();
+        if (c.Bits == 1 && c.Own) {
+            // ImageMagick reads the two colours of the table read, not black and white.
+            const TPeerToolResult verbose = RunPeerTool(identify, {QStringLiteral("-verbose"), exported});
+            ASSERT_TRUE(verbose.Ok()) << verbose.Describe().toStdString();
+            const QString text = QString::fromLocal8Bit(verbose.Out);
+            EXPECT_TRUE(text.contains(QStringLiteral("#000080")) && text.contains(QStringLiteral("#FFFF00"))) << text.toStdString();
+        }
         // The pixels kept are the pixels read; the new column is transparent.
         const TPeerToolResult extract = RunPeerTool(icotool, {QStringLiteral("-x"), QStringLiteral("-o"), Path(QStringLiteral("wider.png")), exported});
         ASSERT_TRUE(extract.Ok()) << extract.Describe().toStdString();
