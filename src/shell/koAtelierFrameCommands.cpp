@@ -1122,14 +1122,21 @@ void TAtelierItemCommands::ResourceClone()
 
 void TAtelierItemCommands::CopyControlTextSymbols(const TCustomResourceItem* Source, TCustomResourceItem* Dest)
 {
-    // A picture control names its image by the image's symbol (ICON IDI_APP), as the original does.
+    // A picture control names its image by the image's symbol (ICON IDI_APP), as the original does; each
+    // control keeps the statement the original was written with (its shorthand and the bits it left to
+    // it), so a script writes the copy as it writes the original.
     const auto* from = qobject_cast<const TDialogResourceItem*>(Source);
     auto* to = qobject_cast<TDialogResourceItem*>(Dest);
     if (!from || !to || from->Items()->Count() != to->Items()->Count()) return;
     TUpdateGuard batch(to);
-    for (int i = 0; i < from->Items()->Count(); ++i)
-        if (TResourceSymbol* symbol = from->Items()->Items(i)->TextID()->Symbol())
-            if (to->Items()->Items(i)->Text() == from->Items()->Items(i)->Text()) to->Items()->Items(i)->TextID()->SetSymbol(symbol);
+    for (int i = 0; i < from->Items()->Count(); ++i) {
+        TDialogResourceItemControl* original = from->Items()->Items(i);
+        TDialogResourceItemControl* copy = to->Items()->Items(i);
+        if (TResourceSymbol* symbol = original->TextID()->Symbol())
+            if (copy->Text() == original->Text()) copy->TextID()->SetSymbol(symbol);
+        if (copy->Style() == original->Style() && copy->ControlClass() == original->ControlClass())
+            copy->SetReadStatement(original->ReadStatement());
+    }
 }
 
 // Variant commands

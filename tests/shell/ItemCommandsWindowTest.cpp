@@ -970,4 +970,113 @@ TEST_F(ItemCommandsWindow, CloneResourceIsOneStepOfTheTreesUndo)
     EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("resource.h"))), readHeader);
 }
 
+
+namespace {
+
+// A project whose dialog writes its picture control as a shorthand naming the icon's symbol, its header
+// lines unindented, its controls in columns without blanks after the commas, and no comment after a style.
+const char* const PictureHeader = R"(#define IDI_APP 101
+#define IDD_ABOUT 102
+#define IDC_PICTURE 1001
+#define IDC_NAME 1002
+)";
+const char* const PictureScript = R"(#include "resource.h"
+#include <windows.h>
+LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
+IDI_APP ICON "app.ico"
+
+IDD_ABOUT DIALOGEX 0, 0, 170, 62
+STYLE DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "About"
+FONT 8, "MS Shell Dlg", 0, 0, 0x1
+BEGIN
+    ICON            IDI_APP,IDC_PICTURE,7,7,21,20
+    LTEXT           "Name",IDC_NAME,42,14,114,8,SS_NOPREFIX
+    DEFPUSHBUTTON   "OK",IDOK,113,41,50,14,WS_GROUP
+END
+)";
+
+} // namespace
+
+// Clone Resource on a dialog of a script, Ctrl+S: the copy is written as the script writes the original
+// (the icon shorthand by its symbol, its lines, columns and bits; no line the script would not have),
+// under a name of its own defined in the header; windres and llvm-rc each build the copy to the bytes
+// they build the original to. The copy edited before the save (its caption typed) still writes the
+// picture control as the shorthand, and both compilers build it.
+TEST_F(ItemCommandsWindow, ACloneIsWrittenAsTheScriptWritesItsOriginalInterop)
+{
+    const QString llvmRc = FindPeerTool(QStringLiteral("llvm-rc"));
+    if (Windres.isEmpty() || llvmRc.isEmpty()) GTEST_SKIP() << "windres or llvm-rc is not installed";
+    QByteArray icon = ReadAll(QString::fromLatin1(WizardFrame) + QStringLiteral("/res/app.ico"));
+    ASSERT_FALSE(icon.isEmpty());
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "the copy's caption typed" : "the copy as made");
+        const QString project = OpenProject(edited ? QStringLiteral("picture-edited") : QStringLiteral("picture"),
+                                            {{QStringLiteral("resource.h"), PictureHeader}, {QStringLiteral("app.rc"), PictureScript},
+                                             {QStringLiteral("app.ico"), icon}});
+        TCustomResourceItem* dialog = Item(RT_DIALOG, 102);
+        ASSERT_NE(dialog, nullptr);
+        RunOn(dialog, "ActionResourceClone");
+        ASSERT_EQ(All<TDialogResourceItem>().size(), 2u);
+        TDialogResourceItem* copy = All<TDialogResourceItem>().back();
+        ASSERT_NE(copy->ID()->Symbol(), nullptr);
+        const QString name = copy->ID()->Symbol()->Symbol();
+        const int number = copy->NameInteger();
+        if (edited) {
+            Edit(copy);
+            if (HasFatalFailure()) return;
+            ClickDialog();
+            PaneText(QStringLiteral("Caption"), QStringLiteral("Other"));
+            ASSERT_EQ(copy->Caption(), QStringLiteral("Other"));
+        }
+        CtrlS();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const QString script = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))));
+        const QString header = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("resource.h"))));
+        EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define\\s+%1\\s+%2\\b").arg(name).arg(number)))) << header.toStdString();
+        // Only the copy's statement was added.
+        QString original = QString::fromLatin1(PictureScript);
+        const qsizetype at = original.indexOf(QStringLiteral("IDD_ABOUT DIALOGEX"));
+        QString statement = original.mid(at);
+        QString written = statement;
+        written.replace(QStringLiteral("IDD_ABOUT"), name);
+        if (edited) written.replace(QStringLiteral("\"About\""), QStringLiteral("\"Other\""));
+        QString plain = script;
+        plain.remove(QLatin1Char('\r'));
+        if (!edited) {
+            EXPECT_TRUE(plain.startsWith(original)) << plain.toStdString();
+            EXPECT_EQ(plain.mid(original.size()).trimmed(), written.trimmed()) << plain.toStdString();
+        } else {
+            EXPECT_TRUE(plain.startsWith(original)) << plain.toStdString();
+            EXPECT_TRUE(plain.contains(QRegularExpression(QStringLiteral("^\\s*ICON\\s+IDI_APP\\s*,\\s*IDC_PICTURE\\s*,"),
+                                                          QRegularExpression::MultilineOption)))
+                << plain.toStdString();
+            EXPECT_FALSE(plain.contains(QStringLiteral("SS_ICON"))) << plain.toStdString();
+            // Its header lines as the script writes them: unindented, no comment.
+            EXPECT_TRUE(plain.contains(QStringLiteral("\nCAPTION \"Other\"\n"))) << plain.toStdString();
+            EXPECT_FALSE(plain.contains(QStringLiteral("//"))) << plain.toStdString();
+        }
+        for (const TResourceCompiler compiler : ResourceCompilers) {
+            SCOPED_TRACE(ResourceCompilerName(compiler));
+            const QString res = QDir(project).filePath(QStringLiteral("built.res"));
+            QFile::remove(res);
+            const TPeerToolResult run =
+                RunPeerTool(compiler == TResourceCompiler::Windres ? Windres : llvmRc,
+                            ResourceCompilerArguments(compiler, QDir(project).filePath(QStringLiteral("app.rc")), res), 60000, project);
+            ASSERT_TRUE(run.Ok()) << run.Describe().toStdString() << "\n" << plain.toStdString();
+            std::map<QString, QByteArray> records;
+            for (const TResRecord& record : ReadResRecords(ReadAll(res))) records[record.Key()] = record.Data;
+            const QByteArray originalBytes = records[QStringLiteral("#5/#102/0409")];
+            const QByteArray copyBytes = records[QStringLiteral("#5/#%1/0409").arg(number)];
+            ASSERT_FALSE(originalBytes.isEmpty());
+            if (!edited) {
+                EXPECT_EQ(copyBytes.toHex(' ').toStdString(), originalBytes.toHex(' ').toStdString());
+            } else {
+                // The caption's text aside, the same template: the picture control names icon 101.
+                EXPECT_TRUE(copyBytes.contains(QByteArray("\xFF\xFF\x65\x00", 4))) << copyBytes.toHex(' ').toStdString();
+            }
+        }
+    }
+}
+
 } // namespace item_commands_window_test
