@@ -57,6 +57,7 @@ const char* const SNotAdded = "\"%s\" is not added: Add from file would take %s,
 const char* const SNotAddedModule = "%s\r\r%s File > Open edits the resources it holds.";
 const char* const SCloneLanguage = "The language of the copy of %s:";
 const char* const SCloneStep = "Clone %s %s";
+const char* const SAddFilesStep = "Add from file (%d resources)";
 const char* const SNewVariantLanguage = "The language of the new variant of %s:";
 const char* const SLoadFromFileTitle = "Load resource from file";
 const char* const SSaveResourceTitle = "Save resource";
@@ -1039,7 +1040,29 @@ void TAtelierItemCommands::ResourceAddLoad()
     state.FilterIndex = 1;
     state.MultiSelect = true;
     if (!ExecuteOpen(state)) return;
-    for (const QString& name : state.FileNames) {
+    // One step of the tree's history for what the command added, also where a later file fails: the
+    // tree's Undo takes every file of it back.
+    std::vector<TCustomResourceItem*> added;
+    const auto record = [this, &added] {
+        if (added.empty()) return;
+        const QString name = added.size() == 1 ? QString() : Format(Str(SAddFilesStep), {int(added.size())});
+        FHistory->Do(std::make_unique<TResourceAddition>(FFrame, added, name));
+    };
+    try {
+        AddFiles(state.FileNames, added);
+    } catch (...) {
+        record();
+        throw;
+    }
+    record();
+}
+
+void TAtelierItemCommands::AddFiles(const QStringList& Files, std::vector<TCustomResourceItem*>& Added)
+{
+    const auto add = [this, &Added](const QString& Name) {
+        if (TCustomResourceItem* item = FFrame->AddItemFromFile(Name)) Added.push_back(item);
+    };
+    for (const QString& name : Files) {
         const QString file = FFrame->ResolveShortcut(name);
         const bool module = ResourceModuleFilerDatabase()->FindReader(file) != nullptr;
         TResourceItemClass kind = nullptr;
@@ -1048,7 +1071,7 @@ void TAtelierItemCommands::ResourceAddLoad()
             kind = ResourceItemDatabase()->FindFileFormat(file, &stream);
         }
         if (!kind) {
-            FFrame->AddItemFromFile(name);
+            add(name);
             continue;
         }
         // What the file becomes, said before it is done.
@@ -1068,7 +1091,7 @@ void TAtelierItemCommands::ResourceAddLoad()
             if (answer == IMainFormPrompts::paCancel) return;
             if (answer == IMainFormPrompts::paNo) continue;
         }
-        FFrame->AddItemFromFile(name);
+        add(name);
     }
 }
 
@@ -1236,6 +1259,7 @@ void TAtelierItemCommands::ChildClone()
     AssignNew(FFrame->FVariantStrip, item, target);
     // The copy's controls, commands and strings keep the symbols that name the original's.
     CopyElementSymbols(target, item);
+    CopyControlTextSymbols(target, item);
     if (TCustomResourceItem* parent = item->Parent())
         item->SetLanguage(parent->Language());
     else if (language)

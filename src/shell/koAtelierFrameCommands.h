@@ -92,6 +92,9 @@ public:
     void ResourceLoad();
     void ResourceSave();
     void ResourceAddLoad();
+    // Each file added as a resource (a module asked about first; Cancel ends the command), the items
+    // added put in Added.
+    void AddFiles(const QStringList& Files, std::vector<TCustomResourceItem*>& Added);
     void ResourceClone();
     void ChildAdd();
     void ChildDelete();

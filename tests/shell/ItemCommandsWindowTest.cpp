@@ -1079,4 +1079,60 @@ TEST_F(ItemCommandsWindow, ACloneIsWrittenAsTheScriptWritesItsOriginalInterop)
     }
 }
 
+
+// Add from file... of an icon and a bitmap chosen together, then Ctrl+Z with the tree focused: one step
+// takes both away and the title is unmarked; Ctrl+Y gives both back (marked), Ctrl+Z takes them again;
+// Ctrl+S then writes the script and header read.
+TEST_F(ItemCommandsWindow, AddFromFileIsOneStepOfTheTreesUndo)
+{
+    const QString project = OpenProject(QStringLiteral("add-undo"), {{QStringLiteral("resource.h"), CommandsHeader},
+                                                                    {QStringLiteral("shared.h"), SharedHeader},
+                                                                    {QStringLiteral("app.rc"), CommandsScript}});
+    const QByteArray readScript = ReadAll(QDir(project).filePath(QStringLiteral("app.rc")));
+    const QByteArray readHeader = ReadAll(QDir(project).filePath(QStringLiteral("resource.h")));
+    const QString icon = Dir.filePath(QStringLiteral("my icon.ico")), picture = Dir.filePath(QStringLiteral("picture.bmp"));
+    ASSERT_TRUE(QFile::copy(QString::fromLatin1(WizardFrame) + QStringLiteral("/res/app.ico"), icon));
+    QImage image(8, 8, QImage::Format_RGB888);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture, "BMP"));
+    const int count = Module()->Items()->Count();
+    const auto titleMarked = [this] { return Form->windowTitle().contains(QStringLiteral("Changed")); };
+    ASSERT_FALSE(titleMarked());
+    Prompts->OpenNames = {icon, picture};
+    Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceAddLoad"))->trigger();
+    Settle();
+    ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    const int added = Module()->Items()->Count();
+    ASSERT_GE(added, count + 3) << "an icon group with its image, and a bitmap";
+    ASSERT_EQ(All<TCustomBitmapResourceItem>().size(), 1u);
+    EXPECT_TRUE(titleMarked());
+    QAction* undo = Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceUndo"));
+    Form->FrameAtelier()->ItemCommands()->UpdateActions();
+    ASSERT_TRUE(undo->isEnabled());
+
+    TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
+    const auto treeKey = [&](Qt::Key Key) {
+        tree->setFocus();
+        QTest::keyClick(tree, Key, Qt::ControlModifier);
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    };
+    treeKey(Qt::Key_Z);
+    EXPECT_EQ(Module()->Items()->Count(), count);
+    EXPECT_TRUE(All<TCustomBitmapResourceItem>().empty());
+    EXPECT_FALSE(titleMarked()) << Form->windowTitle().toStdString();
+    EXPECT_FALSE(Module()->Modified());
+    treeKey(Qt::Key_Y);
+    EXPECT_EQ(Module()->Items()->Count(), added);
+    EXPECT_EQ(All<TCustomBitmapResourceItem>().size(), 1u);
+    EXPECT_TRUE(titleMarked());
+    treeKey(Qt::Key_Z);
+    EXPECT_EQ(Module()->Items()->Count(), count);
+    EXPECT_FALSE(titleMarked());
+    CtrlS();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))), readScript);
+    EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("resource.h"))), readHeader);
+}
+
 } // namespace item_commands_window_test

@@ -139,8 +139,14 @@ int TRCNewStatements::After(const TStatement& Statement, bool LeaveBlock) const
 void TRCNewStatements::Add(uint16_t Language, const QString& Type, const QString& Title, const QString& Text, bool ScriptForm)
 {
     const TStatement* anchor = nullptr;
+    // The statement of its type whose form it takes: of its language where there is one, else of any.
+    // (A string table's lines are laid out by the string writer.)
+    const TStatement* like = nullptr;
+    const bool strings = Type == QString(TResourceIdent::FromOrdinal(RT_STRING));
     bool sameType = false;
     for (const TStatement& statement : FStatements) {
+        if (!Type.isEmpty() && statement.Type == Type && (statement.Language == Language || (!strings && (!like || like->Language != Language))))
+            like = &statement;
         if (statement.Language != Language) continue;
         if (!Type.isEmpty() && statement.Type == Type) {
             anchor = &statement;
@@ -171,7 +177,7 @@ void TRCNewStatements::Add(uint16_t Language, const QString& Type, const QString
     for (auto it = pending->Entries.begin(); it != pending->Entries.end(); ++it)
         if (!Type.isEmpty() && it->Type == Type) at = it + 1;
     const bool section = at == pending->Entries.end() && !sameType && !Title.isEmpty() && !FSeparator.isEmpty();
-    const QString text = ScriptForm ? Text : sameType ? AlignedLike(Indented(Text), *anchor) : Indented(Text);
+    const QString text = ScriptForm ? Text : like ? AlignedLike(Indented(Text), *like) : Indented(Text);
     pending->Entries.insert(at, {Type, QStringLiteral("\r\n") + (section ? Section(Title) : QString()) + text});
 }
 

@@ -40,7 +40,7 @@ std::optional<QString> CopiedStatementText(TRCSplicePlan& Plan, TCustomResourceI
             continue;
         const TRCSourceStatement::TRead& read = statement.ReadAs.front();
         TCustomResourceItem* original = statement.Made.front();
-        if (!original || original == Item || !read.Filename.isEmpty() || read.Language != Item->Language() ||
+        if (!original || original == Item || !read.Filename.isEmpty() ||
             original->ClassType() != Item->ClassType() || original->ResourceType() != Item->ResourceType() ||
             statement.ReadData.front().isEmpty())
             continue;
@@ -56,6 +56,16 @@ std::optional<QString> CopiedStatementText(TRCSplicePlan& Plan, TCustomResourceI
             for (const QString& line : lines) renamedUse = renamedUse || line.contains(word);
         }
         if (renamedUse || lines.isEmpty()) continue;
+        // A copy in another language (Clone variant) goes into that language's block: the lines carry no
+        // language of their own, and no character a block's code page could read otherwise.
+        if (read.Language != Item->Language()) {
+            bool plain = true;
+            for (const QString& line : lines) {
+                plain = plain && !IsLanguageLine(line);
+                for (const QChar c : line) plain = plain && c.unicode() < 0x80;
+            }
+            if (!plain) continue;
+        }
         // The name first, then the type in the column it had (one blank after a longer name).
         static const QRegularExpression head(QStringLiteral("^(\\S+)(\\s+)(\\S.*)$"));
         const QRegularExpressionMatch m = head.match(lines.front());
@@ -63,7 +73,8 @@ std::optional<QString> CopiedStatementText(TRCSplicePlan& Plan, TCustomResourceI
         const QString name = RCItemIDText(Item);
         const qsizetype column = m.capturedStart(3);
         lines.front() = name + QString(std::max<qsizetype>(1, column - name.size()), QLatin1Char(' ')) + m.captured(3);
-        return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        // Set apart by a blank line, as the writers end a statement.
+        return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n");
     }
     return std::nullopt;
 }
@@ -151,17 +162,17 @@ void SpliceNewResources(TRCSplicePlan& Plan)
     const TResourceIdent fontDirectory = TResourceIdent::FromOrdinal(RT_FONTDIR);
     for (TCustomResourceItem* item : *Plan.Module->Items()) {
         if (item->Parent() || IsRCScriptInternal(item) || Plan.Placed.count(item) || item->ResourceType() == fontDirectory) continue;
+        QString title;
+        if (!item->Hidden() && !item->Design())
+            title = TRCNewStatements::SectionTitle(item->ResourceTypeIsInteger(), item->ResourceTypeIsInteger() ? item->ResourceTypeInteger() : 0,
+                                                   ResourceIdentToText(item->ResourceType()));
         if (const std::optional<QString> copied = CopiedStatementText(Plan, item)) {
-            placeNew(item->Language(), NormalizeResourceIdent(item->ResourceType()), {}, *copied, true);
+            placeNew(item->Language(), NormalizeResourceIdent(item->ResourceType()), title, *copied, true);
             continue;
         }
         QString text = Plan.StatementText(item, Plan.Utf16(script), item->Language(), false, {});
-        QString title;
         if (item->Hidden() || item->Design())
             text = QStringLiteral("#ifdef APSTUDIO_INVOKED\r\n") + text + QStringLiteral("#endif    // APSTUDIO_INVOKED\r\n");
-        else
-            title = TRCNewStatements::SectionTitle(item->ResourceTypeIsInteger(), item->ResourceTypeIsInteger() ? item->ResourceTypeInteger() : 0,
-                                                   ResourceIdentToText(item->ResourceType()));
         placeNew(item->Language(), NormalizeResourceIdent(item->ResourceType()), title, text);
     }
     if (newStatements)
