@@ -45,7 +45,9 @@ std::optional<QString> CopiedStatementText(TRCSplicePlan& Plan, TCustomResourceI
             statement.ReadData.front().isEmpty())
             continue;
         if (!bytes) bytes = Written(Item);
-        if (*bytes != statement.ReadData.front() || Item->ElementNames() != original->ElementNames()) continue;
+        // The original as read (so its element names are the lines'), the copy the same.
+        if (*bytes != statement.ReadData.front() || Plan.Source.Edited(original) || Item->ElementNames() != original->ElementNames())
+            continue;
         // The names the lines use are still the project's.
         if (UsesGoneName(Plan, statement)) continue;
         QStringList lines;
