@@ -1043,18 +1043,20 @@ void TAtelierItemCommands::ResourceAddLoad()
     // One step of the tree's history for what the command added, also where a later file fails: the
     // tree's Undo takes every file of it back.
     std::vector<TCustomResourceItem*> added;
-    const auto record = [this, &added] {
-        if (added.empty()) return;
-        const QString name = added.size() == 1 ? QString() : Format(Str(SAddFilesStep), {int(added.size())});
-        FHistory->Do(std::make_unique<TResourceAddition>(FFrame, added, name));
-    };
     try {
         AddFiles(state.FileNames, added);
     } catch (...) {
-        record();
+        RecordAddition(added);
         throw;
     }
-    record();
+    RecordAddition(added);
+}
+
+void TAtelierItemCommands::RecordAddition(const std::vector<TCustomResourceItem*>& Items)
+{
+    if (Items.empty()) return;
+    const QString name = Items.size() == 1 ? QString() : Format(Str(SAddFilesStep), {int(Items.size())});
+    FHistory->Do(std::make_unique<TResourceAddition>(FFrame, Items, name));
 }
 
 void TAtelierItemCommands::AddFiles(const QStringList& Files, std::vector<TCustomResourceItem*>& Added)

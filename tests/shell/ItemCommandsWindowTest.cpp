@@ -186,6 +186,8 @@ public:
             EXPECT_NE(int(Copy->Buttons()->Items(i)->Command()->OrdinalValue()), number) << i;
         }
     }
+    // Two files added in one command, then the tree's Undo and Redo (AddFromFileIsOneStepOfTheTreesUndo).
+    void AddFilesThenUndo(bool Dropped);
     QString Windres;
 };
 
@@ -1080,17 +1082,27 @@ TEST_F(ItemCommandsWindow, ACloneIsWrittenAsTheScriptWritesItsOriginalInterop)
 }
 
 
-// Add from file... of an icon and a bitmap chosen together, then Ctrl+Z with the tree focused: one step
-// takes both away and the title is unmarked; Ctrl+Y gives both back (marked), Ctrl+Z takes them again;
-// Ctrl+S then writes the script and header read.
+// Add from file... of an icon and a bitmap chosen together (or the two dropped on the window), then Ctrl+Z
+// with the tree focused: one step takes both away and the title is unmarked; Ctrl+Y gives both back
+// (marked), Ctrl+Z takes them again; Ctrl+S then writes the script and header read.
 TEST_F(ItemCommandsWindow, AddFromFileIsOneStepOfTheTreesUndo)
 {
-    const QString project = OpenProject(QStringLiteral("add-undo"), {{QStringLiteral("resource.h"), CommandsHeader},
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "dropped" : "Add from file");
+        AddFilesThenUndo(dropped);
+        if (HasFatalFailure()) return;
+    }
+}
+
+void ItemCommandsWindow::AddFilesThenUndo(bool Dropped)
+{
+    const QString project = OpenProject(Dropped ? QStringLiteral("drop-undo") : QStringLiteral("add-undo"),
+                                        {{QStringLiteral("resource.h"), CommandsHeader},
                                                                     {QStringLiteral("shared.h"), SharedHeader},
                                                                     {QStringLiteral("app.rc"), CommandsScript}});
     const QByteArray readScript = ReadAll(QDir(project).filePath(QStringLiteral("app.rc")));
     const QByteArray readHeader = ReadAll(QDir(project).filePath(QStringLiteral("resource.h")));
-    const QString icon = Dir.filePath(QStringLiteral("my icon.ico")), picture = Dir.filePath(QStringLiteral("picture.bmp"));
+    const QString icon = QDir(project).filePath(QStringLiteral("my icon.ico")), picture = QDir(project).filePath(QStringLiteral("picture.bmp"));
     ASSERT_TRUE(QFile::copy(QString::fromLatin1(WizardFrame) + QStringLiteral("/res/app.ico"), icon));
     QImage image(8, 8, QImage::Format_RGB888);
     image.fill(Qt::red);
@@ -1098,8 +1110,13 @@ TEST_F(ItemCommandsWindow, AddFromFileIsOneStepOfTheTreesUndo)
     const int count = Module()->Items()->Count();
     const auto titleMarked = [this] { return Form->windowTitle().contains(QStringLiteral("Changed")); };
     ASSERT_FALSE(titleMarked());
-    Prompts->OpenNames = {icon, picture};
-    Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceAddLoad"))->trigger();
+    if (Dropped) {
+        // Dropped on the window (the window's handler of a drop of files).
+        Form->DropFiles({picture, icon});
+    } else {
+        Prompts->OpenNames = {icon, picture};
+        Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceAddLoad"))->trigger();
+    }
     Settle();
     ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
     const int added = Module()->Items()->Count();
