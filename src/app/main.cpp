@@ -1244,14 +1244,23 @@ void TFormMain::DropFiles(const QStringList& Files)
     BeginUpdate();
     TFinally end([this] { EndUpdate(); });
     int added = 0;
-    // Items added before a failing file stay, and the module counts as changed.
-    TFinally changed([this, &added] {
+    // Items added before a failing file stay, and the module counts as changed; all of them are one step of
+    // the tree's history.
+    std::vector<TCustomResourceItem*> items;
+    const auto finish = [this, &added, &items] {
         if (added > 0) FDirty = true;
-    });
-    for (const QString& file : Files) {
-        FFrameAtelier->AddItemFromFile(file);
-        ++added;
+        FFrameAtelier->ItemCommands()->RecordAddition(items);
+    };
+    try {
+        for (const QString& file : Files) {
+            if (TCustomResourceItem* item = FFrameAtelier->AddItemFromFile(file)) items.push_back(item);
+            ++added;
+        }
+    } catch (...) {
+        finish();
+        throw;
     }
+    finish();
 }
 
 void TFormMain::OpenCommandLine(const QStringList& Arguments)

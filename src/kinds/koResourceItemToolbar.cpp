@@ -344,29 +344,73 @@ void TToolbarResourceItem::Changed()
     }
 }
 
-void TToolbarResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
+namespace {
+
+// What a toolbar resource holds: its button size and its buttons' commands.
+struct TToolbarContent {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint16_t> Commands;
+};
+
+// Bytes in the layout of the Windows headers (version 1, then words: size, count, commands; a count past
+// the data gives the buttons that fit), or in the one GNU windres writes (no version, every field a double
+// word). Another version raises: bad bytes are no programming error, a plain error the readers log
+// before they keep the resource raw.
+TToolbarContent ReadToolbarContent(const QByteArray& Bytes)
 {
-    const QByteArray bytes = Stream.ReadBytes(std::max<int64_t>(Size, 0));
-    const TBinaryReader data(bytes);
+    const TBinaryReader data(Bytes);
     // Missing header bytes count as zero.
     auto header = [&](int64_t at) { return data.TryU16(at).value_or(0); };
-    // Checked before anything changes, so a refused resource leaves the item as it was. Bad bytes are
-    // no programming error: a plain error the readers log before they keep the resource raw.
+    TToolbarContent content;
+    const int64_t size = data.Size();
+    const auto wideField = [&](int64_t At) { return data.TryU32(At).value_or(0xFFFFFFFFu); };
+    const bool wordLayout = header(0) == ToolbarVersion && size == HeaderSize + 2 * int64_t(header(6));
+    bool wideLayout = !wordLayout && size >= 12 && size == 12 + 4 * int64_t(wideField(8));
+    for (int64_t at = 0; wideLayout && at < size; at += 4) wideLayout = wideField(at) <= 0xFFFF;
+    if (wideLayout) {
+        content.Width = int(wideField(0));
+        content.Height = int(wideField(4));
+        for (int64_t at = 12; at < size; at += 4) content.Commands.push_back(uint16_t(wideField(at)));
+        return content;
+    }
     if (header(0) != ToolbarVersion)
         throw Exception(QStringLiteral("Assertion failure (koResourceItemToolbar, line %1)").arg(__LINE__));
+    content.Width = header(2);
+    content.Height = header(4);
+    const int64_t count = std::min<int64_t>(header(6), (size - HeaderSize) / 2);
+    for (int64_t i = 0; i < count; ++i) content.Commands.push_back(data.U16(HeaderSize + 2 * i));
+    return content;
+}
+
+} // namespace
+
+void TToolbarResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
+{
+    // Checked before anything changes, so a refused resource leaves the item as it was.
+    const TToolbarContent content = ReadToolbarContent(Stream.ReadBytes(std::max<int64_t>(Size, 0)));
     TUpdateGuard batch(this);
-    SetWidth(header(2));
-    SetHeight(header(4));
-    const int64_t count = std::min<int64_t>(header(6), (data.Size() - HeaderSize) / 2);
+    SetWidth(content.Width);
+    SetHeight(content.Height);
     FLoading = true;
     try {
         TUpdateGuard buttons(FItems.get());
-        for (int64_t i = 0; i < count; ++i) FItems->Add()->Command()->SetOrdinalValue(data.U16(HeaderSize + 2 * i));
+        for (const uint16_t command : content.Commands) FItems->Add()->Command()->SetOrdinalValue(command);
     } catch (...) {
         FLoading = false;
         throw;
     }
     FLoading = false;
+}
+
+bool TToolbarResourceItem::ContentIs(const QByteArray& Bytes)
+{
+    // Read in either layout, the same size and commands; the layout of the Windows headers when written.
+    const TToolbarContent content = ReadToolbarContent(Bytes);
+    if (content.Width != FWidth || content.Height != FHeight || int(content.Commands.size()) != FItems->Count()) return false;
+    for (int i = 0; i < FItems->Count(); ++i)
+        if (FItems->Items(i)->Command()->OrdinalValue() != content.Commands[size_t(i)]) return false;
+    return true;
 }
 
 void TToolbarResourceItem::SaveToStream(TStream& Stream)

@@ -113,9 +113,12 @@ public:
     // one's image goes. A refused change gives the bitmap back too.
     void Changed() override;
     // Header version 1, button size, count, then one command ID per button; a count past the data
-    // gives the buttons that fit. Another version raises and leaves the item as it was.
+    // gives the buttons that fit. The same fields as double words without a version (what GNU windres
+    // writes) are read too; written, it is the first layout. Another version raises and leaves the item
+    // as it was.
     void LoadFromStream(TStream& Stream, int64_t Size) override;
     void SaveToStream(TStream& Stream) override;
+    bool ContentIs(const QByteArray& Bytes) override;
     void AssignChildItemIdentifier(int ID, const QByteArray& Identifier) override;
     void AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const override;
 

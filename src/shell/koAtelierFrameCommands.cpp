@@ -57,6 +57,7 @@ const char* const SNotAdded = "\"%s\" is not added: Add from file would take %s,
 const char* const SNotAddedModule = "%s\r\r%s File > Open edits the resources it holds.";
 const char* const SCloneLanguage = "The language of the copy of %s:";
 const char* const SCloneStep = "Clone %s %s";
+const char* const SAddFilesStep = "Add from file (%d resources)";
 const char* const SNewVariantLanguage = "The language of the new variant of %s:";
 const char* const SLoadFromFileTitle = "Load resource from file";
 const char* const SSaveResourceTitle = "Save resource";
@@ -1039,7 +1040,31 @@ void TAtelierItemCommands::ResourceAddLoad()
     state.FilterIndex = 1;
     state.MultiSelect = true;
     if (!ExecuteOpen(state)) return;
-    for (const QString& name : state.FileNames) {
+    // One step of the tree's history for what the command added, also where a later file fails: the
+    // tree's Undo takes every file of it back.
+    std::vector<TCustomResourceItem*> added;
+    try {
+        AddFiles(state.FileNames, added);
+    } catch (...) {
+        RecordAddition(added);
+        throw;
+    }
+    RecordAddition(added);
+}
+
+void TAtelierItemCommands::RecordAddition(const std::vector<TCustomResourceItem*>& Items)
+{
+    if (Items.empty()) return;
+    const QString name = Items.size() == 1 ? QString() : Format(Str(SAddFilesStep), {int(Items.size())});
+    FHistory->Do(std::make_unique<TResourceAddition>(FFrame, Items, name));
+}
+
+void TAtelierItemCommands::AddFiles(const QStringList& Files, std::vector<TCustomResourceItem*>& Added)
+{
+    const auto add = [this, &Added](const QString& Name) {
+        if (TCustomResourceItem* item = FFrame->AddItemFromFile(Name)) Added.push_back(item);
+    };
+    for (const QString& name : Files) {
         const QString file = FFrame->ResolveShortcut(name);
         const bool module = ResourceModuleFilerDatabase()->FindReader(file) != nullptr;
         TResourceItemClass kind = nullptr;
@@ -1048,7 +1073,7 @@ void TAtelierItemCommands::ResourceAddLoad()
             kind = ResourceItemDatabase()->FindFileFormat(file, &stream);
         }
         if (!kind) {
-            FFrame->AddItemFromFile(name);
+            add(name);
             continue;
         }
         // What the file becomes, said before it is done.
@@ -1068,7 +1093,7 @@ void TAtelierItemCommands::ResourceAddLoad()
             if (answer == IMainFormPrompts::paCancel) return;
             if (answer == IMainFormPrompts::paNo) continue;
         }
-        FFrame->AddItemFromFile(name);
+        add(name);
     }
 }
 
@@ -1122,14 +1147,21 @@ void TAtelierItemCommands::ResourceClone()
 
 void TAtelierItemCommands::CopyControlTextSymbols(const TCustomResourceItem* Source, TCustomResourceItem* Dest)
 {
-    // A picture control names its image by the image's symbol (ICON IDI_APP), as the original does.
+    // A picture control names its image by the image's symbol (ICON IDI_APP), as the original does; each
+    // control keeps the statement the original was written with (its shorthand and the bits it left to
+    // it), so a script writes the copy as it writes the original.
     const auto* from = qobject_cast<const TDialogResourceItem*>(Source);
     auto* to = qobject_cast<TDialogResourceItem*>(Dest);
     if (!from || !to || from->Items()->Count() != to->Items()->Count()) return;
     TUpdateGuard batch(to);
-    for (int i = 0; i < from->Items()->Count(); ++i)
-        if (TResourceSymbol* symbol = from->Items()->Items(i)->TextID()->Symbol())
-            if (to->Items()->Items(i)->Text() == from->Items()->Items(i)->Text()) to->Items()->Items(i)->TextID()->SetSymbol(symbol);
+    for (int i = 0; i < from->Items()->Count(); ++i) {
+        TDialogResourceItemControl* original = from->Items()->Items(i);
+        TDialogResourceItemControl* copy = to->Items()->Items(i);
+        if (TResourceSymbol* symbol = original->TextID()->Symbol())
+            if (copy->Text() == original->Text()) copy->TextID()->SetSymbol(symbol);
+        if (copy->Style() == original->Style() && copy->ControlClass() == original->ControlClass())
+            copy->SetReadStatement(original->ReadStatement());
+    }
 }
 
 // Variant commands
@@ -1229,6 +1261,7 @@ void TAtelierItemCommands::ChildClone()
     AssignNew(FFrame->FVariantStrip, item, target);
     // The copy's controls, commands and strings keep the symbols that name the original's.
     CopyElementSymbols(target, item);
+    CopyControlTextSymbols(target, item);
     if (TCustomResourceItem* parent = item->Parent())
         item->SetLanguage(parent->Language());
     else if (language)

@@ -92,6 +92,12 @@ public:
     void ResourceLoad();
     void ResourceSave();
     void ResourceAddLoad();
+    // Each file added as a resource (a module asked about first; Cancel ends the command), the items
+    // added put in Added.
+    void AddFiles(const QStringList& Files, std::vector<TCustomResourceItem*>& Added);
+    // The items a command added from files (already in the module and the tree) as one step of the tree's
+    // history; nothing for none.
+    void RecordAddition(const std::vector<TCustomResourceItem*>& Items);
     void ResourceClone();
     void ChildAdd();
     void ChildDelete();

@@ -229,4 +229,43 @@ TEST_F(AcceleratorInterop, ScriptsWithSymbolsCompileBack)
     CompileWithEach(expected, script, true);
 }
 
+// A table without entries (a new project's, or one whose entries the user deleted) is an empty
+// ACCELERATORS statement, which windres and llvm-rc both take: written whole in a new script, and written
+// into the script it was read from, each compiler builds the table, empty.
+TEST_F(AcceleratorInterop, AnEmptyTableIsWrittenAndBothCompilersBuildIt)
+{
+    if (!QFileInfo::exists(QString::fromLatin1(MingwIncludeDir) + QStringLiteral("/windows.h")))
+        GTEST_SKIP() << "the mingw-w64 headers are not installed";
+    {
+        SCOPED_TRACE("a new module's empty table");
+        TResourceModule module;
+        AddTable(module, 5, 0x0409, {});
+        AddTable(module, 6, 0x0409, {{0x1000 | 'A', 100}});
+        const std::vector<TTableModel> expected = Tables(&module);
+        const QString script = Dir + QStringLiteral("/new.rc");
+        module.SaveToFile(script);
+        CompileWithEach(expected, script, true);
+    }
+    {
+        SCOPED_TRACE("a table of a script emptied");
+        const QString script = Dir + QStringLiteral("/read.rc");
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("LANGUAGE 9, 1\r\n5 ACCELERATORS\r\nBEGIN\r\n    \"A\", 100, VIRTKEY, CONTROL\r\nEND\r\n\r\n"
+                   "6 ACCELERATORS\r\nBEGIN\r\n    \"B\", 101, VIRTKEY\r\nEND\r\n");
+        file.close();
+        std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(script);
+        ASSERT_NE(module, nullptr);
+        auto* table = qobject_cast<TAcceleratorResourceItem*>(module->Find(Ord(RT_ACCELERATOR), Ord(5)));
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->Accelerators()->Count(), 1);
+        table->Accelerators()->Delete(0);
+        ASSERT_TRUE(table->Modified());
+        EXPECT_TRUE(table->IncompleteElement().isEmpty()) << table->IncompleteElement().toStdString();
+        const std::vector<TTableModel> expected = Tables(module.get());
+        module->SaveToFile(script);
+        CompileWithEach(expected, script, true);
+    }
+}
+
 } // namespace accelerator_interop_test

@@ -170,6 +170,43 @@ TEST_F(Toolbars, GoodToolbarLoadsThroughAModule)
     EXPECT_EQ(out.ToByteArray(), bytes);
 }
 
+// A TOOLBAR statement as GNU windres compiles it (no version, every field a double word: 16 x 15, a
+// button, a separator, a button) opens from a RES as a toolbar, not as raw bytes; changed and changed back
+// its content is what was read; written, it takes the layout of the Windows headers. Bytes that only
+// look alike (a size that does not match the count, a high word set) are refused as before.
+TEST_F(Toolbars, TheLayoutWindresWritesOpensAsAToolbar)
+{
+    const auto doubleWords = [](std::initializer_list<uint32_t> Values) {
+        QByteArray bytes;
+        for (const uint32_t value : Values)
+            for (int shift = 0; shift < 32; shift += 8) bytes.append(char((value >> shift) & 0xFF));
+        return bytes;
+    };
+    const QByteArray windres = doubleWords({16, 15, 3, 201, 0, 202});
+    TBytesStream res(ResFile(RT_TOOLBAR, windres));
+    auto module = TResourceModuleReaderRes().LoadFromStream(res);
+    ASSERT_EQ(module->Items()->Count(), 1);
+    auto* toolbar = qobject_cast<TToolbarResourceItem*>(module->Items()->Items(0));
+    ASSERT_NE(toolbar, nullptr) << "read as raw bytes";
+    EXPECT_EQ(Commands(*toolbar), (std::vector<uint16_t>{201, 0, 202}));
+    EXPECT_EQ(toolbar->Width(), 16);
+    EXPECT_EQ(toolbar->Height(), 15);
+    EXPECT_TRUE(toolbar->ContentIs(windres));
+    toolbar->SetWidth(24);
+    EXPECT_FALSE(toolbar->ContentIs(windres));
+    toolbar->SetWidth(16);
+    EXPECT_TRUE(toolbar->ContentIs(windres));
+    TMemoryStream out;
+    toolbar->SaveToStream(out);
+    EXPECT_EQ(out.ToByteArray(), Words({1, 16, 15, 3, 201, 0, 202}));
+
+    for (const QByteArray& bad : {doubleWords({16, 15, 3, 201, 0}), doubleWords({16, 0x10000, 1, 201})}) {
+        TBytesStream data(bad);
+        EXPECT_THROW(toolbar->LoadFromStream(data, data.Size()), Exception) << bad.toHex(' ').toStdString();
+        EXPECT_EQ(Commands(*toolbar), (std::vector<uint16_t>{201, 0, 202}));
+    }
+}
+
 // A new button takes a command of its own as a new menu entry does, from 40001: never 1, 2 or 3 (IDOK,
 // IDCANCEL and IDABORT, which a program's dialogs send too).
 TEST_F(Toolbars, NewButtonsTakeTheNextCommand)

@@ -186,6 +186,8 @@ public:
             EXPECT_NE(int(Copy->Buttons()->Items(i)->Command()->OrdinalValue()), number) << i;
         }
     }
+    // Two files added in one command, then the tree's Undo and Redo (AddFromFileIsOneStepOfTheTreesUndo).
+    void AddFilesThenUndo(bool Dropped);
     QString Windres;
 };
 
@@ -964,6 +966,186 @@ TEST_F(ItemCommandsWindow, CloneResourceIsOneStepOfTheTreesUndo)
     Settle();
     EXPECT_EQ(All<TDialogResourceItem>().size(), 1u);
     EXPECT_EQ(Module()->Symbols()->Count(), symbols);
+    CtrlS();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))), readScript);
+    EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("resource.h"))), readHeader);
+}
+
+
+namespace {
+
+// A project whose dialog writes its picture control as a shorthand naming the icon's symbol, its header
+// lines unindented, its controls in columns without blanks after the commas, and no comment after a style.
+const char* const PictureHeader = R"(#define IDI_APP 101
+#define IDD_ABOUT 102
+#define IDC_PICTURE 1001
+#define IDC_NAME 1002
+)";
+const char* const PictureScript = R"(#include "resource.h"
+#include <windows.h>
+LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
+IDI_APP ICON "app.ico"
+
+IDD_ABOUT DIALOGEX 0, 0, 170, 62
+STYLE DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "About"
+FONT 8, "MS Shell Dlg", 0, 0, 0x1
+BEGIN
+    ICON            IDI_APP,IDC_PICTURE,7,7,21,20
+    LTEXT           "Name",IDC_NAME,42,14,114,8,SS_NOPREFIX
+    DEFPUSHBUTTON   "OK",IDOK,113,41,50,14,WS_GROUP
+END
+)";
+
+} // namespace
+
+// Clone Resource on a dialog of a script, Ctrl+S: the copy is written as the script writes the original
+// (the icon shorthand by its symbol, its lines, columns and bits; no line the script would not have),
+// under a name of its own defined in the header; windres and llvm-rc each build the copy to the bytes
+// they build the original to. The copy edited before the save (its caption typed) still writes the
+// picture control as the shorthand, and both compilers build it.
+TEST_F(ItemCommandsWindow, ACloneIsWrittenAsTheScriptWritesItsOriginalInterop)
+{
+    const QString llvmRc = FindPeerTool(QStringLiteral("llvm-rc"));
+    if (Windres.isEmpty() || llvmRc.isEmpty()) GTEST_SKIP() << "windres or llvm-rc is not installed";
+    QByteArray icon = ReadAll(QString::fromLatin1(WizardFrame) + QStringLiteral("/res/app.ico"));
+    ASSERT_FALSE(icon.isEmpty());
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "the copy's caption typed" : "the copy as made");
+        const QString project = OpenProject(edited ? QStringLiteral("picture-edited") : QStringLiteral("picture"),
+                                            {{QStringLiteral("resource.h"), PictureHeader}, {QStringLiteral("app.rc"), PictureScript},
+                                             {QStringLiteral("app.ico"), icon}});
+        TCustomResourceItem* dialog = Item(RT_DIALOG, 102);
+        ASSERT_NE(dialog, nullptr);
+        RunOn(dialog, "ActionResourceClone");
+        ASSERT_EQ(All<TDialogResourceItem>().size(), 2u);
+        TDialogResourceItem* copy = All<TDialogResourceItem>().back();
+        ASSERT_NE(copy->ID()->Symbol(), nullptr);
+        const QString name = copy->ID()->Symbol()->Symbol();
+        const int number = copy->NameInteger();
+        if (edited) {
+            Edit(copy);
+            if (HasFatalFailure()) return;
+            ClickDialog();
+            PaneText(QStringLiteral("Caption"), QStringLiteral("Other"));
+            ASSERT_EQ(copy->Caption(), QStringLiteral("Other"));
+        }
+        CtrlS();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const QString script = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))));
+        const QString header = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("resource.h"))));
+        EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define\\s+%1\\s+%2\\b").arg(name).arg(number)))) << header.toStdString();
+        // Only the copy's statement was added.
+        QString original = QString::fromLatin1(PictureScript);
+        const qsizetype at = original.indexOf(QStringLiteral("IDD_ABOUT DIALOGEX"));
+        QString statement = original.mid(at);
+        QString written = statement;
+        written.replace(QStringLiteral("IDD_ABOUT"), name);
+        if (edited) written.replace(QStringLiteral("\"About\""), QStringLiteral("\"Other\""));
+        QString plain = script;
+        plain.remove(QLatin1Char('\r'));
+        if (!edited) {
+            EXPECT_TRUE(plain.startsWith(original)) << plain.toStdString();
+            EXPECT_EQ(plain.mid(original.size()).trimmed(), written.trimmed()) << plain.toStdString();
+        } else {
+            EXPECT_TRUE(plain.startsWith(original)) << plain.toStdString();
+            EXPECT_TRUE(plain.contains(QRegularExpression(QStringLiteral("^\\s*ICON\\s+IDI_APP\\s*,\\s*IDC_PICTURE\\s*,"),
+                                                          QRegularExpression::MultilineOption)))
+                << plain.toStdString();
+            EXPECT_FALSE(plain.contains(QStringLiteral("SS_ICON"))) << plain.toStdString();
+            // Its header lines as the script writes them: unindented, no comment.
+            EXPECT_TRUE(plain.contains(QStringLiteral("\nCAPTION \"Other\"\n"))) << plain.toStdString();
+            EXPECT_FALSE(plain.contains(QStringLiteral("//"))) << plain.toStdString();
+        }
+        for (const TResourceCompiler compiler : ResourceCompilers) {
+            SCOPED_TRACE(ResourceCompilerName(compiler));
+            const QString res = QDir(project).filePath(QStringLiteral("built.res"));
+            QFile::remove(res);
+            const TPeerToolResult run =
+                RunPeerTool(compiler == TResourceCompiler::Windres ? Windres : llvmRc,
+                            ResourceCompilerArguments(compiler, QDir(project).filePath(QStringLiteral("app.rc")), res), 60000, project);
+            ASSERT_TRUE(run.Ok()) << run.Describe().toStdString() << "\n" << plain.toStdString();
+            std::map<QString, QByteArray> records;
+            for (const TResRecord& record : ReadResRecords(ReadAll(res))) records[record.Key()] = record.Data;
+            const QByteArray originalBytes = records[QStringLiteral("#5/#102/0409")];
+            const QByteArray copyBytes = records[QStringLiteral("#5/#%1/0409").arg(number)];
+            ASSERT_FALSE(originalBytes.isEmpty());
+            if (!edited) {
+                EXPECT_EQ(copyBytes.toHex(' ').toStdString(), originalBytes.toHex(' ').toStdString());
+            } else {
+                // The caption's text aside, the same template: the picture control names icon 101.
+                EXPECT_TRUE(copyBytes.contains(QByteArray("\xFF\xFF\x65\x00", 4))) << copyBytes.toHex(' ').toStdString();
+            }
+        }
+    }
+}
+
+
+// Add from file... of an icon and a bitmap chosen together (or the two dropped on the window), then Ctrl+Z
+// with the tree focused: one step takes both away and the title is unmarked; Ctrl+Y gives both back
+// (marked), Ctrl+Z takes them again; Ctrl+S then writes the script and header read.
+TEST_F(ItemCommandsWindow, AddFromFileIsOneStepOfTheTreesUndo)
+{
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "dropped" : "Add from file");
+        AddFilesThenUndo(dropped);
+        if (HasFatalFailure()) return;
+    }
+}
+
+void ItemCommandsWindow::AddFilesThenUndo(bool Dropped)
+{
+    const QString project = OpenProject(Dropped ? QStringLiteral("drop-undo") : QStringLiteral("add-undo"),
+                                        {{QStringLiteral("resource.h"), CommandsHeader},
+                                                                    {QStringLiteral("shared.h"), SharedHeader},
+                                                                    {QStringLiteral("app.rc"), CommandsScript}});
+    const QByteArray readScript = ReadAll(QDir(project).filePath(QStringLiteral("app.rc")));
+    const QByteArray readHeader = ReadAll(QDir(project).filePath(QStringLiteral("resource.h")));
+    const QString icon = QDir(project).filePath(QStringLiteral("my icon.ico")), picture = QDir(project).filePath(QStringLiteral("picture.bmp"));
+    ASSERT_TRUE(QFile::copy(QString::fromLatin1(WizardFrame) + QStringLiteral("/res/app.ico"), icon));
+    QImage image(8, 8, QImage::Format_RGB888);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture, "BMP"));
+    const int count = Module()->Items()->Count();
+    const auto titleMarked = [this] { return Form->windowTitle().contains(QStringLiteral("Changed")); };
+    ASSERT_FALSE(titleMarked());
+    if (Dropped) {
+        // Dropped on the window (the window's handler of a drop of files).
+        Form->DropFiles({picture, icon});
+    } else {
+        Prompts->OpenNames = {icon, picture};
+        Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceAddLoad"))->trigger();
+    }
+    Settle();
+    ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    const int added = Module()->Items()->Count();
+    ASSERT_GE(added, count + 3) << "an icon group with its image, and a bitmap";
+    ASSERT_EQ(All<TCustomBitmapResourceItem>().size(), 1u);
+    EXPECT_TRUE(titleMarked());
+    QAction* undo = Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceUndo"));
+    Form->FrameAtelier()->ItemCommands()->UpdateActions();
+    ASSERT_TRUE(undo->isEnabled());
+
+    TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
+    const auto treeKey = [&](Qt::Key Key) {
+        tree->setFocus();
+        QTest::keyClick(tree, Key, Qt::ControlModifier);
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    };
+    treeKey(Qt::Key_Z);
+    EXPECT_EQ(Module()->Items()->Count(), count);
+    EXPECT_TRUE(All<TCustomBitmapResourceItem>().empty());
+    EXPECT_FALSE(titleMarked()) << Form->windowTitle().toStdString();
+    EXPECT_FALSE(Module()->Modified());
+    treeKey(Qt::Key_Y);
+    EXPECT_EQ(Module()->Items()->Count(), added);
+    EXPECT_EQ(All<TCustomBitmapResourceItem>().size(), 1u);
+    EXPECT_TRUE(titleMarked());
+    treeKey(Qt::Key_Z);
+    EXPECT_EQ(Module()->Items()->Count(), count);
+    EXPECT_FALSE(titleMarked());
     CtrlS();
     EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
     EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))), readScript);

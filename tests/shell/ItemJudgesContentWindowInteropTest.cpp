@@ -232,8 +232,6 @@ TEST_F(JudgedContentInterop, TypedBackIsWhatWasReadInTheFileAndTheBuild)
         const char* Name;
         std::function<void()> Do;
         std::function<TCustomResourceItem*()> Item;
-        // The RES windres makes of a TOOLBAR statement opens as a resource of type 241, not as a toolbar.
-        bool ScriptOnly = false;
     };
     const auto menu = [this]() -> TCustomResourceItem* { return Menu(); };
     const auto table = [this]() -> TCustomResourceItem* { return Table(); };
@@ -343,14 +341,13 @@ TEST_F(JudgedContentInterop, TypedBackIsWhatWasReadInTheFileAndTheBuild)
              ClickCollectionAction(&TRunTimeCollectionEditor::ActionMoveUp);
              EXPECT_EQ(ToolbarCommands(), (QList<int>{201, 0, 202}));
          },
-         toolbar, true},
+         toolbar},
     };
     const char* const sources[] = {"project.rc", "project.res"};
     for (const char* source : sources)
         for (const TGesture& gesture : gestures) {
             SCOPED_TRACE(std::string(source) + ", " + gesture.Name);
             const bool script = QByteArray(source).endsWith(".rc");
-            if (gesture.ScriptOnly && !script) continue;
             const QString file = Dir.filePath(QString::fromLatin1(source));
             const QByteArray read = script ? withToolbar : resRead;
             ASSERT_TRUE(WriteAll(file, read));

@@ -1987,12 +1987,12 @@ TEST_F(NewToolbarsWindow, ANewToolbarsBitmapFollowsItsButtonsAndGoesWithItIntero
 // A module made in the window from File > New: a dialog with a control drawn from the palette, a menu with
 // an entry inserted, an accelerator entry, a string, a toolbar with a button added and its clone, an
 // icon. File > Save As app.rc: every element and resource is named in resource.h, each name by one
-// value no other name has; windres builds the script and mingw-w64 links a program whose C code
-// includes the header and switches on every name (a value twice would not compile).
+// value no other name has; windres builds the script and, where the mingw-w64 compiler is installed, it
+// links a program whose C code includes the header and switches on every name (a value twice would not
+// compile).
 TEST_F(NewToolbarsWindow, AModuleMadeInTheWindowBuildsWithEveryIDNamedOnceInterop)
 {
     const QString gcc = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-gcc"));
-    if (gcc.isEmpty()) GTEST_SKIP() << "the mingw-w64 compiler is not installed";
     Form->NewFile();
     Settle();
     ASSERT_NE(Module(), nullptr);
@@ -2090,6 +2090,7 @@ TEST_F(NewToolbarsWindow, AModuleMadeInTheWindowBuildsWithEveryIDNamedOnceIntero
                   QStringLiteral("coff"), QStringLiteral("-o"), object},
         60000, folder);
     ASSERT_TRUE(resources.Ok()) << resources.Describe().toStdString();
+    if (gcc.isEmpty()) return;
     QString c = QStringLiteral("#include <windows.h>\n#include \"resource.h\"\nint known(int id)\n{\n    switch (id) {\n");
     for (const QString& name : switched) c += QStringLiteral("    case %1:\n").arg(name);
     c += QStringLiteral("        return 1;\n    }\n    return 0;\n}\nint main(void)\n{\n"

@@ -1389,7 +1389,8 @@ TEST_F(TokenEditsWindow, ClassicDialogStaysClassicUnlessAValueNeedsTheExtendedFo
 }
 
 // Clone Resource on a menu of a wizard's project, chosen in the tree: the copy's commands keep the names
-// of the original's, and the copy is named by a new symbol in resource.h whose number no resource of its
+// of the original's (its statement is the original's lines, its columns and comments, under its own
+// name), and the copy is named by a new symbol in resource.h whose number no resource of its
 // type and no symbol of the project holds (the designer's counter gives it where the project keeps
 // one). Saved, windres compiles the copy to the original's bytes beside everything else as read, and the
 // window reads the project back unmarked, the copy still named by its symbol.
@@ -1405,8 +1406,10 @@ TEST_F(TokenEditsWindow, ClonedMenuKeepsItsCommandsNamesAndIsNamedInTheHeaderInt
          {{"app.rc", "IDM_EXIT    /* closes the window */\n    END\nEND\n\n",
            "IDM_EXIT    /* closes the window */\n    END\nEND\n\n"
            "IDR_MENU2 MENU\nBEGIN\n    POPUP \"&File\"\n    BEGIN\n"
-           "        MENUITEM \"&Open...\\tCtrl+O\", IDM_FILE_OPEN\n        MENUITEM \"Save  As...\", IDM_FILE_SAVEAS, GRAYED\n"
-           "        MENUITEM SEPARATOR\n        MENUITEM \"E&xit\", IDM_EXIT\n    END\nEND\n\n"},
+           "        MENUITEM \"&Open...\\tCtrl+O\",            IDM_FILE_OPEN\n"
+           "        MENUITEM \"Save  As...\",                 IDM_FILE_SAVEAS, GRAYED\n"
+           "        MENUITEM SEPARATOR\n        MENUITEM \"E&xit\",                       IDM_EXIT    /* closes the window */\n"
+           "    END\nEND\n\n"},
           {"resource.h", "#define IDM_FILE_SAVEAS                 40003\n",
            "#define IDM_FILE_SAVEAS                 40003\n#define IDR_MENU2                       103\n"}},
          "#4/#103/0409"},
@@ -1415,7 +1418,8 @@ TEST_F(TokenEditsWindow, ClonedMenuKeepsItsCommandsNamesAndIsNamedInTheHeaderInt
          {{"app.rc", "ID_APP_EXIT\r\n    END\r\nEND\r\n\r\n",
            "ID_APP_EXIT\r\n    END\r\nEND\r\n\r\n"
            "IDR_MAINFRAME2 MENU\r\nBEGIN\r\n    POPUP \"&File\"\r\n    BEGIN\r\n"
-           "        MENUITEM \"&Open...\\tCtrl+O\", ID_FILE_OPEN\r\n        MENUITEM \"E&xit\", ID_APP_EXIT\r\n    END\r\nEND\r\n\r\n"},
+           "        MENUITEM \"&Open...\\tCtrl+O\",            ID_FILE_OPEN\r\n"
+           "        MENUITEM \"E&xit\",                       ID_APP_EXIT\r\n    END\r\nEND\r\n\r\n"},
           {"resource.h", "#define IDS_TITLE                       201\r\n",
            "#define IDS_TITLE                       201\r\n#define IDR_MAINFRAME2                  131\r\n"},
           {"resource.h", "_APS_NEXT_RESOURCE_VALUE        131", "_APS_NEXT_RESOURCE_VALUE        132"}},
@@ -1848,29 +1852,33 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
     const std::string inserted[][2] = {
         // The project names its resources by symbols: so are the new ones.
         {englishMenu, englishMenu + "\r\nIDR_MENU MENU\r\nBEGIN\r\n    MENUITEM \"New item\", ID_NEWITEM\r\nEND\r\n"},
+        // Its lines before BEGIN as the script writes a dialog's: unindented, no comment.
         {englishDialog, englishDialog +
-                            "\r\nIDD_DIALOG DIALOGEX 0, 0, 186, 95\r\n    STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | "
-                            "WS_CAPTION | WS_POPUP // 0x80C800C0L\r\n    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\nEND\r\n"},
+                            "\r\nIDD_DIALOG DIALOGEX 0, 0, 186, 95\r\nSTYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | "
+                            "WS_CAPTION | WS_POPUP\r\nFONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\nEND\r\n"},
         // The new string named as its neighbours are, its text where theirs is.
         {englishString, englishString + "    IDS_STRING3" + std::string(28 - 15, ' ') + "\"Saved\"\r\n"},
-        // German: a section of strings and one of dialogs in its block, the copies naming the symbols.
+        // German: a section of strings and one of dialogs in its block, the copies naming the symbols; the
+        // dialog's copy is the original's lines.
         {germanEnd, germanEnd + "\r\n" + section("String Table") +
                         "STRINGTABLE\r\nBEGIN\r\n    IDS_READY \"Ready\"\r\n    IDS_TITLE \"Demo\"\r\n    IDS_STRING3 \"Saved\"\r\nEND\r\n\r\n" +
                         section("Dialog") +
-                        "IDD_ABOUT DIALOGEX 0, 0, 170, 62\r\n    CAPTION \"About\"\r\n"
-                        "    STYLE DS_SHELLFONT | DS_MODALFRAME | WS_SYSMENU | WS_CAPTION | WS_POPUP // 0x80C800C8L\r\n"
-                        "    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\n"
-                        "    CONTROL \"\", IDC_ABOUT_ICON, \"static\", SS_ICON | WS_VISIBLE | WS_CHILD, 14, 14, 20, 20\r\n"
-                        "    LTEXT \"Demo, Version 1.0\", IDC_STATIC, 42, 14, 114, 8, SS_LEFT | SS_NOPREFIX | WS_GROUP | WS_VISIBLE | WS_CHILD\r\n"
-                        "    DEFPUSHBUTTON \"OK\", IDOK, 113, 41, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE | WS_CHILD\r\n"
-                        "    PUSHBUTTON \"Cancel\", IDCANCEL, 57, 41, 50, 14\r\nEND\r\n"},
+                        "IDD_ABOUT DIALOGEX 0, 0, 170, 62\r\n"
+                        "STYLE DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | WS_CAPTION | WS_SYSMENU\r\n"
+                        "CAPTION \"About\"\r\nFONT 8, \"MS Shell Dlg\", 0, 0, 0x1\r\nBEGIN\r\n"
+                        "    ICON            \"\",IDC_ABOUT_ICON,14,14,20,20\r\n"
+                        "    LTEXT           \"Demo, Version 1.0\",IDC_STATIC,42,14,114,8,SS_NOPREFIX\r\n"
+                        "    DEFPUSHBUTTON   \"OK\",IDOK,113,41,50,14,WS_GROUP\r\n"
+                        "    PUSHBUTTON      \"Cancel\",IDCANCEL,57,41,50,14\r\nEND\r\n"},
         // French: a block of its own after the last one, in the form of the script's blocks, before the trailer.
         {germanBlockEnd, germanBlockEnd + "\r\n" + slashes + "\r\n// French (France) resources\r\n\r\n"
                                           "#if !defined(AFX_RESOURCE_DLL) || defined(AFX_TARG_FRA)\r\n"
                                           "LANGUAGE LANG_FRENCH,SUBLANG_FRENCH // French (France)\r\n\r\n" +
                              section("Menu") +
-                             "IDR_MAINFRAME MENU\r\nBEGIN\r\n    POPUP \"&File\"\r\n    BEGIN\r\n        MENUITEM \"&New\\tCtrl+N\", IDM_FILE_NEW\r\n"
-                             "        MENUITEM SEPARATOR\r\n        MENUITEM \"E&xit\", IDM_FILE_EXIT\r\n    END\r\nEND\r\n\r\n"
+                             "IDR_MAINFRAME MENU\r\nBEGIN\r\n    POPUP \"&File\"\r\n    BEGIN\r\n"
+                             "        MENUITEM \"&New\\tCtrl+N\",                IDM_FILE_NEW\r\n"
+                             "        MENUITEM SEPARATOR\r\n        MENUITEM \"E&xit\",                       IDM_FILE_EXIT\r\n"
+                             "    END\r\nEND\r\n\r\n"
                              "\r\n#endif    // French (France) resources\r\n" + slashes + "\r\n"},
     };
     std::vector<TChange> changes;

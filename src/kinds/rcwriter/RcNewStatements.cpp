@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 #include <utility>
 
@@ -135,11 +136,17 @@ int TRCNewStatements::After(const TStatement& Statement, bool LeaveBlock) const
     return at;
 }
 
-void TRCNewStatements::Add(uint16_t Language, const QString& Type, const QString& Title, const QString& Text)
+void TRCNewStatements::Add(uint16_t Language, const QString& Type, const QString& Title, const QString& Text, bool ScriptForm)
 {
     const TStatement* anchor = nullptr;
+    // The statement of its type whose form it takes: of its language where there is one, else of any.
+    // (A string table's lines are laid out by the string writer.)
+    const TStatement* like = nullptr;
+    const bool strings = Type == QString(TResourceIdent::FromOrdinal(RT_STRING));
     bool sameType = false;
     for (const TStatement& statement : FStatements) {
+        if (!Type.isEmpty() && statement.Type == Type && (statement.Language == Language || (!strings && (!like || like->Language != Language))))
+            like = &statement;
         if (statement.Language != Language) continue;
         if (!Type.isEmpty() && statement.Type == Type) {
             anchor = &statement;
@@ -170,7 +177,7 @@ void TRCNewStatements::Add(uint16_t Language, const QString& Type, const QString
     for (auto it = pending->Entries.begin(); it != pending->Entries.end(); ++it)
         if (!Type.isEmpty() && it->Type == Type) at = it + 1;
     const bool section = at == pending->Entries.end() && !sameType && !Title.isEmpty() && !FSeparator.isEmpty();
-    const QString text = sameType ? AlignedLike(Indented(Text), *anchor) : Indented(Text);
+    const QString text = ScriptForm ? Text : like ? AlignedLike(Indented(Text), *like) : Indented(Text);
     pending->Entries.insert(at, {Type, QStringLiteral("\r\n") + (section ? Section(Title) : QString()) + text});
 }
 
@@ -185,9 +192,20 @@ QString TRCNewStatements::AlignedLike(const QString& Text, const TStatement& Anc
     QHash<QString, qsizetype> columns;
     QString anchorName;
     qsizetype typeColumn = 0;
+    // The anchor's lines between its first and its block (a dialog's STYLE, CAPTION): their indentation;
+    // and whether any line of it carries a comment.
+    std::optional<QString> headerIndent;
+    bool inHeader = true, comments = false;
     const int last = std::min(Anchor.LastLine, int(FLines.size()));
     for (int n = std::max(Anchor.FirstLine, 1); n <= last; ++n) {
         const QString& line = FLines[n - 1];
+        comments = comments || line.contains(QLatin1String("//"));
+        if (n > Anchor.FirstLine && inHeader) {
+            if (IsBlockOpening(line))
+                inHeader = false;
+            else if (!headerIndent && !line.trimmed().isEmpty() && !line.trimmed().startsWith(QLatin1Char('#')))
+                headerIndent = rcsplice::LeadingSpace(line);
+        }
         if (n == Anchor.FirstLine) {
             if (const QRegularExpressionMatch m = header.match(line); m.hasMatch()) {
                 anchorName = m.captured(1);
@@ -198,12 +216,24 @@ QString TRCNewStatements::AlignedLike(const QString& Text, const TStatement& Anc
             columns.insert(m.captured(2).toUpper(), m.capturedLength(3) > 1 ? m.capturedStart(4) - m.capturedLength(1) : -1);
         }
     }
-    if (columns.isEmpty()) return Text;
+    QStringList lines = Text.split(QStringLiteral("\r\n"));
+    // The header's lines indented as the anchor's; the value a style spells written as a comment after it
+    // only where the script writes comments in such statements.
+    static const QRegularExpression valueComment(QStringLiteral("\\s*//\\s*0x[0-9A-Fa-f]+L?\\s*$"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!comments) lines[i].remove(valueComment);
+        if (i == 0 || !headerIndent) continue;
+        if (IsBlockOpening(lines[i])) {
+            headerIndent.reset();
+            continue;
+        }
+        if (!lines[i].trimmed().isEmpty()) lines[i] = *headerIndent + lines[i].trimmed();
+    }
+    if (columns.isEmpty()) return lines.join(QStringLiteral("\r\n"));
     // Word and the blanks that bring what follows it to Column (Word starting at Start).
     const auto spaced = [](const QString& Word, qsizetype Start, qsizetype Column) -> QString {
         return Word + QString(Column < 0 ? 1 : std::max<qsizetype>(1, Column - Start - Word.size()), QLatin1Char(' '));
     };
-    QStringList lines = Text.split(QStringLiteral("\r\n"));
     bool first = true;
     for (QString& line : lines) {
         if (line.trimmed().isEmpty()) continue;

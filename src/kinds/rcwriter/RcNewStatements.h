@@ -31,8 +31,9 @@ public:
                      std::function<QString(uint16_t)> LanguageText, bool RestoreLanguage);
     // A new statement (its text with CR LF line ends, indented as the writers indent: two blanks a level) of
     // a resource of that language and type. Title: the name of its type's section; empty for none (a
-    // statement that brings its own conditional).
-    void Add(uint16_t Language, const QString& Type, const QString& Title, const QString& Text);
+    // statement that brings its own conditional). ScriptForm: the text is the script's own lines (a copy
+    // of a statement of it), laid out as they are.
+    void Add(uint16_t Language, const QString& Type, const QString& Title, const QString& Text, bool ScriptForm = false);
     std::vector<TInsert> Inserts() const;
 
     // The title of a section of statements of a type ("Dialog", "String Table").

@@ -1,14 +1,87 @@
 #include "RcSpliceNewResources.h"
 #include "RcNewStatements.h"
 #include "RcSplicePlan.h"
+#include "RcSpliceRenames.h"
 
 #include "kinds/koResourceItemString.h"
 #include "model/koResourcesItem.h"
 #include "platform/AnswerWhileBusy.h"
+#include "platform/Streams.h"
 
 #include <QMap>
+#include <QRegularExpression>
+
+#include <cstring>
 
 namespace rcsplice {
+
+namespace {
+
+// The bytes the item writes.
+QByteArray Written(TCustomResourceItem* Item)
+{
+    TMemoryStream stream;
+    Item->SaveToStream(stream);
+    return QByteArray(reinterpret_cast<const char*>(stream.Memory()), qsizetype(stream.Size()));
+}
+
+// A copy of a resource the script states (Clone Resource), the same as that statement was read but for
+// its name: the statement's own lines (its shorthands, symbols, comments and columns) under the copy's
+// name, so that every compiler builds the copy as it builds the original. Null where no such statement is
+// the script's whole lines, or the copy differs from it (edited since, or named otherwise).
+std::optional<QString> CopiedStatementText(TRCSplicePlan& Plan, TCustomResourceItem* Item)
+{
+    // A resource of a file of its own is written to a file of its own: two statements never share one.
+    if (!Item->Filename().isEmpty() || Item->Hidden() || Item->Design()) return std::nullopt;
+    std::optional<QByteArray> bytes;
+    for (const TRCSourceStatement& statement : Plan.Source.Statements) {
+        if (statement.File != Plan.Script() || !statement.WholeLines || statement.StringTable || statement.Made.size() != 1 ||
+            statement.ReadData.size() != 1 || statement.ReadAs.size() != 1)
+            continue;
+        const TRCSourceStatement::TRead& read = statement.ReadAs.front();
+        TCustomResourceItem* original = statement.Made.front();
+        if (!original || original == Item || !read.Filename.isEmpty() ||
+            original->ClassType() != Item->ClassType() || original->ResourceType() != Item->ResourceType() ||
+            statement.ReadData.front().isEmpty())
+            continue;
+        if (!bytes) bytes = Written(Item);
+        // The original as read (so its element names are the lines'), the copy the same.
+        if (*bytes != statement.ReadData.front() || Plan.Source.Edited(original) || Item->ElementNames() != original->ElementNames())
+            continue;
+        // The names the lines use are still the project's.
+        if (UsesGoneName(Plan, statement)) continue;
+        QStringList lines;
+        for (int n = statement.FirstLine; n <= statement.LastLine; ++n) lines << Plan.Line(statement.File, n);
+        bool renamedUse = false;
+        for (auto it = Plan.Renamed.cbegin(); it != Plan.Renamed.cend() && !renamedUse; ++it) {
+            const QRegularExpression word(QStringLiteral("\\b") + QRegularExpression::escape(it.key()) + QStringLiteral("\\b"));
+            for (const QString& line : lines) renamedUse = renamedUse || line.contains(word);
+        }
+        if (renamedUse || lines.isEmpty()) continue;
+        // A copy in another language (Clone variant) goes into that language's block: the lines carry no
+        // language of their own, and no character a block's code page could read otherwise.
+        if (read.Language != Item->Language()) {
+            bool plain = true;
+            for (const QString& line : lines) {
+                plain = plain && !IsLanguageLine(line);
+                for (const QChar c : line) plain = plain && c.unicode() < 0x80;
+            }
+            if (!plain) continue;
+        }
+        // The name first, then the type in the column it had (one blank after a longer name).
+        static const QRegularExpression head(QStringLiteral("^(\\S+)(\\s+)(\\S.*)$"));
+        const QRegularExpressionMatch m = head.match(lines.front());
+        if (!m.hasMatch() || m.captured(1) != read.Name) continue;
+        const QString name = RCItemIDText(Item);
+        const qsizetype column = m.capturedStart(3);
+        lines.front() = name + QString(std::max<qsizetype>(1, column - name.size()), QLatin1Char(' ')) + m.captured(3);
+        // Set apart by a blank line, as the writers end a statement.
+        return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n");
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 void SpliceNewResources(TRCSplicePlan& Plan)
 {
@@ -17,7 +90,7 @@ void SpliceNewResources(TRCSplicePlan& Plan)
     const uint16_t StringType = RT_STRING;
     // New statements go into their language's block, where the script's form puts them.
     std::optional<TRCNewStatements> newStatements;
-    const auto placeNew = [&](uint16_t Language, const QString& Type, const QString& Title, const QString& Text) {
+    const auto placeNew = [&](uint16_t Language, const QString& Type, const QString& Title, const QString& Text, bool ScriptForm = false) {
         if (!newStatements) {
             std::vector<TRCNewStatements::TStatement> statements;
             bool otherFilesAfter = false;
@@ -42,7 +115,7 @@ void SpliceNewResources(TRCSplicePlan& Plan)
             const auto languageText = Plan.Hooks.LanguageSymbols && namedLanguages ? Plan.Hooks.LanguageSymbols : Plan.Hooks.Language;
             newStatements.emplace(lines, std::move(statements), Plan.Source.DefaultLanguage, languageText, otherFilesAfter);
         }
-        newStatements->Add(Language, Type, Title, Text);
+        newStatements->Add(Language, Type, Title, Text, ScriptForm);
     };
 
     // New strings: into the last table of their language that ends with its own END line, else a table
@@ -91,13 +164,17 @@ void SpliceNewResources(TRCSplicePlan& Plan)
     const TResourceIdent fontDirectory = TResourceIdent::FromOrdinal(RT_FONTDIR);
     for (TCustomResourceItem* item : *Plan.Module->Items()) {
         if (item->Parent() || IsRCScriptInternal(item) || Plan.Placed.count(item) || item->ResourceType() == fontDirectory) continue;
-        QString text = Plan.StatementText(item, Plan.Utf16(script), item->Language(), false, {});
         QString title;
-        if (item->Hidden() || item->Design())
-            text = QStringLiteral("#ifdef APSTUDIO_INVOKED\r\n") + text + QStringLiteral("#endif    // APSTUDIO_INVOKED\r\n");
-        else
+        if (!item->Hidden() && !item->Design())
             title = TRCNewStatements::SectionTitle(item->ResourceTypeIsInteger(), item->ResourceTypeIsInteger() ? item->ResourceTypeInteger() : 0,
                                                    ResourceIdentToText(item->ResourceType()));
+        if (const std::optional<QString> copied = CopiedStatementText(Plan, item)) {
+            placeNew(item->Language(), NormalizeResourceIdent(item->ResourceType()), title, *copied, true);
+            continue;
+        }
+        QString text = Plan.StatementText(item, Plan.Utf16(script), item->Language(), false, {});
+        if (item->Hidden() || item->Design())
+            text = QStringLiteral("#ifdef APSTUDIO_INVOKED\r\n") + text + QStringLiteral("#endif    // APSTUDIO_INVOKED\r\n");
         placeNew(item->Language(), NormalizeResourceIdent(item->ResourceType()), title, text);
     }
     if (newStatements)
