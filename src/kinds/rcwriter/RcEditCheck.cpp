@@ -454,6 +454,27 @@ std::vector<const rc::TTokenPlace*> ChangedVersionStringMacros(TCustomResourceIt
     return uses;
 }
 
+// The macro tokens of the version numbers the edit changed whose #defines stand in read-only files of the
+// project: the writer cannot change them there.
+std::vector<const rc::TTokenPlace*> ReadOnlyVersionNumberMacros(TCustomResourceItem* Item, TRCStatementText& Text)
+{
+    std::vector<const rc::TTokenPlace*> uses;
+    auto* now = qobject_cast<TVersionResourceItem*>(Item);
+    auto* read = now ? qobject_cast<TVersionResourceItem*>(Text.ReadItem(Item)) : nullptr;
+    if (!read) return uses;
+    for (const auto& [field, was, is] : {std::make_tuple(QStringLiteral("fileversion"), read->FileVersion(), now->FileVersion()),
+                                         std::make_tuple(QStringLiteral("productversion"), read->ProductVersion(), now->ProductVersion())})
+        for (int part = 0; part < 4 && was != is; ++part) {
+            const int shift = 48 - 16 * part;
+            if (((was >> shift) & 0xFFFF) == ((is >> shift) & 0xFFFF)) continue;
+            const std::vector<const rc::TValuePlace*> places = Text.FindAll(field + QLatin1Char('.') + QString::number(part));
+            if (places.empty()) continue;
+            for (const rc::TTokenPlace& token : places.back()->Tokens)
+                if (token.DefFile >= 0 && !token.Macro.isEmpty() && IsRCReadOnlyProjectFile(Text.FilePath(token.DefFile))) uses.push_back(&token);
+        }
+    return uses;
+}
+
 // The uses of Statement written over no more by the item as it now stands (Uses are those it writes
 // over): the answer given for them stands no more.
 void LapseAnswers(const TRCScriptSource& Source, const TRCSourceStatement& Statement, const std::vector<const rc::TTokenPlace*>& Uses)
@@ -694,9 +715,10 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
     // A value typed where a #define of a read-only file of the project gives it: that file would have to
     // change, and the program does not write it.
     if (!tokens && text)
-        for (const rc::TTokenPlace* use : ChangedVersionStringMacros(Item, *text, true))
-            throw Exception(Format(QString::fromLatin1(SEditRefused),
-                                   {Format(QString::fromLatin1(SDefinedReadOnly), {use->Macro, QFileInfo(text->FilePath(use->DefFile)).fileName()})}));
+        for (const std::vector<const rc::TTokenPlace*>& uses : {ChangedVersionStringMacros(Item, *text, true), ReadOnlyVersionNumberMacros(Item, *text)})
+            for (const rc::TTokenPlace* use : uses)
+                throw Exception(Format(QString::fromLatin1(SEditRefused),
+                                       {Format(QString::fromLatin1(SDefinedReadOnly), {use->Macro, QFileInfo(text->FilePath(use->DefFile)).fileName()})}));
     if (!tokens) {
         // The save writes the statement's lines: where it cannot, it would refuse, unless the value typed
         // comes from a #define of the project that other values use too, which may take the edit.
