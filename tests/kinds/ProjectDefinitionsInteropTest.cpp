@@ -492,6 +492,15 @@ std::vector<TCase> Cases()
           {"app.rc", " FILEVERSION VER_FILEVERSION", " FILEVERSION VER_MAJOR,VER_MINOR,207,0"}},
          {"version.h", "VER_MAJOR 3", "VER_MAJOR 4"}, {Utf16("4.1.208.0"), Words(4, 1, 207, 0)},
          {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"VER_BUILD", "PRODUCTVERSION"}, true, nullptr, {true, false}},
+        // The same where one #define gives the whole version: Enter writes the number typed at its use as
+        // the #define spells it.
+        {"ResourceHeaderVersionTypedBack", "resource-h-version", "app.rc", Then({FileVersion(1, 2, 3, 1), FileVersion(1, 2, 3, 0)}), true, 2, {},
+         {"resource.h", "1, 2, 3, 0", "7, 0, 0, 1"}, Words(7, 0, 0, 1), {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"PRODUCTVERSION"}},
+        {"ResourceHeaderVersionTypedBackThisValue", "resource-h-version", "app.rc", Then({FileVersion(1, 2, 3, 1), FileVersion(1, 2, 3, 0)}), false, 2,
+         {{"resource.h", "#define APP_VERSION_WORDS 1, 2, 3, 0", "#define APP_VERSION_WORDS 1, 2, 3, 1"},
+          {"app.rc", "FILEVERSION    APP_VERSION_WORDS", "FILEVERSION    1, 2, 3, 0"}},
+         {"resource.h", "1, 2, 3, 1", "7, 0, 0, 1"}, Words(7, 0, 0, 1), {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"PRODUCTVERSION"},
+         true, nullptr, {true, false}},
         // A header another program changed while the project is open (a line added, a #define changed, the
         // edited one too): after Overwrite it keeps their other lines, and its #define lines are the
         // program's, as the question says.
