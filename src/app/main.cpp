@@ -84,7 +84,8 @@ const char* const SScriptSharesFiles =
     "copies, named after the new script.\rDo you wish to save?";
 const char* const SChangedElsewhere =
     "%s\r\rOverwrite saves anyway: a script is written as Atelier holds it (the other program's version is "
-    "kept as its backup); a header gets Atelier's definitions and keeps the lines the other program added. "
+    "kept as its backup); a header gets Atelier's #define lines of the names it shows and keeps every other line "
+    "of the other program's version. "
     "Keep theirs and reload reads the files again: the changes made here since the last save are lost. Cancel "
     "saves nothing.";
 const char* const SOpenRecentHint = "Open \"%s\"";
@@ -1067,7 +1068,8 @@ bool TFormMain::SaveFile(bool SaveAs)
     }
     // A script that was opened is not copied but made again from what the compiler read: said once.
     // The person asked to save, so OK is the default: Enter saves, Esc cancels.
-    // A script kept as it was read is asked about only where an edit loses what its statement held.
+    // A script kept as it was read is asked about only where an edit loses what its statement held; a
+    // statement written whole is offered, never the default (Cancel is).
     const bool keptScript = TResourceModuleWriterRC::KeepsScript(FFrameAtelier->ResourceModule(),
                                                                  FFrameAtelier->ResourceModule()->Encoding());
     const QStringList losses = keptScript ? TResourceModuleWriterRC::KeptScriptLosses(FFrameAtelier->ResourceModule(), name) : QStringList();
@@ -1076,7 +1078,7 @@ bool TFormMain::SaveFile(bool SaveAs)
             TResourceModuleWriterRC::ClassInfo()) {
         const QString question = keptScript ? Format(SScriptKeptLosing, {ExtractFileName(name), losses.join(QStringLiteral(", "))})
                                             : Format(SScriptWrittenAnew, {ExtractFileName(name)});
-        if (!FPrompts->Warning(this, question, true)) {
+        if (!FPrompts->Warning(this, question, !keptScript)) {
             FFrameAtelier->ResourceModule()->SetEncoding(previousEncoding);
             return false;
         }

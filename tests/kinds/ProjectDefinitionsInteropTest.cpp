@@ -11,6 +11,7 @@
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemVersionInfo.h"
+#include "model/FileStamps.h"
 #include "model/ItemEditCheck.h"
 #include "model/koResources.h"
 #include "model/koResourcesModule.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -96,6 +98,37 @@ TEdit Undone(TEdit Edit)
 TEdit Saved()
 {
     return [](TCustomResourceModule* Module) { Module->SaveToFile(Module->Filename()); };
+}
+
+// Another program changes a file of the project while it is open (Text found once, or appended).
+TEdit ChangedOutside(const char* File, QByteArray From, QByteArray To)
+{
+    return [=](TCustomResourceModule* Module) {
+        const QString path = QFileInfo(Module->Filename()).absoluteDir().filePath(QString::fromLatin1(File));
+        QByteArray text = ReadAll(path);
+        const qsizetype at = From.isEmpty() ? text.size() : text.indexOf(From);
+        ASSERT_GE(at, 0) << From.toStdString();
+        ASSERT_TRUE(WriteAll(path, text.replace(at, From.size(), To)));
+    };
+}
+
+// File > Save, told that another program changed files since: answered Overwrite, as the window asks.
+TEdit SavedOverwriting()
+{
+    return [](TCustomResourceModule* Module) {
+        bool asked = false;
+        for (;;) {
+            try {
+                Module->SaveToFile(Module->Filename());
+                break;
+            } catch (const EFileChangedElsewhere& changed) {
+                ASSERT_FALSE(asked) << "asked twice";
+                asked = true;
+                for (const QString& file : changed.Files()) Module->FileStamps().RecordFromDisk(file);
+            }
+        }
+        EXPECT_TRUE(asked);
+    };
 }
 
 // Gestures one after the other.
@@ -218,6 +251,7 @@ struct TCase {
     std::vector<const char*> Named = {}; // the values the question names
     bool LlvmRcReads = true;       // llvm-rc reads the form (it refuses adjacent literals in a control)
     const char* ReadOnlyFile = nullptr; // made read-only (chmod 444) before it is read: it stays so, unwritten
+    std::vector<bool> Answers = {}; // the answers to the questions in turn (Yes where true), before Yes above
 };
 
 QByteArray Utf16(const char* Text)
@@ -445,6 +479,41 @@ std::vector<TCase> Cases()
         // file; nothing is written and the file stays read-only.
         {"ReadOnlyHeaderVersionString", "header-version-macros", "app.rc", VersionString("FileVersion", "1.2.3.5"), true, 0, {}, {},
          QByteArray(), {{}}, "version.h", {}, {}, true, "version.h"},
+        {"ReadOnlyHeaderVersionNumber", "header-version-macros", "app.rc", FileVersion(1, 2, 3, 5), true, 0, {}, {},
+         QByteArray(), {{}}, "version.h", {}, {}, true, "version.h"},
+        // A part of a stringized version bumped (Yes), then typed back: asked about the part's own #define
+        // again, naming what it feeds; Yes gives the header as read, Enter writes the number typed at its
+        // use by tokens, the header keeping the bump.
+        {"StringizedBuildTypedBack", "stringized-build", "app.rc", Then({FileVersion(3, 1, 208, 0), FileVersion(3, 1, 207, 0)}), true, 2, {},
+         {"version.h", "VER_BUILD 207", "VER_BUILD 209"}, {Utf16("3.1.209.0"), Words(3, 1, 209, 0)},
+         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"VER_BUILD", "PRODUCTVERSION", "\"FileVersion\""}},
+        {"StringizedBuildTypedBackThisValue", "stringized-build", "app.rc", Then({FileVersion(3, 1, 208, 0), FileVersion(3, 1, 207, 0)}), false, 2,
+         {{"version.h", "#define VER_BUILD 207", "#define VER_BUILD 208"},
+          {"app.rc", " FILEVERSION VER_FILEVERSION", " FILEVERSION VER_MAJOR,VER_MINOR,207,0"}},
+         {"version.h", "VER_MAJOR 3", "VER_MAJOR 4"}, {Utf16("4.1.208.0"), Words(4, 1, 207, 0)},
+         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"VER_BUILD", "PRODUCTVERSION"}, true, nullptr, {true, false}},
+        // The same where one #define gives the whole version: Enter writes the number typed at its use as
+        // the #define spells it.
+        {"ResourceHeaderVersionTypedBack", "resource-h-version", "app.rc", Then({FileVersion(1, 2, 3, 1), FileVersion(1, 2, 3, 0)}), true, 2, {},
+         {"resource.h", "1, 2, 3, 0", "7, 0, 0, 1"}, Words(7, 0, 0, 1), {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"PRODUCTVERSION"}},
+        {"ResourceHeaderVersionTypedBackThisValue", "resource-h-version", "app.rc", Then({FileVersion(1, 2, 3, 1), FileVersion(1, 2, 3, 0)}), false, 2,
+         {{"resource.h", "#define APP_VERSION_WORDS 1, 2, 3, 0", "#define APP_VERSION_WORDS 1, 2, 3, 1"},
+          {"app.rc", "FILEVERSION    APP_VERSION_WORDS", "FILEVERSION    1, 2, 3, 0"}},
+         {"resource.h", "1, 2, 3, 1", "7, 0, 0, 1"}, Words(7, 0, 0, 1), {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"PRODUCTVERSION"},
+         true, nullptr, {true, false}},
+        // A header another program changed while the project is open (a line added, a #define changed, the
+        // edited one too): after Overwrite it keeps their other lines, and its #define lines are the
+        // program's, as the question says.
+        {"HeaderChangedOutside", "header-version-macros", "app.rc",
+         Then({FileVersion(1, 2, 3, 5), ChangedOutside("version.h", "", "// theirs\n#define ADDED_BY_OTHER 42\n"),
+               ChangedOutside("version.h", "\"Demo application\"", "\"Their application\""), SavedOverwriting()}), true, 0,
+         {{"version.h", "#define APP_VER_NUM 1,2,3,4", "#define APP_VER_NUM 1,2,3,5"},
+          {"version.h", "\"Demo application\"\n", "\"Demo application\"\n// theirs\n#define ADDED_BY_OTHER 42\n"}},
+         {"version.h", "1,2,3,5", "7,0,0,1"}, Words(7, 0, 0, 1)},
+        {"HeaderEditedLineChangedOutside", "header-version-macros", "app.rc",
+         Then({FileVersion(1, 2, 3, 5), ChangedOutside("version.h", "1,2,3,4", "1,2,3,9\n#define ADDED_BY_OTHER 42"), SavedOverwriting()}), true, 0,
+         {{"version.h", "#define APP_VER_NUM 1,2,3,4\n", "#define APP_VER_NUM 1,2,3,5\n#define ADDED_BY_OTHER 42\n"}},
+         {"version.h", "1,2,3,5", "7,0,0,1"}, Words(7, 0, 0, 1)},
     };
 }
 
@@ -503,7 +572,9 @@ protected:
         FPreviousCheck = SetItemEditCheck(RCItemEditCheck());
         FPreviousQuestion = SetRCSharedDefinitionQuestion([this](const QString& Text, bool Offered) {
             Asked << Text;
-            return GetParam().Yes && Offered ? TRCSharedDefinitionAnswer::Definition : TRCSharedDefinitionAnswer::ThisValue;
+            const TCase& c = GetParam();
+            const bool yes = size_t(Asked.size()) <= c.Answers.size() ? c.Answers[size_t(Asked.size() - 1)] : c.Yes;
+            return yes && Offered ? TRCSharedDefinitionAnswer::Definition : TRCSharedDefinitionAnswer::ThisValue;
         });
     }
     void TearDown() override
@@ -545,8 +616,10 @@ TEST_P(ProjectDefinitions, OnlyTheDefinitionChangesInterop)
         EXPECT_FALSE(module->Modified());
     }
     EXPECT_EQ(Asked.size(), c.Questions) << Asked.join(QLatin1Char('\n')).toStdString();
+    // Each question names them.
     for (const char* value : c.Named)
-        EXPECT_TRUE(!Asked.isEmpty() && Asked.front().contains(QLatin1String(value))) << value << " not named: " << Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(!Asked.isEmpty() && std::all_of(Asked.begin(), Asked.end(), [&](const QString& Text) { return Text.contains(QLatin1String(value)); }))
+            << value << " not named: " << Asked.join(QLatin1Char('\n')).toStdString();
     bool saved = true;
     try {
         module->SaveToFile(QDir(project).filePath(script));
@@ -632,6 +705,33 @@ TEST(BuildOnlyResources, NamedByTheirSymbols)
     for (auto it = files.begin(); it != files.end();) it = it.key().endsWith(QLatin1String(".backup")) ? files.erase(it) : std::next(it);
     EXPECT_EQ(files, FolderContents(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/wizard-rc2-version")));
     module.reset();
+    FinalizeScriptUnits();
+}
+
+// A #define of a name the program shows taken away from the header by another program while an edit of
+// another #define waits: Overwrite cannot give the program's lines their places; the save says so, names
+// the file and writes nothing, the edit kept.
+TEST(HeaderChangedOutside, DefinitionTakenAwayRefusesTheSave)
+{
+    InitializeScriptUnits();
+    const TItemEditCheck previousCheck = SetItemEditCheck(RCItemEditCheck());
+    QTemporaryDir dir;
+    CopyFolder(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/header-version-macros"), dir.path());
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(dir.filePath(QStringLiteral("app.rc")));
+    ASSERT_TRUE(module);
+    FileVersion(1, 2, 3, 5)(module.get());
+    ChangedOutside("version.h", "#define APP_DESC_STR \"Demo application\"\n", "")(module.get());
+    const QMap<QString, QByteArray> before = FolderContents(dir.path());
+    try {
+        SavedOverwriting()(module.get());
+        ADD_FAILURE() << "saved";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("\"version.h\""))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(FolderContents(dir.path()), before);
+    EXPECT_TRUE(module->Modified());
+    module.reset();
+    SetItemEditCheck(previousCheck);
     FinalizeScriptUnits();
 }
 

@@ -18,6 +18,7 @@
 #include "views/AtelierFrameObjectInspector.h"
 #include "views/koResourceViewMenu.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -122,6 +123,19 @@ protected:
     // Ctrl+S where the focus is; Answer is pressed in the message box that comes up.
     void SaveWithKeys(Qt::Key Answer)
     {
+        SaveAnswering([Answer](QMessageBox* Box) { QTest::keyClick(Box, Answer); });
+    }
+    // Ctrl+S, the message box that comes up answered with a click on its OK button.
+    void SaveClickingOk()
+    {
+        SaveAnswering([](QMessageBox* Box) {
+            QAbstractButton* ok = Box->button(QMessageBox::Ok);
+            ASSERT_NE(ok, nullptr);
+            QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+        });
+    }
+    void SaveAnswering(const std::function<void(QMessageBox*)>& Answer)
+    {
         Shown = 0;
         // Looked for at each tick rather than waited for in one call: the tick may come while the save
         // still works (its pauses answer timers), and a wait there would hold the save back from the box.
@@ -132,7 +146,7 @@ protected:
             if (!box || !box->isVisible()) return;
             watch.stop();
             ++Shown;
-            QTest::keyClick(box, Answer);
+            Answer(box);
             // A key that answered nothing must not leave the test waiting on the box.
             if (box->isVisible()) {
                 ADD_FAILURE() << "the box stayed open";
@@ -219,8 +233,9 @@ protected:
 
 } // namespace
 
-// The person pressed Ctrl+S: Enter in the warning saves, Esc saves nothing and keeps the changes.
-TEST_F(ScriptSaveGestures, EnterInTheWarningSavesEscapeCancels)
+// The person pressed Ctrl+S: a statement written whole is offered, never the default: Enter and Esc in
+// the warning save nothing and keep the changes; OK saves.
+TEST_F(ScriptSaveGestures, OkInTheWarningSavesEnterAndEscapeCancel)
 {
     // The data's statement holds a comment, which its statement written anew does not keep: asked. Its
     // data is two literals, which no single token edit can take.
@@ -238,10 +253,16 @@ TEST_F(ScriptSaveGestures, EnterInTheWarningSavesEscapeCancels)
 
     SaveWithKeys(Qt::Key_Return);
     EXPECT_EQ(Shown, 1);
-    ASSERT_EQ(Prompts->Asked.size(), 2);
-    EXPECT_TRUE(Prompts->Asked[1].startsWith(QStringLiteral("The resource script \"app.rc\" is saved as it was read")));
-    EXPECT_TRUE(Prompts->Asked[1].contains(QStringLiteral("IDR_DATA"))) << Prompts->Asked[1].toStdString();
-    EXPECT_NE(ReadAll(Path("app.rc")), script) << "Enter saved nothing";
+    EXPECT_EQ(ReadAll(Path("app.rc")), script) << "Enter wrote the script";
+    EXPECT_FALSE(QFile::exists(Path("app.rc.backup")));
+    EXPECT_TRUE(Form->Dirty());
+
+    SaveClickingOk();
+    EXPECT_EQ(Shown, 1);
+    ASSERT_EQ(Prompts->Asked.size(), 3);
+    EXPECT_TRUE(Prompts->Asked[2].startsWith(QStringLiteral("The resource script \"app.rc\" is saved as it was read")));
+    EXPECT_TRUE(Prompts->Asked[2].contains(QStringLiteral("IDR_DATA"))) << Prompts->Asked[2].toStdString();
+    EXPECT_NE(ReadAll(Path("app.rc")), script) << "OK saved nothing";
     EXPECT_EQ(ReadAll(Path("app.rc.backup")), script);
     EXPECT_FALSE(Form->Dirty());
     // Reopened, the script holds the edit.

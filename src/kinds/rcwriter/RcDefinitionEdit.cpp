@@ -531,7 +531,8 @@ bool TRCDefinitionEdit::PlanNumbers(const std::vector<TDefinition>& Definitions)
     std::map<TDefinition, uint16_t> becomes;
     for (const TPart& part : parts) {
         const uint64_t now = VersionOf(FNow, part.Field);
-        if (now == VersionOf(FRead, part.Field)) continue;
+        // The one asked about says so typed back to what was read too: the definition goes back with it.
+        if (now == VersionOf(FRead, part.Field) && !asked(part.Field)) continue;
         const uint16_t value = VersionPart(now, part.Index);
         const auto [at, added] = becomes.insert({part.Definition, value});
         if (!added && at->second != value && !(decided && !asked(part.Field))) return Refuse(QString::fromLatin1(STwoValues));
@@ -545,6 +546,7 @@ bool TRCDefinitionEdit::PlanNumbers(const std::vector<TDefinition>& Definitions)
     for (auto at = FVersions.begin(); at != FVersions.end();)
         at = at->second == VersionOf(FNow, at->first) ? FVersions.erase(at) : std::next(at);
     FPartBecomes = becomes;
+    FNumberAsked = decided;
     return true;
 }
 
@@ -652,6 +654,8 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
         else FStrings[-1] = becomes;
     }
     if (asked) FStrings[-1] = *asked;
+    // The number asked about decides a part that the strings stringize: they follow it.
+    else if (FNumberAsked && FPartBecomes.size() == 1 && !uses.empty()) FStrings.erase(-1);
     else if (others) return Refuse(QString::fromLatin1(STwoValues));
     // The numbers edited give a part that a string stringizes: the string follows.
     if (!FStrings.count(-1) && FPartBecomes.size() == 1 && std::find(Definitions.begin(), Definitions.end(), FPartBecomes.begin()->first) != Definitions.end() && !uses.empty())

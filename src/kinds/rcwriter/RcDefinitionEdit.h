@@ -113,6 +113,7 @@ private:
     std::vector<int> FDetachedValues;     // VALUEs, by their index
     // What the version numbers' edit makes of each #define of a part (a string that stringizes it follows).
     std::map<TDefinition, uint16_t> FPartBecomes;
+    bool FNumberAsked = false; // a version number asked about says what the parts become
     // The other parts a string typed changed with the one asked about (several stringized parts at once):
     // their numbers follow too, and the strings take the text typed whole (by index).
     std::map<TDefinition, uint16_t> FOtherParts;

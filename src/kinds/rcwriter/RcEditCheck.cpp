@@ -454,6 +454,27 @@ std::vector<const rc::TTokenPlace*> ChangedVersionStringMacros(TCustomResourceIt
     return uses;
 }
 
+// The macro tokens of the version numbers the edit changed whose #defines stand in read-only files of the
+// project: the writer cannot change them there.
+std::vector<const rc::TTokenPlace*> ReadOnlyVersionNumberMacros(TCustomResourceItem* Item, TRCStatementText& Text)
+{
+    std::vector<const rc::TTokenPlace*> uses;
+    auto* now = qobject_cast<TVersionResourceItem*>(Item);
+    auto* read = now ? qobject_cast<TVersionResourceItem*>(Text.ReadItem(Item)) : nullptr;
+    if (!read) return uses;
+    for (const auto& [field, was, is] : {std::make_tuple(QStringLiteral("fileversion"), read->FileVersion(), now->FileVersion()),
+                                         std::make_tuple(QStringLiteral("productversion"), read->ProductVersion(), now->ProductVersion())})
+        for (int part = 0; part < 4 && was != is; ++part) {
+            const int shift = 48 - 16 * part;
+            if (((was >> shift) & 0xFFFF) == ((is >> shift) & 0xFFFF)) continue;
+            const std::vector<const rc::TValuePlace*> places = Text.FindAll(field + QLatin1Char('.') + QString::number(part));
+            if (places.empty()) continue;
+            for (const rc::TTokenPlace& token : places.back()->Tokens)
+                if (token.DefFile >= 0 && !token.Macro.isEmpty() && IsRCReadOnlyProjectFile(Text.FilePath(token.DefFile))) uses.push_back(&token);
+        }
+    return uses;
+}
+
 // The uses of Statement written over no more by the item as it now stands (Uses are those it writes
 // over): the answer given for them stands no more.
 void LapseAnswers(const TRCScriptSource& Source, const TRCSourceStatement& Statement, const std::vector<const rc::TTokenPlace*>& Uses)
@@ -504,9 +525,13 @@ void KeepChangedParts(TCustomResourceItem* Item, TRCStatementText& Text, std::ve
     auto* now = qobject_cast<TVersionResourceItem*>(Item);
     auto* read = now ? qobject_cast<TVersionResourceItem*>(Text.ReadItem(Item)) : nullptr;
     if (!read || Uses.empty()) return;
+    // A version typed back to what was read, written at its use: the parts this change typed stand for it.
+    const TResourceItemPtr before = ItemAtChangeStart(Item, Text.Source());
+    const auto* start = qobject_cast<const TVersionResourceItem*>(before.get());
+    const auto from = [&](uint64_t Read, uint64_t Start, uint64_t Now) { return Read == Now && start ? Start : Read; };
     std::vector<const rc::TTokenPlace*> parts;
-    for (const auto& [field, was, is] : {std::make_tuple(QStringLiteral("fileversion"), read->FileVersion(), now->FileVersion()),
-                                         std::make_tuple(QStringLiteral("productversion"), read->ProductVersion(), now->ProductVersion())})
+    for (const auto& [field, was, is] : {std::make_tuple(QStringLiteral("fileversion"), from(read->FileVersion(), start ? start->FileVersion() : 0, now->FileVersion()), now->FileVersion()),
+                                         std::make_tuple(QStringLiteral("productversion"), from(read->ProductVersion(), start ? start->ProductVersion() : 0, now->ProductVersion()), now->ProductVersion())})
         for (int part = 0; part < 4 && was != is; ++part) {
             const int shift = 48 - 16 * part;
             if (((was >> shift) & 0xFFFF) == ((is >> shift) & 0xFFFF)) continue;
@@ -516,7 +541,12 @@ void KeepChangedParts(TCustomResourceItem* Item, TRCStatementText& Text, std::ve
             const auto use = std::find_if(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) {
                 return Use->File == token.File && Use->Offset == token.Offset && Use->DefFile == token.DefFile && Use->DefOffset == token.DefOffset;
             });
-            if (use == Uses.end()) return;
+            if (use == Uses.end()) {
+                // A version not written at its use (it takes its #define) stands for nothing here.
+                if (std::none_of(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) { return Use->File == token.File && Use->Offset == token.Offset; }))
+                    continue;
+                return;
+            }
             if (std::find(parts.begin(), parts.end(), *use) == parts.end()) parts.push_back(*use);
         }
     if (parts.empty()) return;
@@ -586,8 +616,76 @@ void KeepChangedStringPart(TCustomResourceItem* Item, TRCStatementText& Text, st
     }
 }
 
+// A version number typed back to what was read, where an earlier answer moved the #define of the part typed
+// and the other values it gives followed it: the question is about that #define (Yes moves it back, and
+// them with it; else the number typed is written at its use), asked before the writer looks at the others.
+std::unique_ptr<TRCDefinitionEdit> AskTypedBack(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement)
+{
+    auto* now = qobject_cast<TVersionResourceItem*>(Item);
+    if (!now || Source.ChangeStart.Item != Item) return nullptr;
+    TWritable writable;
+    TRCStatementText text(Source, Statement, Item->Module(), writable.Function());
+    auto* read = qobject_cast<TVersionResourceItem*>(text.ReadItem(Item));
+    const TResourceItemPtr before = read ? ItemAtChangeStart(Item, Source) : nullptr;
+    auto* was = qobject_cast<TVersionResourceItem*>(before.get());
+    if (!was) return nullptr;
+    const auto part = [](uint64_t Version, int Index) { return uint16_t(Version >> (48 - 16 * Index)); };
+    const std::array<std::tuple<QString, uint64_t, uint64_t, uint64_t>, 2> fields{
+        {{QStringLiteral("fileversion"), was->FileVersion(), now->FileVersion(), read->FileVersion()},
+         {QStringLiteral("productversion"), was->ProductVersion(), now->ProductVersion(), read->ProductVersion()}}};
+    // Whether a value the #define of Token gives, other than Field's, holds now what the read did not.
+    const auto followed = [&](const QString& Field, const rc::TTokenPlace& Token) {
+        for (const auto& [field, start, is, asRead] : fields)
+            for (int i = 0; i < 4 && field != Field; ++i) {
+                const std::vector<const rc::TValuePlace*> places = text.FindAll(field + QLatin1Char('.') + QString::number(i));
+                if (places.empty() || places.back()->Tokens.size() != 1) continue;
+                const rc::TTokenPlace& other = places.back()->Tokens.front();
+                if (other.DefFile == Token.DefFile && other.DefOffset == Token.DefOffset && part(is, i) != part(asRead, i)) return true;
+            }
+        for (const rc::TValuePlace* item : text.FindAll(QStringLiteral("value.item"))) {
+            if (std::none_of(item->Tokens.begin(), item->Tokens.end(),
+                             [&](const rc::TTokenPlace& Other) { return Other.DefFile == Token.DefFile && Other.DefOffset == Token.DefOffset; }))
+                continue;
+            const rc::TValuePlace* key = text.Find(QStringLiteral("value.key"), rc::VersionItemValue(item->Element));
+            if (!key || key->Tokens.size() != 1) continue;
+            const QString name = Unquoted(key->Tokens.front().Text);
+            for (int i = 0; i < now->Strings()->Count(); ++i) {
+                const TVersionInfoString* string = now->Strings()->Items(i);
+                const int at = read->Strings()->IndexOf(string->Key(), string->Translation());
+                if (string->Key() == name && at >= 0 && read->Strings()->Items(at)->Value() != string->Value()) return true;
+            }
+        }
+        return false;
+    };
+    std::vector<const rc::TTokenPlace*> uses;
+    for (const auto& [field, start, is, asRead] : fields) {
+        if (start == is || is != asRead) continue;
+        for (int i = 0; i < 4; ++i) {
+            if (part(start, i) == part(is, i)) continue;
+            const std::vector<const rc::TValuePlace*> places = text.FindAll(field + QLatin1Char('.') + QString::number(i));
+            if (places.empty() || places.back()->Tokens.size() != 1) continue;
+            const rc::TTokenPlace& token = places.back()->Tokens.front();
+            if (token.DefFile < 0 || token.Macro.isEmpty() || token.Offset < 0 || !followed(field, token)) continue;
+            uses.push_back(&token);
+        }
+    }
+    if (uses.empty()) return nullptr;
+    return AskShared(Item, Source, text, Statement, uses);
+}
+
 void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement, bool Again = false)
 {
+    // Asked about the #define first: Yes gave the other values back, which the writer then finds as read.
+    if (!Again)
+        if (const std::unique_ptr<TRCDefinitionEdit> back = AskTypedBack(Item, Source, Statement)) {
+            try {
+                CheckStatement(Item, Source, Statement, true);
+            } catch (...) {
+                back->Revert();
+                throw;
+            }
+            return;
+        }
     TWritable writable;
     std::optional<TRCStatementText> text;
     bool tokens = false;
@@ -617,9 +715,10 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
     // A value typed where a #define of a read-only file of the project gives it: that file would have to
     // change, and the program does not write it.
     if (!tokens && text)
-        for (const rc::TTokenPlace* use : ChangedVersionStringMacros(Item, *text, true))
-            throw Exception(Format(QString::fromLatin1(SEditRefused),
-                                   {Format(QString::fromLatin1(SDefinedReadOnly), {use->Macro, QFileInfo(text->FilePath(use->DefFile)).fileName()})}));
+        for (const std::vector<const rc::TTokenPlace*>& uses : {ChangedVersionStringMacros(Item, *text, true), ReadOnlyVersionNumberMacros(Item, *text)})
+            for (const rc::TTokenPlace* use : uses)
+                throw Exception(Format(QString::fromLatin1(SEditRefused),
+                                       {Format(QString::fromLatin1(SDefinedReadOnly), {use->Macro, QFileInfo(text->FilePath(use->DefFile)).fileName()})}));
     if (!tokens) {
         // The save writes the statement's lines: where it cannot, it would refuse, unless the value typed
         // comes from a #define of the project that other values use too, which may take the edit.

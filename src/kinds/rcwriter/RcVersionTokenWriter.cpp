@@ -134,8 +134,17 @@ private:
 
     bool Version(const QString& Field, uint64_t Read, uint64_t Now)
     {
-        if (Read == Now) return true;
         const TValuePlace* whole = Last(Field);
+        // As read, unless the person chose to keep it at its use while a #define it takes changes for the
+        // other values (typed back after the definition moved): written there, the moved parts as numbers.
+        if (Read == Now) {
+            if (!whole || !AnsweredAtUse(*whole, VersionToStr(Now, QLatin1Char(','))) || !SharedWithOtherFields(*whole, Field)) return true;
+            std::optional<QString> spelled = AsComposed(Field, Read, Now, true);
+            if (!spelled) spelled = AsDefined(*whole, Field, Now);
+            if (!spelled || !FText.Replace(*whole, *spelled)) return false;
+            for (const TTokenPlace& token : whole->Tokens) FWrittenUses.insert({token.File, token.Offset});
+            return true;
+        }
         if (!whole) return false;
         // Numbers a save wrote over a macro's use, given the version that use gave: the use again.
         if (FText.GiveUseBack(*whole, VersionToStr(Now, QLatin1Char(',')))) return true;
@@ -215,20 +224,36 @@ private:
     // Version Now where a macro composed of part macros gave Read (#define V MAJOR,MINOR,BUILD,REVISION):
     // each part that stays is written as the name of its own macro, so a later bump of that #define still
     // reaches the value; only the parts that changed are numbers. Nullopt where no part stays so.
-    std::optional<QString> AsComposed(const QString& Field, uint64_t Read, uint64_t Now) const
+    // Moving: a part whose #define another field's edit changes is a number too.
+    std::optional<QString> AsComposed(const QString& Field, uint64_t Read, uint64_t Now, bool Moving = false) const
     {
         QStringList parts;
-        bool named = false;
+        bool named = false, number = false;
         for (int i = 0; i < 4; ++i) {
             const std::vector<const TValuePlace*> places = FText.FindAll(Field + QLatin1Char('.') + QString::number(i));
             const TTokenPlace* token = !places.empty() && places.back()->Tokens.size() == 1 ? &places.back()->Tokens.front() : nullptr;
             const std::optional<QString> name =
-                token && VersionPart(Read, i) == VersionPart(Now, i) ? PartMacro(*token) : std::nullopt;
+                token && VersionPart(Read, i) == VersionPart(Now, i) && !(Moving && PartMoves(Field, *token)) ? PartMacro(*token) : std::nullopt;
             named = named || name;
+            number = number || (!name && token && !token->Macro.isEmpty() && PartMacro(*token));
             parts << name.value_or(QString::number(VersionPart(Now, i)));
         }
-        if (!named) return std::nullopt;
+        if (!named && !(Moving && number)) return std::nullopt;
         return parts.join(QLatin1Char(','));
+    }
+
+    // Whether the #define of Token, a part of Field's version, changes with another field's edit.
+    bool PartMoves(const QString& Field, const TTokenPlace& Token) const
+    {
+        for (const auto& [field, versions] : FVersions)
+            for (int i = 0; i < 4 && field != Field && versions.first != versions.second; ++i) {
+                const std::vector<const TValuePlace*> places = FText.FindAll(field + QLatin1Char('.') + QString::number(i));
+                if (places.empty() || places.back()->Tokens.size() != 1) continue;
+                const TTokenPlace& other = places.back()->Tokens.front();
+                if (other.DefFile == Token.DefFile && other.DefOffset == Token.DefOffset && VersionPart(versions.first, i) != VersionPart(versions.second, i))
+                    return true;
+            }
+        return false;
     }
 
     // The name of the object-like macro whose #define is Token alone (`#define APP_VERSION_MAJOR 1`), which
@@ -1155,7 +1180,10 @@ private:
             if (!Own(*user)) return false;
             const QString field = user->Field.section(QLatin1Char('.'), 0, 0);
             if (field == QLatin1String("fileversion") || field == QLatin1String("productversion")) {
-                if (!number(field)) return false;
+                // A version written at its use takes the #define no more.
+                const bool written = std::any_of(user->Tokens.begin(), user->Tokens.end(),
+                                                 [&](const TTokenPlace& Token) { return FWrittenUses.count({Token.File, Token.Offset}) > 0; });
+                if (!written && !number(field)) return false;
             } else if (field != QLatin1String("value") || !StringFollows(*user, Parts)) {
                 return false;
             }

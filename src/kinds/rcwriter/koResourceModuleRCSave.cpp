@@ -8,6 +8,7 @@
 #include "model/koResourcesMessages.h"
 #include "kinds/rcwriter/RcHeaderText.h"
 #include "kinds/rcwriter/RcProjectFiles.h"
+#include "kinds/rcwriter/RcRebaseEdits.h"
 #include "kinds/rcwriter/RcScriptSource.h"
 #include "kinds/rcwriter/RcSplicePlan.h"
 #include "kinds/rcwriter/RcTokenWriterSupport.h"
@@ -69,6 +70,9 @@ const char* const SPopMacro = "#pragma pop_macro(\"%s\")";
 const char* const SCannotKeepBackup = "Cannot keep a copy of \"%s\" as \"%s\": nothing was saved";
 const char* const SReadOnlyNotSaved = "\"%s\" is read-only: nothing was saved";
 const char* const SCannotMakeFolder = "Cannot make the folder \"%s\" for \"%s\": nothing was saved";
+const char* const SEditedLineChangedElsewhere =
+    "Another program added or took away #define lines of names Atelier shows in \"%s\", or changed a line this save "
+    "changes: nothing was saved. Keep theirs and reload, then make the edit again.";
 const char* const SMainHeaderName = "resource.h";
 
 // A font the script names in a FONT statement (from a file), not one written as raw data of type 8.
@@ -1618,9 +1622,21 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
             const QString to = target(it.key());
             if (it.value() != Source.Texts.value(it.key())) FTokenEditedFiles << to;
             if (to == it.key() && it.value() == Source.Texts.value(it.key())) continue;
+            QByteArray data = it.value();
+            // Changed on the disk by another program since it was read (the person chose to overwrite): the
+            // file as it is now, its #define lines of the names read given the program's text, theirs kept.
+            if (to == it.key()) {
+                QFile present(to);
+                if (present.open(QIODevice::ReadOnly))
+                    if (const QByteArray now = present.readAll(); now != Source.Texts.value(it.key())) {
+                        const std::optional<QByteArray> rebased = RebaseLineEdits(Source.Texts.value(it.key()), data, now);
+                        if (!rebased) throw Exception(Format(QString::fromLatin1(SEditedLineChangedElsewhere), {QFileInfo(to).fileName()}));
+                        data = *rebased;
+                    }
+            }
             // A copy of a file no one may write stays so.
             FSaveContext->PendingFiles.push_back(
-                {to, it.value(), BackupFileName(to), to == it.key() ? QFileDevice::Permissions() : CopyPermissions(it.key())});
+                {to, data, BackupFileName(to), to == it.key() ? QFileDevice::Permissions() : CopyPermissions(it.key())});
         }
         // Every other file of the project goes with it, as it is, to the same place beside the new script
         // (read-only headers, .rc2 files of definitions, files only the build reads): after the headers the
