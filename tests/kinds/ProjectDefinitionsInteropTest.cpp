@@ -460,6 +460,13 @@ std::vector<TCase> Cases()
          {{"version.h", "#define VER_PRODUCTNAME_STR \"Widget Studio\"", "#define VER_PRODUCTNAME_STR \"Widget Studio 2\""}},
          {"version.h", "\"Widget Studio 2\"", "\"Third\""}, Utf16("Third"), {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
          {"CAPTION", "VS_VERSION_INFO", "\"ProductName\""}},
+        // After a save the build's statement is read again where the saved files place it: the next edit
+        // goes to its #define too.
+        {"WizardProductNameSavedThenFileVersion", "wizard-rc2-version", "app.rc",
+         Then({VersionString("ProductName", "Widget Studio 2"), Saved(), FileVersion(2, 4, 117, 1)}), true, 2,
+         {{"version.h", "#define VER_PRODUCTNAME_STR \"Widget Studio\"", "#define VER_PRODUCTNAME_STR \"Widget Studio 2\""},
+          {"version.h", "#define VER_FILEVERSION VER_MAJOR,VER_MINOR,VER_BUILD,0", "#define VER_FILEVERSION VER_MAJOR,VER_MINOR,VER_BUILD,1"}},
+         {"version.h", "VER_BUILD 117", "VER_BUILD 200"}, Words(2, 4, 200, 1)},
         // An edit the #defines cannot take would need the .rc2's statement written: refused, saying why.
         {"WizardCompanyName", "wizard-rc2-version", "app.rc", VersionString("CompanyName", "Other"), true, 0, {}, {}, QByteArray(),
          {{}}, "compiled by builds alone"},
