@@ -840,7 +840,9 @@ void CheckRCItemEdit(TCustomResourceItem* Item)
         // A statement only a build compiles stays as read: an edit may only change #defines of the
         // project that give its values (a module's batch, a symbol's new value, is the save's to judge).
         const TRCSourceStatement* statement = Item->Parent() ? nullptr : source->StatementOf(Item);
-        if (!statement || !qobject_cast<TVersionResourceItem*>(Item)) throw Exception(reason);
+        if (!statement || !qobject_cast<TVersionResourceItem*>(Item) || RCItemIDText(Item) != statement->ReadAs.front().Name ||
+            Item->Language() != statement->ReadAs.front().Language)
+            throw Exception(reason);
         if (Item->Module()->UpdateCount() > 0) return;
         source->AnsweredInThisCheck.clear();
         CheckStatement(Item, *source, *statement, false, reason);

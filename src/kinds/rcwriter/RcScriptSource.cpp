@@ -171,11 +171,6 @@ QString TRCScriptSource::BuildOnlyReason(const TCustomResourceItem* Item) const
     return found != FBuildOnly.cend() && found->first == Item ? found->second : QString();
 }
 
-bool TRCScriptSource::HoldsBuildOnlyStatement(const QString& File) const
-{
-    return std::any_of(BuildOnlyStatements.begin(), BuildOnlyStatements.end(), [&](const TRCSourceStatement& Statement) { return Statement.File == File; });
-}
-
 QString TRCScriptSource::UnreadUse(const QString& Symbol) const
 {
     if (!FUnreadUses) FUnreadUses = RCUnreadUses(*this);

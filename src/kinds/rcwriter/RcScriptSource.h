@@ -165,8 +165,6 @@ public:
         FIndex.reset();
         ForgetDefinitionUsers();
     }
-    // Whether File holds a statement only a build compiles: its lines are not written.
-    bool HoldsBuildOnlyStatement(const QString& File) const;
     // Found once: the files only a build reads do not change under the program.
     QString UnreadUse(const QString& Symbol) const override;
     // Found once by name: the statements do not change for the life of the reading.
