@@ -550,6 +550,12 @@ namespace rc {
 struct TCompiledScript;
 }
 
+// The statements of the resources only a build compiles that Source holds (TRCScriptSource::AddBuildOnly),
+// read again by a build's compile of Source's script as its files now stand (after a save wrote them):
+// Source.BuildOnlyStatements. Left empty where that compile fails.
+class TRCScriptSource;
+void ReadRCBuildOnlyStatements(TCustomResourceModule* Module, TRCScriptSource& Source);
+
 class TResourceModuleReaderRC : public TCustomResourceModuleReader {
     RESOURCE_MODULE_FILER_CLASS(TResourceModuleReaderRC, TCustomResourceModuleReader)
 

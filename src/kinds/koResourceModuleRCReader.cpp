@@ -228,12 +228,123 @@ bool HasBuildOnlyBlocks(const TRCScriptSource& Source)
     return false;
 }
 
-QString ResourceKey(const TCustomResourceItem* Item)
+QString ResourceKey(const TResourceIdent& Type, const TResourceIdent& Name, uint16_t Language)
 {
     const auto ident = [](const TResourceIdent& Ident) {
         return IsOrdinalResourceIdent(Ident) ? QLatin1Char('#') + QString::number(ResourceIdentOrdinal(Ident)) : QString(Ident).toUpper();
     };
-    return ident(Item->ResourceType()) + QChar(0) + ident(Item->Name()) + QChar(0) + QString::number(Item->Language());
+    return ident(Type) + QChar(0) + ident(Name) + QChar(0) + QString::number(Language);
+}
+
+QString ResourceKey(const TCustomResourceItem* Item) { return ResourceKey(Item->ResourceType(), Item->Name(), Item->Language()); }
+
+// What a build's compile made, by ResourceKey: the bytes its statements were read with.
+QHash<QString, QByteArray> BuiltData(TCustomResourceModule& Built)
+{
+    QHash<QString, QByteArray> data;
+    for (TCustomResourceItem* item : *Built.Items())
+        if (item->HasLoadedData()) data.insert(ResourceKey(item), item->LoadedData());
+    return data;
+}
+
+// The statements of a build's compile (Compiled) that made resources only a build compiles, each bound to
+// those of Module, kept as Source's build-only statements with their places in Source's files: a file of
+// the build alone (the .rc2) is added to Source's, so that the index from a #define to its users joins
+// the build's values to the reading's. Data: what the build made, by ResourceKey.
+void KeepBuildOnlyStatements(TCustomResourceModule* Module, TRCScriptSource& Source, rc::TCompiledScript& Compiled,
+                             const QHash<QString, QByteArray>& Data)
+{
+    QHash<QString, TCustomResourceItem*> items;
+    for (TCustomResourceItem* item : *Module->Items())
+        if (!Source.BuildOnlyReason(item).isEmpty()) items.insert(ResourceKey(item), item);
+    // The compile's files as Source numbers them.
+    QHash<QString, int> known;
+    for (size_t i = 0; i < Source.FilePaths.size(); ++i)
+        if (!known.contains(Source.FilePaths[i])) known.insert(Source.FilePaths[i], int(i));
+    std::vector<int> fileOf;
+    QHash<QString, QByteArray> bytes;
+    for (rc::TSourceFile& file : Compiled.Files) {
+        if (!file.Path.startsWith(QLatin1Char(':'))) bytes.insert(file.Path, file.Bytes);
+        if (const auto found = known.constFind(file.Path); found != known.cend()) {
+            fileOf.push_back(*found);
+            continue;
+        }
+        fileOf.push_back(int(Source.FilePaths.size()));
+        known.insert(file.Path, fileOf.back());
+        Source.FilePaths.push_back(file.Path);
+        Source.FilePieces.push_back(std::move(file.Pieces));
+    }
+    const auto place = [&fileOf](rc::TTokenPlace Token) {
+        if (Token.File >= 0 && size_t(Token.File) < fileOf.size()) Token.File = fileOf[size_t(Token.File)];
+        if (Token.DefFile >= 0 && size_t(Token.DefFile) < fileOf.size()) Token.DefFile = fileOf[size_t(Token.DefFile)];
+        return Token;
+    };
+    // Each store of the compile's places copied once, renumbered.
+    QHash<const rc::TTokenPlaces::TStore*, std::shared_ptr<rc::TTokenPlaces::TStore>> stores;
+    const auto ident = [](const rc::TNameOrdinal& Value) {
+        return Value.IsOrdinal ? TResourceIdent::FromOrdinal(Value.Ordinal) : TResourceIdent(Value.Name);
+    };
+    std::vector<TRCSourceStatement> statements;
+    for (rc::TStatementPlace& at : Compiled.Statements) {
+        if (at.StringTable || at.Resources.empty() || at.File < 0 || size_t(at.File) >= fileOf.size()) continue;
+        TRCSourceStatement statement;
+        for (const rc::TResourceHeader& made : at.Resources) {
+            const QString key = ResourceKey(ident(made.Type), ident(made.Name), made.Language);
+            TCustomResourceItem* item = items.value(key);
+            if (!item) continue;
+            statement.Made.emplace_back(item);
+            statement.ReadAs.push_back({RCItemIDText(item), item->Language(), item->Filename()});
+            statement.ReadData.push_back(Data.value(key));
+        }
+        if (statement.Made.empty()) continue;
+        statement.File = Source.FilePaths[size_t(fileOf[size_t(at.File)])];
+        statement.FirstLine = at.FirstLine;
+        statement.LastLine = at.LastLine;
+        statement.Language = at.Language;
+        statement.WholeLines = at.WholeLines;
+        statement.First = place(at.First);
+        statement.Last = place(at.Last);
+        for (const rc::TValuePlace& value : at.Values) {
+            rc::TTokenPlaces tokens;
+            if (const rc::TTokenPlaces::TStore* store = value.Tokens.Store().get()) {
+                std::shared_ptr<rc::TTokenPlaces::TStore>& copy = stores[store];
+                if (!copy) {
+                    copy = std::make_shared<rc::TTokenPlaces::TStore>();
+                    copy->reserve(store->size());
+                    for (const rc::TTokenPlace& token : *store) copy->push_back(place(token));
+                }
+                tokens = rc::TTokenPlaces(copy, value.Tokens.Begin(), value.Tokens.size());
+            }
+            statement.Values.push_back({value.Field, value.Element, std::move(tokens)});
+        }
+        // The texts of its file and of the #defines its values take, as the script's are kept.
+        QStringList files{statement.File};
+        for (const rc::TValuePlace& value : statement.Values)
+            for (const rc::TTokenPlace& token : value.Tokens)
+                if (token.DefFile >= 0 && size_t(token.DefFile) < Source.FilePaths.size()) files << Source.FilePaths[size_t(token.DefFile)];
+        files.removeDuplicates();
+        for (const QString& file : files) {
+            if (file.startsWith(QLatin1Char(':')) || Source.Texts.contains(file) || !bytes.contains(file)) continue;
+            Source.Texts.insert(file, bytes.value(file));
+            Source.HeaderBytes.remove(file);
+            const TResourceSymbolFile* symbols = Module->SymbolFile()->Files()->Find(QFileInfo(file).fileName(), true);
+            if (file != statement.File && symbols && !symbols->ReadOnly() && !symbols->Hidden()) Source.SymbolHeaders.insert(file);
+        }
+        statements.push_back(std::move(statement));
+    }
+    // A file of the project only the build reads that holds no statement (a header of the .rc2's).
+    for (const QString& file : Source.Files())
+        if (!Source.Texts.contains(file) && !Source.HeaderBytes.contains(file) && bytes.contains(file)) Source.HeaderBytes.insert(file, bytes.value(file));
+    Source.SetBuildOnlyStatements(std::move(statements));
+}
+
+// The compile of the script as a build reads it: in symbol mode, for the names the statements give their
+// resources (VS_VERSION_INFO), but without APSTUDIO_INVOKED. Args: the reading's compile.
+QStringList BuildCompileArguments(QStringList Args)
+{
+    Args.removeAll(QStringLiteral("/v"));
+    Args.insert(1, QStringLiteral("/uAPSTUDIO_INVOKED"));
+    return Args;
 }
 
 using TTypeAndName = QPair<QString, QString>;
@@ -245,12 +356,8 @@ void AddBuildOnlyResources(TCustomResourceModule* Module, QStringList Args)
 {
     auto* source = dynamic_cast<TRCScriptSource*>(Module->ReadSource());
     if (!source || !HasBuildOnlyBlocks(*source)) return;
-    // In symbol mode, for the names the statements give their resources (VS_VERSION_INFO), but as a build
-    // reads the script: without APSTUDIO_INVOKED.
-    Args.removeAll(QStringLiteral("/v"));
-    Args.insert(1, QStringLiteral("/uAPSTUDIO_INVOKED"));
     TRCOutputHost host;
-    if (CompileAnswering(host, Args, nullptr) != 0 || host.FResData.isNull()) {
+    if (CompileAnswering(host, BuildCompileArguments(std::move(Args)), nullptr) != 0 || host.FResData.isNull()) {
         LogMessage(Format(QString::fromLatin1(SBuildOnlyUnread), {host.FFirstError}), rmWarning);
         return;
     }
@@ -260,6 +367,7 @@ void AddBuildOnlyResources(TCustomResourceModule* Module, QStringList Args)
     built->AfterLoad();
     QSet<QString> keys;
     for (TCustomResourceItem* item : *Module->Items()) keys.insert(ResourceKey(item));
+    const QHash<QString, QByteArray> data = BuiltData(*built);
     // A build merges its strings into the tables of the reading's blocks: those tables are shown as read,
     // without the build's strings, which the log names.
     QStringList strings;
@@ -334,6 +442,7 @@ void AddBuildOnlyResources(TCustomResourceModule* Module, QStringList Args)
         ++added;
     }
     if (added > 0) LogMessage(Format(QString::fromLatin1(SBuildOnlyShown), {added}), rmInfo);
+    if (added > 0 && host.FScript) KeepBuildOnlyStatements(Module, *source, *host.FScript, data);
 }
 
 // Where each statement stood, as the compile handed it over: kept with the module for its script writer.
@@ -719,15 +828,39 @@ void TResourceModuleReaderRC::HandleMessage(bool IsError, const QString& Text)
     LogMessage(text, level);
 }
 
+namespace {
+// The reading's compile of FileName into ResName.
+QStringList ReadingArguments(const QString& ResName, const QString& FileName)
+{
+    QStringList args{QStringLiteral("koAtelier"), QStringLiteral("/v"), QStringLiteral("/s"), QStringLiteral("/r"),
+                     QStringLiteral("/dSPECSTRINGS_H"), QStringLiteral("/l0x%1").arg(DefaultScriptLanguage, 4, 16, QLatin1Char('0'))};
+    if (!TResourceModuleReaderRC::DefaultIncludeFolder().isEmpty()) args.append(QStringLiteral("/i") + TResourceModuleReaderRC::DefaultIncludeFolder());
+    args.append(QStringLiteral("/fo") + ResName);
+    args.append(ScriptArgument(FileName));
+    return args;
+}
+} // namespace
+
+void ReadRCBuildOnlyStatements(TCustomResourceModule* Module, TRCScriptSource& Source)
+{
+    if (!Source.HasBuildOnly()) return;
+    const std::unique_ptr<QTemporaryDir> compileFolder = CreateCompileFolder();
+    TRCOutputHost host;
+    const QStringList args = BuildCompileArguments(ReadingArguments(compileFolder->filePath(QStringLiteral("RC0000.res")), Source.ScriptFile));
+    if (CompileAnswering(host, args, nullptr) != 0 || host.FResData.isNull() || !host.FScript) {
+        Source.SetBuildOnlyStatements({});
+        return;
+    }
+    TResourceModuleReaderRes reader;
+    const std::unique_ptr<TCustomResourceModule> built = reader.LoadFromBytes(host.FResData);
+    KeepBuildOnlyStatements(Module, Source, *host.FScript, BuiltData(*built));
+}
+
 std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRC::LoadFromFile(const QString& FileName)
 {
     const std::unique_ptr<QTemporaryDir> compileFolder = CreateCompileFolder();
     const QString resName = compileFolder->filePath(QStringLiteral("RC0000.res"));
-    QStringList args{QStringLiteral("koAtelier"), QStringLiteral("/v"), QStringLiteral("/s"), QStringLiteral("/r"),
-                     QStringLiteral("/dSPECSTRINGS_H"), QStringLiteral("/l0x%1").arg(DefaultScriptLanguage, 4, 16, QLatin1Char('0'))};
-    if (!DefaultIncludeFolder().isEmpty()) args.append(QStringLiteral("/i") + DefaultIncludeFolder());
-    args.append(QStringLiteral("/fo") + resName);
-    args.append(ScriptArgument(FileName));
+    const QStringList args = ReadingArguments(resName, FileName);
 
     std::unique_ptr<TCustomResourceModule> module;
     {

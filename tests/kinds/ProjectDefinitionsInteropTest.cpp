@@ -475,6 +475,35 @@ std::vector<TCase> Cases()
         {"AdjacentLiteralsMacroString", "adjacent-literals", "app.rc", StringText(2, "Version 3"), true, 0,
          {{"app.rc", "2 \"Version \" VER_FILEVERSION_STR", "2 \"Version 3\""}}, {}, QByteArray(), {{}, {QStringLiteral("-D_DEBUG")}},
          nullptr, {}, {}, false},
+        // The wizard's layout: the VERSIONINFO that only a build compiles (res\\app.rc2, under #ifndef
+        // APSTUDIO_INVOKED) takes its values from version.h, whose VER_PRODUCTNAME_STR also gives the
+        // script's string and the about box's caption. An edit goes to the #define, the .rc2 as read.
+        {"WizardFileVersionTyped", "wizard-rc2-version", "app.rc", FileVersion(2, 4, 117, 1), true, 1,
+         {{"version.h", "#define VER_FILEVERSION VER_MAJOR,VER_MINOR,VER_BUILD,0", "#define VER_FILEVERSION VER_MAJOR,VER_MINOR,VER_BUILD,1"}},
+         {"version.h", "VER_BUILD 117", "VER_BUILD 200"}, Words(2, 4, 200, 1), {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
+         {"PRODUCTVERSION"}},
+        {"WizardFileVersionString", "wizard-rc2-version", "app.rc", VersionString("FileVersion", "2.4.117.1"), true, 1,
+         {{"version.h", "STRINGIZE(VER_BUILD) \".0\"", "STRINGIZE(VER_BUILD) \".1\""}},
+         {"version.h", "VER_MAJOR 2", "VER_MAJOR 3"}, Utf16("3.4.117.1"), {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
+         {"\"ProductVersion\""}},
+        {"WizardProductName", "wizard-rc2-version", "app.rc", VersionString("ProductName", "Widget Studio 2"), true, 1,
+         {{"version.h", "#define VER_PRODUCTNAME_STR \"Widget Studio\"", "#define VER_PRODUCTNAME_STR \"Widget Studio 2\""}},
+         {"version.h", "\"Widget Studio 2\"", "\"Third\""}, Utf16("Third"), {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
+         {"CAPTION", "string 103"}},
+        {"WizardAppTitle", "wizard-rc2-version", "app.rc", StringText(103, "Widget Studio 2"), true, 1,
+         {{"version.h", "#define VER_PRODUCTNAME_STR \"Widget Studio\"", "#define VER_PRODUCTNAME_STR \"Widget Studio 2\""}},
+         {"version.h", "\"Widget Studio 2\"", "\"Third\""}, Utf16("Third"), {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
+         {"CAPTION", "VS_VERSION_INFO", "\"ProductName\""}},
+        // After a save the build's statement is read again where the saved files place it: the next edit
+        // goes to its #define too.
+        {"WizardProductNameSavedThenFileVersion", "wizard-rc2-version", "app.rc",
+         Then({VersionString("ProductName", "Widget Studio 2"), Saved(), FileVersion(2, 4, 117, 1)}), true, 2,
+         {{"version.h", "#define VER_PRODUCTNAME_STR \"Widget Studio\"", "#define VER_PRODUCTNAME_STR \"Widget Studio 2\""},
+          {"version.h", "#define VER_FILEVERSION VER_MAJOR,VER_MINOR,VER_BUILD,0", "#define VER_FILEVERSION VER_MAJOR,VER_MINOR,VER_BUILD,1"}},
+         {"version.h", "VER_BUILD 117", "VER_BUILD 200"}, Words(2, 4, 200, 1)},
+        // An edit the #defines cannot take would need the .rc2's statement written: refused, saying why.
+        {"WizardCompanyName", "wizard-rc2-version", "app.rc", VersionString("CompanyName", "Other"), true, 0, {}, {}, QByteArray(),
+         {{}}, "compiled by builds alone"},
         // A read-only header (chmod 444; as root too): the edit that would change it is refused, naming the
         // file; nothing is written and the file stays read-only.
         {"ReadOnlyHeaderVersionString", "header-version-macros", "app.rc", VersionString("FileVersion", "1.2.3.5"), true, 0, {}, {},

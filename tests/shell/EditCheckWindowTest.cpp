@@ -801,6 +801,105 @@ TEST_F(EditCheckWindow, DefineSharedByResourcesChangesThemTogetherInterop)
     }
 }
 
+// The wizard's layout: the VERSIONINFO only a build compiles (res\\app.rc2, under #ifndef APSTUDIO_INVOKED)
+// takes its ProductName from version.h's VER_PRODUCTNAME_STR, which gives the script's IDS_APP_TITLE and
+// the about box's caption too. The name typed in the strings editor or in the version editor is asked
+// about once, naming the other values; after Yes each editor shows the new name at once; Ctrl+Z gives
+// every value back unmarked and Ctrl+Y makes them again, unasked; Ctrl+S changes version.h's #define
+// alone (the .rc2 and the script as read), and the program reopens the project unmarked, with the new name.
+TEST_F(EditCheckWindow, BuildOnlyVersionFollowsTheDefineInterop)
+{
+    struct TCase {
+        const char* Name;
+        bool InVersion; // typed in the version editor, else in the strings editor
+        const char* Asked; // parts of the question, "|" between them
+    } cases[] = {
+        {"strings editor", false, "VER_PRODUCTNAME_STR|Version info VS_VERSION_INFO|\"ProductName\"|CAPTION"},
+        {"version editor", true, "VER_PRODUCTNAME_STR|app.rc2|String table: string 103|CAPTION"},
+    };
+    const QString fixture = QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/wizard-rc2-version/");
+    const QString old = QStringLiteral("Widget Studio"), typed = QStringLiteral("Widget Studio 2");
+    const auto files = [this] {
+        std::map<QString, QByteArray> now = FilesBelow(Dir.path());
+        std::erase_if(now, [](const auto& File) { return File.first.endsWith(QLatin1String(".backup")); });
+        return now;
+    };
+    const auto productName = [this] {
+        TVersionInfoStringList* strings = ItemOf<TVersionResourceItem>()->Strings();
+        for (int i = 0; i < strings->Count(); ++i)
+            if (strings->Items(i)->Key() == QLatin1String("ProductName")) return strings->Items(i)->Value();
+        return QStringLiteral("no ProductName");
+    };
+    const auto entry = [this] {
+        const TResourceStringsString* string = ItemOf<TStringListResourceItem>()->Strings()->FindID(103);
+        return string ? string->Value() : QStringLiteral("no string 103");
+    };
+    const auto marks = [this] {
+        return std::to_string(ItemOf<TVersionResourceItem>()->Modified()) + std::to_string(ItemOf<TStringListResourceItem>()->Modified()) +
+               std::to_string(Form->FrameAtelier()->ResourceModule()->Modified());
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CloseMainWindow(Form, Prompts);
+        ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("res"))));
+        for (const char* name : {"app.rc", "resource.h", "version.h", "res/app.rc2"}) {
+            QFile::remove(Dir.filePath(QLatin1String(name)));
+            ASSERT_TRUE(QFile::copy(fixture + QLatin1String(name), Dir.filePath(QLatin1String(name)))) << name;
+        }
+        AgeFiles(Dir.path());
+        AgeFiles(Dir.filePath(QStringLiteral("res")));
+        const std::map<QString, QByteArray> before = files();
+        Form = ShowMainWindow(Prompts);
+        Open("app.rc");
+        ASSERT_EQ(productName(), old);
+        Prompts->Answers = {IMainFormPrompts::paYes};
+        Prompts->Asked.clear();
+        EXPECT_EQ(c.InVersion ? EnterVersionString(QStringLiteral("ProductName"), typed) : EnterString(old, typed), typed);
+        Settle();
+        ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString() << ErrorsShown().toStdString();
+        for (const QString& part : QString::fromLatin1(c.Asked).split(QLatin1Char('|')))
+            EXPECT_TRUE(Prompts->Asked.front().contains(part)) << part.toStdString() << " not in " << Prompts->Asked.front().toStdString();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        EXPECT_EQ(productName(), typed);
+        EXPECT_EQ(entry(), typed);
+        EXPECT_EQ(marks(), "111");
+        // One step in the editor typed in: every value goes back and comes again together.
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(productName(), old);
+        EXPECT_EQ(entry(), old);
+        EXPECT_EQ(marks(), "000");
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(productName(), typed);
+        EXPECT_EQ(entry(), typed);
+        EXPECT_EQ(marks(), "111");
+        EXPECT_EQ(Prompts->Asked.size(), 1) << "asked again";
+        // Each editor shows the name the #define now gives.
+        auto* version = OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>());
+        ASSERT_NE(version, nullptr);
+        const int row = version->ValueListEditorStrings->FindRow(QStringLiteral("ProductName"));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(version->ValueListEditorStrings->ValueAt(row), typed);
+        auto* strings = OpenEditor<TFrameAtelierStrings>(ItemOf<TStringListResourceItem>());
+        ASSERT_NE(strings, nullptr);
+        EXPECT_GE(RowWith(strings->ListViewStrings, 2, typed), 0);
+        Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        std::map<QString, QByteArray> expected = before;
+        expected[QStringLiteral("version.h")].replace("#define VER_PRODUCTNAME_STR \"Widget Studio\"", "#define VER_PRODUCTNAME_STR \"Widget Studio 2\"");
+        ASSERT_NE(expected, before);
+        const std::map<QString, QByteArray> after = files();
+        EXPECT_EQ(after.size(), expected.size());
+        for (const auto& [name, bytes] : expected)
+            EXPECT_EQ(after.count(name) ? after.at(name).toStdString() : std::string("(gone)"), bytes.toStdString()) << name.toStdString();
+        CloseMainWindow(Form, Prompts);
+        Form = ShowMainWindow(Prompts);
+        Open("app.rc");
+        EXPECT_EQ(productName(), typed);
+        EXPECT_EQ(entry(), typed);
+        EXPECT_EQ(marks(), "000");
+    }
+}
+
 // Two values of one #define answered apart, typed in the version editor: one written over where it uses
 // the macro (No), the other taking the definition, in either order and with a save between or not; a
 // value whose use was written over is no longer named as one the definition gives. An edit after the

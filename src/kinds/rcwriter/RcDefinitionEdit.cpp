@@ -321,9 +321,20 @@ bool TRCDefinitionEdit::Plan()
     };
     std::vector<TDefinition> definitions;
     const std::vector<rc::TValuePlace>& own = FText.Statement().Values;
+    // A literal of a string a stringizing macro composes (the ".0" after the parts): that literal alone
+    // is the definition's piece the edit changes, the macro's other literals staying.
+    bool composed = false, literal = false;
+    for (const rc::TValuePlace& value : own)
+        for (const rc::TTokenPlace& token : value.Tokens) {
+            if (token.File != FFile || token.Offset != FOffset) continue;
+            composed = composed || token.Composed;
+            literal = literal || (!token.Composed && IsStringToken(token) && token.DefFile >= 0 && DefinitionOf(token) == FDefinition);
+        }
+    const bool piece = FNow && composed && literal;
     for (const rc::TValuePlace& value : own)
         for (const rc::TTokenPlace& token : value.Tokens) {
             if (token.File != FFile || token.Offset != FOffset || token.DefFile < 0 || !sameDefine(token)) continue;
+            if (piece && DefinitionOf(token) != FDefinition) continue;
             if (std::find(definitions.begin(), definitions.end(), DefinitionOf(token)) != definitions.end()) continue;
             if (!FText.Writable(token.DefFile))
                 return Refuse(Format(QString::fromLatin1(SNotWritten), {QFileInfo(FText.FilePath(token.DefFile)).fileName(), RCNotWrittenFile(FText.FilePath(token.DefFile))}));
@@ -813,9 +824,10 @@ QString DefinedName(const TRCStatementText& Text, const rc::TTokenPlace& Token)
 
 const TRCSourceStatement* StatementHolding(const TRCScriptSource& Source, const rc::TValuePlace& Value)
 {
-    for (const TRCSourceStatement& statement : Source.Statements)
-        if (!statement.Values.empty() && &Value >= statement.Values.data() && &Value < statement.Values.data() + statement.Values.size())
-            return &statement;
+    for (const std::vector<TRCSourceStatement>* statements : {&Source.Statements, &Source.BuildOnlyStatements})
+        for (const TRCSourceStatement& statement : *statements)
+            if (!statement.Values.empty() && &Value >= statement.Values.data() && &Value < statement.Values.data() + statement.Values.size())
+                return &statement;
     return nullptr;
 }
 

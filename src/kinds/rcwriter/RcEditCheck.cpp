@@ -84,14 +84,16 @@ TCustomStringResourceItem* StringTable(TCustomResourceItem* Item)
     return qobject_cast<TCustomStringResourceItem*>(Item);
 }
 
-// Whether the file may be written, asked once per check.
+// Whether the file may be written, asked once per check. Kept: a file whose text stays as read (that of
+// a statement only a build compiles).
 class TWritable {
 public:
+    explicit TWritable(QString Kept = QString()) : FKept(std::move(Kept)) {}
     bool operator()(const QString& File)
     {
         const auto found = FKnown.constFind(File);
         if (found != FKnown.cend()) return *found;
-        const bool writable = IsRCProjectFile(File);
+        const bool writable = File != FKept && IsRCProjectFile(File);
         FKnown.insert(File, writable);
         return writable;
     }
@@ -101,6 +103,7 @@ public:
     }
 
 private:
+    QString FKept;
     QHash<QString, bool> FKnown;
 };
 
@@ -593,7 +596,9 @@ void KeepChangedStringPart(TCustomResourceItem* Item, TRCStatementText& Text, st
         while (a < count && !pieces[size_t(a)].isEmpty() && QStringView(*typed).mid(p).startsWith(pieces[size_t(a)])) p += pieces[size_t(a++)].size();
         while (b > a && q - pieces[size_t(b - 1)].size() >= p && QStringView(*typed).mid(q - pieces[size_t(b - 1)].size(), pieces[size_t(b - 1)].size()) == pieces[size_t(b - 1)])
             q -= pieces[size_t(--b)].size();
-        const rc::TTokenPlace* part = b - a == 1 && item->Tokens[size_t(a)].Composed && item->Tokens[size_t(a)].DefFile >= 0 ? &item->Tokens[size_t(a)] : nullptr;
+        // One piece typed: a stringized part, or a literal of the composing macro's own text (its #define
+        // may take the edit at that literal alone).
+        const rc::TTokenPlace* part = b - a == 1 && item->Tokens[size_t(a)].DefFile >= 0 ? &item->Tokens[size_t(a)] : nullptr;
         // Several parts typed at once: each part whose number the text gives stands for the use.
         std::vector<const rc::TTokenPlace*> parts;
         if (part) parts.push_back(part);
@@ -673,20 +678,23 @@ std::unique_ptr<TRCDefinitionEdit> AskTypedBack(TCustomResourceItem* Item, const
     return AskShared(Item, Source, text, Statement, uses);
 }
 
-void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement, bool Again = false)
+// BuildOnly: why the statement's own lines are not written (a statement only a build compiles); its
+// values may then change only where #defines of other files give them.
+void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement, bool Again = false,
+                    const QString& BuildOnly = QString())
 {
     // Asked about the #define first: Yes gave the other values back, which the writer then finds as read.
     if (!Again)
         if (const std::unique_ptr<TRCDefinitionEdit> back = AskTypedBack(Item, Source, Statement)) {
             try {
-                CheckStatement(Item, Source, Statement, true);
+                CheckStatement(Item, Source, Statement, true, BuildOnly);
             } catch (...) {
                 back->Revert();
                 throw;
             }
             return;
         }
-    TWritable writable;
+    TWritable writable(BuildOnly.isEmpty() ? QString() : Statement.File);
     std::optional<TRCStatementText> text;
     bool tokens = false;
     if (Statement.Made.size() == 1 && Item->ResourceTypeIsInteger() && !Statement.ReadAs.empty() &&
@@ -722,9 +730,23 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
     if (!tokens) {
         // The save writes the statement's lines: where it cannot, it would refuse, unless the value typed
         // comes from a #define of the project that other values use too, which may take the edit.
-        if (!writable(Statement.File) && text && !Again)
-            road = AskShared(Item, Source, *text, Statement, sharedUses(ChangedVersionStringMacros(Item, *text)), Statement.File);
+        if (!writable(Statement.File) && text && !Again) {
+            std::vector<const rc::TTokenPlace*> uses = ChangedVersionStringMacros(Item, *text);
+            // A statement only a build compiles: the uses of #defines its writer would write over, were
+            // its lines written, are those whose definitions may take the edit instead.
+            TWritable asIfWritten;
+            std::optional<TRCStatementText> trial;
+            if (!BuildOnly.isEmpty() && uses.empty()) {
+                trial.emplace(Source, Statement, Item->Module(), asIfWritten.Function());
+                try {
+                    if ((*FindRCTokenWriter(Item->ResourceTypeInteger()))(Item, *trial)) uses = UsesWrittenOver(*trial, Statement);
+                } catch (const Exception&) {
+                }
+            }
+            road = AskShared(Item, Source, trial ? *trial : *text, Statement, sharedUses(uses), Statement.File);
+        }
         if (!road) {
+            if (!BuildOnly.isEmpty()) throw Exception(Format(QString::fromLatin1(SEditRefused), {BuildOnly}));
             if (!writable(Statement.File)) Refuse(ResourceNames(Statement), Statement.File, RCNotWrittenReason(Statement.File));
             if (const QString why = RCStatementLinesRefusal(Statement); !why.isEmpty())
                 throw Exception(Format(QString::fromLatin1(SEditRefused), {RCRefusalText(ResourceNames(Statement), Statement.File, why)}));
@@ -739,7 +761,7 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
     // the other resources changed with it are given back too.
     try {
         if (Again) throw Exception(Format(QString::fromLatin1(SEditRefused), {QString::fromLatin1(SDefinitionNotWritten)}));
-        CheckStatement(Item, Source, Statement, true);
+        CheckStatement(Item, Source, Statement, true, BuildOnly);
     } catch (...) {
         road->Revert();
         throw;
@@ -913,7 +935,18 @@ void CheckRCItemEdit(TCustomResourceItem* Item)
 {
     const TRCScriptSource* source = SourceOf(Item);
     if (!source) return;
-    if (const QString reason = source->BuildOnlyReason(Item); !reason.isEmpty()) throw Exception(reason);
+    if (const QString reason = source->BuildOnlyReason(Item); !reason.isEmpty()) {
+        // A statement only a build compiles stays as read: an edit may only change #defines of the
+        // project that give its values (a module's batch, a symbol's new value, is the save's to judge).
+        const TRCSourceStatement* statement = Item->Parent() ? nullptr : source->StatementOf(Item);
+        if (!statement || !qobject_cast<TVersionResourceItem*>(Item) || RCItemIDText(Item) != statement->ReadAs.front().Name ||
+            Item->Language() != statement->ReadAs.front().Language)
+            throw Exception(reason);
+        if (Item->Module()->UpdateCount() > 0) return;
+        source->AnsweredInThisCheck.clear();
+        CheckStatement(Item, *source, *statement, false, reason);
+        return;
+    }
     if (Item->Parent()) return;
     source->AnsweredInThisCheck.clear();
     // Bytes typed for a version may name a block under its root that no script writes (compilers take

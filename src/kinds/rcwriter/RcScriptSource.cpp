@@ -264,6 +264,9 @@ const TRCScriptSource::TIndex& TRCScriptSource::Index() const
 {
     if (FIndex) return *FIndex;
     auto index = std::make_unique<TIndex>();
+    for (const TRCSourceStatement& statement : BuildOnlyStatements)
+        for (const QPointer<TCustomResourceItem>& made : statement.Made)
+            if (made) index->MadeBy.insert(made.data(), &statement);
     for (const TRCSourceStatement& statement : Statements) {
         for (const QPointer<TCustomResourceItem>& made : statement.Made)
             if (made && !index->MadeBy.contains(made.data())) index->MadeBy.insert(made.data(), &statement);
@@ -281,7 +284,8 @@ const std::vector<const rc::TValuePlace*>& TRCScriptSource::DefinitionUsers(int 
     static const std::vector<const rc::TValuePlace*> none;
     if (!FDefinitionUsers) {
         auto index = std::make_unique<QHash<std::pair<int, int>, std::vector<const rc::TValuePlace*>>>();
-        for (const TRCSourceStatement& statement : Statements)
+        for (const std::vector<TRCSourceStatement>* statements : {&Statements, &BuildOnlyStatements})
+        for (const TRCSourceStatement& statement : *statements)
             for (const rc::TValuePlace& value : statement.Values) {
                 // A value once per definition, however many of its tokens that gives.
                 std::pair<int, int> last{-1, -1};
@@ -328,7 +332,8 @@ const std::vector<TRCScriptSource::TNamedDefinitionUse>& TRCScriptSource::NamedD
             names.insert(line, name);
             return name;
         };
-        for (const TRCSourceStatement& statement : Statements)
+        for (const std::vector<TRCSourceStatement>* statements : {&Statements, &BuildOnlyStatements})
+        for (const TRCSourceStatement& statement : *statements)
             for (const rc::TValuePlace& value : statement.Values) {
                 if (RCValueNamesElement(value.Field)) continue;
                 for (const rc::TTokenPlace& token : value.Tokens) {

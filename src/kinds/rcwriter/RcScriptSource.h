@@ -86,6 +86,10 @@ public:
     // the text those lines start from.
     QSet<QString> SymbolHeaders;
     std::vector<TRCSourceStatement> Statements;
+    // The statements of resources only a build compiles (AddBuildOnly), as a build's compile read them:
+    // never written, but their values join the index from a definition to its users, so that an edit of
+    // a #define the project's other files keep reaches them, and one of theirs goes to that #define.
+    std::vector<TRCSourceStatement> BuildOnlyStatements;
     // Statements of removed resources given back since this reading (ReturnRCStatements).
     std::vector<TRCKeptStatements> Returned;
     // The compile's files by the index token places use (absolute, clean paths), and how each file's
@@ -150,8 +154,17 @@ public:
     QString BuildOnlyReason(const TCustomResourceItem* Item) const;
     // Those are kept as read: removed or renamed in the program they would come back at the next reading.
     QString KeptAsRead(const TCustomResourceItem* Item) const override { return BuildOnlyReason(Item); }
-    // Those of Other, which a save's new reading takes over.
+    // Those of Other, which a save's new reading takes over (their statements are read again, as the saved
+    // files place them: ReadRCBuildOnlyStatements).
     void TakeBuildOnly(const TRCScriptSource& Other) { FBuildOnly = Other.FBuildOnly; }
+    bool HasBuildOnly() const { return !FBuildOnly.isEmpty(); }
+    // Takes Statements as BuildOnlyStatements; the indexes are made again when next asked for.
+    void SetBuildOnlyStatements(std::vector<TRCSourceStatement> Statements)
+    {
+        BuildOnlyStatements = std::move(Statements);
+        FIndex.reset();
+        ForgetDefinitionUsers();
+    }
     // Found once: the files only a build reads do not change under the program.
     QString UnreadUse(const QString& Symbol) const override;
     // Found once by name: the statements do not change for the life of the reading.

@@ -279,6 +279,31 @@ void SpliceStatement(TRCSplicePlan& Plan, const TRCSourceStatement& Statement)
     Plan.Edit(Statement.File, Statement.FirstLine, Statement.LastLine, text);
 }
 
+// A resource only a build compiles, edited where #defines of other files give its values (a version
+// typed whose numbers and strings come from version.h): the kind's token writer writes those #defines;
+// the statement's own lines stay as read, and an edit that would need them is refused.
+void SpliceBuildOnlyStatement(TRCSplicePlan& Plan, const TRCSourceStatement& Statement)
+{
+    if (Statement.Made.size() != 1 || Statement.ReadAs.empty() || Statement.Values.empty()) return;
+    TCustomResourceItem* item = Statement.Made.front();
+    if (!item || !Plan.Present.count(item) || item->Parent() || !Plan.Source.Edited(item)) return;
+    const TRCTokenWriter* writer = item->ResourceTypeIsInteger() ? FindRCTokenWriter(item->ResourceTypeInteger()) : nullptr;
+    if (writer && item->Language() == Statement.ReadAs.front().Language && RCItemIDText(item) == Statement.ReadAs.front().Name) {
+        const auto writable = [&Plan, &Statement](const QString& File) {
+            return File != Statement.File && (!Plan.Hooks.Writable || Plan.Hooks.Writable(File));
+        };
+        TRCStatementText text(Plan.Source, Statement, Plan.Module, writable);
+        bool written = false;
+        try {
+            written = (*writer)(item, text);
+        } catch (const Exception&) {
+            written = false;
+        }
+        if (written && Plan.TakeTokenEdits(text)) return;
+    }
+    Plan.Result.Refused << Plan.Source.BuildOnlyReason(item);
+}
+
 } // namespace
 
 void SpliceStatements(TRCSplicePlan& Plan)
@@ -293,6 +318,7 @@ void SpliceStatements(TRCSplicePlan& Plan)
         if (statement.StringTable) SpliceStringTable(Plan, pairs, statement, tables);
         else SpliceStatement(Plan, statement);
     }
+    for (const TRCSourceStatement& statement : Plan.Source.BuildOnlyStatements) SpliceBuildOnlyStatement(Plan, statement);
 }
 
 } // namespace rcsplice

@@ -1299,6 +1299,7 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
         if (saved) {
             if (const auto* read = dynamic_cast<const TRCScriptSource*>(Module->ReadSource())) {
                 saved->TakeBuildOnly(*read);
+                ReadRCBuildOnlyStatements(Module, *saved);
                 // Where only tokens changed, the offsets read say where the saved files hold each use written over.
                 if (FKeptSplice && FKeptSplice->TokenEditsOnly) {
                     std::vector<TRCTextEdit> edits;
