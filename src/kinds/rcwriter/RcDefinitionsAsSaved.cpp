@@ -157,6 +157,12 @@ QHash<QString, QString> RCDefinitionsAsSaved(TCustomResourceModule* Module)
             if (!statement || !writer || statement->Made.size() != 1 || statement->ReadAs.empty() || statement->Values.empty() ||
                 item->Language() != statement->ReadAs.front().Language)
                 continue;
+            // A statement that names no #define's macro writes no definition: its writer is not run.
+            const bool macros = std::any_of(statement->Values.begin(), statement->Values.end(), [](const rc::TValuePlace& Value) {
+                return std::any_of(Value.Tokens.begin(), Value.Tokens.end(),
+                                   [](const rc::TTokenPlace& Token) { return Token.DefFile >= 0 && !Token.Macro.isEmpty(); });
+            });
+            if (!macros) continue;
             TRCStatementText text(*source, *statement, Module, Writable);
             if ((*writer)(item, text)) lines.Take(text);
         } catch (const Exception&) {
