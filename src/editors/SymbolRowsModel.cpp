@@ -3,6 +3,7 @@
 #include "model/koResourcesSymbols.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <numeric>
 
@@ -22,11 +23,32 @@ int CompareKeyValue(const TSymbolSortKey& Left, const TSymbolSortKey& Right)
 
 } // namespace
 
-TSymbolSortKey SymbolSortKey(const TResourceSymbol& Symbol, const QString& File)
+QString SymbolValueTextOf(const TResourceSymbol& Symbol, const QString& Text)
+{
+    if (!Symbol.IsNumeric()) return Text;
+    // A number (decimal or hexadecimal, with its suffix); any other text is shown as it is.
+    QString digits = Text.trimmed();
+    while (!digits.isEmpty() && (digits.back() == QLatin1Char('L') || digits.back() == QLatin1Char('l') ||
+                                 digits.back() == QLatin1Char('U') || digits.back() == QLatin1Char('u')))
+        digits.chop(1);
+    bool ok = false;
+    const qlonglong value = digits.toLongLong(&ok, 0);
+    return ok ? QString::number(int32_t(value)) : Text;
+}
+
+TSymbolSortKey SymbolSortKey(const TResourceSymbol& Symbol, const QString& File, const QString* AsSaved)
 {
     TSymbolSortKey key;
     key.Name = Symbol.Symbol();
     key.File = File;
+    if (AsSaved) {
+        key.Literal = *AsSaved;
+        key.ValueText = SymbolValueTextOf(Symbol, *AsSaved);
+        key.Value = key.ValueText.toInt(&key.Numeric);
+        if (key.Numeric) key.ValueText.clear();
+        key.ReadOnly = Symbol.ReadOnly();
+        return key;
+    }
     key.Literal = Symbol.LiteralValue();
     key.Numeric = Symbol.IsNumeric();
     // A number's text is made where the keys are sorted, which may be a worker.
@@ -95,8 +117,11 @@ QVariant TSymbolRowsModel::data(const QModelIndex& Index, int Role) const
     case Qt::DisplayRole:
         switch (column) {
         case 0: return symbol->Symbol();
-        case 1: return symbol->LiteralValue();
-        case 2: return symbol->ValueText();
+        case 1: return LiteralShown(*symbol);
+        case 2: {
+            const auto asSaved = FTextsAsSaved.constFind(symbol->Symbol());
+            return asSaved == FTextsAsSaved.cend() ? symbol->ValueText() : SymbolValueTextOf(*symbol, *asSaved);
+        }
         case 3: return FLook.File(*symbol);
         }
         return {};
@@ -212,6 +237,24 @@ std::vector<TSymbolSortKey> TSymbolRowsModel::SortKeys() const
 {
     std::vector<TSymbolSortKey> keys;
     keys.reserve(FSymbols.size());
-    for (const TResourceSymbol* symbol : FSymbols) keys.push_back(SymbolSortKey(*symbol, FLook.File(*symbol)));
+    for (const TResourceSymbol* symbol : FSymbols) {
+        const auto asSaved = FTextsAsSaved.isEmpty() ? FTextsAsSaved.cend() : FTextsAsSaved.constFind(symbol->Symbol());
+        keys.push_back(SymbolSortKey(*symbol, FLook.File(*symbol), asSaved == FTextsAsSaved.cend() ? nullptr : &*asSaved));
+    }
     return keys;
+}
+
+bool TSymbolRowsModel::SetTextsAsSaved(QHash<QString, QString> Texts)
+{
+    if (Texts == FTextsAsSaved) return false;
+    FTextsAsSaved = std::move(Texts);
+    // The view asks again for the cells in sight only.
+    if (!FSymbols.empty()) Q_EMIT dataChanged(index(0, 1), index(rowCount() - 1, 2));
+    return true;
+}
+
+QString TSymbolRowsModel::LiteralShown(const TResourceSymbol& Symbol) const
+{
+    const auto asSaved = FTextsAsSaved.constFind(Symbol.Symbol());
+    return asSaved == FTextsAsSaved.cend() ? Symbol.LiteralValue() : *asSaved;
 }

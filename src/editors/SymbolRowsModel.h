@@ -21,8 +21,10 @@ struct TSymbolSortKey {
     bool ReadOnly = false;
 };
 
-// File is the file column's text.
-TSymbolSortKey SymbolSortKey(const TResourceSymbol& Symbol, const QString& File);
+// File is the file column's text; AsSaved, where given, the text a save writes for its #define.
+TSymbolSortKey SymbolSortKey(const TResourceSymbol& Symbol, const QString& File, const QString* AsSaved = nullptr);
+// The value shown for a symbol whose #define a save writes as Text.
+QString SymbolValueTextOf(const TResourceSymbol& Symbol, const QString& Text);
 // Column is 1 Name, 2 Literal, 3 Value or 4 File, negative for descending; below 0 when Left goes first.
 int CompareSymbolKeys(const TSymbolSortKey& Left, const TSymbolSortKey& Right, int Column);
 // The positions of Keys in the order of Column, equal keys in their given order.
@@ -68,10 +70,16 @@ public:
     const std::vector<TResourceSymbol*>& Symbols() const { return FSymbols; }
     // The sort keys of every row, in row order.
     std::vector<TSymbolSortKey> SortKeys() const;
+    // By symbol name, the texts a save writes for #defines that edits of resources changed: the rows
+    // show those in place of the texts read. True when any row shows another text than before.
+    bool SetTextsAsSaved(QHash<QString, QString> Texts);
+    // The text of the symbol's #define as a save writes it now.
+    QString LiteralShown(const TResourceSymbol& Symbol) const;
 
 private:
     TRowLook FLook;
     std::vector<TResourceSymbol*> FSymbols;
+    QHash<QString, QString> FTextsAsSaved;
     // Symbol -> row, made when first asked and dropped whenever rows move.
     mutable QHash<const TResourceSymbol*, int> FRows;
 };

@@ -8,6 +8,7 @@
 #include "SymbolValueClash.h"
 
 #include "koAtelierSymbolsEditSymbol.h"
+#include "kinds/rcwriter/RcDefinitionsAsSaved.h"
 #include "kinds/rcwriter/RcEditCheck.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResources.h"
@@ -352,7 +353,9 @@ void TFrameAtelierSymbols::ResetUndo()
     if (!session->SymbolsBase) session->SymbolsBase = TSymbolsUndoProvider::NewBase();
     FUndoProvider = std::make_shared<TSymbolsUndoProvider>(Module(), session->SymbolsBase);
     FUndoManager->RegisterUndoProvider(FUndoProvider);
-    if (Module()) FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep));
+    // A history that kept no state yet has nothing to compare with: its first state is taken at the first
+    // command (a copy of the whole table, which a page only looked at never needs).
+    if (Module() && FUndoManager->HasState()) FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep));
     UpdateUndoActions();
 }
 
@@ -377,6 +380,7 @@ void TFrameAtelierSymbols::UndoStep(bool Forward)
         FLoading = true;
         TFinally loaded([this] { FLoading = false; });
         ShowSymbolRows();
+        ShowTextsAsSaved();
         if (restored.Renamed) SortSymbols();
         ListViewSymbolsSelectItem();
         LoadIncludes();
@@ -414,7 +418,7 @@ void TFrameAtelierSymbols::ResourceItemNotification(TCustomResourceItem* Item, T
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
     if (Notification != rnChanged || !Item || Item != FResourceItem) return;
     // Changed elsewhere while shown here: a step of its own, so that the Undo entry names what it takes back.
-    if (!FRecording && FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep))) UpdateUndoActions();
+    if (!FRecording && FUndoManager->HasState() && FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep))) UpdateUndoActions();
     Reload();
 }
 
@@ -596,7 +600,15 @@ void TFrameAtelierSymbols::LoadSymbols()
         rows.push_back(symbol);
     }
     FSymbolRows->Reset(std::move(rows));
+    FSymbolRows->SetTextsAsSaved(RCDefinitionsAsSaved(module));
     ListViewSymbolsColumnClick(4);
+}
+
+void TFrameAtelierSymbols::ShowTextsAsSaved()
+{
+    // Only the values sort by the texts: another order stays as it is.
+    if (FSymbolRows->SetTextsAsSaved(RCDefinitionsAsSaved(Module())) && (std::abs(FSymbolSortColumn) == 2 || std::abs(FSymbolSortColumn) == 3))
+        SortSymbols();
 }
 
 void TFrameAtelierSymbols::AddSymbolRow(TResourceSymbol* Symbol)
@@ -912,7 +924,7 @@ void TFrameAtelierSymbols::EditSymbolValue()
     TResourceSymbol* symbol = SelectedWritableRow();
     if (!symbol) return;
     TCustomResourceModule* module = Module();
-    QString name = symbol->Symbol(), value = symbol->LiteralValue();
+    QString name = symbol->Symbol(), value = FSymbolRows->LiteralShown(*symbol);
     QString filename = symbol->SourceFile() == ScriptFile() ? QString::fromLatin1(SMainScriptFile) : symbol->Filename();
     // Taken as OK is pressed: a refused value keeps the dialog open with what was typed.
     const auto accept = [&](const QString& Typed) -> std::optional<bool> {

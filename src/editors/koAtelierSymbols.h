@@ -185,6 +185,8 @@ private:
     void AddSymbolRow(TResourceSymbol* Symbol);
     void ShowSymbolRow(const TResourceSymbol* Symbol) const;
     void ShowSymbolRows() const;
+    // The rows show the #defines' texts as a save writes them now (resources edited elsewhere change some).
+    void ShowTextsAsSaved();
     void SortSymbols();
     // A big list is put in order by a worker; the rows take the order when it is done, unless they
     // changed meanwhile (then it starts again).

@@ -370,6 +370,8 @@ void TCustomUndoManager::CommitState(const QString& Action)
 
 void TCustomUndoManager::DiscardState() { EmptyState(); }
 
+bool TCustomUndoManager::HasState() const { return FState && FState->Size() != 0; }
+
 bool TCustomUndoManager::ResumeState(const QString& Action)
 {
     if (FStack->GetChanging()) return false;

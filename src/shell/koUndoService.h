@@ -157,6 +157,8 @@ public:
     // last step (changed while no editor of this history was attached), that change becomes a step
     // named Action, so that undo takes it back before the older steps. True when it did.
     bool ResumeState(const QString& Action);
+    // Whether a state is kept to compare with (a step was made, or the history resumed, before).
+    bool HasState() const;
     void Undo();
     void Redo();
     QString PeekUndo();

@@ -2490,6 +2490,168 @@ TEST_F(TokenEditsWindow, AMissingTranslationIsToldOnceAsItsTableNamesItInterop)
     EXPECT_TRUE(messages.filter(QStringLiteral("04B00409")).isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
+// A #define that an edit elsewhere changes (answered so: the definition changes with it) shows its new text
+// on the Identifiers page, its text as read after Ctrl+Z in that editor, the new one after Ctrl+Y, with no
+// save between; the save writes the #define line alone, and an undo after it shows what the next save writes.
+TEST_F(TokenEditsWindow, IdentifiersPageShowsDefinesAsEditsElsewhereLeaveThemInterop)
+{
+    // Ctrl+Z or Ctrl+Y in the editor the edit was made in (still the one shown), its focus where a person
+    // clicks first.
+    const auto inStrings = [this](Qt::Key Key_) {
+        TCustomResourceItem* table = nullptr;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (qobject_cast<TStringListResourceItem*>(item) && item->Language() == English) table = item;
+        auto* frame = OpenEditor<TFrameAtelierStrings>(table);
+        ASSERT_NE(frame, nullptr);
+        Click(frame->ListViewStrings->viewport(), QPoint(8, frame->ListViewStrings->viewport()->height() - 4));
+        Key(Key_, Qt::ControlModifier);
+    };
+    const auto inVersion = [this](Qt::Key Key_) {
+        TFrameAtelierVersion* frame = OpenVersion();
+        ASSERT_NE(frame, nullptr);
+        // A click on a flag's name (not its box): the focus in the editor, no cell's text box open.
+        QTreeWidget* flags = frame->ListViewFlags;
+        Click(flags->viewport(), flags->visualItemRect(flags->topLevelItem(0)).center());
+        Key(Key_, Qt::ControlModifier);
+    };
+    const struct {
+        const char* Form;
+        const char* Edit;
+        std::function<void()> Gesture;
+        std::function<void(Qt::Key)> Undo;
+        int Questions; // answered Yes
+        const char* Symbol;
+        const char* Read;
+        const char* Becomes;
+        TChange Change;
+        QStringList Keys; // the records the edit changes
+    } rows[] = {
+        {"rc2-string-defines", "string whose text a .rc2 defines", [this] { TypeString(English, QStringLiteral("Demo"), QStringLiteral("Demo2")); },
+         inStrings, 1, "APP_TITLE", "\"Demo\"", "\"Demo2\"", {"names.rc2", "\"Demo\"", "\"Demo2\""}, {"#5/#102/0409", "#6/#7/0409"}},
+        {"header-version-macros", "version string whose text version.h defines",
+         [this] { TypeVersionString(QStringLiteral("FileDescription"), QStringLiteral("Demo tool")); }, inVersion, 0, "APP_DESC_STR",
+         "\"Demo application\"", "\"Demo tool\"", {"version.h", "\"Demo application\"", "\"Demo tool\""}, {"#16/#1/0409"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.Form) + ": " + row.Edit);
+        // The page's row as the person reads it: the Literal and Value cells.
+        const auto shown = [&]() -> QStringList {
+            auto* page = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
+            EXPECT_NE(page, nullptr);
+            if (!page) return {};
+            page->PageControl->setCurrentIndex(0);
+            Settle();
+            const QModelIndex at = page->FindSymbolRow(Module()->Symbols()->Find(QLatin1String(row.Symbol)));
+            EXPECT_TRUE(at.isValid());
+            page->ListViewSymbols->scrollTo(at);
+            return {at.siblingAtColumn(1).data().toString(), at.siblingAtColumn(2).data().toString()};
+        };
+        const auto edit = [&] {
+            Open(row.Form, false);
+            if (HasFatalFailure()) return;
+            Prompts->Asked.clear();
+            for (int i = 0; i < row.Questions; ++i) Prompts->Answers.push_back(IMainFormPrompts::paYes);
+            row.Gesture();
+            EXPECT_EQ(Prompts->Asked.size(), row.Questions) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        };
+        const QString read = QString::fromLatin1(row.Read), becomes = QString::fromLatin1(row.Becomes);
+        Open(row.Form, false);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(shown(), QStringList({read, read}));
+        edit();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(shown(), QStringList({becomes, becomes}));
+
+        edit();
+        if (HasFatalFailure()) return;
+        row.Undo(Qt::Key_Z);
+        EXPECT_FALSE(Form->Dirty());
+        EXPECT_EQ(shown(), QStringList({read, read}));
+
+        edit();
+        if (HasFatalFailure()) return;
+        row.Undo(Qt::Key_Z);
+        row.Undo(Qt::Key_Y);
+        EXPECT_EQ(shown(), QStringList({becomes, becomes}));
+        Save();
+        if (HasFatalFailure()) return;
+        CheckFiles({row.Change});
+        QString errors;
+        const TRecords before = Windres(Original, QStringLiteral("app.rc"), &errors), after = Windres(Project, QStringLiteral("app.rc"), &errors);
+        if (!before.empty()) {
+            QStringList changed;
+            for (const auto& [key, data] : before)
+                if (!after.count(key) || after.at(key) != data) changed << key;
+            EXPECT_EQ(changed, row.Keys) << errors.toStdString();
+            EXPECT_EQ(after.size(), before.size());
+        }
+        EXPECT_EQ(shown(), QStringList({becomes, becomes}));
+        CheckReopened();
+
+        // Undone after a save: the next save writes the text read again, and the page says so.
+        edit();
+        if (HasFatalFailure()) return;
+        Save();
+        if (HasFatalFailure()) return;
+        row.Undo(Qt::Key_Z);
+        EXPECT_TRUE(Form->Dirty());
+        EXPECT_EQ(shown(), QStringList({read, read}));
+    }
+}
+
+// After Save and Undo, the same text typed again changes the #define again (the other values it gives went
+// back with the undo): the question comes again, and Yes gives them the text with it.
+TEST_F(TokenEditsWindow, SharedDefineTypedAgainAfterSaveAndUndoIsAskedAgainInterop)
+{
+    Open("rc2-string-defines", false);
+    if (HasFatalFailure()) return;
+    auto* dialog = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, 102));
+    ASSERT_NE(dialog, nullptr);
+    Prompts->Answers.push_back(IMainFormPrompts::paYes);
+    TypeString(English, QStringLiteral("Demo"), QStringLiteral("Demo2"));
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Prompts->Asked.size(), 1);
+    EXPECT_EQ(dialog->Caption(), QStringLiteral("Demo2"));
+    Save();
+    if (HasFatalFailure()) return;
+    const std::map<QString, QByteArray> saved = ProjectFiles();
+    CheckFiles({{"names.rc2", "\"Demo\"", "\"Demo2\""}});
+
+    TCustomResourceItem* table = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (qobject_cast<TStringListResourceItem*>(item) && item->Language() == English) table = item;
+    auto* strings = OpenEditor<TFrameAtelierStrings>(table);
+    ASSERT_NE(strings, nullptr);
+    Click(strings->ListViewStrings->viewport(), QPoint(8, strings->ListViewStrings->viewport()->height() - 4));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(dialog->Caption(), QStringLiteral("Demo"));
+    ASSERT_TRUE(Form->Dirty());
+
+    // Cancel first: nothing changes.
+    Prompts->Asked.clear();
+    Prompts->Answers.push_back(IMainFormPrompts::paCancel);
+    TypeString(English, QStringLiteral("Demo"), QStringLiteral("Demo2"));
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Prompts->Asked.size(), 1) << "typed again without the question";
+    EXPECT_TRUE(Prompts->Asked.front().contains(QStringLiteral("APP_TITLE"))) << Prompts->Asked.front().toStdString();
+    EXPECT_EQ(dialog->Caption(), QStringLiteral("Demo"));
+    EXPECT_EQ(qobject_cast<TStringListResourceItem*>(table)->Strings()->FindID(101)->Value(), QStringLiteral("Demo"));
+
+    Prompts->Asked.clear();
+    Prompts->Answers.push_back(IMainFormPrompts::paYes);
+    TypeString(English, QStringLiteral("Demo"), QStringLiteral("Demo2"));
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialog->Caption(), QStringLiteral("Demo2")) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+    // Saved without a word: the files as the first save wrote them.
+    Prompts->Asked.clear();
+    CtrlS();
+    EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ProjectFiles(), saved);
+    CheckReopened();
+}
+
 } // namespace
 
 } // namespace token_edits_window_test

@@ -272,7 +272,7 @@ QString VersionValueAt(const TVersionResourceItem* Version, const TRCStatementTe
 TResourceItemPtr ItemAtChangeStart(TCustomResourceItem* Item, const TRCScriptSource& Source)
 {
     const TRCScriptSource::TChangeStart& start = Source.ChangeStart;
-    if (start.Item != Item || start.Content.isEmpty()) return nullptr;
+    if (start.Item != Item || start.Content.isEmpty() || StringTable(Item)) return nullptr;
     try {
         TResourceItemPtr before = Item->ClassType()->Create(TResourceIdent(Item->Name()));
         TCustomMemoryStream stream(start.Content.constData(), start.Content.size());
@@ -768,6 +768,61 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
     }
 }
 
+// An entry typed back to its text as read while the other values its #define gives hold another text (an
+// undo after a save took them back): the definition the save writes changes with it again, so the
+// person is asked as at any edit of a shared definition.
+void AskTypedBackToRead(TCustomStringResourceItem* Table, const TRCScriptSource& Source, const TRCSourceStatement& Statement,
+                        const TRCSourceString& Place, const TResourceStringsString* String, TWritable& Writable)
+{
+    if (Source.ChangeStart.Item != Table || Source.ChangeStart.Content.isEmpty()) return;
+    // The entry's text when the change started (KeepContent's form of a table).
+    std::optional<QString> was;
+    QDataStream in(Source.ChangeStart.Content);
+    qint32 count = 0;
+    in >> count;
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok && !was; ++i) {
+        quint32 id = 0;
+        QString value, symbol;
+        in >> id >> value >> symbol;
+        if (id == Place.Id && in.status() == QDataStream::Ok) was = value;
+    }
+    if (!was || *was == String->Value()) return;
+    TRCStatementText tokens(Source, Statement, Table->Module(), Writable.Function());
+    const rc::TValuePlace* value = tokens.Find(QStringLiteral("string.text"), Place.Id);
+    if (!value || value->Tokens.size() != 1) return;
+    const rc::TTokenPlace& macro = value->Tokens.front();
+    if (macro.DefFile < 0 || macro.Macro.isEmpty() || !tokens.Writable(macro.DefFile)) return;
+    if (DefinitionFollowed(tokens, macro, String->Value(), [value](const rc::TValuePlace& User) { return &User == value; })) return;
+    // The file defines the text typed already: the other values it gives take it again, each as the
+    // compiler reads it from the definition (they hold what it gave before, as the entry did).
+    const bool wide = macro.Text.startsWith(QLatin1Char('L')) || macro.Text.startsWith(QLatin1Char('l'));
+    const QString wasLiteral = tokens.Literal(*was, macro.DefFile, macro.DefOffset, wide);
+    std::optional<TRCStringPairs> pairs;
+    std::vector<std::function<void()>> followers;
+    std::vector<std::pair<const TRCSourceStatement*, QString>> others;
+    for (const rc::TValuePlace* user : tokens.DefinitionUsers(macro)) {
+        if (user == value || user->Field == QLatin1String("control")) continue;
+        const TRCSourceStatement* owner = nullptr;
+        const QString label = ValueLabel(Source, *user, owner);
+        std::function<void()> follow = RCValueFollower(tokens, *user, macro, macro.Text, std::nullopt, wasLiteral, std::nullopt, pairs);
+        // A value that holds another text than the entry did is its own: the save writes it where it is.
+        if (!follow) continue;
+        followers.push_back(std::move(follow));
+        if (std::find(others.begin(), others.end(), std::make_pair(owner, label)) == others.end()) others.emplace_back(owner, label);
+    }
+    if (followers.empty()) return;
+    const TRCSourceStatement* own = nullptr;
+    const QString edited = ValueLabel(Source, *value, own);
+    const QString text = Format(QString::fromLatin1(SSharedDefinition), {DefinedName(tokens, macro), ValuesLabel(Statement, others), edited, macro.Macro, QString()});
+    const TRCSharedDefinitionQuestion& question = sharedQuestion();
+    const TRCSharedDefinitionAnswer answer = question ? question(text, true) : TRCSharedDefinitionAnswer::ThisValue;
+    if (answer == TRCSharedDefinitionAnswer::Cancel) Abort();
+    if (answer != TRCSharedDefinitionAnswer::Definition) return;
+    // The other items: each a change of its own, unchecked (the definition as the file holds it gives them).
+    TItemEditCheckPause pause;
+    for (const std::function<void()>& follow : followers) follow();
+}
+
 bool StringGone(const TResourceStringsString* String) { return !String || (String->Value().isEmpty() && !String->ID()->Symbol()); }
 
 void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Source)
@@ -796,6 +851,7 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
             if (!gone && string->Value() == place.ReadValue && string->DisplayName() == place.ReadName) {
                 // Back at the macro's use: its answer stands no more.
                 if (const auto found = standing.constFind(place.Id); found != standing.cend()) Source.SharedDefinitionsStanding.erase(*found);
+                if (textMacros && written) AskTypedBackToRead(Table, Source, *statement, place, string, writable);
                 continue;
             }
             if (gone && place.ReadValue.isEmpty() && place.ReadName.isEmpty()) continue;
@@ -1081,6 +1137,7 @@ QByteArray KeepContent(TCustomResourceItem* Item)
             const TResourceStringsString* string = strings->Items(i);
             out << quint32(string->IDValue()) << string->Value() << (string->ID()->Symbol() ? string->ID()->Identifier() : QString());
         }
+        if (const TRCScriptSource* source = SourceOf(Item)) source->ChangeStart = {Item, content};
         return content;
     }
     TMemoryStream data;

@@ -1,0 +1,173 @@
+#include "RcDefinitionsAsSaved.h"
+
+#include "RcScriptSource.h"
+#include "RcStringTableTokenWriter.h"
+#include "RcTokenEdits.h"
+#include "kinds/koResourceItemString.h"
+#include "model/koResources.h"
+#include "model/koResourcesItem.h"
+#include "model/koResourcesModule.h"
+#include "platform/Exceptions.h"
+#include "rccompiler/RcSourceText.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// A #define line's name and its text (without a line comment at its end).
+std::optional<std::pair<QString, QString>> Definition(const QString& Line)
+{
+    static const QRegularExpression define(QStringLiteral("^\\s*#\\s*define\\s+(\\w+)(?!\\()\\s*(.*)$"));
+    const QRegularExpressionMatch match = define.match(Line);
+    if (!match.hasMatch()) return std::nullopt;
+    QString text = match.captured(2);
+    // A comment after the text, outside any string literal.
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\\') && quoted) {
+            ++i;
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char('/') && i + 1 < text.size() && (text[i + 1] == QLatin1Char('/') || text[i + 1] == QLatin1Char('*'))) {
+            text.truncate(i);
+            break;
+        }
+    }
+    return std::make_pair(match.captured(1), text.trimmed());
+}
+
+// The edits of one statement's text that fall on #define lines, each line with its edits applied.
+class TDefinitionLines {
+public:
+    explicit TDefinitionLines(const TRCScriptSource& Source) : FSource(Source) {}
+
+    void Take(const TRCStatementText& Text)
+    {
+        for (const TRCTextEdit& edit : Text.Edits()) {
+            const int file = FileIndex(edit.File);
+            int start = -1;
+            const std::optional<QString> line = file >= 0 ? LineOf(file, edit.Offset, start) : std::nullopt;
+            if (!line || edit.Offset + edit.Length > start + line->size() || !Definition(*line)) continue;
+            TLine& at = FLines[{file, start}];
+            at.Read = *line;
+            // Each resource the definition gives writes it alike: one edit of the line.
+            if (std::none_of(at.Edits.begin(), at.Edits.end(), [&](const TRCTextEdit& Other) {
+                    return Other.Offset == edit.Offset && Other.Length == edit.Length && Other.Text == edit.Text;
+                }))
+                at.Edits.push_back(edit);
+        }
+    }
+
+    QHash<QString, QString> Texts() const
+    {
+        QHash<QString, QString> texts;
+        for (const auto& [place, line] : FLines) {
+            QString now = line.Read;
+            std::vector<TRCTextEdit> edits = line.Edits;
+            // From the last to the first, so that the offsets read stay good.
+            std::sort(edits.begin(), edits.end(), [](const TRCTextEdit& A, const TRCTextEdit& B) { return A.Offset > B.Offset; });
+            int last = int(now.size()) + place.second;
+            bool overlap = false;
+            for (const TRCTextEdit& edit : edits) {
+                if (edit.Offset + edit.Length > last) overlap = true;
+                last = edit.Offset;
+                now.replace(edit.Offset - place.second, edit.Length, edit.Text);
+            }
+            const std::optional<std::pair<QString, QString>> was = Definition(line.Read), becomes = Definition(now);
+            if (overlap || !was || !becomes || was->first != becomes->first || was->second == becomes->second) continue;
+            texts.insert(becomes->first, becomes->second);
+        }
+        return texts;
+    }
+
+private:
+    struct TLine {
+        QString Read;
+        std::vector<TRCTextEdit> Edits;
+    };
+    // The text of the whole line holding Offset, and where it starts: a file of definitions alone (a
+    // header, a .rc2) is read from the bytes the compile read.
+    std::optional<QString> LineOf(int File, int Offset, int& Start)
+    {
+        const rc::TSourceText* text = FSource.SourceText(File);
+        if (!text) {
+            auto& own = FTexts[File];
+            if (!own && size_t(File) < FSource.FilePieces.size())
+                if (const std::optional<QByteArray> bytes = FSource.ReadBytes(FSource.FilePaths[size_t(File)]))
+                    own = std::make_unique<rc::TSourceText>(*bytes, FSource.FilePieces[size_t(File)]);
+            text = own.get();
+        }
+        if (!text || Offset < 0) return std::nullopt;
+        const auto lineEnd = [](const QString& C) { return C.isEmpty() || C == QLatin1String("\n") || C == QLatin1String("\r"); };
+        Start = Offset;
+        while (Start > 0 && !lineEnd(text->Text(Start - 1, 1))) --Start;
+        int end = Offset;
+        while (!lineEnd(text->Text(end, 1))) ++end;
+        return text->Text(Start, end - Start);
+    }
+    int FileIndex(const QString& Path) const
+    {
+        const auto found = std::find(FSource.FilePaths.begin(), FSource.FilePaths.end(), Path);
+        return found == FSource.FilePaths.end() ? -1 : int(found - FSource.FilePaths.begin());
+    }
+    const TRCScriptSource& FSource;
+    std::map<std::pair<int, int>, TLine> FLines;
+    std::map<int, std::unique_ptr<rc::TSourceText>> FTexts;
+};
+
+bool Writable(const QString& File) { return IsRCProjectFile(File); }
+
+} // namespace
+
+QHash<QString, QString> RCDefinitionsAsSaved(TCustomResourceModule* Module)
+{
+    const auto* source = Module ? dynamic_cast<const TRCScriptSource*>(Module->ReadSource()) : nullptr;
+    if (!source) return {};
+    TDefinitionLines lines(*source);
+    QSet<uint16_t> languages;
+    std::optional<TRCStringPairs> pairs;
+    for (TCustomResourceItem* item : *Module->Items()) {
+        if (item->Parent() || IsRCScriptInternal(item) || !source->Edited(item)) continue;
+        try {
+            if (item->ResourceTypeIsInteger() && item->ResourceTypeInteger() == RT_STRING) {
+                // The strings of one language stand in several tables: each statement is looked at once.
+                if (languages.contains(item->Language())) continue;
+                languages.insert(item->Language());
+                for (const TRCSourceStatement* statement : source->StringStatements(item->Language()))
+                    for (const TRCSourceString& place : statement->Strings) {
+                        if (place.Language != item->Language()) continue;
+                        if (!pairs) pairs.emplace(Module, *source);
+                        const TResourceStringsString* string = pairs->Find(place);
+                        if (!string || string->Value() == place.ReadValue) continue;
+                        TRCStatementText text(*source, *statement, Module, Writable);
+                        if (WriteStringTokens(text, place, string)) lines.Take(text);
+                    }
+                continue;
+            }
+            const TRCSourceStatement* statement = source->StatementOf(item);
+            const TRCTokenWriter* writer = item->ResourceTypeIsInteger() ? FindRCTokenWriter(item->ResourceTypeInteger()) : nullptr;
+            if (!statement || !writer || statement->Made.size() != 1 || statement->ReadAs.empty() || statement->Values.empty() ||
+                item->Language() != statement->ReadAs.front().Language)
+                continue;
+            // A statement that names no #define's macro writes no definition: its writer is not run.
+            const bool macros = std::any_of(statement->Values.begin(), statement->Values.end(), [](const rc::TValuePlace& Value) {
+                return std::any_of(Value.Tokens.begin(), Value.Tokens.end(),
+                                   [](const rc::TTokenPlace& Token) { return Token.DefFile >= 0 && !Token.Macro.isEmpty(); });
+            });
+            if (!macros) continue;
+            TRCStatementText text(*source, *statement, Module, Writable);
+            if ((*writer)(item, text)) lines.Take(text);
+        } catch (const Exception&) {
+            // A statement the writers decline is written whole: none of its definitions changes.
+        }
+    }
+    return lines.Texts();
+}
