@@ -228,14 +228,6 @@ bool HasBuildOnlyBlocks(const TRCScriptSource& Source)
     return false;
 }
 
-QString ResourceKey(const TCustomResourceItem* Item)
-{
-    const auto ident = [](const TResourceIdent& Ident) {
-        return IsOrdinalResourceIdent(Ident) ? QLatin1Char('#') + QString::number(ResourceIdentOrdinal(Ident)) : QString(Ident).toUpper();
-    };
-    return ident(Item->ResourceType()) + QChar(0) + ident(Item->Name()) + QChar(0) + QString::number(Item->Language());
-}
-
 using TTypeAndName = QPair<QString, QString>;
 
 // The resources a build compiles beyond those of the program's reading (the statements of blocks outside

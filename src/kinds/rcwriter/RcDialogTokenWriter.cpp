@@ -31,15 +31,7 @@ using rctokens::Evaluate;
 using rctokens::HasNames;
 using rctokens::TStyleNode;
 
-const uint32_t WS_CHILD = 0x40000000;
-const uint32_t WS_VISIBLE = 0x10000000;
 const uint32_t WS_CAPTION = 0x00C00000;
-const uint32_t WS_BORDER = 0x00800000;
-const uint32_t WS_GROUP = 0x00020000;
-const uint32_t WS_TABSTOP = 0x00010000;
-const uint32_t DS_SETFONT_BIT = 0x00000040;
-// What a classic control statement may give besides its style: the window bits and its type bits.
-const uint32_t StatementBits = WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | WS_BORDER | 0x000F;
 
 bool IsHexNumber(const QString& Text) { return Text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive); }
 
@@ -205,7 +197,7 @@ public:
         const bool classic = keyword->Tokens[0].Text.compare(QLatin1String("DIALOG"), Qt::CaseInsensitive) == 0;
         if (!Header() || !Caption() || !Font() || !Menu() || !WindowClass()) return false;
         const uint32_t given =
-            (T.Find(QStringLiteral("caption")) ? WS_CAPTION : 0) | (T.Find(QStringLiteral("font.size")) || FFontAdded ? DS_SETFONT_BIT : 0);
+            (T.Find(QStringLiteral("caption")) ? WS_CAPTION : 0) | (T.Find(QStringLiteral("font.size")) || FFontAdded ? DS_SETFONT : 0);
         const TStyleNames dialogNames = [this](uint32_t Style) {
             TDialogResourceItem* scratch = Scratch();
             scratch->SetStyle(Style);
@@ -383,7 +375,7 @@ private:
     {
         TDialogFont* now = FNow->Font();
         TDialogFont* read = FRead->Font();
-        if (!(FNow->Style() & DS_SETFONT_BIT)) return true;
+        if (!(FNow->Style() & DS_SETFONT)) return true;
         if (!T.Find(QStringLiteral("font.size"))) return AddFont();
         if (now->Size() != read->Size() && !SetNumber(T.Find(QStringLiteral("font.size")), now->Size(), false)) return false;
         if (now->Name() != read->Name() && !SetString(T.Find(QStringLiteral("font.face")), now->Name())) return false;
