@@ -19,7 +19,7 @@ import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 DEFAULT_INCLUDE = '/usr/share/mingw-w64/include'
-DEFAULT_OUT = ROOT / 'src' / 'model' / 'koResourceModuleRCHeaderMacros.inc'
+DEFAULT_OUT = ROOT / 'src' / 'kinds' / 'koResourceModuleRCHeaderMacros.inc'
 
 DEFINE = re.compile(r'^#define\s+([A-Za-z_][A-Za-z0-9_]*)')
 RESERVED = re.compile(r'^_[_A-Z]')

@@ -68,6 +68,21 @@ inline QString FileNameKey(const QString& FileName)
     return key;
 }
 
+// A resource's type or name as a RES record names it: "#" and the number of an ordinal, else the name in
+// capitals; a resource's type, name and language as one key.
+inline QString RecordIdentText(const TResourceIdent& Ident)
+{
+    return IsOrdinalResourceIdent(Ident) ? QLatin1Char('#') + QString::number(ResourceIdentOrdinal(Ident)) : QString(Ident).toUpper();
+}
+inline QString RecordKey(const QString& Type, const QString& Name, uint16_t Language)
+{
+    return Type + QChar(0) + Name + QChar(0) + QString::number(Language);
+}
+inline QString ResourceKey(const TCustomResourceItem* Item)
+{
+    return RecordKey(RecordIdentText(Item->ResourceType()), RecordIdentText(Item->Name()), uint16_t(Item->Language()));
+}
+
 // The file a backup of FileName goes to: the whole name and ".backup", as module saves keep theirs.
 inline QString BackupFileName(const QString& FileName) { return FileName + QStringLiteral(".backup"); }
 

@@ -228,16 +228,6 @@ bool HasBuildOnlyBlocks(const TRCScriptSource& Source)
     return false;
 }
 
-QString ResourceKey(const TResourceIdent& Type, const TResourceIdent& Name, uint16_t Language)
-{
-    const auto ident = [](const TResourceIdent& Ident) {
-        return IsOrdinalResourceIdent(Ident) ? QLatin1Char('#') + QString::number(ResourceIdentOrdinal(Ident)) : QString(Ident).toUpper();
-    };
-    return ident(Type) + QChar(0) + ident(Name) + QChar(0) + QString::number(Language);
-}
-
-QString ResourceKey(const TCustomResourceItem* Item) { return ResourceKey(Item->ResourceType(), Item->Name(), Item->Language()); }
-
 // What a build's compile made, by ResourceKey: the bytes its statements were read with.
 QHash<QString, QByteArray> BuiltData(TCustomResourceModule& Built)
 {
@@ -289,7 +279,7 @@ void KeepBuildOnlyStatements(TCustomResourceModule* Module, TRCScriptSource& Sou
         if (at.StringTable || at.Resources.empty() || at.File < 0 || size_t(at.File) >= fileOf.size()) continue;
         TRCSourceStatement statement;
         for (const rc::TResourceHeader& made : at.Resources) {
-            const QString key = ResourceKey(ident(made.Type), ident(made.Name), made.Language);
+            const QString key = RecordKey(RecordIdentText(ident(made.Type)), RecordIdentText(ident(made.Name)), made.Language);
             TCustomResourceItem* item = items.value(key);
             if (!item) continue;
             statement.Made.emplace_back(item);

@@ -1,5 +1,6 @@
 // DIALOG and DIALOGEX: the optional statements, the controls and the DLGTEMPLATE / DLGTEMPLATEEX they
 // compile to.
+#include "RcScriptConventions.h"
 #include "RcStatements.h"
 
 #include <vector>
@@ -14,8 +15,6 @@ constexpr uint32_t WS_VISIBLE = 0x10000000;
 constexpr uint32_t WS_CAPTION = 0x00C00000;
 constexpr uint32_t WS_BORDER = 0x00800000;
 constexpr uint32_t WS_SYSMENU = 0x00080000;
-constexpr uint32_t WS_GROUP = 0x00020000;
-constexpr uint32_t WS_TABSTOP = 0x00010000;
 constexpr uint32_t DS_SETFONT = 0x00000040;
 constexpr uint32_t DefaultDialogStyle = WS_POPUP | WS_BORDER | WS_SYSMENU;
 constexpr uint8_t DefaultCharset = 1;
@@ -44,43 +43,10 @@ const TClassKeyword* FindClass(QStringView Name)
     return nullptr;
 }
 
-// The shorthand controls: their class and the style they start from (WS_CHILD | WS_VISIBLE on top). A
-// given style adds to it and NOT takes bits out of it. Only the documented bits are there: a combo box
-// gets no CBS_SIMPLE (it would turn CBS_DROPDOWN into CBS_DROPDOWNLIST) and radio buttons no
-// WS_TABSTOP, as the Windows compiler builds them.
-struct TShorthand {
-    const char16_t* Keyword;
-    uint16_t Class;
-    uint32_t Style;
-    bool HasText;
-};
-const TShorthand Shorthands[] = {
-    {u"LTEXT", ClassStatic, 0x0000 | WS_GROUP, true},
-    {u"RTEXT", ClassStatic, 0x0002 | WS_GROUP, true},
-    {u"CTEXT", ClassStatic, 0x0001 | WS_GROUP, true},
-    {u"ICON", ClassStatic, 0x0003, true},
-    {u"PUSHBUTTON", ClassButton, 0x0000 | WS_TABSTOP, true},
-    {u"DEFPUSHBUTTON", ClassButton, 0x0001 | WS_TABSTOP, true},
-    {u"CHECKBOX", ClassButton, 0x0002 | WS_TABSTOP, true},
-    {u"AUTOCHECKBOX", ClassButton, 0x0003 | WS_TABSTOP, true},
-    {u"RADIOBUTTON", ClassButton, 0x0004, true},
-    {u"STATE3", ClassButton, 0x0005 | WS_TABSTOP, true},
-    {u"AUTO3STATE", ClassButton, 0x0006 | WS_TABSTOP, true},
-    {u"GROUPBOX", ClassButton, 0x0007, true},
-    {u"AUTORADIOBUTTON", ClassButton, 0x0009, true},
-    {u"PUSHBOX", ClassButton, 0x000A | WS_TABSTOP, true},
-    {u"EDITTEXT", ClassEdit, 0x0000 | WS_BORDER | WS_TABSTOP, false},
-    {u"LISTBOX", ClassListbox, 0x0001 | WS_BORDER, false},
-    {u"COMBOBOX", ClassCombobox, 0x0000, false},
-    {u"SCROLLBAR", ClassScrollbar, 0x0000, false},
-};
-
-const TShorthand* FindShorthand(const TToken& Token)
+const TRCShorthand* FindShorthand(const TToken& Token)
 {
     if (Token.Kind != TTokenKind::Identifier) return nullptr;
-    for (const TShorthand& s : Shorthands)
-        if (Token.IsKeyword(QStringView(s.Keyword))) return &s;
-    return nullptr;
+    return FindRCShorthand(Token.Text);
 }
 
 struct TControl {
@@ -93,7 +59,7 @@ struct TControl {
     TNameOrdinal Text = TNameOrdinal::FromName(QString());
     QByteArray Data;
     // The shorthand statement and the bits of Style only it gave (see TStatementStyleRecord).
-    const TShorthand* Statement = nullptr;
+    const TRCShorthand* Statement = nullptr;
     uint32_t StatementBits = 0;
     // A predefined class written as a string, as written.
     QString ClassString;
@@ -396,7 +362,7 @@ private:
             P.SkipComma();
             Position(c, false);
             Trailer(c);
-        } else if (const TShorthand* s = FindShorthand(keyword)) {
+        } else if (const TRCShorthand* s = FindShorthand(keyword)) {
             P.Next();
             P.AddValue(QStringLiteral("control.keyword"), Index(), start);
             c.Statement = s;

@@ -9,6 +9,7 @@
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceModuleRC.h"
+#include "kinds/rcwriter/koResourceModuleRCDialogWriter.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourceModulePE.h"
 #include "model/koResourceModuleRes.h"
@@ -21,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -360,6 +362,105 @@ TEST_F(DialogScriptRoundTripInterop, EditedStandardDialogStaysStandardInterop)
         ++checked;
     }
     EXPECT_EQ(checked, int(moved.size()));
+}
+
+// Every shorthand statement against the styles around it: a control of each predefined class and type,
+// with the bits its statement gives, without them, hidden and with more, written by the dialog writer
+// (styles by number, by name, and by name as among a script's own lines) reads back with its style from
+// each compiler and from the program's; none is written PUSHBOX.
+TEST_F(DialogScriptRoundTripInterop, ShorthandsAndStylesCompileBackInterop)
+{
+    const uint32_t WS_DISABLED = 0x08000000, WS_BORDER = 0x00800000, WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000;
+    TResourceModule module;
+    module.SetDeferDefaultSymbols(true);
+    auto* dialog = new TDialogResourceItem(TResourceIdent::FromOrdinal(300));
+    module.Items()->Add(dialog);
+    dialog->SetLanguage(0x0409);
+    dialog->SetWidth(300);
+    dialog->SetHeight(200);
+    const auto add = [&](TResourceDialogControlClass Class, uint32_t Style, const QString& Text) {
+        TDialogResourceItemControl* control = dialog->Items()->Add();
+        control->SetControlClass(Class);
+        control->SetStyle(Style);
+        control->SetText(Text);
+        const int n = dialog->Items()->Count();
+        control->ID()->SetOrdinalValue(uint16_t(1000 + n));
+        control->SetLeft(uint16_t(n % 20 * 12));
+        control->SetTop(uint16_t(n / 20 * 10));
+        control->SetWidth(10);
+        control->SetHeight(8);
+    };
+    const uint32_t base = WS_CHILD | WS_VISIBLE;
+    for (uint32_t type = 0; type <= 0x12; ++type)
+        for (uint32_t extra : {0u, WS_GROUP, WS_TABSTOP, WS_DISABLED | WS_GROUP}) {
+            add(ccStatic, base | type | extra, QStringLiteral("s"));
+            add(ccStatic, WS_CHILD | type | extra, QStringLiteral("s"));
+        }
+    for (uint32_t type = 0; type <= 0xF; ++type)
+        for (uint32_t extra : {0u, WS_TABSTOP, WS_GROUP | WS_TABSTOP, WS_DISABLED}) {
+            add(ccButton, base | type | extra, QStringLiteral("b"));
+            add(ccButton, WS_CHILD | type | extra, QStringLiteral("b"));
+        }
+    for (TResourceDialogControlClass cls : {ccEdit, ccListbox, ccCombobox, ccScrollbar})
+        for (uint32_t extra : {0u, WS_BORDER | WS_TABSTOP, WS_BORDER | 0x0001, WS_TABSTOP | 0x0002, WS_DISABLED | 0x0003}) {
+            add(cls, base | extra, QString());
+            add(cls, WS_CHILD | extra, QString());
+            add(cls, base | extra, QStringLiteral("t"));
+        }
+    // An icon of an image number without a size of its own.
+    add(ccStatic, base | SS_ICON, TResourceIdent::FromOrdinal(101));
+    dialog->Items()->Items(dialog->Items()->Count() - 1)->SetWidth(0);
+    dialog->Items()->Items(dialog->Items()->Count() - 1)->SetHeight(0);
+
+    const bool headers = QFileInfo::exists(QString::fromLatin1(MingwIncludeDir) + QStringLiteral("/windows.h"));
+    const struct {
+        const char* Form;
+        bool Symbolic, BesideScriptLines;
+    } forms[] = {{"numbers", false, false}, {"names", true, false}, {"names among script lines", true, true}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.Form);
+        if (form.Symbolic && !headers) continue;
+        {
+            TFileStream out(Path("table.rc"), fmCreate);
+            TRCAnsiEncoder encoder(out, 1252);
+            if (form.Symbolic) encoder.WriteLine(QStringLiteral("#include <windows.h>"));
+            std::unique_ptr<TCustomRCItemWriter> writer = RCItemWriterDatabase()->Find(dialog)->Create(Dir.path());
+            writer->SetSymbolicValues(form.Symbolic);
+            static_cast<TRCItemDialogWriter*>(writer.get())->SetStatementBitsLeftOut(form.BesideScriptLines);
+            writer->SaveToStream(encoder, dialog, false);
+        }
+        const QString script = QString::fromLatin1(ReadAll(Path("table.rc")));
+        for (const char* keyword : {"LTEXT", "CTEXT", "ICON", "AUTORADIOBUTTON", "STATE3", "EDITTEXT", "COMBOBOX", "SCROLLBAR", "CONTROL"})
+            EXPECT_TRUE(script.contains(QString::fromLatin1(keyword) + QLatin1Char(' '))) << keyword;
+        EXPECT_FALSE(script.contains(QStringLiteral("PUSHBOX"))) << "one compiler misreads it";
+        std::vector<std::pair<QString, QByteArray>> compiled;
+        for (TResourceCompiler compiler : ResourceCompilers)
+            // windres adds no bit a statement gives where a style is written, and lines among a script's
+            // own leave WS_TABSTOP and WS_GROUP to the statement: not compared there.
+            if (!FindPeerTool(QString::fromLatin1(ResourceCompilerName(compiler))).isEmpty() &&
+                !(form.BesideScriptLines && compiler == TResourceCompiler::Windres))
+                compiled.emplace_back(QString::fromLatin1(ResourceCompilerName(compiler)), Compile("table.rc", compiler)["#5/#300"].Data);
+        std::unique_ptr<TCustomResourceModule> read = TCustomResourceModule::LoadFromFile(Path("table.rc"));
+        ASSERT_TRUE(read);
+        auto* mine = qobject_cast<TDialogResourceItem*>(read->Find(TResourceIdent::FromOrdinal(RT_DIALOG), TResourceIdent::FromOrdinal(300)));
+        ASSERT_TRUE(mine);
+        TMemoryStream bytes;
+        mine->SaveToStream(bytes);
+        compiled.emplace_back(QStringLiteral("the program"), bytes.ToByteArray());
+        for (const auto& [reader, data] : compiled) {
+            SCOPED_TRACE(reader.toStdString());
+            TDialogResourceItem again;
+            TBytesStream stream(data);
+            again.LoadFromStream(stream, data.size());
+            ASSERT_EQ(again.Items()->Count(), dialog->Items()->Count()) << script.toStdString();
+            for (int i = 0; i < dialog->Items()->Count(); ++i) {
+                TDialogResourceItemControl* want = dialog->Items()->Items(i);
+                TDialogResourceItemControl* got = again.Items()->Items(i);
+                if (got->Style() == want->Style() && got->IDValue() == want->IDValue() && got->Text() == want->Text()) continue;
+                ADD_FAILURE() << "control " << want->IDValue() << ": style " << std::hex << got->Style() << " for " << want->Style();
+            }
+        }
+    }
 }
 
 } // namespace dialog_script_round_trip_interop_test

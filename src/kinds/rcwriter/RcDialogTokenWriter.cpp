@@ -27,16 +27,11 @@ namespace {
 using rc::TTokenPlace;
 using rc::TTokenPlaces;
 using rc::TValuePlace;
+using rctokens::Evaluate;
+using rctokens::HasNames;
+using rctokens::TStyleNode;
 
-const uint32_t WS_CHILD = 0x40000000;
-const uint32_t WS_VISIBLE = 0x10000000;
 const uint32_t WS_CAPTION = 0x00C00000;
-const uint32_t WS_BORDER = 0x00800000;
-const uint32_t WS_GROUP = 0x00020000;
-const uint32_t WS_TABSTOP = 0x00010000;
-const uint32_t DS_SETFONT_BIT = 0x00000040;
-// What a classic control statement may give besides its style: the window bits and its type bits.
-const uint32_t StatementBits = WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | WS_BORDER | 0x000F;
 
 bool IsHexNumber(const QString& Text) { return Text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive); }
 
@@ -53,191 +48,6 @@ QString NumberLike(const QString& Old, uint32_t Value, bool Signed16)
 {
     return rctokens::SpellNumber(Old, Value, Signed16).value_or(Signed16 ? QString::number(int16_t(Value)) : QString::number(Value));
 }
-
-// A macro's expansion as the style names of headers are written: numbers, | and parentheses.
-class TBitsEvaluator {
-public:
-    explicit TBitsEvaluator(const QStringList& Tokens) : FTokens(Tokens) {}
-    std::optional<uint32_t> Run()
-    {
-        const std::optional<uint32_t> value = Expression();
-        if (!value || FAt != FTokens.size()) return std::nullopt;
-        return value;
-    }
-
-private:
-    std::optional<uint32_t> Expression()
-    {
-        std::optional<uint32_t> value = Primary();
-        while (value && FAt < FTokens.size() && FTokens[FAt] == QLatin1String("|")) {
-            ++FAt;
-            const std::optional<uint32_t> next = Primary();
-            if (!next) return std::nullopt;
-            *value |= *next;
-        }
-        return value;
-    }
-    std::optional<uint32_t> Primary()
-    {
-        if (FAt >= FTokens.size()) return std::nullopt;
-        if (FTokens[FAt] == QLatin1String("(")) {
-            ++FAt;
-            const std::optional<uint32_t> value = Expression();
-            if (!value || FAt >= FTokens.size() || FTokens[FAt] != QLatin1String(")")) return std::nullopt;
-            ++FAt;
-            return value;
-        }
-        return rctokens::ParseNumber(FTokens[FAt++]);
-    }
-    const QStringList& FTokens;
-    qsizetype FAt = 0;
-};
-
-// A style expression as the script writes it: items joined by | or +, each a number, a macro's use,
-// NOT and an item, or a chain in parentheses.
-struct TStyleNode {
-    enum TKind { Leaf, Not, Group } Kind = Leaf;
-    int Begin = 0, End = 0; // the item's characters, NOT and parentheses included
-    QString Name;           // the macro a leaf (or NOT's operand) names
-    int NumberToken = -1;   // a number's token among the value's tokens
-    uint32_t Value = 0;     // a leaf's bits, the bits NOT takes away
-    std::vector<TStyleNode> Items;
-    std::vector<QChar> Ops; // Ops[i] joins Items[i - 1] and Items[i]
-    bool Out = false;
-    std::optional<uint32_t> NewNumber;
-};
-
-// What an expression gives: bits, and the bits NOT takes from what it is applied to.
-struct TStyleBits {
-    uint32_t Value = 0, NotMask = 0;
-    uint32_t Apply(uint32_t Base) const { return (Base & ~NotMask) | Value; }
-};
-
-// The kept items of a chain as the compiler reads them: + before |, NOT taking bits from the left.
-TStyleBits Evaluate(const TStyleNode& Node)
-{
-    if (Node.Kind == TStyleNode::Leaf) return {Node.NewNumber.value_or(Node.Value), 0};
-    if (Node.Kind == TStyleNode::Not) return {0, Node.Value};
-    std::vector<TStyleBits> ors;
-    bool first = true;
-    for (size_t i = 0; i < Node.Items.size(); ++i) {
-        if (Node.Items[i].Out) continue;
-        const TStyleBits item = Evaluate(Node.Items[i]);
-        // Between two kept items stays the operator before the later one.
-        if (first || Node.Ops[i] == QLatin1Char('|')) {
-            ors.push_back(item);
-        } else {
-            ors.back().Value += item.Value;
-            ors.back().NotMask |= item.NotMask;
-        }
-        first = false;
-    }
-    TStyleBits result;
-    for (const TStyleBits& item : ors) {
-        result.Value = (result.Value & ~item.NotMask) | item.Value;
-        result.NotMask |= item.NotMask;
-    }
-    return result;
-}
-
-bool HasNames(const TStyleNode& Node)
-{
-    if (!Node.Name.isEmpty()) return true;
-    for (const TStyleNode& item : Node.Items)
-        if (HasNames(item)) return true;
-    return false;
-}
-
-class TStyleParser {
-public:
-    explicit TStyleParser(const TValuePlace& Value) : FTokens(Value.Tokens) {}
-    std::optional<TStyleNode> Run()
-    {
-        if (FTokens.empty()) return std::nullopt;
-        for (const TTokenPlace& token : FTokens)
-            if (token.Composed || token.Offset < 0 || token.File != FTokens.front().File) return std::nullopt;
-        std::optional<TStyleNode> chain = Chain();
-        if (!chain || FAt != FTokens.size()) return std::nullopt;
-        return chain;
-    }
-
-private:
-    bool AtPunct(const char* Text) const
-    {
-        return FAt < FTokens.size() && FTokens[FAt].Macro.isEmpty() && FTokens[FAt].Text == QLatin1String(Text);
-    }
-    int EndOf(size_t Token) const { return FTokens[Token].Offset + FTokens[Token].Length; }
-
-    std::optional<TStyleNode> Chain()
-    {
-        TStyleNode group;
-        group.Kind = TStyleNode::Group;
-        QChar op;
-        for (;;) {
-            std::optional<TStyleNode> item = Item();
-            if (!item) return std::nullopt;
-            group.Ops.push_back(op);
-            group.Items.push_back(std::move(*item));
-            if (!AtPunct("|") && !AtPunct("+")) break;
-            op = FTokens[FAt++].Text.at(0);
-        }
-        group.Begin = group.Items.front().Begin;
-        group.End = group.Items.back().End;
-        return group;
-    }
-
-    std::optional<TStyleNode> Item()
-    {
-        if (FAt >= FTokens.size()) return std::nullopt;
-        const TTokenPlace& token = FTokens[FAt];
-        if (token.Macro.isEmpty() && token.Text.compare(QLatin1String("NOT"), Qt::CaseInsensitive) == 0) {
-            ++FAt;
-            std::optional<TStyleNode> operand = Item();
-            if (!operand || operand->Kind == TStyleNode::Not) return std::nullopt;
-            TStyleNode node;
-            node.Kind = TStyleNode::Not;
-            node.Begin = token.Offset;
-            node.End = operand->End;
-            node.Name = operand->Kind == TStyleNode::Leaf ? operand->Name : QString();
-            node.Value = Evaluate(*operand).Value;
-            if (Evaluate(*operand).NotMask != 0) return std::nullopt;
-            return node;
-        }
-        if (AtPunct("(")) {
-            const int begin = token.Offset;
-            ++FAt;
-            std::optional<TStyleNode> group = Chain();
-            if (!group || !AtPunct(")")) return std::nullopt;
-            group->Begin = begin;
-            group->End = EndOf(FAt++);
-            return group;
-        }
-        TStyleNode leaf;
-        leaf.Begin = token.Offset;
-        if (token.Macro.isEmpty()) {
-            const std::optional<uint32_t> number = rctokens::ParseNumber(token.Text);
-            if (!number) return std::nullopt;
-            leaf.Value = *number;
-            leaf.NumberToken = int(FAt);
-            leaf.End = EndOf(FAt++);
-            return leaf;
-        }
-        // Every token of one use of the macro names it at the same place.
-        QStringList expansion;
-        size_t j = FAt;
-        while (j < FTokens.size() && FTokens[j].Macro == token.Macro && FTokens[j].Offset == token.Offset) expansion << FTokens[j++].Text;
-        const std::optional<uint32_t> bits = TBitsEvaluator(expansion).Run();
-        if (!bits) return std::nullopt;
-        leaf.Name = token.Macro;
-        leaf.Value = *bits;
-        leaf.End = token.Offset + token.Length;
-        FAt = j;
-        return leaf;
-    }
-
-    const TTokenPlaces& FTokens;
-    size_t FAt = 0;
-};
 
 // The names a style is written with by the program (the "NOT" pieces and 0 left out), for a style given.
 using TStyleNames = std::function<QStringList(uint32_t Style)>;
@@ -259,41 +69,6 @@ uint32_t NameBits(const TStyleNames& Names, uint32_t Style, const QString& Name)
         if ((Style & flag) && !Names(Style & ~flag).contains(Name)) bits |= flag;
     }
     return bits;
-}
-
-// What a shorthand control statement gives before its style (besides WS_CHILD | WS_VISIBLE), and of that
-// what one compiler leaves out wherever a style is written.
-struct TShorthandStyle {
-    const char* Keyword;
-    uint32_t Style;
-    uint32_t Implied;
-};
-const TShorthandStyle ShorthandStyles[] = {
-    {"LTEXT", 0x0000 | WS_GROUP, WS_GROUP},
-    {"RTEXT", 0x0002 | WS_GROUP, WS_GROUP},
-    {"CTEXT", 0x0001 | WS_GROUP, WS_GROUP},
-    {"ICON", 0x0003, 0},
-    {"PUSHBUTTON", 0x0000 | WS_TABSTOP, WS_TABSTOP},
-    {"DEFPUSHBUTTON", 0x0001 | WS_TABSTOP, WS_TABSTOP},
-    {"CHECKBOX", 0x0002 | WS_TABSTOP, WS_TABSTOP},
-    {"AUTOCHECKBOX", 0x0003 | WS_TABSTOP, WS_TABSTOP},
-    {"RADIOBUTTON", 0x0004, 0},
-    {"STATE3", 0x0005 | WS_TABSTOP, WS_TABSTOP},
-    {"AUTO3STATE", 0x0006 | WS_TABSTOP, WS_TABSTOP},
-    {"GROUPBOX", 0x0007, 0},
-    {"AUTORADIOBUTTON", 0x0009, 0},
-    {"PUSHBOX", 0x000A | WS_TABSTOP, WS_TABSTOP},
-    {"EDITTEXT", 0x0000 | WS_BORDER | WS_TABSTOP, WS_BORDER | WS_TABSTOP},
-    {"LISTBOX", 0x0001 | WS_BORDER, 0x0001 | WS_BORDER},
-    {"COMBOBOX", 0x0000, 0},
-    {"SCROLLBAR", 0x0000, 0},
-};
-
-const TShorthandStyle* FindShorthandStyle(const QString& Keyword)
-{
-    for (const TShorthandStyle& s : ShorthandStyles)
-        if (Keyword.compare(QLatin1String(s.Keyword), Qt::CaseInsensitive) == 0) return &s;
-    return nullptr;
 }
 
 // The edits of a statement, or of one control's characters taken aside: those inside the range
@@ -422,7 +197,7 @@ public:
         const bool classic = keyword->Tokens[0].Text.compare(QLatin1String("DIALOG"), Qt::CaseInsensitive) == 0;
         if (!Header() || !Caption() || !Font() || !Menu() || !WindowClass()) return false;
         const uint32_t given =
-            (T.Find(QStringLiteral("caption")) ? WS_CAPTION : 0) | (T.Find(QStringLiteral("font.size")) || FFontAdded ? DS_SETFONT_BIT : 0);
+            (T.Find(QStringLiteral("caption")) ? WS_CAPTION : 0) | (T.Find(QStringLiteral("font.size")) || FFontAdded ? DS_SETFONT : 0);
         const TStyleNames dialogNames = [this](uint32_t Style) {
             TDialogResourceItem* scratch = Scratch();
             scratch->SetStyle(Style);
@@ -600,7 +375,7 @@ private:
     {
         TDialogFont* now = FNow->Font();
         TDialogFont* read = FRead->Font();
-        if (!(FNow->Style() & DS_SETFONT_BIT)) return true;
+        if (!(FNow->Style() & DS_SETFONT)) return true;
         if (!T.Find(QStringLiteral("font.size"))) return AddFont();
         if (now->Size() != read->Size() && !SetNumber(T.Find(QStringLiteral("font.size")), now->Size(), false)) return false;
         if (now->Name() != read->Name() && !SetString(T.Find(QStringLiteral("font.face")), now->Name())) return false;
@@ -813,7 +588,7 @@ private:
     {
         if (Read == Now) return true;
         if (!Value || !ReadNames || !NowNames) return false;
-        std::optional<TStyleNode> tree = TStyleParser(*Value).Run();
+        std::optional<TStyleNode> tree = rctokens::ParseStyle(*Value);
         if (!tree) return false;
         const int file = Value->Tokens.front().File;
         if (!HasNames(*tree)) {
@@ -879,7 +654,7 @@ private:
 
     // A shorthand statement read without a style: one written after its last coordinate, with the
     // bits the statement gives that one compiler leaves out wherever a style is written named.
-    bool AddStyle(TDialogResourceItemControl* Now, TDialogResourceItemControl* Read, int Element, const TShorthandStyle& Shorthand)
+    bool AddStyle(TDialogResourceItemControl* Now, TDialogResourceItemControl* Read, int Element, const TRCShorthand& Shorthand)
     {
         const TStyleNames names = ControlNames(Now);
         const TStyleNames readNames = ControlNames(Read);
@@ -1306,9 +1081,9 @@ private:
         if (!ControlId(Now, Read, Element)) return false;
         if (Now->Style() != Read->Style()) {
             const TValuePlace* style = T.Find(QStringLiteral("control.style"), Element);
-            const TShorthandStyle* statement = shorthand ? FindShorthandStyle(keyword->Tokens.front().Text) : nullptr;
+            const TRCShorthand* statement = shorthand ? FindRCShorthand(keyword->Tokens.front().Text) : nullptr;
             // One compiler reads an icon's size apart from its style: the program writes such a line.
-            if ((shorthand && !statement) || (statement && QLatin1String(statement->Keyword) == QLatin1String("ICON"))) return false;
+            if ((shorthand && !statement) || (statement && QStringView(statement->Keyword) == u"ICON")) return false;
             const uint32_t base = WS_CHILD | WS_VISIBLE | (statement ? statement->Style : 0);
             const TValuePlace* last = T.Find(QStringLiteral("control.cy"), Element);
             if (!last) last = T.Find(QStringLiteral("control.y"), Element);

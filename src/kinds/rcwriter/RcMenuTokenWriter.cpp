@@ -35,13 +35,9 @@ uint32_t OffBits(const std::vector<TFlagName>& Off, const QString& Name)
     return 0;
 }
 
-// A name or number of a flags value as the script writes it: its characters and the bits it gives.
-struct TFlagLeaf {
-    int Begin = 0, End = 0;
-    uint32_t Bits = 0;
-    bool Named = false;
-    QString Name; // the macro, where one gives it
-};
+// A name or number of a flags value as the script writes it: its characters, the bits it gives (Value)
+// and the macro that gives them, where one does.
+using TFlagLeaf = rctokens::TStyleNode;
 // Entries added and removed at the most in one save, beyond those changed in place; more write the
 // statement whole.
 const int MaxChanges = 256;
@@ -246,10 +242,10 @@ private:
             previousEnd = leaf.End;
             // Bits the model does not keep stay with the name that gives them; a name saying a state is off
             // goes when it comes on.
-            if (leaf.Bits & Mask & ~New) continue;
-            if (leaf.Named && leaf.Bits == 0 && (OffBits(Off, leaf.Name) & New & ~Old)) continue;
+            if (leaf.Value & Mask & ~New) continue;
+            if (!leaf.Name.isEmpty() && leaf.Value == 0 && (OffBits(Off, leaf.Name) & New & ~Old)) continue;
             text += (text.isEmpty() ? QString() : *between) + *written;
-            kept |= leaf.Bits & Mask;
+            kept |= leaf.Value & Mask;
         }
         if (text.isEmpty() && (New & Mask) == 0)
             for (const TFlagName& off : Off)
@@ -259,55 +255,21 @@ private:
         return T.Replace(*value, text);
     }
 
-    // The leaves of a flags value: numbers and uses of macros whose expansions are numbers joined by |,
-    // joined by | or +; nullopt for anything else (NOT, parentheses, a value made by a function-like macro).
+    // The leaves of a flags value: numbers and uses of macros joined by | or +; nullopt for anything else
+    // (NOT, parentheses, a value made by a function-like macro).
     static std::optional<std::vector<TFlagLeaf>> FlagLeaves(const rc::TValuePlace& Value)
     {
-        const rc::TTokenPlaces& tokens = Value.Tokens;
-        if (tokens.empty()) return std::nullopt;
-        for (const rc::TTokenPlace& token : tokens)
-            if (token.Composed || token.Offset < 0 || token.File != tokens.front().File) return std::nullopt;
-        std::vector<TFlagLeaf> leaves;
-        size_t at = 0;
-        for (;;) {
-            if (at >= tokens.size()) return std::nullopt;
-            const rc::TTokenPlace& token = tokens[at];
-            TFlagLeaf leaf;
-            leaf.Begin = token.Offset;
-            leaf.End = token.Offset + token.Length;
-            if (token.Macro.isEmpty()) {
-                const std::optional<uint32_t> number = rctokens::ParseNumber(token.Text);
-                if (!number) return std::nullopt;
-                leaf.Bits = *number;
-                ++at;
-            } else {
-                // Every token of one use of the macro names it at the same place.
-                leaf.Named = true;
-                leaf.Name = token.Macro;
-                bool joined = true;
-                for (; at < tokens.size() && tokens[at].Macro == token.Macro && tokens[at].Offset == token.Offset; ++at, joined = !joined) {
-                    if (!joined) {
-                        if (tokens[at].Text != QLatin1String("|")) return std::nullopt;
-                        continue;
-                    }
-                    const std::optional<uint32_t> number = rctokens::ParseNumber(tokens[at].Text);
-                    if (!number) return std::nullopt;
-                    leaf.Bits |= *number;
-                }
-                if (joined) return std::nullopt; // the expansion ended on a |
-            }
-            leaves.push_back(leaf);
-            if (at == tokens.size()) return leaves;
-            const rc::TTokenPlace& op = tokens[at];
-            if (!op.Macro.isEmpty() || (op.Text != QLatin1String("|") && op.Text != QLatin1String("+"))) return std::nullopt;
-            ++at;
-        }
+        std::optional<TFlagLeaf> chain = rctokens::ParseStyle(Value);
+        if (!chain) return std::nullopt;
+        for (const TFlagLeaf& item : chain->Items)
+            if (item.Kind != TFlagLeaf::Leaf) return std::nullopt;
+        return std::move(chain->Items);
     }
 
     static bool NamesLeaf(const std::vector<TFlagLeaf>& Leaves)
     {
         for (const TFlagLeaf& leaf : Leaves)
-            if (leaf.Named) return true;
+            if (!leaf.Name.isEmpty()) return true;
         return false;
     }
 

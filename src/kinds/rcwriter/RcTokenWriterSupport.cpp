@@ -496,4 +496,174 @@ std::optional<rc::TTokenPlace> BlockEnd(const TRCStatementText& Text, int File, 
     return std::nullopt;
 }
 
+namespace {
+
+// A macro's expansion as the style names of headers are written: numbers, | and parentheses.
+class TBitsEvaluator {
+public:
+    explicit TBitsEvaluator(const QStringList& Tokens) : FTokens(Tokens) {}
+    std::optional<uint32_t> Run()
+    {
+        const std::optional<uint32_t> value = Expression();
+        if (!value || FAt != FTokens.size()) return std::nullopt;
+        return value;
+    }
+
+private:
+    std::optional<uint32_t> Expression()
+    {
+        std::optional<uint32_t> value = Primary();
+        while (value && FAt < FTokens.size() && FTokens[FAt] == QLatin1String("|")) {
+            ++FAt;
+            const std::optional<uint32_t> next = Primary();
+            if (!next) return std::nullopt;
+            *value |= *next;
+        }
+        return value;
+    }
+    std::optional<uint32_t> Primary()
+    {
+        if (FAt >= FTokens.size()) return std::nullopt;
+        if (FTokens[FAt] == QLatin1String("(")) {
+            ++FAt;
+            const std::optional<uint32_t> value = Expression();
+            if (!value || FAt >= FTokens.size() || FTokens[FAt] != QLatin1String(")")) return std::nullopt;
+            ++FAt;
+            return value;
+        }
+        return ParseNumber(FTokens[FAt++]);
+    }
+    const QStringList& FTokens;
+    qsizetype FAt = 0;
+};
+
+class TStyleParser {
+public:
+    explicit TStyleParser(const rc::TValuePlace& Value) : FTokens(Value.Tokens) {}
+    std::optional<TStyleNode> Run()
+    {
+        if (FTokens.empty()) return std::nullopt;
+        for (const rc::TTokenPlace& token : FTokens)
+            if (token.Composed || token.Offset < 0 || token.File != FTokens.front().File) return std::nullopt;
+        std::optional<TStyleNode> chain = Chain();
+        if (!chain || FAt != FTokens.size()) return std::nullopt;
+        return chain;
+    }
+
+private:
+    bool AtPunct(const char* Text) const
+    {
+        return FAt < FTokens.size() && FTokens[FAt].Macro.isEmpty() && FTokens[FAt].Text == QLatin1String(Text);
+    }
+    int EndOf(size_t Token) const { return FTokens[Token].Offset + FTokens[Token].Length; }
+
+    std::optional<TStyleNode> Chain()
+    {
+        TStyleNode group;
+        group.Kind = TStyleNode::Group;
+        QChar op;
+        for (;;) {
+            std::optional<TStyleNode> item = Item();
+            if (!item) return std::nullopt;
+            group.Ops.push_back(op);
+            group.Items.push_back(std::move(*item));
+            if (!AtPunct("|") && !AtPunct("+")) break;
+            op = FTokens[FAt++].Text.at(0);
+        }
+        group.Begin = group.Items.front().Begin;
+        group.End = group.Items.back().End;
+        return group;
+    }
+
+    std::optional<TStyleNode> Item()
+    {
+        if (FAt >= FTokens.size()) return std::nullopt;
+        const rc::TTokenPlace& token = FTokens[FAt];
+        if (token.Macro.isEmpty() && token.Text.compare(QLatin1String("NOT"), Qt::CaseInsensitive) == 0) {
+            ++FAt;
+            std::optional<TStyleNode> operand = Item();
+            if (!operand || operand->Kind == TStyleNode::Not) return std::nullopt;
+            TStyleNode node;
+            node.Kind = TStyleNode::Not;
+            node.Begin = token.Offset;
+            node.End = operand->End;
+            node.Name = operand->Kind == TStyleNode::Leaf ? operand->Name : QString();
+            node.Value = Evaluate(*operand).Value;
+            if (Evaluate(*operand).NotMask != 0) return std::nullopt;
+            return node;
+        }
+        if (AtPunct("(")) {
+            const int begin = token.Offset;
+            ++FAt;
+            std::optional<TStyleNode> group = Chain();
+            if (!group || !AtPunct(")")) return std::nullopt;
+            group->Begin = begin;
+            group->End = EndOf(FAt++);
+            return group;
+        }
+        TStyleNode leaf;
+        leaf.Begin = token.Offset;
+        if (token.Macro.isEmpty()) {
+            const std::optional<uint32_t> number = ParseNumber(token.Text);
+            if (!number) return std::nullopt;
+            leaf.Value = *number;
+            leaf.NumberToken = int(FAt);
+            leaf.End = EndOf(FAt++);
+            return leaf;
+        }
+        // Every token of one use of the macro names it at the same place.
+        QStringList expansion;
+        size_t j = FAt;
+        while (j < FTokens.size() && FTokens[j].Macro == token.Macro && FTokens[j].Offset == token.Offset) expansion << FTokens[j++].Text;
+        const std::optional<uint32_t> bits = TBitsEvaluator(expansion).Run();
+        if (!bits) return std::nullopt;
+        leaf.Name = token.Macro;
+        leaf.Value = *bits;
+        leaf.End = token.Offset + token.Length;
+        FAt = j;
+        return leaf;
+    }
+
+    const rc::TTokenPlaces& FTokens;
+    size_t FAt = 0;
+};
+
+} // namespace
+
+std::optional<TStyleNode> ParseStyle(const rc::TValuePlace& Value) { return TStyleParser(Value).Run(); }
+
+TStyleBits Evaluate(const TStyleNode& Node)
+{
+    if (Node.Kind == TStyleNode::Leaf) return {Node.NewNumber.value_or(Node.Value), 0};
+    if (Node.Kind == TStyleNode::Not) return {0, Node.Value};
+    std::vector<TStyleBits> ors;
+    bool first = true;
+    for (size_t i = 0; i < Node.Items.size(); ++i) {
+        if (Node.Items[i].Out) continue;
+        const TStyleBits item = Evaluate(Node.Items[i]);
+        // Between two kept items stays the operator before the later one.
+        if (first || Node.Ops[i] == QLatin1Char('|')) {
+            ors.push_back(item);
+        } else {
+            ors.back().Value += item.Value;
+            ors.back().NotMask |= item.NotMask;
+        }
+        first = false;
+    }
+    TStyleBits result;
+    for (const TStyleBits& item : ors) {
+        result.Value = (result.Value & ~item.NotMask) | item.Value;
+        result.NotMask |= item.NotMask;
+    }
+    return result;
+}
+
+bool HasNames(const TStyleNode& Node)
+{
+    if (!Node.Name.isEmpty()) return true;
+    for (const TStyleNode& item : Node.Items)
+        if (HasNames(item)) return true;
+    return false;
+}
+
 } // namespace rctokens

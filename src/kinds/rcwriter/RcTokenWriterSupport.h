@@ -109,6 +109,36 @@ bool RemoveEntry(TRCStatementText& Text, const QString& Field, int Index);
 bool InsertNewEntries(TRCStatementText& Text, const std::vector<int>& ToOld, const QString& Field,
                       const std::function<std::optional<QString>(int New, int Beside)>& Line);
 
+// A style or flags expression as the script writes it: items joined by | or +, each a number, a macro's
+// use (its expansion numbers, | and parentheses), NOT and an item, or a chain in parentheses.
+struct TStyleNode {
+    enum TKind { Leaf, Not, Group } Kind = Leaf;
+    int Begin = 0, End = 0; // the item's characters, NOT and parentheses included
+    QString Name;           // the macro a leaf (or NOT's operand) names
+    int NumberToken = -1;   // a number's token among the value's tokens
+    uint32_t Value = 0;     // a leaf's bits, the bits NOT takes away
+    std::vector<TStyleNode> Items;
+    std::vector<QChar> Ops; // Ops[i] joins Items[i - 1] and Items[i]
+    bool Out = false;
+    std::optional<uint32_t> NewNumber;
+};
+
+// What an expression gives: bits, and the bits NOT takes from what it is applied to.
+struct TStyleBits {
+    uint32_t Value = 0, NotMask = 0;
+    uint32_t Apply(uint32_t Base) const { return (Base & ~NotMask) | Value; }
+};
+
+// The expression Value holds (a Group); nullopt where it has another form or tokens the script does not
+// hold as they are (composed ones, or of two files).
+std::optional<TStyleNode> ParseStyle(const rc::TValuePlace& Value);
+
+// The kept items of a chain as the compiler reads them: + before |, NOT taking bits from the left.
+TStyleBits Evaluate(const TStyleNode& Node);
+
+// Whether a macro names any item of the expression.
+bool HasNames(const TStyleNode& Node);
+
 // The next token of the script after Offset of File, up to Before (comments and blanks passed over);
 // nullopt at Before, or where a preprocessor line comes first (what it leaves out is not known here).
 std::optional<rc::TTokenPlace> NextToken(const TRCStatementText& Text, int File, int Offset, int Before);

@@ -8,7 +8,6 @@
 #include "model/koResources.h"
 
 #include <QRegularExpression>
-#include <QSet>
 
 #include <algorithm>
 #include <map>

@@ -13,137 +13,46 @@ const uint32_t WS_BORDER = 0x00800000;
 // Compilers read coordinates as signed 16-bit numbers (one refuses 65526).
 QString Coordinate(uint16_t Value) { return QString::number(int16_t(Value)); }
 
-// A predefined class as the quoted keyword compilers know.
-const char* ClassKeyword(TResourceDialogControlClass Class)
-{
-    switch (Class) {
-    case ccButton:
-        return "button";
-    case ccEdit:
-        return "edit";
-    case ccStatic:
-        return "static";
-    case ccListbox:
-        return "listbox";
-    case ccScrollbar:
-        return "scrollbar";
-    case ccCombobox:
-        return "combobox";
-    case ccCustom:
-        break;
-    }
-    return nullptr;
-}
-
 const uint32_t WS_TABSTOP = 0x00010000;
 const uint32_t WS_GROUP = 0x00020000;
 const uint32_t LBS_NOTIFY = 0x0001;
 const uint32_t BS_TYPEMASK = 0x000F;
-const uint32_t SS_LEFT = 0;
-const uint32_t SS_CENTER = 1;
-const uint32_t SS_RIGHT = 2;
 
-// A classic control statement. Each compiler gives it the class ordinal, WS_CHILD, WS_VISIBLE and the
-// statement's own type bits; with a style given, the style is added to those, and some compilers add
-// more bits (Implied), which a NOT piece takes out where the control lacks them. Without a style the
-// compilers agree on Default only where it is not 0. A keyword stands for one kind of its class (a
-// button's Kind): a control of another kind is a CONTROL line, whatever a compiler would make of it.
-struct TClassicStatement {
-    const char* Keyword;
-    bool HasText;
-    uint32_t Implied;
-    uint32_t Default;
-    // The name of the type the statement gives, where every compiler gives it: left out beside a
-    // script's own lines.
-    const char* Type = nullptr;
-    // The button type a button statement stands for.
-    uint32_t Kind = 0;
-};
-
-const TClassicStatement LText{"LTEXT", true, WS_GROUP, 0x50020000, "SS_LEFT"};
-const TClassicStatement CText{"CTEXT", true, WS_GROUP, 0x50020001, "SS_CENTER"};
-const TClassicStatement RText{"RTEXT", true, WS_GROUP, 0x50020002, "SS_RIGHT"};
-const TClassicStatement Icon{"ICON", true, 0, 0x50000003, "SS_ICON"};
-const TClassicStatement EditText{"EDITTEXT", false, WS_BORDER | WS_TABSTOP, 0x50810000, "ES_LEFT"};
-const TClassicStatement ListBox{"LISTBOX", false, WS_BORDER | LBS_NOTIFY, 0x50800001};
-const TClassicStatement ComboBox{"COMBOBOX", false, 0, 0};
-const TClassicStatement ScrollBar{"SCROLLBAR", false, 0, 0x50000000, "SBS_HORZ"};
-// The statement of each button type that has one (owner-drawn, split and command-link buttons have none).
-const TClassicStatement Buttons[] = {
-    {"PUSHBUTTON", true, WS_TABSTOP, 0x50010000, "BS_PUSHBUTTON", 0},
-    {"DEFPUSHBUTTON", true, WS_TABSTOP, 0x50010001, "BS_DEFPUSHBUTTON", 1},
-    {"CHECKBOX", true, WS_TABSTOP, 0x50010002, "BS_CHECKBOX", 2},
-    {"AUTOCHECKBOX", true, WS_TABSTOP, 0x50010003, "BS_AUTOCHECKBOX", 3},
-    {"RADIOBUTTON", true, 0, 0, "BS_RADIOBUTTON", 4},
-    {"STATE3", true, WS_TABSTOP, 0x50010005, "BS_3STATE", 5},
-    {"AUTO3STATE", true, WS_TABSTOP, 0x50010006, "BS_AUTO3STATE", 6},
-    {"GROUPBOX", true, 0, 0x50000007, "BS_GROUPBOX", 7},
-    {"AUTORADIOBUTTON", true, 0, 0, "BS_AUTORADIOBUTTON", 9},
-};
-
-const TClassicStatement* ButtonStatement(uint32_t Style)
+// A classic control statement (TRCShorthand) gives the class ordinal, WS_CHILD, WS_VISIBLE and its own
+// type bits; with a style given, the style is added to those, and some compilers add more bits
+// (Implied), which a NOT piece takes out where the control lacks them. Without a style the compilers
+// agree on the style only where Agreed. A keyword of a static or a button stands for one type of its
+// class: a control of another type is a CONTROL line, whatever a compiler would make of it.
+bool GivesStyle(const TRCShorthand& Statement, uint32_t Style)
 {
-    for (const TClassicStatement& statement : Buttons)
-        if ((Style & BS_TYPEMASK) == statement.Kind) return &statement;
-    return nullptr;
+    return Statement.Agreed && Style == (WS_CHILD | WS_VISIBLE | Statement.Style);
 }
-
-// The statements of each class, for the one a control was read from.
-struct TClassStatement {
-    TResourceDialogControlClass Class;
-    const TClassicStatement* Statement;
-};
-const TClassStatement ReadStatements[] = {
-    {ccStatic, &LText},      {ccStatic, &CText},       {ccStatic, &RText},       {ccStatic, &Icon},
-    {ccButton, &Buttons[0]}, {ccButton, &Buttons[1]},  {ccButton, &Buttons[2]},  {ccButton, &Buttons[3]},
-    {ccButton, &Buttons[4]}, {ccButton, &Buttons[5]},  {ccButton, &Buttons[6]},  {ccButton, &Buttons[7]},
-    {ccButton, &Buttons[8]}, {ccEdit, &EditText},      {ccListbox, &ListBox},    {ccCombobox, &ComboBox},
-    {ccScrollbar, &ScrollBar},
-};
 
 // The statement that compiles to the control exactly, or null for a CONTROL line: creation data, a
 // text where the statement takes none, and classes without a statement.
-const TClassicStatement* ClassicStatement(TDialogResourceItemControl* Control)
+const TRCShorthand* ClassicStatement(TDialogResourceItemControl* Control)
 {
-    if (!Control->Extra().isEmpty()) return nullptr;
+    if (!Control->Extra().isEmpty() || Control->ControlClass() == ccCustom) return nullptr;
     const uint32_t style = Control->Style();
     const bool noText = Control->Text().isEmpty() && !Control->TextID()->Symbol();
+    const uint16_t ordinal = ControlClassOrdinal(Control->ControlClass());
+    const auto fits = [&](const TRCShorthand& Statement) {
+        return Statement.Class == ordinal && Statement.Portable && (Statement.HasText || noText);
+    };
     // The statement the control was read from, while its style is the one read: an ICON line keeps its
     // size (windres drops it, the other compilers keep it) and each compiler makes what it made before.
     const QString read = Control->StatementKeyword();
     if (!read.isEmpty())
-        for (const TClassStatement& entry : ReadStatements)
-            if (entry.Class == Control->ControlClass() && read == QLatin1String(entry.Statement->Keyword) &&
-                (entry.Statement->HasText || noText))
-                return entry.Statement;
-    switch (Control->ControlClass()) {
-    case ccStatic:
-        switch (style & SS_TYPEMASK) {
-        case SS_LEFT:
-            return &LText;
-        case SS_CENTER:
-            return &CText;
-        case SS_RIGHT:
-            return &RText;
-        case SS_ICON:
-            // One compiler drops the size of an ICON line, and upper-cases a named image.
-            if (Control->Width() == 0 && Control->Height() == 0 && IsOrdinalResourceIdent(Control->Text())) return &Icon;
+        for (const TRCShorthand& statement : RCShorthands())
+            if (fits(statement) && read == QStringView(statement.Keyword)) return &statement;
+    const uint32_t typeMask = Control->ControlClass() == ccStatic ? SS_TYPEMASK : Control->ControlClass() == ccButton ? BS_TYPEMASK : 0;
+    for (const TRCShorthand& statement : RCShorthands()) {
+        if (!fits(statement) || (style & typeMask) != (statement.Style & typeMask)) continue;
+        // One compiler drops the size of an ICON line, and upper-cases a named image.
+        if (QStringView(statement.Keyword) == u"ICON" &&
+            !(Control->Width() == 0 && Control->Height() == 0 && IsOrdinalResourceIdent(Control->Text())))
             return nullptr;
-        default:
-            return nullptr;
-        }
-    case ccButton:
-        return ButtonStatement(style);
-    case ccEdit:
-        return noText ? &EditText : nullptr;
-    case ccListbox:
-        return noText ? &ListBox : nullptr;
-    case ccCombobox:
-        return noText ? &ComboBox : nullptr;
-    case ccScrollbar:
-        return noText ? &ScrollBar : nullptr;
-    case ccCustom:
-        break;
+        return &statement;
     }
     return nullptr;
 }
@@ -167,13 +76,13 @@ const char* ImpliedBitName(uint32_t Bit)
 
 // A style text without what the statement gives by itself: WS_CHILD, WS_VISIBLE and a classic
 // statement's type ("0" where nothing else is left).
-QString WithoutStatementBits(const QString& Style, const TClassicStatement* Statement, bool Symbolic)
+QString WithoutStatementBits(const QString& Style, const TRCShorthand* Statement, bool Symbolic)
 {
     if (!Symbolic) return Style;
     QStringList pieces = Style.split(QStringLiteral(" | "));
     pieces.removeAll(QStringLiteral("WS_CHILD"));
     pieces.removeAll(QStringLiteral("WS_VISIBLE"));
-    if (Statement && Statement->Type) pieces.removeAll(QString::fromLatin1(Statement->Type));
+    if (Statement && Statement->TypeName) pieces.removeAll(QString::fromLatin1(Statement->TypeName));
     pieces.removeAll(QStringLiteral("0"));
     return pieces.isEmpty() ? QStringLiteral("0") : pieces.join(QStringLiteral(" | "));
 }
@@ -349,7 +258,7 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
     // A class named by a string in a CONTROL line stays so: other compilers keep the string in the template.
     QString controlClass = Control->StatementClassName();
     if (controlClass.isEmpty() && FClassNameLike) controlClass = FClassNameLike(Control);
-    const TClassicStatement* statement = controlClass.isEmpty() ? ClassicStatement(Control) : nullptr;
+    const TRCShorthand* statement = controlClass.isEmpty() ? ClassicStatement(Control) : nullptr;
     if (statement) {
         // Bits the statement read gave without its style naming them are left to it again: windres does
         // not add them where a style is given, the other compilers do, so each reads what it read before.
@@ -364,15 +273,15 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
             if (missing & bit)
                 style += FSymbolicValues ? QStringLiteral(" | NOT ") + QString::fromLatin1(ImpliedBitName(bit))
                                          : Format(QStringLiteral(" | NOT 0x%.8XL"), {bit});
-        line = QString::fromLatin1(statement->Keyword) + QLatin1Char(' ');
+        line = QString::fromUtf16(statement->Keyword) + QLatin1Char(' ');
         if (statement->HasText) line += text + QStringLiteral(", ");
         line += Control->ID()->ID() + QStringLiteral(", ") + position;
         const QString fields = ExtendedFields(Control);
         // The style is left out where every compiler gives the same one without it, and where the
         // statement read had none (each compiler then gives what it gave).
-        const bool readWithoutStyle = Control->StatementKeyword() == QLatin1String(statement->Keyword) &&
+        const bool readWithoutStyle = Control->StatementKeyword() == QStringView(statement->Keyword) &&
                                       Control->StatementStyleBits() == Control->Style();
-        if (!fields.isEmpty() || (!readWithoutStyle && (statement->Default == 0 || Control->Style() != statement->Default ||
+        if (!fields.isEmpty() || (!readWithoutStyle && (!GivesStyle(*statement, Control->Style()) ||
                                                         (leftToStatement != 0 && !besideNew))))
             line += QStringLiteral(", ") + style + fields;
     } else {
@@ -384,8 +293,8 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
             className = Encoder.Escape(controlClass, true);
         else if (Control->ControlClass() != ccCustom && !Control->Extra().isEmpty())
             className = Format(QStringLiteral("0x%.4X"), {uint32_t(ControlClassOrdinal(Control->ControlClass()))});
-        else if (const char* keyword = ClassKeyword(Control->ControlClass()))
-            className = QLatin1Char('"') + QString::fromLatin1(keyword) + QLatin1Char('"');
+        else if (Control->ControlClass() != ccCustom) // the quoted keyword compilers know
+            className = QLatin1Char('"') + ControlClassDisplayName(Control->ControlClass()).toLower() + QLatin1Char('"');
         else if (IsOrdinalResourceIdent(Control->ClassName()))
             className = QString::number(ResourceIdentOrdinal(Control->ClassName()));
         else

@@ -91,16 +91,6 @@ std::vector<TResRecord> ReadResRecords(const QByteArray& Bytes)
     return records;
 }
 
-QString ItemKeyText(const TCustomResourceItem* Item, bool Type)
-{
-    if (Type) {
-        if (Item->ResourceTypeIsInteger()) return QStringLiteral("#") + QString::number(Item->ResourceTypeInteger());
-        return Item->ResourceType().toUpper();
-    }
-    if (Item->NameIsInteger()) return QStringLiteral("#") + QString::number(Item->NameInteger());
-    return Item->Name().toUpper();
-}
-
 // A group's directory without the image numbers, which a compile gives in its own order.
 QByteArray GroupWithoutIds(QByteArray Data)
 {
@@ -245,13 +235,10 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
     // What the module holds, as a RES file would.
     QSet<QString> skippedTypes{QStringLiteral("HWB"), QString::fromLatin1(STextIncludeType), QStringLiteral("#7")};
     for (TCustomResourceItem* item : *Module->Items())
-        if (item->Design() || item->Internal()) skippedTypes.insert(ItemKeyText(item, true));
+        if (item->Design() || item->Internal()) skippedTypes.insert(RecordIdentText(item->ResourceType()));
     QHash<QString, QByteArray> expected;
     QHash<QString, QString> names;
     QMap<QString, QList<QByteArray>> images, compiledImages;
-    const auto key = [](const QString& Type, const QString& Name, uint16_t Language) -> QString {
-        return Type + QChar(0) + Name + QChar(0) + QString::number(Language);
-    };
     const auto isImage = [](const QString& Type) { return Type == QLatin1String("#1") || Type == QLatin1String("#3"); };
     const auto isGroup = [](const QString& Type) { return Type == QLatin1String("#12") || Type == QLatin1String("#14"); };
     // Strings by language and ID: a module made in code holds its tables merged, unsplit into blocks.
@@ -275,7 +262,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
     const bool kept = Module->ReadSource() != nullptr;
     for (TCustomResourceItem* item : WritableResourceItems(Module)) {
         AnswerWhileBusy();
-        const QString type = ItemKeyText(item, true);
+        const QString type = RecordIdentText(item->ResourceType());
         if (type == QLatin1String("#6") || (skippedTypes.contains(type) && !item->Design()) || buildOnly(item)) continue;
         TMemoryStream data;
         item->SaveDataToStream(data);
@@ -285,7 +272,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
             continue;
         }
         if (isGroup(type)) bytes = GroupWithoutIds(bytes);
-        const QString k = key(type, ItemKeyText(item, false), item->Language());
+        const QString k = ResourceKey(item);
         expected.insert(k, bytes);
         names.insert(k, item->FriendlyName());
     }
@@ -301,7 +288,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
             compiledImages[record.Type + QChar(0) + QString::number(record.Language)] << record.Data;
             continue;
         }
-        const QString k = key(record.Type, record.Name, record.Language);
+        const QString k = RecordKey(record.Type, record.Name, record.Language);
         seen.insert(k);
         const auto found = expected.constFind(k);
         if (found == expected.cend())
@@ -335,11 +322,11 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
     if (!source) return nullptr;
     // What each statement made as the compiler made it: the next save's token writers compare with it.
     QHash<QString, QByteArray> made;
-    for (const TResRecord& record : records) made.insert(key(record.Type, record.Name, record.Language), record.Data);
+    for (const TResRecord& record : records) made.insert(RecordKey(record.Type, record.Name, record.Language), record.Data);
     for (TRCSourceStatement& statement : source->Statements)
         for (size_t i = 0; i < statement.Made.size() && i < statement.ReadData.size(); ++i)
             if (TCustomResourceItem* item = statement.Made[i])
-                statement.ReadData[i] = made.value(key(ItemKeyText(item, true), ItemKeyText(item, false), item->Language()));
+                statement.ReadData[i] = made.value(ResourceKey(item));
     return source;
 }
 
@@ -647,7 +634,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
         if (Records.size() != Statement.Made.size()) return false;
         for (size_t i = 0; i < Statement.Made.size(); ++i) {
             TCustomResourceItem* item = Statement.Made[i];
-            const QString type = ItemKeyText(item, true), name = ItemKeyText(item, false);
+            const QString type = RecordIdentText(item->ResourceType()), name = RecordIdentText(item->Name());
             const TResRecord* record = nullptr;
             for (const TResRecord* r : Records)
                 if (r->Type == type && r->Name == name && r->Language == item->Language()) record = r;
@@ -754,7 +741,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
         region->Compiled = *place;
         if (!statement.StringTable)
             for (TCustomResourceItem* item : statement.Made) {
-                const QString type = ItemKeyText(item, true), name = ItemKeyText(item, false);
+                const QString type = RecordIdentText(item->ResourceType()), name = RecordIdentText(item->Name());
                 for (const TResRecord* record : *afterRecords)
                     if (record->Type == type && record->Name == name && record->Language == item->Language())
                         region->ReadData.push_back(record->Data);

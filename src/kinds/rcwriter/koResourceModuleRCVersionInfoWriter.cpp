@@ -3,9 +3,6 @@
 #include "kinds/koResourceItemVersionInfo.h"
 #include "platform/Format.h"
 
-#include <algorithm>
-#include <vector>
-
 int TVersionInfoStringComparer::Compare(const TVersionInfoString* A, const TVersionInfoString* B)
 {
     const int language = int(A->Language()) - int(B->Language());
