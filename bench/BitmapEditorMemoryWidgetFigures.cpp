@@ -304,6 +304,11 @@ int Steps(const QString& Res, int Layers, int Width, int Height)
     IResourceItemEditorPtr opened = atelier->GetResourceItemEditor();
     auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
     if (!frame || !frame->Editor()) return 2;
+    // A big picture is read on a worker: the steps start once the editor holds it.
+    QElapsedTimer reading;
+    reading.start();
+    while (frame->Loading() && reading.elapsed() < 600000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Settle();
     TBitmapEditor* editor = frame->Editor();
     auto* layerList = dynamic_cast<TFrameLayerList*>(frame->PanelLayers);
     QAction* undo = FrameAction(*frame, QStringLiteral("undo"));
