@@ -4,6 +4,7 @@
 // thread was busy (the largest gap between the ticks of a 1 ms timer on that thread), the wall time and
 // the peak. The peer does the same work on the same file in the same run: windres (and llvm-rc-14)
 // compiling the script, windres turning the RES file into a script, wrestool extracting a module's dialogs.
+// Every side is a fresh process, the sides alternated, five runs each: the figures are medians.
 // Usage: BigDialogsScriptsWidgetFigures [CASE...]   (default: every case)
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "../app/Units.h"
@@ -230,6 +231,17 @@ const QList<TCase>& Cases()
     return cases;
 }
 
+// Runs of each side per case.
+constexpr int Runs = 5;
+
+double Median(std::vector<double> Values)
+{
+    if (Values.empty()) return 0;
+    std::sort(Values.begin(), Values.end());
+    const size_t n = Values.size();
+    return n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
+}
+
 QString Peer(const char* Name)
 {
     return QStandardPaths::findExecutable(QString::fromLatin1(Name));
@@ -280,33 +292,61 @@ int main(int argc, char* argv[])
         }
         const QString file = folder + QLatin1Char('/') + c.File;
         std::printf("%s: %s (%lld bytes)\n", qPrintable(c.Name), qPrintable(c.What), static_cast<long long>(QFileInfo(file).size()));
-        const TRun ours = Run({self, QStringLiteral("--case"), file}, out);
-        const QList<QByteArray> f = ours.Out.split(' ');
-        if (!ours.Ok || f.size() < 3) {
-            std::printf("  window: failed (%s)\n", ours.Out.constData());
-            continue;
-        }
-        std::printf("  window     %7.2f s  busy at most %6.0f ms at a stretch  peak %7.1f MiB (%.1f above the empty window)  %s\n",
-                    ours.Seconds, f[0].toDouble(), ours.PeakMiB, ours.PeakMiB - empty.PeakMiB,
-                    f.mid(2).join(' ').constData());
-        auto peer = [&](const QString& Name, const QStringList& Arguments) {
-            if (Arguments.isEmpty() || Arguments.first().isEmpty()) return;
-            const TRun theirs = Run(Arguments, out, folder);
-            std::printf("  %-10s %7.2f s  %s  peak %7.1f MiB;  window / %s: time %.2f, peak %.2f\n", qPrintable(Name), theirs.Seconds,
-                        theirs.Ok ? "ok     " : "refused", theirs.PeakMiB, qPrintable(Name), ours.Seconds / std::max(theirs.Seconds, 1e-3),
-                        ours.PeakMiB / std::max(theirs.PeakMiB, 1e-3));
-            PeerRatio::Record("BigDialogsScriptsWidgetFigures", c.What.toStdString() + ": the window's wall time", Name.toStdString(), ours.Seconds,
-                              theirs.Seconds, "wall s");
+        // Each side a fresh process, the sides in turns, medians of the runs: what the machine does meanwhile
+        // falls on every side alike.
+        struct TSide {
+            QString Name;
+            QStringList Arguments;
+            std::vector<double> Seconds, Peaks;
+            bool Ok = true;
         };
+        std::vector<TSide> peers;
         if (c.Script) {
-            peer(QStringLiteral("windres"), {windres, QStringLiteral("-I/usr/share/mingw-w64/include"), QStringLiteral("-i"), file,
-                                             QStringLiteral("-O"), QStringLiteral("res"), QStringLiteral("-o"), folder + QStringLiteral("/w.res")});
-            peer(QStringLiteral("llvm-rc"), {llvmrc, QStringLiteral("/I/usr/share/mingw-w64/include"), QStringLiteral("/FO"),
-                                             folder + QStringLiteral("/l.res"), file});
+            peers.push_back({QStringLiteral("windres"), {windres, QStringLiteral("-I/usr/share/mingw-w64/include"), QStringLiteral("-i"), file,
+                                                         QStringLiteral("-O"), QStringLiteral("res"), QStringLiteral("-o"), folder + QStringLiteral("/w.res")}});
+            peers.push_back({QStringLiteral("llvm-rc"), {llvmrc, QStringLiteral("/I/usr/share/mingw-w64/include"), QStringLiteral("/FO"),
+                                                         folder + QStringLiteral("/l.res"), file}});
         } else if (file.endsWith(QLatin1String(".res"))) {
-            peer(QStringLiteral("windres"), {windres, QStringLiteral("-i"), file, QStringLiteral("-o"), folder + QStringLiteral("/w.rc")});
+            peers.push_back({QStringLiteral("windres"), {windres, QStringLiteral("-i"), file, QStringLiteral("-o"), folder + QStringLiteral("/w.rc")}});
         } else {
-            peer(QStringLiteral("wrestool"), {Peer("wrestool"), QStringLiteral("-x"), QStringLiteral("-t5"), QStringLiteral("-o"), folder, file});
+            peers.push_back({QStringLiteral("wrestool"), {Peer("wrestool"), QStringLiteral("-x"), QStringLiteral("-t5"), QStringLiteral("-o"), folder, file}});
+        }
+        std::erase_if(peers, [](const TSide& Side) { return Side.Arguments.first().isEmpty(); });
+        std::vector<double> seconds, busy, peaks;
+        QByteArray said;
+        bool failed = false;
+        const std::string load = PeerRatio::LoadAverage();
+        for (int run = 0; run < Runs && !failed; ++run) {
+            const TRun ours = Run({self, QStringLiteral("--case"), file}, out);
+            const QList<QByteArray> f = ours.Out.split(' ');
+            if (!ours.Ok || f.size() < 3) {
+                std::printf("  window: failed (%s)\n", ours.Out.constData());
+                failed = true;
+                break;
+            }
+            seconds.push_back(ours.Seconds);
+            busy.push_back(f[0].toDouble());
+            peaks.push_back(ours.PeakMiB);
+            said = f.mid(2).join(' ');
+            for (TSide& peer : peers) {
+                const TRun theirs = Run(peer.Arguments, out, folder);
+                peer.Ok = peer.Ok && theirs.Ok;
+                peer.Seconds.push_back(theirs.Seconds);
+                peer.Peaks.push_back(theirs.PeakMiB);
+            }
+        }
+        if (failed) continue;
+        const double oursSeconds = Median(seconds), oursPeak = Median(peaks);
+        std::printf("  window     %7.2f s  busy at most %6.0f ms at a stretch  peak %7.1f MiB (%.1f above the empty window)  %s"
+                    "  (medians of %d; load %s)\n",
+                    oursSeconds, Median(busy), oursPeak, oursPeak - empty.PeakMiB, said.constData(), Runs, load.c_str());
+        for (const TSide& peer : peers) {
+            const double theirSeconds = Median(peer.Seconds), theirPeak = Median(peer.Peaks);
+            std::printf("  %-10s %7.2f s  %s  peak %7.1f MiB;  window / %s: time %.2f, peak %.2f\n", qPrintable(peer.Name), theirSeconds,
+                        peer.Ok ? "ok     " : "refused", theirPeak, qPrintable(peer.Name), oursSeconds / std::max(theirSeconds, 1e-3),
+                        oursPeak / std::max(theirPeak, 1e-3));
+            PeerRatio::Record("BigDialogsScriptsWidgetFigures", c.What.toStdString() + ": the window's wall time", peer.Name.toStdString(),
+                              oursSeconds, theirSeconds, "wall s");
         }
     }
     return 0;

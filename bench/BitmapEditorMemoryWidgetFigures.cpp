@@ -40,6 +40,7 @@
 //            --empty | --empty-window   (one child)
 #include "../app/Units.h"
 #include "ChildRun.h"
+#include "PeerRatio.h"
 #include "app/main.h"
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorAction.h"
@@ -303,6 +304,11 @@ int Steps(const QString& Res, int Layers, int Width, int Height)
     IResourceItemEditorPtr opened = atelier->GetResourceItemEditor();
     auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
     if (!frame || !frame->Editor()) return 2;
+    // A big picture is read on a worker: the steps start once the editor holds it.
+    QElapsedTimer reading;
+    reading.start();
+    while (frame->Loading() && reading.elapsed() < 600000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Settle();
     TBitmapEditor* editor = frame->Editor();
     auto* layerList = dynamic_cast<TFrameLayerList*>(frame->PanelLayers);
     QAction* undo = FrameAction(*frame, QStringLiteral("undo"));
@@ -817,8 +823,12 @@ int main(int argc, char* argv[])
                 continue;
             }
             std::printf("  | gesture | longest busy stretch | to rest | peak |\n");
+            // What the peer does too: the picture read, a line drawn and the file written.
+            double oursWallMs = 0, oursPeak = 0;
             for (const QByteArray& line : ours.Out.split('\n')) {
                 const QList<QByteArray> f = line.split(' ');
+                if (f.value(0) == "open" || f.value(0) == "stroke" || f.value(0) == "save") oursWallMs += f.value(2).toDouble();
+                oursPeak = std::max(oursPeak, f.value(3).toDouble());
                 std::printf("  | %s | %s ms | %s ms | %s MiB |\n", f.value(0).constData(), f.value(1).constData(),
                             f.value(2).constData(), f.value(3).constData());
             }
@@ -851,6 +861,12 @@ int main(int argc, char* argv[])
                                      (rle ? QStringLiteral("BMP3:") : QStringLiteral("BMP:")) + res2bmp},
                                     out);
             std::printf("  convert: read, a line, write: %.2f s, peak %.1f MiB\n", theirs.Seconds, theirs.PeakMiB);
+            if (!theirs.Ok) continue;
+            const std::string what = std::string(rle ? "RLE8" : "32-bit") + " bitmap of " + std::to_string(width) + " x " + std::to_string(height);
+            PeerRatio::Record("BitmapEditorMemoryWidgetFigures --gestures", what + ": open, stroke and Ctrl+S", "convert: read, a line, write",
+                              oursWallMs / 1000, theirs.Seconds, "wall s");
+            PeerRatio::Record("BitmapEditorMemoryWidgetFigures --gestures", what + ": peak", "convert: read, a line, write", oursPeak,
+                              theirs.PeakMiB, "MiB");
         }
         return 0;
     }
@@ -969,6 +985,12 @@ int main(int argc, char* argv[])
         // A picture of a few megabytes can stay inside what the baseline process already had.
         if (theirAbove > 1.0) std::printf("; window / convert: %.2f\n", above / theirAbove);
         else std::printf("; too small for a ratio\n");
+        const std::string what = std::to_string(layers) + " layers of " + std::to_string(width) + " x " + std::to_string(height);
+        if (theirAbove > 1.0)
+            PeerRatio::Record("BitmapEditorMemoryWidgetFigures", what + ": peak above the empty program", "convert (16 bits a channel)",
+                              above, theirAbove, "MiB");
+        PeerRatio::Record("BitmapEditorMemoryWidgetFigures", what + ": the steps", "convert (16 bits a channel)", ours.Seconds,
+                          theirs.Seconds, "wall s");
     }
     return 0;
 }

@@ -5,7 +5,8 @@
 // (".../Views") each item gets the view the window would make, loaded and painted; their counters add
 // claimed_MP (the pixels the pictures' headers claim) and decoded_MP (those the module's budget let
 // them decode). The modules are the reproducers of the fuzz corpus, a form of about 62 MB of text and an
-// RC script naming a 3 GB file; the time is the child's whole run.
+// RC script naming a 3 GB file; the time is the child's whole run. The animations' cases stand beside
+// ImageMagick reading every frame to the same size.
 #include "bitmapeditor/koBitmapEditorLayerFile.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemImage.h"
@@ -38,12 +39,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "PeerRatio.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace {
@@ -67,13 +72,43 @@ std::pair<long, bool> InChild(const std::function<bool()>& Body)
     return {usage.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 3};
 }
 
-void Measure(benchmark::State& state, const std::function<bool()>& Body)
+// For scripts/bench.sh's table: each case's time and peak; the animations' beside ImageMagick reading every
+// frame to the same size (registered after them), the others without a peer.
+void Said(const std::string& Name, double Seconds, double PeakMB, bool Refused)
+{
+    static std::map<std::string, double> animations;
+    const std::string what = Name + (Refused ? " (refused" : " (read") + ", peak " + std::to_string(int(PeakMB)) + " MB above idle)";
+    const std::string peered = "/ConvertEveryFrameTo800x600";
+    if (Name.starts_with("Animation/") && Name.ends_with(peered)) {
+        const std::string module = Name.substr(0, Name.size() - peered.size());
+        for (const char* side : {"/PlayEveryFrame", "/FrameThumbnails"})
+            if (const auto found = animations.find(module + side); found != animations.end())
+                PeerRatio::Record("BitmapHostileInputBench", module + side, "convert every frame -sample 800x600", found->second,
+                                  Seconds, "wall s");
+        return;
+    }
+    if (Name.starts_with("Animation/")) {
+        animations[Name] = Seconds;
+        return;
+    }
+    PeerRatio::Record("BitmapHostileInputBench", what, "-", Seconds, 0, "wall s");
+}
+
+void Measure(benchmark::State& state, const std::string& Name, const std::function<bool()>& Body)
 {
     const long idle = InChild([] { return true; }).first;
     std::pair<long, bool> result;
-    for (auto _ : state) result = InChild(Body);
+    QElapsedTimer timer;
+    timer.start();
+    int64_t runs = 0;
+    for (auto _ : state) {
+        result = InChild(Body);
+        ++runs;
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9 / double(std::max<int64_t>(runs, 1));
     state.counters["peak_MB"] = double(result.first - idle) / 1024;
     state.counters["refused"] = result.second ? 1 : 0;
+    Said(Name, seconds, double(result.first - idle) / 1024, result.second);
 }
 
 // What a module's pictures claim and what its budget let them decode, in millions of pixels; set by the
@@ -278,7 +313,7 @@ QByteArray Corpus(const char* Name)
 
 void Register(const std::string& Name, std::function<bool()> Body)
 {
-    benchmark::RegisterBenchmark(Name.c_str(), [Body](benchmark::State& state) { Measure(state, Body); })
+    benchmark::RegisterBenchmark(Name.c_str(), [Name, Body](benchmark::State& state) { Measure(state, Name, Body); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 }
@@ -349,8 +384,8 @@ const int registered = [] {
     for (const auto& [name, file] : modules)
         for (const bool views : {false, true}) {
             const std::string title = "Module/" + name + (views ? "/Views" : "/Open");
-            benchmark::RegisterBenchmark(title.c_str(), [file = file, views](benchmark::State& state) {
-                Measure(state, [&] { return OpenModule(file, views); });
+            benchmark::RegisterBenchmark(title.c_str(), [title, file = file, views](benchmark::State& state) {
+                Measure(state, title, [&] { return OpenModule(file, views); });
                 // The pixels, from a run in a child too: the budget's figures are the child's.
                 int pipe[2] = {-1, -1};
                 if (::pipe(pipe) != 0) return;

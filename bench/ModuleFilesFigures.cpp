@@ -1,6 +1,7 @@
 // Loads a large PE module and saves it again, printing wall time and peak memory beside the time that
-// wrestool takes to extract every resource of the same file.
+// wrestool takes to extract every resource of the same file (scripts/bench.sh's table: bench/PeerRatio.h).
 // Usage: ModuleFilesFigures [FILE]   (default: a large DLL of the wine64 package, else a generated module)
+#include "PeerRatio.h"
 #include "model/koResourceModulePE.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResources.h"
@@ -99,5 +100,8 @@ int main(int argc, char* argv[])
     std::printf("save            %lld ms\n", static_cast<long long>(saveMs));
     std::printf("peak memory     %ld KiB\n", PeakKiB());
     std::printf("wrestool -x --raw %lld ms\n", static_cast<long long>(wrestoolMs));
+    if (wrestoolMs > 0)
+        PeerRatio::Record("ModuleFilesFigures", "load + save " + QFileInfo(file).fileName().toStdString() + " (the first in the process)",
+                          "wrestool -x --raw", double(loadMs + saveMs) / 1000, double(wrestoolMs) / 1000, "wall s");
     return 0;
 }

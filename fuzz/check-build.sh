@@ -7,7 +7,7 @@
 # the compiler cache keeps later runs quick). The sources compile in the build's unity batches, as in
 # the Debug build: clang still reads every line, in far fewer compiles. The libraries below it are
 # compiled with clang by every fuzz target and by fuzz/run.sh.
-#   fuzz/check-build.sh
+#   fuzz/check-build.sh          (JOBS=2 fuzz/check-build.sh: two compile jobs; default: every core)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/clang-check
@@ -19,5 +19,5 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DATELIER_BUILD_TESTS=OFF >/dev/null
 fi
 mapfile -t objects < <(ninja -C "$build" -t targets all | grep -o '^src/CMakeFiles/atelier_gui\.dir/[^:]*\.o')
-ninja -C "$build" -j "$(nproc 2>/dev/null || echo 2)" "${objects[@]}" | tail -n 1
+ninja -C "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" "${objects[@]}" | tail -n 1
 echo "clang compiled the widget library in ${#objects[@]} units"

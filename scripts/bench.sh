@@ -6,6 +6,7 @@
 #                                              table of every figure beside its peer's
 #        scripts/bench.sh --list               build every benchmark and list them
 #        scripts/bench.sh PROGRAM [ARGUMENT...]  build that one and run it with the arguments
+#        JOBS=2 scripts/bench.sh ...            the same, building with two compile jobs (default: nproc)
 # bench/README.md says what each one measures.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,7 +17,8 @@ dir="$root/build/bench"
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DATELIER_BUILD_BENCH=ON -DATELIER_BUILD_TESTS=OFF >/dev/null
 fi
-jobs="$(nproc 2>/dev/null || echo 2)"
+# JOBS sets how many compile jobs the build runs at once (default: every core).
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 if [ $# -eq 0 ] || [ "$1" = "--list" ]; then
   cmake --build "$dir" -j "$jobs"
   if [ $# -gt 0 ]; then
@@ -52,6 +54,10 @@ if [ $# -eq 0 ] || [ "$1" = "--list" ]; then
   run IdentifiersPageWidgetFigures
   run BigDialogsScriptsWidgetFigures
   run PictureChoiceWidgetFigures
+  run BitmapEditorMemoryWidgetFigures
+  run BitmapEditorMemoryWidgetFigures --gestures
+  run BitmapHostileInputBench
+  run ModuleFilesFigures
   rm -rf "$modules"
   mkdir -p "$modules"
   echo "== bench/make-gesture-modules.sh" | tee -a "$log"

@@ -330,6 +330,7 @@ bool TCustomBitmapResourceItem::TakeBackBytes(QByteArray Bytes)
         TUpdateGuard<TCustomBitmapResourceItem> batch(this);
         // The rows queued for the copy under way are of the change these bytes take back.
         DropDataRowsCopy();
+        DropEncoding();
         FData = std::move(Bytes);
         return true;
     }
@@ -339,6 +340,7 @@ bool TCustomBitmapResourceItem::TakeBackBytes(QByteArray Bytes)
     if (FBitmap->BitCount() <= 8 && !SameColourEntries(FBitmap->Palette()).empty()) return false;
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
     DropDataRowsCopy();
+    DropEncoding();
     FData = std::move(Bytes);
     FHeaderWidth = FBitmap->Width();
     FHeaderHeight = FBitmap->Height();
@@ -542,27 +544,34 @@ QByteArray TCustomBitmapResourceItem::DetachedData()
 void TCustomBitmapResourceItem::Edited()
 {
     DropDataRowsCopy();
+    DropEncoding();
+    if (!FData.isEmpty()) FSizeBefore = int(FData.size());
     FData.clear();
     FNeedDecode = false;
     FCharge.Take(Module(), FBitmap->Width(), FBitmap->Height(), false, BitmapWhat());
     // Edited pixels make room for other pictures too: written into the item's bytes first, they are
     // decoded from those when needed again, and the module's budget counts only what is held.
     FCharge.SetDroppable([this] { KeepPixelsAsData(); });
+    QueueEncoding();
 }
 
 void TCustomBitmapResourceItem::KeepPixelsAsData()
 {
     if (FBitmap->Empty() || !FData.isEmpty()) return;
-    TMemoryStream data;
     try {
-        SaveToStream(data);
+        // The encoding made ahead on a worker, else one made now.
+        TakeEncoding(true);
+        if (FData.isEmpty()) {
+            TMemoryStream data;
+            SaveToStream(data);
+            if (FData.isEmpty()) FData = data.ToByteArray();
+        }
     } catch (const Exception&) {
         // Pixels that cannot be written stay, and their charge with them.
         return;
     } catch (const std::bad_alloc&) {
         return;
     }
-    FData = data.ToByteArray();
     FHeaderWidth = FBitmap->Width();
     FHeaderHeight = FBitmap->Height();
     FHeaderDepth = PixelFormatToColorDepth(FBitmap->PixelFormat());
@@ -574,6 +583,7 @@ void TCustomBitmapResourceItem::KeepPixelsAsData()
 void TCustomBitmapResourceItem::DropData()
 {
     DropDataRowsCopy();
+    DropEncoding();
     FData.clear();
     FNeedDecode = false;
     FCharge.Release();
@@ -731,37 +741,153 @@ void TCustomBitmapResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 }
 
 namespace {
-// From this many pixels on, a save that lets the window answer encodes the picture on a thread of its own.
+// From this many pixels on, a save that lets the window answer encodes the picture on a thread of its own,
+// and an edit of a picture written run-length encoded has it encoded on a worker.
 constexpr int64_t EncodeAnsweringPixels = int64_t(1) << 20;
 
-// The bitmap file of Bitmap; a big one (an RLE bitmap's runs to find) encoded while the window answers
-// when a save or an open lets it (WaitAnswering), else in place.
-QByteArray EncodedBitmapFile(const TBitmap& Bitmap)
+bool BigPicture(const TBitmap& Bitmap) { return int64_t(Bitmap.Width()) * Bitmap.Height() >= EncodeAnsweringPixels; }
+
+// Edited pixels a save writes run-length encoded (as they were read, at their depth): their file form and its
+// size cost a pass over every pixel.
+bool WritesRuns(const TBitmap& Bitmap)
 {
-    QByteArray file;
-    const auto encode = [&] {
-        TBytesStream stream;
-        Bitmap.SaveToStream(stream);
-        file = stream.Bytes();
-    };
-    if (int64_t(Bitmap.Width()) * Bitmap.Height() >= EncodeAnsweringPixels)
+    const TBitmapInfo& info = Bitmap.Info();
+    return !Bitmap.Untouched() && info.HeaderSize != bhCore && info.HeaderSize != bhOS2 &&
+           ((info.Compression == BI_RLE8 && Bitmap.BitCount() == 8) || (info.Compression == BI_RLE4 && Bitmap.BitCount() == 4));
+}
+
+// Bitmap written as a bitmap file (WholeFile) or as RT_BITMAP data (without the file header).
+QByteArray EncodeBitmap(const TBitmap& Bitmap, bool WholeFile)
+{
+    TBytesStream stream;
+    Bitmap.SaveToStream(stream);
+    return WholeFile ? stream.Bytes() : stream.Bytes().sliced(FileHeaderSize);
+}
+
+// The same; a big one (an RLE bitmap's runs to find) encoded while the window answers when a save or an
+// open lets it (WaitAnswering), else in place.
+QByteArray EncodedBitmap(const TBitmap& Bitmap, bool WholeFile)
+{
+    QByteArray data;
+    const auto encode = [&] { data = EncodeBitmap(Bitmap, WholeFile); };
+    if (BigPicture(Bitmap))
         WaitAnswering(encode);
     else
         encode();
-    return file;
+    return data;
 }
 } // namespace
+
+struct TBitmapEncoding {
+    std::function<void()> Starts;
+    TBitmap Picture; // the worker's (sharing the item's pixels) until it is done
+    bool WholeFile = false;
+    QByteArray Bytes;
+    bool Failed = false;
+    // A taker waits for it (events handed over meanwhile take nothing).
+    bool Taking = false;
+    QSemaphore Done;
+};
+
+void TCustomBitmapResourceItem::QueueEncoding()
+{
+    if (FBitmap->Empty() || !FData.isEmpty() || thread() != QThread::currentThread() || !BigPicture(*FBitmap) ||
+        !WritesRuns(*FBitmap))
+        return;
+    FEncodingQueued = true;
+    if (!FEncodingWatch) {
+        FEncodingWatch = new QTimer(this);
+        FEncodingWatch->setInterval(20);
+        connect(FEncodingWatch, &QTimer::timeout, this, [this] { TakeEncoding(false); });
+    }
+    FEncodingWatch->start();
+}
+
+void TCustomBitmapResourceItem::StartEncoding()
+{
+    if (FBitmap->Empty() || !FData.isEmpty()) {
+        DropEncoding();
+        return;
+    }
+    FEncodingQueued = false;
+    auto encoding = std::make_shared<TBitmapEncoding>();
+    // The pixels are shared with the copy until the item's next change.
+    encoding->Picture = *FBitmap;
+    encoding->WholeFile = dynamic_cast<const TDIBResourceItem*>(this) != nullptr;
+    encoding->Starts = EncodingStarts;
+    FEncoding = encoding;
+    PictureWorkers()->start([encoding] {
+        YieldToTheWindow();
+        try {
+            if (encoding->Starts) encoding->Starts();
+            encoding->Bytes = EncodeBitmap(encoding->Picture, encoding->WholeFile);
+        } catch (...) {
+            // Encoded again where it is written, which says why it cannot be.
+            encoding->Failed = true;
+        }
+        // Let go here: the item's next change then writes its pixels without a copy.
+        encoding->Picture = TBitmap();
+        encoding->Done.release();
+    });
+}
+
+void TCustomBitmapResourceItem::TakeEncoding(bool Wait) const
+{
+    if (thread() != QThread::currentThread()) return;
+    // Started once the rows of one write are all in (a write puts them in a band at a time).
+    if (FEncodingQueued) const_cast<TCustomBitmapResourceItem*>(this)->StartEncoding();
+    const std::shared_ptr<TBitmapEncoding> encoding = FEncoding;
+    if (!encoding || encoding->Taking || thread() != QThread::currentThread()) return;
+    if (!encoding->Done.tryAcquire()) {
+        if (!Wait) return;
+        encoding->Taking = true;
+        WaitAnswering([&encoding] { encoding->Done.acquire(); });
+        encoding->Taking = false;
+    }
+    auto* self = const_cast<TCustomBitmapResourceItem*>(this);
+    // Changed while the window answered: that change started its own.
+    if (self->FEncoding != encoding) return;
+    self->DropEncoding();
+    if (!encoding->Failed) self->HoldEncoded(std::move(encoding->Bytes));
+    // Told once the reader that took it is done.
+    QMetaObject::invokeMethod(self, [self] { Q_EMIT self->ResultArrived(); }, Qt::QueuedConnection);
+}
+
+void TCustomBitmapResourceItem::DropEncoding()
+{
+    if (FEncodingWatch) FEncodingWatch->stop();
+    FEncoding.reset();
+    FEncodingQueued = false;
+}
+
+void TCustomBitmapResourceItem::HoldEncoded(QByteArray Bytes)
+{
+    if (Bytes.isEmpty() || FBitmap->Empty() || !FData.isEmpty()) return;
+    FData = std::move(Bytes);
+    FHeaderWidth = FBitmap->Width();
+    FHeaderHeight = FBitmap->Height();
+    FHeaderDepth = PixelFormatToColorDepth(FBitmap->PixelFormat());
+    HoldDecoded();
+}
+
+bool TCustomBitmapResourceItem::KeepsSaveEncoding() const
+{
+    TCustomResourceModule* module = Module();
+    return BigPicture(*FBitmap) && module && module->ModuleState().Contains(msSaving) && thread() == QThread::currentThread();
+}
 
 void TCustomBitmapResourceItem::SaveToStream(TStream& Stream)
 {
     TakeDataRowsCopy(true);
+    TakeEncoding(true);
     if (!FData.isEmpty()) {
         Stream.WriteBuffer(FData.constData(), FData.size());
         return;
     }
     if (FBitmap->Empty()) return;
-    const QByteArray file = EncodedBitmapFile(*FBitmap);
-    Stream.WriteBuffer(file.constData() + FileHeaderSize, file.size() - FileHeaderSize);
+    QByteArray data = EncodedBitmap(*FBitmap, false);
+    Stream.WriteBuffer(data.constData(), data.size());
+    if (KeepsSaveEncoding()) HoldEncoded(std::move(data));
 }
 
 void TCustomBitmapResourceItem::LoadFromFileStream(TStream& Stream)
@@ -775,6 +901,7 @@ void TCustomBitmapResourceItem::LoadFromFileStream(TStream& Stream)
 
 void TCustomBitmapResourceItem::SaveToFileStream(TStream& Stream)
 {
+    TakeEncoding(true);
     if (FData.isEmpty()) {
         Bitmap().SaveToStream(Stream);
         return;
@@ -813,8 +940,12 @@ TColorDepth TCustomBitmapResourceItem::GetColorDepth() const
 
 int TCustomBitmapResourceItem::GetSize() const
 {
+    TakeEncoding(false);
     if (!FData.isEmpty()) return static_cast<int>(FData.size());
     if (FBitmap->Empty()) return 0;
+    // An encoding under way is not waited for (the inspector asks while it paints): the size before the
+    // change until its bytes come.
+    if (Encoding()) return FSizeBefore;
     return static_cast<int>(FBitmap->FileSize() - FileHeaderSize);
 }
 
@@ -900,16 +1031,24 @@ TBitmapFileParts TDIBResourceItem::DataAsFileParts() const { return {{}, FData};
 
 void TDIBResourceItem::SaveToStream(TStream& Stream)
 {
+    TakeEncoding(true);
     if (!FData.isEmpty()) {
         Stream.WriteBuffer(FData.constData(), FData.size());
         return;
     }
-    Stream.WriteBytes(EncodedBitmapFile(*FBitmap));
+    if (FBitmap->Empty()) return;
+    QByteArray file = EncodedBitmap(*FBitmap, true);
+    Stream.WriteBytes(file);
+    if (KeepsSaveEncoding()) HoldEncoded(std::move(file));
 }
 
 int TDIBResourceItem::GetSize() const
 {
+    TakeEncoding(false);
     if (!FData.isEmpty()) return static_cast<int>(FData.size());
+    // An encoding under way is not waited for (the inspector asks while it paints): the size before the
+    // change until its bytes come.
+    if (Encoding()) return SizeWhileEncoding();
     return FBitmap->Empty() ? 0 : static_cast<int>(FBitmap->FileSize());
 }
 

@@ -88,6 +88,8 @@ public:
     void PrepareDataRows();
     // For tests: run on the worker before it copies, so that a test can hold the copy under way.
     static inline std::function<void()> DataRowsCopyStarts;
+    // For tests: run on the worker before it encodes an edited picture (StartEncoding).
+    static inline std::function<void()> EncodingStarts;
 
     // IGraphicTransparentResourceItem
     TResourceItemTransparencyMethod GetTransparencyMethod() override;
@@ -150,6 +152,32 @@ protected:
     // The copy under way forgotten (the bytes it was of are replaced); what it queued goes with it.
     void DropDataRowsCopy();
     class QTimer* FDataRowsWatch = nullptr;
+
+    // Edited pixels whose file form costs a pass over all of them (run-length encoded) are encoded on a
+    // worker once they change: the inspector's size, a save and the bytes a save keeps take that encoding
+    // rather than make one on the window's thread. The pixels stay the item's meanwhile (an editor opens
+    // on them without waiting); a timer of the item starts the worker once the write that changed them has
+    // put all its rows in, and takes the bytes once the worker hands them over; a reader of the bytes (a
+    // save) takes them first.
+    void QueueEncoding();
+    void StartEncoding();
+    // The encoding taken as the item's bytes (waiting for the worker when Wait, else only when it is done).
+    void TakeEncoding(bool Wait) const;
+    // The encoding under way forgotten (the pixels it was of are replaced).
+    void DropEncoding();
+    // Bytes just encoded of the pixels held (by a worker, or by a save) kept as the item's bytes, the pixels
+    // staying as their decoding: a later save, and the bytes a save keeps, share them.
+    void HoldEncoded(QByteArray Bytes);
+    // A big picture encoded by its module's save (on the item's thread): the bytes written are kept as the
+    // item's, so that those the save keeps as the file's are the same, not a second encoding.
+    bool KeepsSaveEncoding() const;
+    // The size shown while an encoding is under way: the bytes the item held before the change.
+    int SizeWhileEncoding() const { return FSizeBefore; }
+    bool Encoding() const { return FEncoding || FEncodingQueued; }
+    std::shared_ptr<struct TBitmapEncoding> FEncoding;
+    bool FEncodingQueued = false;
+    class QTimer* FEncodingWatch = nullptr;
+    int FSizeBefore = 0;
 };
 
 class TBitmapResourceItem : public TCustomBitmapResourceItem {

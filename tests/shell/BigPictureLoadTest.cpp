@@ -1634,18 +1634,19 @@ struct THeldCopy {
 
 // Holds the worker that encodes an edited GIF image, until released (at the end in any case).
 struct THeldEncoding {
-    THeldEncoding()
+    explicit THeldEncoding(std::function<void()>& Hook = TGIFResourceItem::EncodingStarts) : FHook(Hook)
     {
-        TGIFResourceItem::EncodingStarts = [gate = Gate, started = Started] {
+        FHook = [gate = Gate, started = Started] {
             started->release();
             gate->acquire();
         };
     }
     ~THeldEncoding()
     {
-        TGIFResourceItem::EncodingStarts = nullptr;
+        FHook = nullptr;
         Release();
     }
+    std::function<void()>& FHook;
     void Release()
     {
         if (!std::exchange(Released, true)) Gate->release();
@@ -1803,10 +1804,11 @@ TEST_F(BigPictureLoad, AStrokeAfterASaveCopiesThePictureOnAWorker)
     EXPECT_TRUE(read == firstStroke);
 }
 
-// An edited RLE8 bitmap of 2^22 pixels written while the window answers (as Ctrl+S lets it): its runs are
-// encoded on a thread of its own, so an event posted before the write is handled during it; written where the
-// window does not answer, the same encoding runs in place. Both write the same RLE8 bytes.
-TEST_F(BigPictureLoad, BigBitmapIsEncodedWhileTheWindowAnswers)
+// An edited RLE8 bitmap of 2^22 pixels is encoded on a worker once it has changed. While that worker is held,
+// the size the inspector asks is not waited for; a write while the window answers (as Ctrl+S lets it) handles
+// an event posted before it while it waits. The bytes written are the RLE8
+// encoding the pixels give in place, the item keeps them (a second write shares them), and they read as the edit.
+TEST_F(BigPictureLoad, BigBitmapIsEncodedOnAWorkerOnceEdited)
 {
     constexpr int Side = 2048;
     const QString file = Dir.filePath(QStringLiteral("rle.res"));
@@ -1817,34 +1819,104 @@ TEST_F(BigPictureLoad, BigBitmapIsEncodedWhileTheWindowAnswers)
     TBitmap edited = item->Bitmap();
     ASSERT_EQ(edited.BitCount(), 8);
     std::memset(edited.ScanLine(Side / 2), 3, Side / 2);
+    TBytesStream inPlace;
+    edited.SaveToStream(inPlace);
+
+    THeldEncoding held(TCustomBitmapResourceItem::EncodingStarts);
     item->SetBitmap(edited);
-    const auto write = [&](bool& HandledDuring) {
-        bool writing = true;
-        HandledDuring = false;
-        QMetaObject::invokeMethod(qApp, [&] { HandledDuring = writing; }, Qt::QueuedConnection);
-        TMemoryStream out;
-        item->SaveToStream(out);
-        writing = false;
-        Settle();
-        return out.ToByteArray();
-    };
-    bool handled = true;
-    const QByteArray inPlace = write(handled);
-    EXPECT_FALSE(handled) << "written in place, nothing is handled meanwhile";
-    QByteArray answering;
+    ASSERT_TRUE(QTest::qWaitFor([&held] { return held.Started->tryAcquire(); }, 60000)) << "no worker encodes the edited picture";
+    (void)item->Size();
+    EXPECT_TRUE(item->BytesAsRead().isEmpty()) << "the size waited for the held worker";
+    bool writing = true, handled = false;
+    QMetaObject::invokeMethod(qApp, [&] {
+        handled = writing;
+        held.Release();
+    }, Qt::QueuedConnection);
+    TMemoryStream out;
     {
         const TAnsweringWork work;
-        answering = write(handled);
+        item->SaveToStream(out);
     }
-    EXPECT_TRUE(handled) << "the window did not answer while the runs were encoded";
-    ASSERT_GE(answering.size(), 40);
-    EXPECT_EQ(qFromLittleEndian<uint32_t>(answering.constData() + 16), 1u) << "RLE8";
-    EXPECT_TRUE(answering == inPlace);
+    writing = false;
+    EXPECT_TRUE(handled) << "the window did not answer while the worker encoded";
+    const QByteArray written = out.ToByteArray();
+    ASSERT_GE(written.size(), 40);
+    EXPECT_EQ(qFromLittleEndian<uint32_t>(written.constData() + 16), 1u) << "RLE8";
+    EXPECT_TRUE(written == inPlace.Bytes().mid(14));
+    EXPECT_TRUE(item->BytesAsRead() == written) << "the item keeps the encoding";
+    EXPECT_EQ(item->Size(), written.size());
+    TMemoryStream again;
+    item->SaveToStream(again);
+    EXPECT_TRUE(again.ToByteArray() == written);
     TBitmap read;
-    TBytesStream stream(RecordFile(RT_BITMAP, answering));
+    TBytesStream stream(RecordFile(RT_BITMAP, written));
     read.LoadFromStream(stream);
     EXPECT_EQ(read.ScanLine(Side / 2)[0], 3);
     EXPECT_EQ(read.ScanLine(Side / 2)[Side / 2], edited.ScanLine(Side / 2)[Side / 2]);
+}
+
+// An RLE8 bitmap of 4000 x 8000 stroked and saved with Ctrl+S: the bytes the save wrote (the stroke's encoding,
+// made on a worker) are what the item keeps as the file's, shared, not encoded a second time. A second stroke is
+// encoded on a worker too: while it is held the window answers (a timer fires within a second, the window and
+// its inspector paint) and nothing waits for it: the item's bytes come once the worker is let go. Undone back to the save, the item is unmarked and Ctrl+S writes
+// the saved RLE8 bytes again, which ImageMagick reads as the picture the editor showed after the first stroke.
+TEST_F(BigPictureLoad, AStrokeAfterSavingAnRleBitmapLeavesTheWindowAnswering)
+{
+    koBitmapEditorToolPen_Initialize();
+    const TFinally penUnit([] { koBitmapEditorToolPen_Finalize(); });
+    constexpr int Width = 4000, Height = 8000;
+    const QString file = Dir.filePath(QStringLiteral("rle8.res"));
+    ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{RT_BITMAP, 1, PatternPictures::PatternDib(Width, Height, 8)}}));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
+    auto* big = qobject_cast<TCustomBitmapResourceItem*>(Module()->Items()->Items(0));
+    ASSERT_NE(big, nullptr);
+    TFrameAtelierBitmap* frame = Click(big);
+    ASSERT_NE(frame, nullptr);
+    AwaitPicture(frame);
+    ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor(), 0.25));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->WritePending() && !ItemAwaitsResult(big); }, 120000));
+    const std::vector<TColor32> firstStroke = ShownPixels(frame->Editor());
+    std::map<std::pair<int, int>, QByteArray> records;
+    ASSERT_NO_FATAL_FAILURE(SaveWithKey(file, records));
+    const QByteArray saved = records[{RT_BITMAP, 1}];
+    ASSERT_GE(saved.size(), 40);
+    EXPECT_EQ(qFromLittleEndian<uint32_t>(saved.constData() + 16), 1u) << "RLE8";
+    ASSERT_FALSE(big->Modified());
+    ASSERT_TRUE(big->HasLoadedData());
+    EXPECT_TRUE(big->LoadedData() == saved);
+    EXPECT_EQ(big->LoadedData().constData(), big->BytesAsRead().constData()) << "the saved bytes were encoded again";
+
+    THeldEncoding held(TCustomBitmapResourceItem::EncodingStarts);
+    ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor(), 0.75));
+    EXPECT_TRUE(big->Modified());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->WritePending(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&held] { return held.Started->tryAcquire(); }, 60000)) << "no worker encodes the stroked picture";
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&fired] { return fired; }, 1000));
+    Form->grab();
+    EXPECT_TRUE(big->BytesAsRead().isEmpty()) << "the window waited for the held worker";
+    EXPECT_FALSE(ItemAwaitsResult(big)) << "the editor would show the stroked item as pending";
+    EXPECT_TRUE(big->Modified());
+
+    held.Release();
+    ASSERT_TRUE(QTest::qWaitFor([big] { return !big->BytesAsRead().isEmpty(); }, 120000));
+    EXPECT_FALSE(big->BytesAsRead() == saved) << "the second stroke is in the item's bytes";
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_FALSE(big->Modified());
+    EXPECT_FALSE(Form->Dirty());
+    EXPECT_TRUE(big->DataBytes() == saved);
+    // Saved again (the module marked by hand: nothing else is changed), the file holds the saved bytes.
+    Module()->SetModified(true);
+    ASSERT_NO_FATAL_FAILURE(SaveWithKey(file, records));
+    EXPECT_TRUE((records[{RT_BITMAP, 1}] == saved));
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
+    const std::vector<TColor32> read = MagickPixels(RT_BITMAP, saved, Dir.path(), Width, Height);
+    ASSERT_EQ(read.size(), firstStroke.size());
+    EXPECT_TRUE(read == firstStroke);
 }
 
 // A stroke on a GIF of 2048 x 2048, then a click on another item while the worker that encodes the edited
