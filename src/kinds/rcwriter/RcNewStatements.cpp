@@ -135,9 +135,16 @@ int TRCNewStatements::After(const TStatement& Statement, bool LeaveBlock) const
     return at;
 }
 
+bool TRCNewStatements::InsideOwnConditional(const TStatement& Statement) const
+{
+    int inside = Statement.FirstLine >= 1 && size_t(Statement.FirstLine) < FInside.size() ? FInside[size_t(Statement.FirstLine)] : -1;
+    return inside >= 0 && !FConditionals[size_t(inside)].Guard;
+}
+
 void TRCNewStatements::Add(uint16_t Language, const QString& Type, const QString& Title, const QString& Text)
 {
     const TStatement* anchor = nullptr;
+    const TStatement* conditionalAnchor = nullptr;
     bool sameType = false;
     for (const TStatement& statement : FStatements) {
         if (statement.Language != Language) continue;
@@ -145,9 +152,14 @@ void TRCNewStatements::Add(uint16_t Language, const QString& Type, const QString
             anchor = &statement;
             sameType = true;
         } else if (!sameType) {
-            anchor = &statement;
+            // A statement of another type inside a conditional of its own (the designers' TEXTINCLUDE
+            // block) is no place for a new one: after its #endif the new statement would leave the
+            // resources' sections for the script's trailer.
+            if (InsideOwnConditional(statement)) conditionalAnchor = &statement;
+            else anchor = &statement;
         }
     }
+    if (!anchor) anchor = conditionalAnchor;
     int before = int(FLines.size()) + 1;
     bool block = false;
     if (anchor) {
