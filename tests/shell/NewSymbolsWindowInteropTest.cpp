@@ -701,8 +701,9 @@ TEST_F(NewSymbolsWindow, WizardFrameGesturesChangeOnlyWhatTheyEditInterop)
 
 namespace new_symbols_window_test {
 
-// A new, empty string table saved as a script: Messages names it and says it holds nothing to write (no
-// warning), the script has neither a statement nor a heading of it, and both compilers build the script.
+// A new, empty string table saved as a script (beside a new toolbar): Messages names it and says it holds
+// nothing to write (no warning), the script has neither a statement nor a heading of it, the toolbars'
+// heading names their kind, and both compilers build the script.
 // A string added to it and saved: its STRINGTABLE goes among the resources, before the designers'
 // TEXTINCLUDE block, and the compilers build the string.
 TEST_F(NewSymbolsWindow, AnEmptyNewStringTableWritesNothingAndItsFirstStringGoesAmongTheResourcesInterop)
@@ -712,6 +713,7 @@ TEST_F(NewSymbolsWindow, AnEmptyNewStringTableWritesNothingAndItsFirstStringGoes
     Settle();
     ASSERT_NE(Module(), nullptr);
     ASSERT_NE(AddKind(TDialogResourceItem::ClassInfo()), nullptr);
+    ASSERT_NE(AddKind(TToolbarResourceItem::ClassInfo()), nullptr);
     TCustomResourceItem* table = AddKind(TStringListResourceItem::ClassInfo());
     ASSERT_NE(table, nullptr);
     const QString folder = Dir.filePath(QStringLiteral("x"));
@@ -729,6 +731,8 @@ TEST_F(NewSymbolsWindow, AnEmptyNewStringTableWritesNothingAndItsFirstStringGoes
         << messages.join('|').toStdString();
     const QString script = QString::fromLatin1(ReadAll(QDir(folder).filePath(QStringLiteral("app.rc"))));
     EXPECT_FALSE(script.contains(QLatin1String("STRINGTABLE"))) << script.toStdString();
+    // The toolbars' heading names their kind, not its number.
+    EXPECT_TRUE(script.contains(QLatin1String("// TOOLBAR : Toolbar\r\n"))) << script.toStdString();
     for (TResourceCompiler compiler : ResourceCompilers) {
         SCOPED_TRACE(ResourceCompilerName(compiler));
         QString errors;

@@ -996,7 +996,7 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
         if (!item->Parent() && !IsRCScriptInternal(item)) {
             // A string table without strings holds nothing a statement could say: neither a statement nor
             // its type's heading is written, and the person is told.
-            if (auto* table = qobject_cast<TCustomStringResourceItem*>(item); table && !item->HasItems() && table->Strings()->Count() == 0) {
+            if (auto* table = qobject_cast<TStringListResourceItem*>(item); table && !item->HasItems() && table->Strings()->Count() == 0) {
                 LogMessage(Format(QString::fromLatin1(SEmptyTableNotWritten), {item->FriendlyTypeName(), item->FriendlyName()}), rmInfo, item);
                 continue;
             }
