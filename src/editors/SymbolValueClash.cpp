@@ -61,6 +61,19 @@ QStringList UseNames(const TResourceSymbol& Symbol)
     return names;
 }
 
+// The resources Symbol names, as type and language.
+QSet<std::pair<QString, uint16_t>> NamedResources(const TResourceSymbol& Symbol)
+{
+    QSet<std::pair<QString, uint16_t>> named;
+    TResourceIdentifierList* uses = Symbol.References();
+    for (int i = 0; i < uses->Count(); ++i) {
+        TCustomResourceIdentifier* identifier = uses->Items(i)->GetResourceIdentifier();
+        TCustomResourceItem* item = identifier ? identifier->ResourceItem() : nullptr;
+        if (item && !item->Parent() && identifier == item->ID()) named.insert({QString(item->ResourceType()), item->Language()});
+    }
+    return named;
+}
+
 } // namespace
 
 TSymbolValueClash FindSymbolValueClash(const TResourceSymbol& Symbol, const QVariant& Value)
@@ -82,5 +95,5 @@ TSymbolValueClash FindSymbolValueClash(const TResourceSymbol& Symbol, const QVar
         holders.push_back(other);
     }
     if (holders.size() != 1) return {};
-    return {holders.front(), UseNames(*holders.front())};
+    return {holders.front(), UseNames(*holders.front()), NamedResources(Symbol).intersects(NamedResources(*holders.front()))};
 }

@@ -13,6 +13,9 @@ struct TSymbolValueClash {
     const TResourceSymbol* Other = nullptr;
     // What uses it, as the references list names them ("Menu IDR_MAIN").
     QStringList Uses;
+    // Both name a resource of one type and language: the two would be one name, which a module cannot
+    // hold twice. Never taken, whatever the person answers.
+    bool Refused = false;
 };
 
 // The clash Value would make for Symbol. None where the value does not change, where the symbol has no

@@ -98,6 +98,7 @@ protected:
     // The editor a cell is edited in; the base gives a line edit.
     virtual QWidget* CreateCellEditor(QWidget* Parent);
     void keyPressEvent(QKeyEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     QModelIndex moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) override;
     void resizeEvent(QResizeEvent* Event) override;

@@ -446,6 +446,31 @@ void TManifestStringGrid::mousePressEvent(QMouseEvent* Event)
     QTableWidget::mousePressEvent(Event);
 }
 
+void TManifestStringGrid::mouseDoubleClickEvent(QMouseEvent* Event)
+{
+    // A double-click edits the cell under it: the view's own handling opens nothing when the press went
+    // through the grid's row checks first. Another row is left as a click leaves it (its checks first).
+    const QModelIndex target = indexAt(Event->position().toPoint());
+    if (Event->button() != Qt::LeftButton || !target.isValid() || !(editTriggers() & DoubleClicked)) {
+        QTableWidget::mouseDoubleClickEvent(Event);
+        return;
+    }
+    Event->accept();
+    if (target != currentIndex()) {
+        bool proceed = true;
+        if (target.row() != currentIndex().row())
+            GuardedCall([&] {
+                proceed = false;
+                CommitEditor();
+                proceed = SelectCell(target.column(), target.row() + FFixedRows);
+            });
+        if (!proceed) return;
+        HideEditor();
+        setCurrentIndex(target);
+    }
+    if (!FEditor && currentIndex() == target) edit(target, DoubleClicked, Event);
+}
+
 QModelIndex TManifestStringGrid::moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers)
 {
     const QModelIndex current = currentIndex();

@@ -72,6 +72,8 @@ const char* const SInvalidValue = "%s\r\rThe symbol value must be a valid intege
 const char* const SValueInUseCaption = "Value in use";
 const char* const SValueInUse = "%s is the value of %s, used by %s.\r\rGive %s the same value? C code that names both cannot "
                                 "tell them apart, and a switch on both does not compile.";
+const char* const SValueNamesResource = "%s is %s's value (%s): %s names a resource of the same type and language, and "
+                                        "two resources cannot have one name.";
 const char* const SConfirm = "Confirm";
 const char* const SDeleteSymbols = "Are you sure you wish to delete the selected identifier(s)?";
 const char* const SWarning = "Warning";
@@ -929,11 +931,19 @@ void TFrameAtelierSymbols::EditSymbolValue()
     // Taken as OK is pressed: a refused value keeps the dialog open with what was typed.
     const auto accept = [&](const QString& Typed) -> std::optional<bool> {
         try {
+            // A value that names another resource of the kind is refused before any other check speaks of it.
+            const TSymbolValueClash clash = FindSymbolValueClash(*symbol, symbol->ParseValue(Typed));
+            if (clash.Refused) {
+                // One answer: the dialog stays open with what was typed, to be mended or cancelled there.
+                MessageBox(QString::fromLatin1(SValueInUseCaption),
+                           Format(SValueNamesResource, {Typed.trimmed(), clash.Other->Symbol(), clash.Uses.join(QStringLiteral(", ")), name}),
+                           QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok);
+                return false;
+            }
             // Asked first: a refused value must not reach the module, not even as a change batch.
             const std::function<void()> follow = CheckRCSymbolEdit(module, symbol, Typed);
             symbol->CheckLiteralValue(Typed);
             // A value another element of the kind holds by another name: taken only when the person says so.
-            const TSymbolValueClash clash = FindSymbolValueClash(*symbol, symbol->ParseValue(Typed));
             if (clash.Other && MessageBox(QString::fromLatin1(SValueInUseCaption),
                                           Format(SValueInUse, {Typed.trimmed(), clash.Other->Symbol(), clash.Uses.join(QStringLiteral(", ")), name}),
                                           QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)

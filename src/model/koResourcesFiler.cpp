@@ -362,8 +362,10 @@ std::vector<TCustomResourceItem*> WritableResourceItems(TCustomResourceModule* M
     for (TCustomResourceItem* item : *Module->Items()) {
         if (item->Internal() || item->Design()) continue;
         if (!item->ClassType()->Capabilities().Contains(rcWrite)) {
-            // An item written through its children (a string table through its blocks) loses nothing.
-            if (!item->HasItems()) LogMessage(QString::fromLatin1(SItemCannotWrite), rmWarning, item);
+            // An item written through its children (a string table through its blocks) loses nothing;
+            // one made of the resources it merges has nothing to write while it holds none.
+            if (!item->HasItems() && !item->ClassType()->Capabilities().Contains(rcSingle))
+                LogMessage(QString::fromLatin1(SItemCannotWrite), rmWarning, item);
             continue;
         }
         items.push_back(item);

@@ -1020,11 +1020,15 @@ void TCustomResourceItem::ValidateID(const TResourceIdent& Value)
 
 void TCustomResourceItem::CheckMayRestructure() const
 {
+    if (const QString reason = ReadOnlyReason(); !reason.isEmpty()) throw Exception(reason);
+}
+
+QString TCustomResourceItem::ReadOnlyReason() const
+{
     const TCustomResourceItem* top = this;
     while (top->FParent) top = top->FParent;
     const TCustomResourceModule* module = top->FModule;
-    if (!module || !module->ReadSource()) return;
-    if (const QString reason = module->ReadSource()->KeptAsRead(top); !reason.isEmpty()) throw Exception(reason);
+    return module && module->ReadSource() ? module->ReadSource()->KeptAsRead(top) : QString();
 }
 
 void TCustomResourceItem::CheckIdentityFree(const TResourceIdent& AResourceType, const TResourceIdent& AName,

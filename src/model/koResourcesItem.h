@@ -455,6 +455,10 @@ public:
     // Raises, with the reason, where the resource must stay as it was read (TModuleReadSource::KeptAsRead):
     // asked before it is removed, renamed, or given another language or type.
     void CheckMayRestructure() const;
+    // Why the resource (this item's top item) cannot be changed at all, its parts included: its module
+    // would leave it as read (TModuleReadSource::KeptAsRead). Empty where it may. Editors ask this once
+    // and open read-only with the reason.
+    QString ReadOnlyReason() const;
     // Raises when another written item of the module has this type, name and language.
     void CheckIdentityFree(const TResourceIdent& AResourceType, const TResourceIdent& AName, uint16_t ALanguage) const;
     int GetUniqueIdentifier() const;

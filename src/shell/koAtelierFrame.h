@@ -162,6 +162,7 @@ public:
     TWorkspacePane* PaneView() const { return FPanelPreview; }
     TFrameViewEditHandlerError* FrameViewError() const { return FFrameViewError; }
     TFrameViewEditHandlerError* FrameEditError() const { return FFrameEditError; }
+    QLabel* EditReadOnlyNote() const { return FEditReadOnlyNote; }
     QMenu* PopupActionBarPreview() const { return FPopupActionBarPreview; }
     QMenu* PopupActionBarEdit() const { return FPopupActionBarEdit; }
     QAction* ActionViewAs() const { return FActionViewAs; }
@@ -301,6 +302,8 @@ private:
     TResourceItemStrip* FFrameStrip = nullptr;
     TFrameViewEditHandlerError* FFrameViewError = nullptr;
     TFrameViewEditHandlerError* FFrameEditError = nullptr;
+    // Why the edited item cannot be changed, above its editor, which then takes no input.
+    QLabel* FEditReadOnlyNote = nullptr;
     QMenu* FPopupActionBarPreview = nullptr;
     QMenu* FPopupActionBarEdit = nullptr;
     QAction* FActionViewAs = nullptr;

@@ -7,6 +7,7 @@
 #include "koTreeView.h"
 #include "platform/Format.h"
 #include "PlainText.h"
+#include "ReadOnlyEditor.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -149,6 +150,12 @@ void TFrameAtelier::CreatePanes()
     FFrameEditError->setObjectName(QStringLiteral("FrameEditError"));
     FFrameEditError->hide();
     FPanelEditor->Content()->addWidget(FFrameEditError);
+    FEditReadOnlyNote = CreatePlainLabel(QString(), FPanelEditor);
+    FEditReadOnlyNote->setObjectName(QStringLiteral("EditReadOnlyNote"));
+    FEditReadOnlyNote->setWordWrap(true);
+    FEditReadOnlyNote->setContentsMargins(4, 4, 4, 4);
+    FEditReadOnlyNote->hide();
+    FPanelEditor->Content()->addWidget(FEditReadOnlyNote);
 
     FPopupActionBarPreview = new QMenu(this);
     FPopupActionBarPreview->setObjectName(QStringLiteral("PopupActionBarPreview"));
@@ -312,8 +319,17 @@ void TFrameAtelier::AttachView(TResourceItemViewFactoryClass Factory)
 
 void TFrameAtelier::AttachEditor(TResourceItemEditorFactoryClass Factory)
 {
+    FEditReadOnlyNote->hide();
     AttachFrame(FResourceItemEditor, Factory ? Factory->CreateEditor() : nullptr, FEditResourceItem, FPanelEditor,
                 FFrameEditError, EditorsConfigurationService(), QStringLiteral("Edit"), SEditInitError);
+    // The item says once whether it can be changed; its editor of whatever kind then takes nothing that
+    // would be refused and lost.
+    if (!FResourceItemEditor || !FEditResourceItem) return;
+    const QString reason = FEditResourceItem->ReadOnlyReason();
+    if (reason.isEmpty()) return;
+    MakeEditorReadOnly(FResourceItemEditor->GetControl());
+    FEditReadOnlyNote->setText(reason);
+    FEditReadOnlyNote->show();
 }
 
 void TFrameAtelier::SetInspectItem(TCustomResourceItem* Item)

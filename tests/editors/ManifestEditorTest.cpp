@@ -1233,4 +1233,55 @@ TEST_F(ManifestEditor, ExecutionLevelValuesThePageCannotShowAreKept)
     EXPECT_TRUE(Catcher.Errors.isEmpty()) << Catcher.Errors.join(u'\n').toStdString();
 }
 
+// The dependency grid edits as any table: Add opens the new row's name, Tab takes what was typed and
+// opens the next cell, where the next keys go; a double-click on a cell of another column opens it. No
+// editor is closed twice (Qt says so on stderr), every typed cell is written.
+TEST_F(ManifestEditor, DependencyGridTabMovesOnAndDoubleClickEdits)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) GTEST_SKIP() << "xmllint is not installed";
+    Open(FullManifest);
+    Page(Editor->TabSheetDependencies);
+    TManifestStringGrid* grid = Editor->FDependencyListAssembly;
+    QStringList warnings;
+    static QStringList* sink = nullptr;
+    sink = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& Text) { sink->append(Text); });
+    Editor->ActionDependencyAddAssembly->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(grid->EditorMode());
+    const int row = grid->Row();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("New.Assembly"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(grid->EditorMode());
+    EXPECT_EQ(grid->currentColumn(), 1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1.2.3.4"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->currentColumn(), 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x86"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->Cells(0, row), QStringLiteral("New.Assembly"));
+    EXPECT_EQ(grid->Cells(1, row), QStringLiteral("1.2.3.4"));
+    EXPECT_EQ(grid->Cells(2, row), QStringLiteral("x86"));
+
+    // A double-click on the language cell of the row opens it; what is typed there is written too.
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row - 1, 4)).center());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(grid->EditorMode());
+    EXPECT_EQ(grid->currentColumn(), 4);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("en-US"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(warnings.join(u'\n').contains(QLatin1String("closeEditor"))) << warnings.join(u'\n').toStdString();
+
+    const QString added = QStringLiteral("//*[local-name()='assemblyIdentity'][@name='New.Assembly']");
+    EXPECT_EQ(XPath(Item->DataBytes(), QStringLiteral("string(%1/@version)").arg(added).toUtf8()), QStringLiteral("1.2.3.4"));
+    EXPECT_EQ(XPath(Item->DataBytes(), QStringLiteral("string(%1/@processorArchitecture)").arg(added).toUtf8()), QStringLiteral("x86"));
+    EXPECT_EQ(XPath(Item->DataBytes(), QStringLiteral("string(%1/@language)").arg(added).toUtf8()), QStringLiteral("en-US"));
+    EXPECT_TRUE(Catcher.Errors.isEmpty()) << Catcher.Errors.join(u'\n').toStdString();
+}
+
 } // namespace manifest_editor_test

@@ -398,6 +398,80 @@ TEST_F(ItemCommandsWindow, AValueAnotherCommandHoldsIsAskedAboutFirstInterop)
     }
 }
 
+// A resource's symbol given the value that names another resource of its type and language: refused at
+// once with one answer, naming the value, the other symbol and its resources; the dialog comes back with
+// what was typed (Cancel there leaves the value), the window unmarked. A resource of another type may
+// share the number: taken without a word.
+TEST_F(ItemCommandsWindow, AResourceNameAnotherResourceHoldsIsRefusedNamingItInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const struct {
+        const char* Kind; // the statement IDR_OTHER names
+        const char* Refusal; // nullptr: taken
+    } cases[] = {
+        {"MENU", "200 is IDR_MAIN's value (Menu IDR_MAIN, Accelerator IDR_MAIN): IDR_OTHER names a resource of the same type and "
+                 "language, and two resources cannot have one name."},
+        {"ACCELERATORS", "200 is IDR_MAIN's value (Menu IDR_MAIN, Accelerator IDR_MAIN)"},
+        {"DIALOGEX 0, 0, 100, 50", nullptr},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        const QByteArray script = QByteArray("#include <windows.h>\n#include \"resource.h\"\nLANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\n"
+                                             "IDR_MAIN MENU\nBEGIN\n    MENUITEM \"&Open\", IDM_OPEN\nEND\n"
+                                             "IDR_MAIN ACCELERATORS\nBEGIN\n    \"O\", IDM_OPEN, VIRTKEY, CONTROL\nEND\nIDR_OTHER ") +
+                                  c.Kind +
+                                  (QByteArray(c.Kind).startsWith("DIALOG") ? "\nBEGIN\nEND\n" : QByteArray(c.Kind) == "MENU" ? "\nBEGIN\n    MENUITEM \"&Save\", IDM_SAVE\nEND\n" : "\nBEGIN\n    \"S\", IDM_SAVE, VIRTKEY, CONTROL\nEND\n");
+        OpenProject(QStringLiteral("names%1").arg(++n),
+                    {{QStringLiteral("resource.h"), "#define IDR_MAIN 200\n#define IDR_OTHER 201\n#define IDM_OPEN 40001\n#define IDM_SAVE 40002\n"},
+                     {QStringLiteral("app.rc"), script}});
+        ASSERT_FALSE(Form->Dirty());
+        TSymbolsResourceItem* item = nullptr;
+        for (TCustomResourceItem* i : *Module()->Items())
+            if (auto* symbols = qobject_cast<TSymbolsResourceItem*>(i)) item = symbols;
+        auto* page = OpenEditor<TFrameAtelierSymbols>(item);
+        ASSERT_NE(page, nullptr);
+        TAnswers answers;
+        answers.Values = {QStringLiteral("200"), QString()};
+        QStringList shown; // the value the dialog holds each time it is shown
+        page->OnMessageBox = [&](const QString& Caption, const QString& Text, QMessageBox::Icon, QMessageBox::StandardButtons Buttons,
+                                 QMessageBox::StandardButton Default) {
+            answers.Boxes << Caption + QLatin1Char('|') + Text + QLatin1Char('|') + QString::number(int(Buttons));
+            return Default;
+        };
+        page->OnExecuteEditSymbol = [&](TFormAtelierSymbolsEditSymbol& Dialog) {
+            shown << Dialog.Value();
+            if (answers.Values.empty()) return false;
+            const QString typed = answers.Values.front();
+            answers.Values.pop_front();
+            if (typed.isEmpty()) return false;
+            Dialog.SetValue(typed);
+            return true;
+        };
+        TResourceSymbol* other = Module()->Symbols()->Find(QStringLiteral("IDR_OTHER"));
+        ASSERT_NE(other, nullptr);
+        const QModelIndex row = page->FindSymbolRow(other);
+        ASSERT_TRUE(row.isValid());
+        page->ListViewSymbols->scrollTo(row);
+        Click(page->ListViewSymbols->viewport(), page->ListViewSymbols->visualRect(row).center());
+        auto* edit = page->findChild<QPushButton*>(QStringLiteral("ButtonEdit"));
+        ASSERT_TRUE(edit && edit->isEnabled());
+        Click(edit, edit->rect().center());
+        if (c.Refusal) {
+            ASSERT_EQ(answers.Boxes.size(), 1) << answers.Boxes.join('\n').toStdString();
+            EXPECT_TRUE(answers.Boxes[0].startsWith(QStringLiteral("Value in use|") + QString::fromLatin1(c.Refusal))) << answers.Boxes[0].toStdString();
+            EXPECT_TRUE(answers.Boxes[0].endsWith(QStringLiteral("|%1").arg(int(QMessageBox::Ok)))) << "one answer";
+            // Shown again with what was typed.
+            EXPECT_EQ(shown, QStringList({QStringLiteral("201"), QStringLiteral("200")}));
+            EXPECT_EQ(other->LiteralValue(), QStringLiteral("201"));
+            EXPECT_FALSE(Form->Dirty());
+        } else {
+            EXPECT_TRUE(answers.Boxes.isEmpty()) << answers.Boxes.join('\n').toStdString();
+            EXPECT_EQ(other->LiteralValue(), QStringLiteral("200"));
+        }
+    }
+}
+
 // Load Resource... on the icon and on the bitmap the script names by their symbol, another file chosen,
 // Ctrl+S: the resource keeps its name, symbol, language and node, every type keeps its place in the tree,
 // the script keeps its statement, and only the file the statement names changes: it holds the chosen

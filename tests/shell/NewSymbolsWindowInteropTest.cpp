@@ -698,3 +698,70 @@ TEST_F(NewSymbolsWindow, WizardFrameGesturesChangeOnlyWhatTheyEditInterop)
 }
 
 } // namespace new_symbols_window_test
+
+namespace new_symbols_window_test {
+
+// A new, empty string table saved as a script (beside a new toolbar): Messages names it and says it holds
+// nothing to write (no warning), the script has neither a statement nor a heading of it, the toolbars'
+// heading names their kind, and both compilers build the script.
+// A string added to it and saved: its STRINGTABLE goes among the resources, before the designers'
+// TEXTINCLUDE block, and the compilers build the string.
+TEST_F(NewSymbolsWindow, AnEmptyNewStringTableWritesNothingAndItsFirstStringGoesAmongTheResourcesInterop)
+{
+    if (!HasCompilers()) GTEST_SKIP() << "windres or the mingw-w64 compiler is not installed";
+    Form->NewFile();
+    Settle();
+    ASSERT_NE(Module(), nullptr);
+    ASSERT_NE(AddKind(TDialogResourceItem::ClassInfo()), nullptr);
+    ASSERT_NE(AddKind(TToolbarResourceItem::ClassInfo()), nullptr);
+    TCustomResourceItem* table = AddKind(TStringListResourceItem::ClassInfo());
+    ASSERT_NE(table, nullptr);
+    const QString folder = Dir.filePath(QStringLiteral("x"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Prompts->SaveName = QDir(folder).filePath(QStringLiteral("app.rc"));
+    Prompts->WarningAnswer = true;
+    Form->Action(QStringLiteral("ActionFileSaveAs"))->trigger();
+    Settle();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    Form->FlushMessages();
+    QStringList messages;
+    for (int i = 0; i < Form->MessageList()->rowCount(); ++i) messages << Form->MessageList()->Text(i);
+    EXPECT_FALSE(messages.join('|').contains(QLatin1String("does not support writing"))) << messages.join('|').toStdString();
+    EXPECT_TRUE(messages.join('|').contains(QStringLiteral("String table %1 is empty: nothing of it is written until it holds a string").arg(table->FriendlyName())))
+        << messages.join('|').toStdString();
+    const QString script = QString::fromLatin1(ReadAll(QDir(folder).filePath(QStringLiteral("app.rc"))));
+    EXPECT_FALSE(script.contains(QLatin1String("STRINGTABLE"))) << script.toStdString();
+    // The toolbars' heading names their kind, not its number.
+    EXPECT_TRUE(script.contains(QLatin1String("// TOOLBAR : Toolbar\r\n"))) << script.toStdString();
+    for (TResourceCompiler compiler : ResourceCompilers) {
+        SCOPED_TRACE(ResourceCompilerName(compiler));
+        QString errors;
+        Compiled(compiler, folder, QStringLiteral("app.rc"), errors);
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    }
+
+    // The next gesture: a string added, Ctrl+S.
+    auto* frame = OpenEditor<TFrameAtelierStrings>(table);
+    ASSERT_NE(frame, nullptr);
+    frame->ListViewStrings->setFocus();
+    Key(Qt::Key_Insert);
+    TypeOverAndEnter(QStringLiteral("Hello"));
+    CtrlS();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    const QString saved = QString::fromLatin1(ReadAll(QDir(folder).filePath(QStringLiteral("app.rc"))));
+    const qsizetype statement = saved.indexOf(QLatin1String("STRINGTABLE")), textInclude = saved.indexOf(QLatin1String("#ifdef APSTUDIO_INVOKED"));
+    ASSERT_GE(statement, 0) << saved.toStdString();
+    EXPECT_LT(statement, textInclude) << saved.toStdString();
+    EXPECT_TRUE(saved.indexOf(QLatin1String("\"Hello\""), statement) > statement) << saved.toStdString();
+    for (TResourceCompiler compiler : ResourceCompilers) {
+        SCOPED_TRACE(ResourceCompilerName(compiler));
+        QString errors;
+        const auto records = Compiled(compiler, folder, QStringLiteral("app.rc"), errors);
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        bool strings = false;
+        for (const auto& [key, data] : records) strings = strings || key.startsWith(QLatin1String("#6/"));
+        EXPECT_TRUE(strings || (records.empty() && errors.isEmpty())) << "the string built";
+    }
+}
+
+} // namespace new_symbols_window_test

@@ -46,6 +46,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -1932,10 +1933,10 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
 }
 
 // An IDE wizard's project keeps resources edited by hand in res\app.rc2, which only builds include (outside
-// APSTUDIO_INVOKED): its manifest and an RCDATA. The window shows every resource windres compiles; a byte
-// typed in the RCDATA's binary view is refused there, with the reason, and nothing is marked; a string
+// APSTUDIO_INVOKED): its manifest and an RCDATA. The window shows every resource windres compiles; the
+// RCDATA's binary view opens read-only with the reason, a byte typed there changes nothing; a string
 // edited beside it is saved with every file as read but the string's line, and the script read back shows
-// them all again, unmarked, still refusing the byte.
+// them all again, unmarked, still taking no byte.
 TEST_F(TokenEditsWindow, ResourcesOnlyABuildCompilesAreShownAndRefusedAtTheEditInterop)
 {
     OpenWizardProject();
@@ -1984,8 +1985,11 @@ TEST_F(TokenEditsWindow, ResourcesOnlyABuildCompilesAreShownAndRefusedAtTheEditI
         Prompts->Errors.clear();
         TypeByte(RT_RCDATA, dataName, 0, QStringLiteral("4"));
         if (::testing::Test::HasFatalFailure()) return;
-        ASSERT_EQ(Prompts->Errors.size(), 1) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(Prompts->Errors.front().contains(QLatin1String("APSTUDIO_INVOKED"))) << Prompts->Errors.front().toStdString();
+        // Its editor takes no input, the reason shown above it: nothing typed to refuse later.
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        const QLabel* note = Form->FrameAtelier()->EditReadOnlyNote();
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().contains(QLatin1String("APSTUDIO_INVOKED"))) << note->text().toStdString();
         TCustomResourceItem* item = Item(RT_RCDATA, dataName);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->DataBytes(), dataRead);

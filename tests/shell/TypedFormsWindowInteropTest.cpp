@@ -16,6 +16,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -468,6 +470,80 @@ TEST_F(TypedFormsWindow, NewDependencyHasOnlyTheAttributesTypedInterop)
     const QByteArray file = ReadAll(res);
     CtrlS();
     EXPECT_EQ(ReadAll(res), file);
+}
+
+} // namespace typed_forms_window_test
+
+namespace typed_forms_window_test {
+
+// The project's manifest comes from a block only a build compiles: its editor opens with the reason and
+// takes nothing, on any page, by keys or clicks; the script stays as read. Another item's editor opened
+// next takes input again, without the note.
+TEST_F(TypedFormsWindow, ManifestOnlyABuildCompilesOpensReadOnlyWithTheReason)
+{
+    for (const auto& [name, data] : FilesBelow(QString::fromLatin1(WizardProject))) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(Dir.filePath(name)).absolutePath()));
+        ASSERT_TRUE(WriteAll(Dir.filePath(name), data));
+    }
+    const QString script = Dir.filePath(QStringLiteral("app.rc"));
+    const std::map<QString, QByteArray> before = FilesBelow(Dir.path());
+    Open(script);
+    if (HasFatalFailure()) return;
+    auto* manifest = OpenEditor<TFrameAtelierManifest>(Item(24, 1));
+    ASSERT_NE(manifest, nullptr);
+    QLabel* note = Form->FrameAtelier()->EditReadOnlyNote();
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains(QLatin1String("compiled by builds alone"))) << note->text().toStdString();
+
+    const QString description = manifest->EditDescription->text();
+    Click(manifest->EditDescription, manifest->EditDescription->rect().center());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Typed description"));
+    Settle();
+    EXPECT_EQ(manifest->EditDescription->text(), description);
+    EXPECT_FALSE(manifest->CheckBoxNoInherit->isEnabled());
+
+    manifest->PageControl1->setCurrentWidget(manifest->TabSheetDependencies);
+    Settle();
+    TManifestStringGrid* grid = manifest->FDependencyListAssembly;
+    const int rows = grid->RowCount();
+    Click(grid->viewport(), grid->visualRect(grid->model()->index(0, 0)).center());
+    Key(Qt::Key_Insert);
+    Key(Qt::Key_Down);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+    Settle();
+    EXPECT_FALSE(grid->EditorMode());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("New.Assembly"));
+    Settle();
+    EXPECT_EQ(grid->RowCount(), rows);
+    EXPECT_FALSE(Module()->Modified());
+    CtrlS();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(FilesBelow(Dir.path()), before);
+
+    // The other resource only a build compiles, in its bytes' editor: typed bytes change nothing either.
+    TCustomResourceItem* data = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (item->ResourceType() == TResourceIdent::FromOrdinal(RT_RCDATA) && !item->ReadOnlyReason().isEmpty()) data = item;
+    ASSERT_NE(data, nullptr);
+    const QByteArray bytes = data->DataBytes();
+    QWidget* binary = OpenEditor<QWidget>(data);
+    ASSERT_NE(binary, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    Click(binary, binary->rect().center());
+    binary->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("4142"));
+    Key(Qt::Key_Delete);
+    Settle();
+    EXPECT_EQ(data->DataBytes(), bytes);
+    EXPECT_FALSE(Module()->Modified());
+
+    // The next item's editor is its own again.
+    TCustomResourceItem* strings = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (item->ResourceType() == TResourceIdent::FromOrdinal(RT_STRING) && item->ReadOnlyReason().isEmpty()) strings = item;
+    ASSERT_NE(strings, nullptr);
+    ASSERT_NE(OpenEditor<QWidget>(strings), nullptr);
+    EXPECT_FALSE(note->isVisible());
 }
 
 } // namespace typed_forms_window_test

@@ -136,9 +136,16 @@ int TRCNewStatements::After(const TStatement& Statement, bool LeaveBlock) const
     return at;
 }
 
+bool TRCNewStatements::InsideOwnConditional(const TStatement& Statement) const
+{
+    int inside = Statement.FirstLine >= 1 && size_t(Statement.FirstLine) < FInside.size() ? FInside[size_t(Statement.FirstLine)] : -1;
+    return inside >= 0 && !FConditionals[size_t(inside)].Guard;
+}
+
 void TRCNewStatements::Add(uint16_t Language, const QString& Type, const QString& Title, const QString& Text, bool ScriptForm)
 {
     const TStatement* anchor = nullptr;
+    const TStatement* conditionalAnchor = nullptr;
     // The statement of its type whose form it takes: of its language where there is one, else of any.
     // (A string table's lines are laid out by the string writer.)
     const TStatement* like = nullptr;
@@ -152,9 +159,14 @@ void TRCNewStatements::Add(uint16_t Language, const QString& Type, const QString
             anchor = &statement;
             sameType = true;
         } else if (!sameType) {
-            anchor = &statement;
+            // A statement of another type inside a conditional of its own (the designers' TEXTINCLUDE
+            // block) is no place for a new one: after its #endif the new statement would leave the
+            // resources' sections for the script's trailer.
+            if (InsideOwnConditional(statement)) conditionalAnchor = &statement;
+            else anchor = &statement;
         }
     }
+    if (!anchor) anchor = conditionalAnchor;
     int before = int(FLines.size()) + 1;
     bool block = false;
     if (anchor) {

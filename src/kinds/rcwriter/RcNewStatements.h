@@ -61,6 +61,8 @@ private:
     // The line after the statement, out of the conditionals around it (not the guards of its block
     // unless LeaveBlock).
     int After(const TStatement& Statement, bool LeaveBlock) const;
+    // The statement lies in a conditional that is not its language block's guard.
+    bool InsideOwnConditional(const TStatement& Statement) const;
     QString Section(const QString& Title) const;
     // One level of indentation as the script's statements indent their blocks (the blanks of a block's first
     // line beyond its BEGIN, the most common), four blanks where none tells.

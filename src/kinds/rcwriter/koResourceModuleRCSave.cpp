@@ -2,6 +2,7 @@
 // under a new name (relocation), the pending files and their backups, and a kept script's save.
 #include "kinds/koResourceModuleRC.h"
 #include "kinds/koResourceModuleRCPrivate.h"
+#include "kinds/koResourceItemString.h"
 
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourceModuleRes.h"
@@ -52,6 +53,7 @@ const char* const SDefaultLanguage = "Default Language";
 const char* const SSymbolDefinitions = "Symbol definitions";
 const char* const SHelpDefinitions = "Help ID definitions";
 const char* const STypeBanner = "%s : %s";
+const char* const SEmptyTableNotWritten = "%s %s is empty: nothing of it is written until it holds a string";
 const char* const SDefineManifest = "#define %s %d";
 const char* const SHiddenSymbolsDefine = "#define APSTUDIO_HIDDEN_SYMBOLS";
 const char* const SHiddenSymbolsUndef = "#undef APSTUDIO_HIDDEN_SYMBOLS";
@@ -983,11 +985,28 @@ void TResourceModuleWriterRC::WriteMissingHeader(TCustomResourceModule* Module, 
     WriteSymbolFile(Module, File, Folder, false);
 }
 
+namespace {
+// The name of a type's heading: the standard types' names, else the kind's own ("Toolbar", not "#241").
+QString TypeBannerName(const TCustomResourceItem* Item)
+{
+    const QString name = ResourceTypeToFriendlyName(Item->ResourceType());
+    return name.startsWith(QLatin1Char('#')) && !Item->FriendlyTypeName().isEmpty() ? Item->FriendlyTypeName() : name;
+}
+} // namespace
+
 void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceModule* Module, const QString& Path)
 {
     std::vector<TCustomResourceItem*> items;
     for (TCustomResourceItem* item : *Module->Items())
-        if (!item->Parent() && !IsRCScriptInternal(item)) items.push_back(item);
+        if (!item->Parent() && !IsRCScriptInternal(item)) {
+            // A string table without strings holds nothing a statement could say: neither a statement nor
+            // its type's heading is written, and the person is told.
+            if (auto* table = qobject_cast<TStringListResourceItem*>(item); table && !item->HasItems() && table->Strings()->Count() == 0) {
+                LogMessage(Format(QString::fromLatin1(SEmptyTableNotWritten), {item->FriendlyTypeName(), item->FriendlyName()}), rmInfo, item);
+                continue;
+            }
+            items.push_back(item);
+        }
     // Compilers make the font directory of the script's FONT statements themselves: one written too
     // would be a second resource of its name.
     if (std::any_of(items.cbegin(), items.cend(), [&Path](TCustomResourceItem* Item) { return WritesFontStatement(Item, Path); }))
@@ -1028,7 +1047,7 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
             if (item->ResourceTypeIsInteger())
                 WriteBanner(Encoder,
                             Format(QString::fromLatin1(STypeBanner),
-                                   {GroupKeywords(items, at, Path), ResourceTypeToFriendlyName(item->ResourceType())}),
+                                   {GroupKeywords(items, at, Path), TypeBannerName(item)}),
                             false);
             else
                 WriteBanner(Encoder, item->ResourceType(), false);
