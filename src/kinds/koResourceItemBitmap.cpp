@@ -412,15 +412,12 @@ void TCustomBitmapResourceItem::HoldDecoded() const
     });
 }
 
-struct TDataRowsCopy {
+struct TDataRowsCopy : TWorkerHandOver {
     QByteArray Source;         // the worker's until it is done
     const char* Made = nullptr; // the bytes it copies, to tell them by
     qsizetype Size = 0;
     QByteArray Copy;
-    QSemaphore Done;
     std::function<void()> Starts;
-    // A taker waits for it (events handed over meanwhile take nothing).
-    bool Taking = false;
     std::mutex Lock;
     // Under Lock: the worker has put the rows queued into its copy (or failed to copy) and takes no more.
     bool Finished = false;
@@ -500,13 +497,7 @@ bool TCustomBitmapResourceItem::QueueDataRows(std::vector<std::pair<qsizetype, Q
 void TCustomBitmapResourceItem::TakeDataRowsCopy(bool Wait) const
 {
     const std::shared_ptr<TDataRowsCopy> copy = FDataRowsCopy;
-    if (!copy || !ItemAwaitsResult(this) || copy->Taking || thread() != QThread::currentThread()) return;
-    if (!copy->Done.tryAcquire()) {
-        if (!Wait) return;
-        copy->Taking = true;
-        WaitAnswering([&copy] { copy->Done.acquire(); });
-        copy->Taking = false;
-    }
+    if (!copy || !ItemAwaitsResult(this) || thread() != QThread::currentThread() || !copy->Ready(Wait)) return;
     auto* self = const_cast<TCustomBitmapResourceItem*>(this);
     // Taken while the window answered (a change that gave other bytes back): nothing left to take.
     if (self->FDataRowsCopy != copy) return;
@@ -778,15 +769,12 @@ QByteArray EncodedBitmap(const TBitmap& Bitmap, bool WholeFile)
 }
 } // namespace
 
-struct TBitmapEncoding {
+struct TBitmapEncoding : TWorkerHandOver {
     std::function<void()> Starts;
     TBitmap Picture; // the worker's (sharing the item's pixels) until it is done
     bool WholeFile = false;
     QByteArray Bytes;
     bool Failed = false;
-    // A taker waits for it (events handed over meanwhile take nothing).
-    bool Taking = false;
-    QSemaphore Done;
 };
 
 void TCustomBitmapResourceItem::QueueEncoding()
@@ -837,13 +825,7 @@ void TCustomBitmapResourceItem::TakeEncoding(bool Wait) const
     // Started once the rows of one write are all in (a write puts them in a band at a time).
     if (FEncodingQueued) const_cast<TCustomBitmapResourceItem*>(this)->StartEncoding();
     const std::shared_ptr<TBitmapEncoding> encoding = FEncoding;
-    if (!encoding || encoding->Taking || thread() != QThread::currentThread()) return;
-    if (!encoding->Done.tryAcquire()) {
-        if (!Wait) return;
-        encoding->Taking = true;
-        WaitAnswering([&encoding] { encoding->Done.acquire(); });
-        encoding->Taking = false;
-    }
+    if (!encoding || thread() != QThread::currentThread() || !encoding->Ready(Wait)) return;
     auto* self = const_cast<TCustomBitmapResourceItem*>(this);
     // Changed while the window answered: that change started its own.
     if (self->FEncoding != encoding) return;

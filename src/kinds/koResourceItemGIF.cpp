@@ -146,15 +146,13 @@ QByteArray EncodeImage(TGIFImage& Image, bool Loop, int LoopCount)
 
 } // namespace
 
-struct TGIFEncoding {
+struct TGIFEncoding : TWorkerHandOver {
     std::function<void()> Starts;
     std::unique_ptr<TGIFImage> Image; // the worker's copy until it is done
     bool Loop = false;
     int LoopCount = 0;
     QByteArray Bytes;
     bool Failed = false;
-    bool Taking = false;
-    QSemaphore Done;
 };
 
 // TGIFResourceItem
@@ -522,13 +520,7 @@ void TGIFResourceItem::StartEncoding()
 void TGIFResourceItem::TakeEncoding(bool Wait)
 {
     const std::shared_ptr<TGIFEncoding> encoding = FEncoding;
-    if (!encoding || encoding->Taking || thread() != QThread::currentThread()) return;
-    if (!encoding->Done.tryAcquire()) {
-        if (!Wait) return;
-        encoding->Taking = true;
-        WaitAnswering([&encoding] { encoding->Done.acquire(); });
-        encoding->Taking = false;
-    }
+    if (!encoding || thread() != QThread::currentThread() || !encoding->Ready(Wait)) return;
     // Changed while the window answered: that change started its own.
     if (FEncoding != encoding) return;
     DropEncoding();

@@ -215,6 +215,17 @@ void WaitAnswering(const std::function<void()>& Wait)
         Wait();
 }
 
+bool TWorkerHandOver::Ready(bool Wait)
+{
+    if (Taking) return false;
+    if (Done.tryAcquire()) return true;
+    if (!Wait) return false;
+    Taking = true;
+    WaitAnswering([this] { Done.acquire(); });
+    Taking = false;
+    return true;
+}
+
 int SetAnswerWhileBusyInterval(int Milliseconds)
 {
     const int before = AnswerPacer().Interval();

@@ -6,6 +6,8 @@
 // thread, without an application, or within events it is already handing over, it does nothing.
 #pragma once
 
+#include <QSemaphore>
+
 #include <functional>
 
 class QEvent;
@@ -32,6 +34,16 @@ public:
     TAnsweringWork& operator=(const TAnsweringWork&) = delete;
 };
 void WaitAnswering(const std::function<void()>& Wait);
+
+// A result a worker hands to the window's thread: the worker releases Done once, when it is done.
+struct TWorkerHandOver {
+    QSemaphore Done;
+    // A taker waits for it (events handed over meanwhile take nothing).
+    bool Taking = false;
+    // Whether the result may be taken now: the worker is done, or, with Wait, has been waited for
+    // (WaitAnswering). False while another taker waits.
+    bool Ready(bool Wait);
+};
 
 // The least time between two hand-overs, in milliseconds (0: at every step); returns the one before.
 // Tests set 0 so that the hand-over does not depend on the machine's speed.
