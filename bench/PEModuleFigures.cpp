@@ -1,7 +1,7 @@
 // Opening and saving a module as the program does (every kind registered, the model only, no window),
 // beside `wrestool -x --raw`, which reads every resource of the same file and writes each to a file.
 // Every figure is a whole process of its own, start-up included: the median CPU time (user + system)
-// and the median peak resident memory of 7 runs, taken in turns (ours, the empty program, wrestool) so that
+// and the median peak resident memory of 25 runs, taken in turns (ours, the empty program, wrestool) so that
 // a busy machine slows all alike; the load average before and after the runs is printed beside them.
 // The empty program starts the same way and reads nothing; the memory a file costs is the peak above it.
 // Usage: PEModuleFigures [FILE...]   (default: shell32.dll of the wine64 package)
@@ -35,7 +35,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int Runs = 7;
+constexpr int Runs = 25;
 
 // The units the program starts that the model needs to read and write modules, in its order.
 void InitializeModelUnits()

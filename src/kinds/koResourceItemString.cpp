@@ -593,10 +593,14 @@ void TStringListResourceItem::BeforeSave()
         if (batched) batched->EndUpdate();
     });
     {
+        // A table nobody looked into, nor listens to, gets back the blocks it was read with: no change to
+        // tell (telling one builds its strings twice to find it unchanged).
+        const bool unchanged =
+            FStringsPending && asRead && (!MadeStrings() || MadeStrings()->Count() == 0) && !HasSubscribers();
         TCustomResourceItem* table = blocks.empty() ? nullptr : this;
-        if (table) table->BeginUpdate();
-        TFinally endTable([table] {
-            if (table) table->EndUpdate();
+        if (table) unchanged ? table->LockUpdate() : table->BeginUpdate();
+        TFinally endTable([table, unchanged] {
+            if (table) unchanged ? table->UnlockUpdate() : table->EndUpdate();
         });
         for (uint32_t block : blocks) {
             const auto name = static_cast<uint16_t>(block + 1);

@@ -827,6 +827,8 @@ void TCustomResourceItem::Decode()
     AfterDecode();
 }
 
+bool TCustomResourceItem::HasSubscribers() const { return FSubscriptions && FSubscriptions->Count() > 0; }
+
 bool TCustomResourceItem::HasDecodedDataHolders() const
 {
     if (!FSubscriptions) return false;

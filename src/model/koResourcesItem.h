@@ -369,6 +369,8 @@ public:
     const QString& DecodeError() const { return FDecodeError; }
     // Whether a subscriber holds on to what the item decoded (a view, an editor).
     bool HasDecodedDataHolders() const;
+    // Someone (an editor, a view) hears of the item's changes.
+    bool HasSubscribers() const;
 
     // Place
     TCustomResourceModule* Module() const { return FModule; }

@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QSet>
 #include <QtEndian>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -300,6 +303,24 @@ uint64_t WordSumAt(const char* data, int64_t size, int64_t at)
         ++bytes;
         --size;
     }
+#ifdef __SSE2__
+    // A word's value is its low byte plus 256 times its high byte: the low and the high bytes are summed
+    // apart, eight at a time into 64-bit lanes that cannot overflow for any file.
+    if (size >= 16) {
+        const __m128i lowMask = _mm_set1_epi16(0x00FF);
+        const __m128i zero = _mm_setzero_si128();
+        __m128i low = zero, high = zero;
+        for (; size >= 16; bytes += 16, size -= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+            low = _mm_add_epi64(low, _mm_sad_epu8(_mm_and_si128(v, lowMask), zero));
+            high = _mm_add_epi64(high, _mm_sad_epu8(_mm_srli_epi16(v, 8), zero));
+        }
+        uint64_t l[2], h[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(l), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(h), high);
+        sum += l[0] + l[1] + ((h[0] + h[1]) << 8);
+    }
+#endif
     // Words summed in 32-bit lanes of 64-bit values, flushed before a lane could overflow.
     while (size >= 8) {
         const int64_t chunk = std::min<int64_t>(size / 8, 0x8000);

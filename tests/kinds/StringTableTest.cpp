@@ -249,6 +249,27 @@ TEST_F(StringTables, ASaveTellsOfItsBlocksAsOneChange)
     EXPECT_EQ(Module.Items()->Count(), 1);
 }
 
+// Nobody listens to a table nobody looked into: its save tells nothing, and leaves it unmarked and whole.
+TEST_F(StringTables, AnUnheardUntouchedTableSavesUnmarkedAndWhole)
+{
+    const QByteArray first = Block({"a", "b"}), third = Block({"c"});
+    LoadBlocks({{1, 0x409, first}, {3, 0x409, third}});
+    TStringListResourceItem* table = Table(0x409);
+    ASSERT_TRUE(table);
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        const auto saved = SavedBlocks();
+        ASSERT_EQ(saved.size(), 2u);
+        EXPECT_EQ(saved[0], std::make_tuple(uint16_t(1), uint16_t(0x0409), first));
+        EXPECT_EQ(saved[1], std::make_tuple(uint16_t(3), uint16_t(0x0409), third));
+        EXPECT_FALSE(table->Modified());
+        EXPECT_EQ(Module.Items()->Count(), 1);
+    }
+    EXPECT_EQ(table->Strings()->ValueByID(1), "b");
+    EXPECT_EQ(table->Strings()->ValueByID(32), "c");
+    EXPECT_FALSE(table->Modified());
+}
+
 TEST_F(StringTables, UnchangedTablesWriteTheirBlocksAsRead)
 {
     const QByteArray trailing = Block({"x"}) + "trailing", plain = Block({"a", "b"});

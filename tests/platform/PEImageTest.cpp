@@ -1047,6 +1047,27 @@ TEST(PEImage, RecomputesANonZeroCheckSumAndKeepsAZeroOne)
     }
 }
 
+TEST(PEImage, ChecksumsLargeResourcesOfOddSizesAndHighBytes)
+{
+    // Resource data of every byte value and of odd lengths put the words of the pieces at odd offsets and
+    // carry out of every lane the sum uses.
+    QByteArray data;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 300001; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        data.append(char(i % 7 == 0 ? 0xFF : seed >> 24));
+    }
+    const QList<TPEResource> resources = {Res(Ord(10), Ord(1), 0x409, data),
+                                          Res(Ord(10), Ord(2), 0x409, data.left(4097)),
+                                          Res(Ord(10), Ord(3), 0x409, QByteArray(70001, char(0xFF)))};
+    TImage layout = ResourceImage(MinimalDirectory(0x1000));
+    layout.CheckSum = 1;
+    layout.Overlay = data.left(1031);
+    const QByteArray out = ReplacePEResources(layout.Build(), resources);
+    EXPECT_EQ(TPEImage(out).CheckSum(), ReferenceCheckSum(out, OptionalHeader + 64));
+    EXPECT_EQ(TPEImage(out).CheckSum(), TPEImage::ComputeCheckSum(out, OptionalHeader + 64));
+}
+
 TEST(PEImage, DropsTheCertificateTableWithAWarning)
 {
     const QByteArray certificate = QByteArray("\x18\0\0\0\0\x02\x02\0", 8) + QByteArray(16, '\xAB');
