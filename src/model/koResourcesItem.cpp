@@ -1022,7 +1022,11 @@ void TCustomResourceItem::ValidateID(const TResourceIdent& Value)
 
 void TCustomResourceItem::CheckMayRestructure() const
 {
-    if (const QString reason = ReadOnlyReason(); !reason.isEmpty()) throw Exception(reason);
+    const TCustomResourceItem* top = this;
+    while (top->FParent) top = top->FParent;
+    const TCustomResourceModule* module = top->FModule;
+    if (const QString reason = module && module->ReadSource() ? module->ReadSource()->KeptAsRead(top) : QString(); !reason.isEmpty())
+        throw Exception(reason);
 }
 
 QString TCustomResourceItem::ReadOnlyReason() const
@@ -1030,7 +1034,7 @@ QString TCustomResourceItem::ReadOnlyReason() const
     const TCustomResourceItem* top = this;
     while (top->FParent) top = top->FParent;
     const TCustomResourceModule* module = top->FModule;
-    return module && module->ReadSource() ? module->ReadSource()->KeptAsRead(top) : QString();
+    return module && module->ReadSource() ? module->ReadSource()->ContentKeptAsRead(top) : QString();
 }
 
 void TCustomResourceItem::CheckIdentityFree(const TResourceIdent& AResourceType, const TResourceIdent& AName,

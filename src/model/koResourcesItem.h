@@ -458,8 +458,8 @@ public:
     // asked before it is removed, renamed, or given another language or type.
     void CheckMayRestructure() const;
     // Why the resource (this item's top item) cannot be changed at all, its parts included: its module
-    // would leave it as read (TModuleReadSource::KeptAsRead). Empty where it may. Editors ask this once
-    // and open read-only with the reason.
+    // would leave it as read (TModuleReadSource::ContentKeptAsRead). Empty where it may. Editors ask this
+    // once and open read-only with the reason.
     QString ReadOnlyReason() const;
     // Raises when another written item of the module has this type, name and language.
     void CheckIdentityFree(const TResourceIdent& AResourceType, const TResourceIdent& AName, uint16_t ALanguage) const;

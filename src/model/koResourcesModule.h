@@ -65,6 +65,9 @@ public:
         (void)Item;
         return {};
     }
+    // Why no value of Item can change (its editor opens read-only); empty where some may (a resource kept as
+    // read whose values other files of the module give). By default what KeptAsRead says.
+    virtual QString ContentKeptAsRead(const TCustomResourceItem* Item) const { return KeptAsRead(Item); }
     // Where the module's own files use the name Symbol in text that the reading skips and a save never
     // writes (what only a build compiles), as "file, line N"; empty where they use it nowhere there.
     virtual QString UnreadUse(const QString& Symbol) const

@@ -815,7 +815,7 @@ TEST_F(EditCheckWindow, BuildOnlyVersionFollowsTheDefineInterop)
         const char* Asked; // parts of the question, "|" between them
     } cases[] = {
         {"strings editor", false, "VER_PRODUCTNAME_STR|Version info VS_VERSION_INFO|\"ProductName\"|CAPTION"},
-        {"version editor", true, "VER_PRODUCTNAME_STR|app.rc2|String table: string 103|CAPTION"},
+        {"version editor", true, "VER_PRODUCTNAME_STR|app.rc2|String table: string IDS_APP_TITLE|CAPTION"},
     };
     const QString fixture = QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/wizard-rc2-version/");
     const QString old = QStringLiteral("Widget Studio"), typed = QStringLiteral("Widget Studio 2");

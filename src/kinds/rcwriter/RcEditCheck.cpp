@@ -184,7 +184,13 @@ QString ValueLabel(const TRCScriptSource& Source, const rc::TValuePlace& Value, 
             if (key.Field == QLatin1String("value.key") && key.Element == index && key.Tokens.size() == 1)
                 label = QLatin1Char('"') + Unquoted(key.Tokens.front().Text) + QLatin1Char('"');
     } else if (field == QLatin1String("string")) {
+        // By the name the script gives its ID, where it gives one.
         label = QStringLiteral("string %1").arg(Value.Element);
+        if (owner)
+            for (const rc::TValuePlace& id : owner->Values)
+                if (id.Field == QLatin1String("string.id") && id.Element == Value.Element && id.Tokens.size() == 1 &&
+                    !id.Tokens.front().Macro.isEmpty())
+                    label = QStringLiteral("string ") + id.Tokens.front().Macro;
     } else if (const auto coordinate = CoordinateNames().constFind(Value.Field); coordinate != CoordinateNames().cend()) {
         // A control's by its ID as the statement writes it (its text where it has none).
         label = *coordinate;

@@ -171,6 +171,18 @@ QString TRCScriptSource::BuildOnlyReason(const TCustomResourceItem* Item) const
     return found != FBuildOnly.cend() && found->first == Item ? found->second : QString();
 }
 
+QString TRCScriptSource::ContentKeptAsRead(const TCustomResourceItem* Item) const
+{
+    const QString reason = BuildOnlyReason(Item);
+    while (Item && Item->Parent()) Item = Item->Parent();
+    // A version resource a build alone compiles takes values typed where the project's #defines give them:
+    // the edit check says, value by value, what it refuses.
+    if (!reason.isEmpty() && Item && Item->ResourceTypeIsInteger() && Item->ResourceTypeInteger() == RT_VERSION &&
+        Index().MadeBy.contains(Item))
+        return {};
+    return reason;
+}
+
 QString TRCScriptSource::UnreadUse(const QString& Symbol) const
 {
     if (!FUnreadUses) FUnreadUses = RCUnreadUses(*this);

@@ -154,6 +154,7 @@ public:
     QString BuildOnlyReason(const TCustomResourceItem* Item) const;
     // Those are kept as read: removed or renamed in the program they would come back at the next reading.
     QString KeptAsRead(const TCustomResourceItem* Item) const override { return BuildOnlyReason(Item); }
+    QString ContentKeptAsRead(const TCustomResourceItem* Item) const override;
     // Those of Other, which a save's new reading takes over (their statements are read again, as the saved
     // files place them: ReadRCBuildOnlyStatements).
     void TakeBuildOnly(const TRCScriptSource& Other) { FBuildOnly = Other.FBuildOnly; }

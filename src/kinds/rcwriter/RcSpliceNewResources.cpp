@@ -113,7 +113,9 @@ void SpliceNewResources(TRCSplicePlan& Plan)
                 namedLanguages = namedLanguages || (IsLanguageLine(lines.last()) && lines.last().contains(QLatin1String("LANG_")));
             }
             const auto languageText = Plan.Hooks.LanguageSymbols && namedLanguages ? Plan.Hooks.LanguageSymbols : Plan.Hooks.Language;
-            newStatements.emplace(lines, std::move(statements), Plan.Source.DefaultLanguage, languageText, otherFilesAfter);
+            // Statements a build alone compiles (a wizard's .rc2 at the end) take the language in force too.
+            newStatements.emplace(lines, std::move(statements), Plan.Source.DefaultLanguage, languageText,
+                                  otherFilesAfter || Plan.Source.HasBuildOnly());
         }
         newStatements->Add(Language, Type, Title, Text, ScriptForm);
     };
