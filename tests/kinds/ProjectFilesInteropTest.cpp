@@ -13,6 +13,7 @@
 #include "kinds/koResourceItemString.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/UpdateGuard.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -323,6 +324,37 @@ std::vector<TCase> Cases()
          .Changes = {{"app.rc", "\"Value\",0x10,", "\"Value\",0x5,"}, {"app.rc", "\"&Open\",               0x10", "\"&Open\",               0x5"}},
          .EditedKey = "#5/#1/0409", .NewText = "Value", .AlsoEditedKey = "#4/#2/0409"},
     };
+}
+
+// A string table of a language the wizard's project has none of: its block goes before the .rc2 that only
+// a build includes (its VERSIONINFO takes the language in force), and gives that language back,
+// so that every compiler builds every resource of the project in its language as before, the new table beside.
+TEST(ProjectFilesLanguages, ANewLanguagesBlockLeavesWhatABuildAloneCompilesInItsLanguageInterop)
+{
+    InitializeScriptUnits();
+    TFinally finish([] { FinalizeScriptUnits(); });
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("project"));
+    Copy(FormFolder("scripts-as-read/wizard-rc2-version"), root);
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(root).filePath(QStringLiteral("app.rc")));
+    ASSERT_TRUE(module);
+    NewTable(0x0809, 17, "Colour")(module.get());
+    module->SaveToFile(QDir(root).filePath(QStringLiteral("app.rc")));
+    module.reset();
+    for (const TResourceCompiler compiler : ResourceCompilers) {
+        const std::string who = ResourceCompilerName(compiler);
+        const QString views = dir.filePath(QString::fromStdString(who));
+        const std::map<QString, QByteArray> before = Compile(compiler, FormFolder("scripts-as-read/wizard-rc2-version"), QStringLiteral("app.rc"), views + QStringLiteral("/before"));
+        std::map<QString, QByteArray> after = Compile(compiler, root, QStringLiteral("app.rc"), views + QStringLiteral("/after"));
+        if (before.empty()) continue; // not installed
+        ASSERT_EQ(after.erase(QStringLiteral("#6/#2/0809")), 1u) << who << ": the new table";
+        for (auto& [key, data] : after)
+            if (key.startsWith(QLatin1String("HWB/")) || key.startsWith(QLatin1String("TEXTINCLUDE/"))) data = before.count(key) ? before.at(key) : data;
+        std::vector<QString> keysBefore, keysAfter;
+        for (const auto& [key, data] : before) keysBefore.push_back(key);
+        for (const auto& [key, data] : after) keysAfter.push_back(key);
+        EXPECT_EQ(keysAfter, keysBefore) << who;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ProjectFiles, ::testing::ValuesIn(Cases()),
