@@ -268,22 +268,6 @@ QString VersionValueAt(const TVersionResourceItem* Version, const TRCStatementTe
     return QString();
 }
 
-// The item as it was when the change under way started (null where not known).
-TResourceItemPtr ItemAtChangeStart(TCustomResourceItem* Item, const TRCScriptSource& Source)
-{
-    const TRCScriptSource::TChangeStart& start = Source.ChangeStart;
-    if (start.Item != Item || start.Content.isEmpty() || StringTable(Item)) return nullptr;
-    try {
-        TResourceItemPtr before = Item->ClassType()->Create(TResourceIdent(Item->Name()));
-        TCustomMemoryStream stream(start.Content.constData(), start.Content.size());
-        before->LoadFromStream(stream, start.Content.size());
-        before->Decode();
-        return before;
-    } catch (const Exception&) {
-        return nullptr;
-    }
-}
-
 // Whether the version value holding Use was written over by the person's answer when the change under way
 // started: states given back (an undo) are not checked, so an answer that went back with them lapses here.
 // True where the item's start is not known.
