@@ -501,6 +501,16 @@ std::vector<TCase> Cases()
          {{"version.h", "#define VER_PRODUCTNAME_STR \"Widget Studio\"", "#define VER_PRODUCTNAME_STR \"Widget Studio 2\""},
           {"version.h", "#define VER_FILEVERSION VER_MAJOR,VER_MINOR,VER_BUILD,0", "#define VER_FILEVERSION VER_MAJOR,VER_MINOR,VER_BUILD,1"}},
          {"version.h", "VER_BUILD 117", "VER_BUILD 200"}, Words(2, 4, 200, 1)},
+        // A second edit before any save: asked its own question, each at its own #define, saved together.
+        {"WizardFileVersionThenProductName", "wizard-rc2-version", "app.rc",
+         Then({FileVersion(2, 4, 118, 0), VersionString("ProductName", "Widget Studio Ultra")}), true, 2,
+         {{"version.h", "#define VER_BUILD 117", "#define VER_BUILD 118"},
+          {"version.h", "#define VER_PRODUCTNAME_STR \"Widget Studio\"", "#define VER_PRODUCTNAME_STR \"Widget Studio Ultra\""}},
+         {"version.h", "VER_BUILD 118", "VER_BUILD 200"}, Words(2, 4, 200, 0)},
+        {"WizardFileVersionThenFileVersionString", "wizard-rc2-version", "app.rc",
+         Then({FileVersion(2, 4, 118, 0), VersionString("FileVersion", "2.4.119.0")}), true, 2,
+         {{"version.h", "#define VER_BUILD 117", "#define VER_BUILD 119"}},
+         {"version.h", "VER_BUILD 119", "VER_BUILD 200"}, {Utf16("2.4.200.0"), Words(2, 4, 200, 0)}},
         // An edit the #defines cannot take would need the .rc2's statement written: refused, saying why.
         {"WizardCompanyName", "wizard-rc2-version", "app.rc", VersionString("CompanyName", "Other"), true, 0, {}, {}, QByteArray(),
          {{}}, "compiled by builds alone"},

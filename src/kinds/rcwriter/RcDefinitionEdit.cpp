@@ -6,7 +6,9 @@
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemVersionInfo.h"
 #include "model/koResourcesItem.h"
+#include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 
 #include <QFileInfo>
@@ -280,6 +282,21 @@ bool FollowsBySymbol(const rc::TValuePlace& Value)
 
 using namespace rc_definition_edit;
 
+TResourceItemPtr ItemAtChangeStart(TCustomResourceItem* Item, const TRCScriptSource& Source)
+{
+    const TRCScriptSource::TChangeStart& start = Source.ChangeStart;
+    if (start.Item != Item || start.Content.isEmpty() || StringTableOf(Item)) return nullptr;
+    try {
+        TResourceItemPtr before = Item->ClassType()->Create(TResourceIdent(Item->Name()));
+        TCustomMemoryStream stream(start.Content.constData(), start.Content.size());
+        before->LoadFromStream(stream, start.Content.size());
+        before->Decode();
+        return before;
+    } catch (const Exception&) {
+        return nullptr;
+    }
+}
+
 TRCDefinitionEdit::TRCDefinitionEdit(TCustomResourceItem* Item, TRCStatementText& Text, const rc::TTokenPlace& Use)
     : FItem(Item), FText(Text), FFile(Use.File), FOffset(Use.Offset), FDefinition(Use.DefFile, Use.DefOffset), FMacro(DefinedName(Text, Use))
 {
@@ -540,10 +557,15 @@ bool TRCDefinitionEdit::PlanNumbers(const std::vector<TDefinition>& Definitions)
     std::stable_partition(parts.begin(), parts.end(), [&](const TPart& Part) { return asked(Part.Field); });
     const bool decided = !parts.empty() && asked(parts.front().Field);
     std::map<TDefinition, uint16_t> becomes;
+    // A number an earlier edit of this item gave (its #define took it) and this change left: it follows
+    // the definition again rather than saying what it becomes.
+    const TResourceItemPtr before = ItemAtChangeStart(FItem, FText.Source());
+    const auto* start = qobject_cast<const TVersionResourceItem*>(before.get());
     for (const TPart& part : parts) {
         const uint64_t now = VersionOf(FNow, part.Field);
         // The one asked about says so typed back to what was read too: the definition goes back with it.
         if (now == VersionOf(FRead, part.Field) && !asked(part.Field)) continue;
+        if (start && now == VersionOf(start, part.Field) && !decided) continue;
         const uint16_t value = VersionPart(now, part.Index);
         const auto [at, added] = becomes.insert({part.Definition, value});
         if (!added && at->second != value && !(decided && !asked(part.Field))) return Refuse(QString::fromLatin1(STwoValues));

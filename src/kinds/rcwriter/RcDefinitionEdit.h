@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/ItemEditCheck.h"
+#include "model/koResourcesItem.h"
 #include "rccompiler/RcParser.h"
 
 #include <QString>
@@ -120,6 +121,9 @@ private:
     std::vector<TDefinition> FChanged; // the #defines of the use, and of the other parts typed at it
     std::map<int, QString> FWholeStrings;
 };
+
+// The item as it was when the change under way started (null where not known, and for a string table).
+TResourceItemPtr ItemAtChangeStart(TCustomResourceItem* Item, const TRCScriptSource& Source);
 
 // The name a macro token's #define line defines (a macro that names others gives the innermost's), else
 // the macro named where the token is used.

@@ -274,22 +274,6 @@ QString VersionValueAt(const TVersionResourceItem* Version, const TRCStatementTe
     return QString();
 }
 
-// The item as it was when the change under way started (null where not known).
-TResourceItemPtr ItemAtChangeStart(TCustomResourceItem* Item, const TRCScriptSource& Source)
-{
-    const TRCScriptSource::TChangeStart& start = Source.ChangeStart;
-    if (start.Item != Item || start.Content.isEmpty() || StringTable(Item)) return nullptr;
-    try {
-        TResourceItemPtr before = Item->ClassType()->Create(TResourceIdent(Item->Name()));
-        TCustomMemoryStream stream(start.Content.constData(), start.Content.size());
-        before->LoadFromStream(stream, start.Content.size());
-        before->Decode();
-        return before;
-    } catch (const Exception&) {
-        return nullptr;
-    }
-}
-
 // Whether the version value holding Use was written over by the person's answer when the change under way
 // started: states given back (an undo) are not checked, so an answer that went back with them lapses here.
 // True where the item's start is not known.
@@ -433,22 +417,26 @@ std::vector<const rc::TTokenPlace*> UsesWrittenOver(const TRCStatementText& Text
 
 // The macro tokens of the script's VALUE strings whose text the edit changed (a writer that declines writes
 // those lines whole): the uses of #defines of the project written over; with ReadOnly, those of #defines
-// that stand in read-only files of the project instead.
-std::vector<const rc::TTokenPlace*> ChangedVersionStringMacros(TCustomResourceItem* Item, TRCStatementText& Text, bool ReadOnly = false)
+// that stand in read-only files of the project instead. Since: the item as the change under way started,
+// whose strings this change left out (an earlier edit's, which its #define took already).
+std::vector<const rc::TTokenPlace*> ChangedVersionStringMacros(TCustomResourceItem* Item, TRCStatementText& Text, bool ReadOnly = false,
+                                                               const TVersionResourceItem* Since = nullptr)
 {
     std::vector<const rc::TTokenPlace*> uses;
     auto* now = qobject_cast<TVersionResourceItem*>(Item);
     auto* read = now ? qobject_cast<TVersionResourceItem*>(Text.ReadItem(Item)) : nullptr;
     if (!read) return uses;
+    const auto holds = [](const TVersionResourceItem* Version, const TVersionInfoString* String) {
+        for (int j = 0; j < Version->Strings()->Count(); ++j) {
+            const TVersionInfoString* was = Version->Strings()->Items(j);
+            if (was->Key() == String->Key() && was->Translation() == String->Translation() && was->Value() == String->Value()) return true;
+        }
+        return false;
+    };
     QSet<QString> changed;
     for (int i = 0; i < now->Strings()->Count(); ++i) {
         const TVersionInfoString* string = now->Strings()->Items(i);
-        bool same = false;
-        for (int j = 0; j < read->Strings()->Count() && !same; ++j) {
-            const TVersionInfoString* was = read->Strings()->Items(j);
-            same = was->Key() == string->Key() && was->Translation() == string->Translation() && was->Value() == string->Value();
-        }
-        if (!same) changed.insert(string->Key());
+        if (!holds(read, string) && !(Since && holds(Since, string))) changed.insert(string->Key());
     }
     if (changed.isEmpty()) return uses;
     for (const rc::TValuePlace* key : Text.FindAll(QStringLiteral("value.key"))) {
@@ -574,10 +562,28 @@ void KeepChangedStringPart(TCustomResourceItem* Item, TRCStatementText& Text, st
     auto* now = qobject_cast<TVersionResourceItem*>(Item);
     auto* read = now ? qobject_cast<TVersionResourceItem*>(Text.ReadItem(Item)) : nullptr;
     if (!read || Uses.empty()) return;
+    // A string an earlier edit changed (its #define took it) and this change left, not written over
+    // here: it stands for nothing, or the question would be about that earlier edit.
+    const TResourceItemPtr before = ItemAtChangeStart(Item, Text.Source());
+    const auto* start = qobject_cast<const TVersionResourceItem*>(before.get());
+    const auto untouched = [&](const QString& Key) {
+        if (!start) return false;
+        for (int i = 0; i < now->Strings()->Count(); ++i) {
+            const TVersionInfoString* string = now->Strings()->Items(i);
+            if (string->Key() != Key) continue;
+            const int at = start->Strings()->IndexOf(string->Key(), string->Translation());
+            if (at < 0 || start->Strings()->Items(at)->Value() != string->Value()) return false;
+        }
+        return true;
+    };
     for (const rc::TValuePlace* item : Text.FindAll(QStringLiteral("value.item"))) {
         if (std::none_of(item->Tokens.begin(), item->Tokens.end(), [](const rc::TTokenPlace& Token) { return Token.Composed; })) continue;
         const rc::TValuePlace* key = Text.Find(QStringLiteral("value.key"), rc::VersionItemValue(item->Element));
         if (!key || key->Tokens.size() != 1) continue;
+        const rc::TTokenPlace& at = item->Tokens.front();
+        if (untouched(Unquoted(key->Tokens.front().Text)) &&
+            std::none_of(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) { return Use->File == at.File && Use->Offset == at.Offset; }))
+            continue;
         // The pieces as read, and the string typed.
         std::vector<QString> pieces;
         for (const rc::TTokenPlace& token : item->Tokens) {
@@ -737,7 +743,11 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
         // The save writes the statement's lines: where it cannot, it would refuse, unless the value typed
         // comes from a #define of the project that other values use too, which may take the edit.
         if (!writable(Statement.File) && text && !Again) {
-            std::vector<const rc::TTokenPlace*> uses = ChangedVersionStringMacros(Item, *text);
+            // Lines the program does not write: an earlier edit left them as read (its #defines took it),
+            // so only the strings this change typed are asked about.
+            const TResourceItemPtr before = ItemAtChangeStart(Item, Source);
+            std::vector<const rc::TTokenPlace*> uses =
+                ChangedVersionStringMacros(Item, *text, false, qobject_cast<const TVersionResourceItem*>(before.get()));
             // A statement only a build compiles: the uses of #defines its writer would write over, were
             // its lines written, are those whose definitions may take the edit instead.
             TWritable asIfWritten;
