@@ -543,6 +543,18 @@ std::vector<TCase> Cases()
          Then({FileVersion(1, 2, 3, 5), ChangedOutside("version.h", "1,2,3,4", "1,2,3,9\n#define ADDED_BY_OTHER 42"), SavedOverwriting()}), true, 0,
          {{"version.h", "#define APP_VER_NUM 1,2,3,4\n", "#define APP_VER_NUM 1,2,3,5\n#define ADDED_BY_OTHER 42\n"}},
          {"version.h", "1,2,3,5", "7,0,0,1"}, Words(7, 0, 0, 1)},
+        // A string whose #define stands in a header outside the project's folder (shared with another
+        // project): written at its use by tokens, asking nothing, the shared header byte for byte as read;
+        // the other values it gives still follow it.
+        {"OutsideHeaderString", "outside-shared-header", "appA/app.rc", VersionString("LegalCopyright", "Contoso Alpha X"), true, 0,
+         {{"appA/app.rc", "\"LegalCopyright\", SUITE_COPYRIGHT_STR", "\"LegalCopyright\", \"Contoso Alpha X\""}},
+         {"common/shared.h", "\"Contoso Tools\"", "\"Contoso Inc\""}, {Utf16("Contoso Inc"), Utf16("Contoso Alpha X")}},
+        {"OutsideHeaderStringEnter", "outside-shared-header", "appA/app.rc", VersionString("LegalCopyright", "Contoso Alpha X"), false, 0,
+         {{"appA/app.rc", "\"LegalCopyright\", SUITE_COPYRIGHT_STR", "\"LegalCopyright\", \"Contoso Alpha X\""}},
+         {"common/shared.h", "\"Contoso Tools\"", "\"Contoso Inc\""}, {Utf16("Contoso Inc"), Utf16("Contoso Alpha X")}},
+        // Where the project's own #define takes the edit, it still does, the shared header as read.
+        {"OutsideHeaderProjectString", "outside-shared-header", "appA/app.rc", VersionString("ProductName", "Contoso Beta"), true, 0,
+         {{"appA/version.h", "\"Contoso Alpha\"", "\"Contoso Beta\""}}, {"appA/version.h", "\"Contoso Beta\"", "\"Third\""}, Utf16("Third")},
     };
 }
 
