@@ -602,7 +602,7 @@ public:
     static void BindChildSymbol(TCustomResourceModule* Module, TCustomResourceItem* Item, uint16_t ID,
                                 const QByteArray& Name);
     static void LoadExternalFileNames(TCustomResourceModule* Module);
-    static void FindPrimaryFile(TCustomResourceModule* Module);
+    static void FindPrimaryFile(TCustomResourceModule* Module, const QString& ScriptFolder);
     static void CheckDependencies(TCustomResourceModule* Module, const QString& ScriptFolder);
     // All of the above, then the script file unmodified and NeedFix (with its warning) without HWB 200.
     // Compiled: where the compile found the statements (kept with the module for its script writer).

@@ -941,7 +941,7 @@ void TResourceModuleReaderRC::Rebuild(TCustomResourceModule* Module, const QStri
     LoadStatementStyles(Module);
     LoadStatementPlaces(Module, ScriptFileName, Compiled);
     WaitImageBindings(Module);
-    FindPrimaryFile(Module);
+    FindPrimaryFile(Module, QFileInfo(ScriptFileName).absolutePath());
     CheckDependencies(Module, QFileInfo(ScriptFileName).absolutePath());
     RecordDiskState(Module->SymbolFile(), QFileInfo(ScriptFileName).absolutePath());
     RecordScriptIncludes(Module->SymbolFile());
@@ -1172,7 +1172,7 @@ void TResourceModuleReaderRC::LoadExternalFileNames(TCustomResourceModule* Modul
     }
 }
 
-void TResourceModuleReaderRC::FindPrimaryFile(TCustomResourceModule* Module)
+void TResourceModuleReaderRC::FindPrimaryFile(TCustomResourceModule* Module, const QString& ScriptFolder)
 {
     TResourceScriptSymbolFile* script = Module->SymbolFile();
     QString name;
@@ -1187,9 +1187,16 @@ void TResourceModuleReaderRC::FindPrimaryFile(TCustomResourceModule* Module)
     if (name.isEmpty()) {
         name = QString::fromLatin1(SDefaultPrimaryFile);
         TResourceSymbolFiles* files = script->Files();
-        // A file of statements (an .rc2) is no header to keep symbols in.
+        // A file of statements (an .rc2) is no header to keep symbols in, nor is a header outside the
+        // script's folder (shared with other projects): new names never change it.
+        const QString root = QDir::cleanPath(ScriptFolder) + QLatin1Char('/');
+        const auto inside = [&](QString Name) {
+            Name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            return QDir::isRelativePath(Name) && QDir::cleanPath(root + Name).startsWith(root);
+        };
         for (int i = 0; i < files->Count(); ++i)
-            if (!files->Items(i)->ReadOnly() && !files->Items(i)->Hidden() && IsHeaderName(files->Items(i)->Filename())) {
+            if (!files->Items(i)->ReadOnly() && !files->Items(i)->Hidden() && IsHeaderName(files->Items(i)->Filename()) &&
+                inside(files->Items(i)->Filename())) {
                 name = files->Items(i)->Filename();
                 break;
             }

@@ -169,7 +169,9 @@ TResourceSymbolFile* NewElementNamesHeader(TCustomResourceModule& Module, const 
 {
     // A statement of an included fragment reads its names from the header the fragment includes, which
     // a project without a main header of its own (the script includes only the fragment) has too.
-    if (TResourceSymbolFile* own = Module.ReadSource() && Item ? Module.ReadSource()->NewSymbolsFile(Item) : nullptr) return own;
+    // One the program may not write now gives a new element no name: its number stays.
+    if (TResourceSymbolFile* own = Module.ReadSource() && Item ? Module.ReadSource()->NewSymbolsFile(Item) : nullptr)
+        return Module.ReadSource()->NewSymbolsFileRefusal(own).isEmpty() ? own : nullptr;
     return ProjectMainHeader(Module);
 }
 

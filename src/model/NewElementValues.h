@@ -85,7 +85,7 @@ void CountHeldBackValue(TCustomResourceModule& Module, TResourceIdentifierCounte
 TResourceSymbolFile* ProjectMainHeader(TCustomResourceModule& Module);
 // Where a new element of Item is named: the project header that the file holding Item's statement
 // includes (an included fragment reads its names from there), else the project's main header; nullptr
-// where neither is the project's own.
+// where neither is the project's own, or where the first is one the program may not write now.
 TResourceSymbolFile* NewElementNamesHeader(TCustomResourceModule& Module, const TCustomResourceItem* Item);
 // A text as a word of a symbol name: its ASCII letters and digits in capitals ("Save &As..." is SAVEAS).
 QString SymbolNameWord(const QString& Text);

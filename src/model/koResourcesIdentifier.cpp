@@ -75,6 +75,15 @@ void TCustomResourceIdentifier::SetIdentifier(const QString& Name)
                                                   "an RC script to name its IDs"),
                                    {Name, ExtractFileName(module->Filename())}));
     }
+    // The header a new name's #define goes into: one the program may not write refuses the name before
+    // anything changes (else the name would land in a file the fragment cannot see, or in none).
+    TResourceSymbolFile* own = nullptr;
+    if (!symbol && !Name.isEmpty() && FResourceItem && FResourceItem->Module())
+        if (const TModuleReadSource* source = FResourceItem->Module()->ReadSource()) {
+            own = source->NewSymbolsFile(FResourceItem);
+            if (const QString why = own ? source->NewSymbolsFileRefusal(own) : QString(); !why.isEmpty())
+                throw Exception(Format(QStringLiteral("\"%s\" cannot be given here: its #define would go into %s"), {Name, why}));
+        }
     TUpdateGuard batch(this);
     if (Name.isEmpty()) {
         SetSymbol(nullptr);
@@ -84,7 +93,6 @@ void TCustomResourceIdentifier::SetIdentifier(const QString& Name)
         TCustomResourceModule* module = FResourceItem->Module();
         symbol = module->Symbols()->Add(Name);
         symbol->SetLiteralValue(Value());
-        TResourceSymbolFile* own = module->ReadSource() ? module->ReadSource()->NewSymbolsFile(FResourceItem) : nullptr;
         symbol->SetSourceFile(own ? own : module->SymbolFile()->PrimaryFile());
     }
     SetSymbol(symbol);

@@ -90,6 +90,13 @@ public:
         (void)Item;
         return nullptr;
     }
+    // Why no new symbol may be defined in File (a header NewSymbolsFile gave) now, as words that follow
+    // "its #define would go into ..."; empty where one may.
+    virtual QString NewSymbolsFileRefusal(const TResourceSymbolFile* File) const
+    {
+        (void)File;
+        return {};
+    }
 };
 
 class TCustomResourceModule : public QObject {

@@ -553,6 +553,28 @@ std::vector<TCase> Cases()
          Then({FileVersion(1, 2, 3, 5), ChangedOutside("version.h", "1,2,3,4", "1,2,3,9\n#define ADDED_BY_OTHER 42"), SavedOverwriting()}), true, 0,
          {{"version.h", "#define APP_VER_NUM 1,2,3,4\n", "#define APP_VER_NUM 1,2,3,5\n#define ADDED_BY_OTHER 42\n"}},
          {"version.h", "1,2,3,5", "7,0,0,1"}, Words(7, 0, 0, 1)},
+        // A string whose #define stands in a header outside the project's folder (shared with another
+        // project): written at its use by tokens, asking nothing, the shared header byte for byte as read;
+        // the other values it gives still follow it.
+        {"OutsideHeaderString", "outside-shared-header", "appA/app.rc", VersionString("LegalCopyright", "Contoso Alpha X"), true, 0,
+         {{"appA/app.rc", "\"LegalCopyright\", SUITE_COPYRIGHT_STR", "\"LegalCopyright\", \"Contoso Alpha X\""}},
+         {"common/shared.h", "\"Contoso Tools\"", "\"Contoso Inc\""}, {Utf16("Contoso Inc"), Utf16("Contoso Alpha X")}},
+        {"OutsideHeaderStringEnter", "outside-shared-header", "appA/app.rc", VersionString("LegalCopyright", "Contoso Alpha X"), false, 0,
+         {{"appA/app.rc", "\"LegalCopyright\", SUITE_COPYRIGHT_STR", "\"LegalCopyright\", \"Contoso Alpha X\""}},
+         {"common/shared.h", "\"Contoso Tools\"", "\"Contoso Inc\""}, {Utf16("Contoso Inc"), Utf16("Contoso Alpha X")}},
+        // A dialog's caption of a project that includes the shared header itself, whose #define gives the
+        // version's CompanyName too: one question, naming the header; the caption is written at its use.
+        {"OutsideHeaderCaption", "outside-shared-header", "appB/app.rc", DialogCaption("Contoso X"), true, 1,
+         {{"appB/app.rc", "CAPTION SUITE_COMPANY_STR", "CAPTION \"Contoso X\""}},
+         {"common/shared.h", "\"Contoso Tools\"", "\"Contoso Inc\""}, {Utf16("Contoso Inc"), Utf16("Contoso X")}, {{}, {QStringLiteral("-D_DEBUG")}},
+         nullptr, {}, {"\"shared.h\"", "CAPTION"}},
+        // A new name of that project goes into its own script, never into the shared header.
+        {"OutsideHeaderNewControlNamed", "outside-shared-header", "appB/app.rc", NewControl("IDC_NEW", 1002), true, 0,
+         {{"appB/app.rc", "shared.h\"\n\n", "shared.h\"\n\n#define IDC_NEW 1002\n"},
+          {"appB/app.rc", "\"Name\",-1,8,8,40,8\n", "\"Name\",-1,8,8,40,8\n    LTEXT           \"New\",IDC_NEW,8,30,40,8\n"}}},
+        // Where the project's own #define takes the edit, it still does, the shared header as read.
+        {"OutsideHeaderProjectString", "outside-shared-header", "appA/app.rc", VersionString("ProductName", "Contoso Beta"), true, 0,
+         {{"appA/version.h", "\"Contoso Alpha\"", "\"Contoso Beta\""}}, {"appA/version.h", "\"Contoso Beta\"", "\"Third\""}, Utf16("Third")},
     };
 }
 

@@ -11,6 +11,7 @@
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
+#include "model/NewElementValues.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/UpdateGuard.h"
@@ -355,6 +356,80 @@ TEST(ProjectFilesLanguages, ANewLanguagesBlockLeavesWhatABuildAloneCompilesInIts
         for (const auto& [key, data] : after) keysAfter.push_back(key);
         EXPECT_EQ(keysAfter, keysBefore) << who;
     }
+}
+
+void SetModes(const QString& Folder, QFileDevice::Permissions Modes)
+{
+    for (const QString& name : Contents(Folder).keys()) QFile(QDir(Folder).filePath(name)).setPermissions(Modes);
+}
+
+// A fragment whose files no one may write: a new string's name, whose #define would go into the header the
+// fragment includes, is refused at the edit naming that header, nothing changed; once the files may be
+// written, the same name is taken and saved there, where the fragment sees it.
+TEST(ProjectFilesReadOnly, FragmentHeaderNameRefusedThenSavedOnceWritableInterop)
+{
+    InitializeScriptUnits();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QDir(dir.path()).filePath(QStringLiteral("root"));
+    Copy(FormFolder("project-files/included-fragment"), root);
+    if (HasFatalFailure()) return;
+    const QMap<QString, QByteArray> asRead = Contents(root);
+    const QFileDevice::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFileDevice::Permissions writable = readOnly | QFile::WriteOwner;
+    SetModes(root, readOnly);
+    {
+        std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(root).filePath(QStringLiteral("app.rc")));
+        ASSERT_TRUE(module);
+        TResourceStringsString* hello = FindRCString(module.get(), 0x0409, 100);
+        ASSERT_NE(hello, nullptr);
+        TResourceStringsString* bye = qobject_cast<TCustomStringResourceItem*>(hello->ResourceItem())->Strings()->AddID(101);
+        bye->SetValue(QStringLiteral("Goodbye"));
+        // A new string is given no name there: it keeps its number.
+        EXPECT_EQ(NewElementNamesHeader(*module, hello->ResourceItem()), nullptr);
+        const int symbols = module->Symbols()->Count();
+        const bool marked = module->Modified();
+        try {
+            bye->ID()->SetIdentifier(QStringLiteral("IDS_BYE"));
+            ADD_FAILURE() << "a name whose #define would go into a read-only header was taken";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String("\"resource.h\", a read-only file"))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(bye->ID()->Identifier(), QString());
+        EXPECT_EQ(bye->ID()->OrdinalValue(), 101);
+        EXPECT_EQ(module->Symbols()->Count(), symbols);
+        EXPECT_EQ(module->Symbols()->Find(QStringLiteral("IDS_BYE")), nullptr);
+        EXPECT_EQ(module->Modified(), marked);
+
+        // The same steps once the files may be written, the module still open.
+        SetModes(root, writable);
+        const TResourceSymbolFile* header = NewElementNamesHeader(*module, hello->ResourceItem());
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(QFileInfo(header->DiskState().FileName).fileName(), QStringLiteral("resource.h"));
+        bye->ID()->SetIdentifier(QStringLiteral("IDS_BYE"));
+        module->SaveToFile(QDir(root).filePath(QStringLiteral("app.rc")));
+    }
+    QMap<QString, QByteArray> expected = asRead;
+    expected[QStringLiteral("strings.rc")].replace("  IDS_HELLO   \"Hello\"\n", "  IDS_HELLO   \"Hello\"\n  IDS_BYE     \"Goodbye\"\n");
+    expected[QStringLiteral("resource.h")].replace("#define IDS_HELLO 100\n", "#define IDS_HELLO 100\n#define IDS_BYE 101\n");
+    const QMap<QString, QByteArray> saved = Contents(root);
+    EXPECT_EQ(saved.keys(), expected.keys());
+    for (const auto& [name, data] : expected.asKeyValueRange())
+        EXPECT_EQ(saved.value(name).toStdString(), data.toStdString()) << name.toStdString();
+    for (const TResourceCompiler compiler : ResourceCompilers) {
+        const std::map<QString, QByteArray> records =
+            Compile(compiler, root, QStringLiteral("app.rc"), QDir(dir.path()).filePath(QString::fromLatin1(ResourceCompilerName(compiler))));
+        if (records.empty()) continue; // not installed
+        ASSERT_TRUE(records.count(QStringLiteral("#6/#7/0409"))) << ResourceCompilerName(compiler);
+        EXPECT_TRUE(records.at(QStringLiteral("#6/#7/0409")).contains(Utf16("Goodbye"))) << ResourceCompilerName(compiler);
+    }
+    std::unique_ptr<TCustomResourceModule> reopened = TCustomResourceModule::LoadFromFile(QDir(root).filePath(QStringLiteral("app.rc")));
+    ASSERT_TRUE(reopened);
+    EXPECT_FALSE(reopened->Modified());
+    ASSERT_NE(FindRCString(reopened.get(), 0x0409, 101), nullptr);
+    EXPECT_EQ(FindRCString(reopened.get(), 0x0409, 101)->ID()->Identifier(), QStringLiteral("IDS_BYE"));
+    reopened.reset();
+    FinalizeScriptUnits();
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ProjectFiles, ::testing::ValuesIn(Cases()),

@@ -285,6 +285,13 @@ QByteArray RCIncludesFromNewPlace(const QByteArray& Text, const QString& From, c
     return result + Text.mid(done);
 }
 
+bool RCInProjectFolder(const QString& File, const QString& Script)
+{
+    if (File.isEmpty() || Script.isEmpty()) return false;
+    const QString root = QDir::cleanPath(QFileInfo(Script).absolutePath()) + QLatin1Char('/');
+    return QDir::cleanPath(QFileInfo(File).absoluteFilePath()).startsWith(root);
+}
+
 QStringList RCProjectFiles(TCustomResourceModule* Module, const TRCScriptSource& Source)
 {
     TProjectScan scan(Source);
@@ -384,7 +391,9 @@ TResourceSymbolFile* RCOwnHeaderOf(TCustomResourceModule* Module, const TRCScrip
         // Found beside the including file, else beside the script, as compilers look.
         QString path = RCFindProjectFile(folder, name);
         if (path.isEmpty()) path = RCFindProjectFile(QFileInfo(Source.ScriptFile).absolutePath(), name);
-        if (path.isEmpty() || !IsRCProjectFile(path)) continue;
+        // A read-only header is still where the fragment reads its names: a new name is refused there,
+        // never put where the fragment cannot see it.
+        if (path.isEmpty() || !RCInProjectFolder(path, Source.ScriptFile) || !(IsRCProjectFile(path) || IsRCReadOnlyProjectFile(path))) continue;
         for (int i = 0; i < holder->Files()->Count(); ++i) {
             TResourceSymbolFile* header = holder->Files()->Items(i);
             if (header->DiskState().FileName != path || header->Hidden()) continue;

@@ -22,6 +22,10 @@ class TResourceSymbolFile;
 // separate folders and a name matches a file in any case.
 QStringList RCProjectFiles(TCustomResourceModule* Module, const TRCScriptSource& Source);
 
+// Whether File lies in the folder of Script or below it: a file of the project the program may write; a
+// header reached from outside (shared with other projects) is never changed by this one's edits.
+bool RCInProjectFolder(const QString& File, const QString& Script);
+
 // Name below Folder on this file system (absolute, clean), backslashes as separators, each part matched
 // without case where the exact one is not there; empty when there is no such file.
 QString RCFindProjectFile(const QString& Folder, const QString& Name);

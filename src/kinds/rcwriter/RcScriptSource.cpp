@@ -14,6 +14,7 @@
 #include "platform/BinaryReader.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
+#include "platform/Format.h"
 #include "platform/Streams.h"
 
 #include <QDir>
@@ -270,6 +271,13 @@ TResourceSymbolFile* TRCScriptSource::NewSymbolsFile(const TCustomResourceItem* 
         if (const auto strings = Index().StringsBy.constFind(Item->Language()); strings != Index().StringsBy.cend() && !strings->empty())
             statement = strings->back();
     return statement ? RCOwnHeaderOf(Item->Module(), *this, statement->File) : nullptr;
+}
+
+QString TRCScriptSource::NewSymbolsFileRefusal(const TResourceSymbolFile* File) const
+{
+    const QString path = File ? File->DiskState().FileName : QString();
+    if (path.isEmpty() || !IsRCReadOnlyProjectFile(path)) return {};
+    return Format(QStringLiteral("\"%s\", a read-only file: the program does not write it"), {QFileInfo(path).fileName()});
 }
 
 const TRCScriptSource::TIndex& TRCScriptSource::Index() const

@@ -172,6 +172,8 @@ public:
     std::vector<TCustomResourceItem*> TextUses(const QString& Symbol, TCustomResourceModule& Module) const override;
     // The header the file of Item's statement includes (for a new string: its language's last table's).
     TResourceSymbolFile* NewSymbolsFile(const TCustomResourceItem* Item) const override;
+    // A header whose mode bits say no one may write it (looked at now: its mode may change while open).
+    QString NewSymbolsFileRefusal(const TResourceSymbolFile* File) const override;
 
 private:
     // By item, the item itself watched: a gone item's place may be taken by another.

@@ -1,4 +1,5 @@
 #include "RcSplicePlan.h"
+#include "RcProjectFiles.h"
 #include "RcKeptStatements.h"
 #include "RcSpliceDirectives.h"
 #include "RcSpliceNewResources.h"
@@ -69,7 +70,7 @@ QString TRCSplicePlan::Line(const QString& File, int Number)
 
 bool TRCSplicePlan::Writable(const QString& File) const
 {
-    return Source.Texts.contains(File) && (!Hooks.Writable || Hooks.Writable(File));
+    return Source.Texts.contains(File) && RCInProjectFolder(File, Source.ScriptFile) && (!Hooks.Writable || Hooks.Writable(File));
 }
 
 bool TRCSplicePlan::Utf16(const QString& File) const

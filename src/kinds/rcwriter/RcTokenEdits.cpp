@@ -1,4 +1,5 @@
 #include "RcTokenEdits.h"
+#include "RcProjectFiles.h"
 
 #include "RcScriptSource.h"
 #include "model/koResourcesModule.h"
@@ -162,7 +163,14 @@ bool TRCStatementText::Writable(int File) const
 {
     const QString path = FilePath(File);
     if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || !FSource.Texts.contains(path)) return false;
+    if (!RCInProjectFolder(path, FSource.ScriptFile)) return false;
     return !FWritable || FWritable(path);
+}
+
+bool TRCStatementText::OutsideProject(int File) const
+{
+    const QString path = FilePath(File);
+    return !path.isEmpty() && !path.startsWith(QLatin1Char(':')) && FSource.Texts.contains(path) && !RCInProjectFolder(path, FSource.ScriptFile);
 }
 
 QString TRCStatementText::Literal(const QString& Text, int File, int Offset, bool Wide) const

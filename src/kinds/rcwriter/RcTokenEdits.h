@@ -100,8 +100,12 @@ public:
     std::optional<QString> LineOf(int File, int Offset, int* LineStart = nullptr) const;
     // The code page a file is read in at Offset (1200 for UTF-16).
     int CodePageAt(int File, int Offset) const;
-    // True when the file is one the program writes (not a header of the compiler or the SDK, not read-only).
+    // True when the file is one the program writes (not a header of the compiler or the SDK, not read-only,
+    // not outside the script's folder tree).
     bool Writable(int File) const;
+    // True when the file is one the script reaches from outside its folder tree (a header other projects
+    // share): an edit of a value it defines goes where this project uses it.
+    bool OutsideProject(int File) const;
 
     // A string literal of Text spelled as the file at File/Offset can hold it: the characters themselves
     // where its code page holds them, escapes where it cannot; Wide when the literal had an L prefix.

@@ -94,8 +94,8 @@ bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QSt
         // A macro that gives other values too: the literal goes where this value uses it, and the #define
         // stays for the others, unless they took the new text with it (the definition was edited). The
         // script's own macro that gives this value alone changes where it is defined; a header's is not
-        // the program's to change.
-        if (shared && !(Text.Writable(first.DefFile) && DefinitionFollowed(Text, first, NewText, own)))
+        // the program's to change; one shared from outside the project is written at the use.
+        if ((shared && !(Text.Writable(first.DefFile) && DefinitionFollowed(Text, first, NewText, own))) || Text.OutsideProject(first.DefFile))
             return Text.Replace(Value, Text.Literal(NewText, first.File, first.Offset, wide));
         if (!Text.Writable(first.DefFile)) return false;
         return Text.ReplaceDefinition(first, Text.Literal(NewText, first.DefFile, first.DefOffset, wide));

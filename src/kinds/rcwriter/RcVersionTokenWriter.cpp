@@ -1096,10 +1096,10 @@ private:
             rc::LiteralTokenText(literal, uint32_t(FText.CodePageAt(HeldFile(*first.Token), HeldOffset(*first.Token))));
         if (!reads || !reads->startsWith(middle) || (reads->size() > middle.size() && reads->at(middle.size()) != QChar(0))) return false;
         if (b - a == 1 && first.Token->DefFile >= 0 &&
-            (GivesUnchanged(*first.Token, middle) || FText.Source().AnsweredThisValue(*first.Token, middle) ||
-             FText.Source().AnsweredThisValue(*first.Token, Now))) {
-            // The #define gives values that stay too, or the person chose to change this value alone: the
-            // new text goes where this value uses it.
+            (GivesUnchanged(*first.Token, middle) || FText.OutsideProject(first.Token->DefFile) ||
+             FText.Source().AnsweredThisValue(*first.Token, middle) || FText.Source().AnsweredThisValue(*first.Token, Now))) {
+            // The #define gives values that stay too, or stands in a header shared from outside the project,
+            // or the person chose to change this value alone: the new text goes where this value uses it.
             QString own = FText.Literal(middle, first.Token->File, first.Token->Offset, IsWide(first.Token->Text));
             if (!suffix.isEmpty()) own = own.chopped(1) + suffix + QLatin1Char('"');
             if (!FText.ReplaceUse(*first.Token, own)) return false;
