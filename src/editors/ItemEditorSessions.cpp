@@ -1,6 +1,8 @@
 #include "ItemEditorSessions.h"
 
+#include "EditorMadeSymbols.h"
 #include "model/koResourcesItem.h"
+#include "shell/EditorUndoActions.h"
 #include "shell/koUndoService.h"
 
 #include <map>
@@ -20,6 +22,8 @@ std::shared_ptr<TItemEditorSession> NewSession()
 {
     auto session = std::make_shared<TItemEditorSession>();
     session->Undo = std::make_shared<TCustomUndoManager>();
+    session->Linked = std::make_shared<TLinkedItemsState>();
+    session->MadeSymbols = std::make_shared<TEditorMadeSymbols>();
     return session;
 }
 

@@ -2,12 +2,15 @@
 // another editor of the same item and back finds its undo steps again.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
 
 class TCustomResourceItem;
 class TCustomUndoManager;
+class TEditorMadeSymbols;
+class TLinkedItemsState;
 struct TSymbolsStateBase;
 
 // The step that takes back what was changed while the history's editor was not shown.
@@ -17,6 +20,13 @@ struct TItemEditorSession {
     std::shared_ptr<TCustomUndoManager> Undo;
     // What the symbols history's states are written against (SymbolsUndo): kept with its steps.
     std::shared_ptr<TSymbolsStateBase> SymbolsBase;
+    // What states name by index (the linked items) and the symbols steps made: the states need them read
+    // back by whichever editor takes up the history.
+    std::shared_ptr<TLinkedItemsState> Linked;
+    std::shared_ptr<TEditorMadeSymbols> MadeSymbols;
+    // The content (the item's and its linked items', without their marks) the history's last step left:
+    // an editor taking the history up again makes a step of what changed meanwhile only where it differs.
+    QByteArray Content;
 };
 
 // The session that the editor kind Editor keeps for Item, made at the first call; it goes with the item.

@@ -13,6 +13,8 @@
 #include "platform/UpdateGuard.h"
 #include "model/ItemEditCheck.h"
 #include "shell/EditorUndoActions.h"
+#include "shell/koUndoService.h"
+#include "ItemEditorSessions.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -543,13 +545,20 @@ TFrameAtelierStrings::~TFrameAtelierStrings()
     ListViewStrings->OnColumnClick = nullptr;
     ListViewStrings->OnSelectionChange = nullptr;
     FItems.clear();
+    ReleaseUndo();
 }
 
 void TFrameAtelierStrings::ResetUndo()
 {
+    ReleaseUndo();
     TCustomStringResourceItem* item = GetResourceItem();
+    // The steps stay with the item: a later editor of it (the table shown again after another item)
+    // takes them up where this one left them.
+    FSession = ItemEditorSession(item, QStringLiteral("strings"));
+    FUndoManager = FSession->Undo;
+    FLinked = FSession->Linked;
+    FMadeSymbols = FSession->MadeSymbols;
     // A state: the items a #define changed together with the table (linked), then the table's strings.
-    FLinked = std::make_unique<TLinkedItemsState>();
     const auto save = [this] {
         TCustomStringResourceItem* table = GetResourceItem();
         if (!table) return QByteArray();
@@ -569,9 +578,35 @@ void TFrameAtelierStrings::ResetUndo()
         in >> strings;
         RestoreStrings(strings);
     };
-    FUndoManager = NewEditorUndoManager(std::make_shared<TBytesUndoProvider>(save, restore), item != nullptr);
+    FUndoProvider = std::make_shared<TBytesUndoProvider>(save, restore);
+    FUndoManager->RegisterUndoProvider(FUndoProvider);
+    if (item) {
+        // What changed while no editor of the table was shown is a step of its own, taken back first; marks
+        // set since (a linked item's module marked after the last step was taken) are no change.
+        const QByteArray content = SessionContent();
+        if (FUndoManager->HasState() && content == FSession->Content) FUndoManager->SaveState();
+        else FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep));
+        FSession->Content = content;
+    }
     FStepContent = item ? StringsContent(*item) : QByteArray();
     UpdateUndoActions();
+}
+
+QByteArray TFrameAtelierStrings::SessionContent() const
+{
+    TCustomStringResourceItem* item = GetResourceItem();
+    if (!item) return {};
+    QByteArray content;
+    QDataStream out(&content, QIODevice::WriteOnly);
+    out << StringsContent(*item);
+    for (TCustomResourceItem* other : LinkedItems(item)) out << KeepItem(other).Content;
+    return content;
+}
+
+void TFrameAtelierStrings::ReleaseUndo()
+{
+    if (FUndoManager && FUndoProvider) FUndoManager->UnregisterUndoProvider(FUndoProvider);
+    FUndoProvider.reset();
 }
 
 // Changes only the strings that differ from Content: the others keep their objects and the form they
@@ -609,7 +644,7 @@ void TFrameAtelierStrings::RestoreStrings(const QByteArray& Content)
                 string->ID()->SetOrdinal(int32_t(state.ID));
             } else {
                 // A name a step made and an undo took back is made again as it was.
-                if (item->Module()) FMadeSymbols.Remake(item->Module(), state.Symbol, int32_t(state.ID));
+                if (item->Module()) FMadeSymbols->Remake(item->Module(), state.Symbol, int32_t(state.ID));
                 NameString(string, state.Symbol);
             }
         }
@@ -626,6 +661,7 @@ void TFrameAtelierStrings::Step(const QString& Action)
     if (content == FStepContent) return;
     FUndoManager->CommitState(FStepName.isEmpty() ? Action : FStepName);
     FUndoManager->SaveState();
+    FSession->Content = SessionContent();
     FStepContent = std::move(content);
     FStepName.clear();
     UpdateUndoActions();
@@ -642,9 +678,10 @@ void TFrameAtelierStrings::UndoStep(bool Forward)
         if (Forward) FUndoManager->Redo();
         else FUndoManager->Undo();
         // Symbols the undone steps made go with them.
-        if (GetResourceItem()->Module()) FMadeSymbols.TakeBackUnused(GetResourceItem()->Module());
+        if (GetResourceItem()->Module()) FMadeSymbols->TakeBackUnused(GetResourceItem()->Module());
     }
     FStepContent = StringsContent(*GetResourceItem());
+    FSession->Content = SessionContent();
     LoadStrings();
     UpdateUndoActions();
 }
@@ -693,8 +730,8 @@ void TFrameAtelierStrings::ResourceItemNotification(TCustomResourceItem* Item, T
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
     if (Notification == rnUnsubscribe && !FResourceItem) Clear();
     if (Item && Item == FResourceItem && Item->Module() && !FRestoring) {
-        if (Notification == rnChanging) FMadeSymbols.StepStarts(Item->Module());
-        if (Notification == rnChanged) FMadeSymbols.StepEnded(Item->Module());
+        if (Notification == rnChanging) FMadeSymbols->StepStarts(Item->Module());
+        if (Notification == rnChanged) FMadeSymbols->StepEnded(Item->Module());
     }
     // A change from elsewhere is a step of its own; the editor's commands name theirs.
     if (Notification == rnChanged && Item && Item == FResourceItem) Step(QString::fromLatin1(SStringsChanged));

@@ -22,6 +22,8 @@ class TStringsListModel;
 class ITextEditorDialogs;
 class TCustomUndoManager;
 class TLinkedItemsState;
+class IUndoProvider;
+struct TItemEditorSession;
 
 // Orders strings by the keys of a list column: 1 symbol, 2 number, 3 text, each followed by the other
 // two keys; a negative column reverses every key. Names and texts compare without case, by the locale.
@@ -164,6 +166,9 @@ public:
 
 private:
     void ResetUndo();
+    void ReleaseUndo();
+    // The table's strings and the content of the items linked with it, as the session keeps it.
+    QByteArray SessionContent() const;
     void RestoreStrings(const QByteArray& Content);
     void UndoStep(bool Forward);
     // Ends a user command: a step named Action when the table's content changed since the last one.
@@ -193,14 +198,17 @@ private:
     // The string Ins added, until its first edit ends: Esc then takes it away again.
     TResourceStringsString* FInserted = nullptr;
     ITextEditorDialogs* FTextEditorDialogs = nullptr;
-    std::unique_ptr<TCustomUndoManager> FUndoManager;
-    std::unique_ptr<TLinkedItemsState> FLinked;
+    // The history is the item's (shared with any later editor of it); the provider is this editor's.
+    std::shared_ptr<TItemEditorSession> FSession;
+    std::shared_ptr<TCustomUndoManager> FUndoManager;
+    std::shared_ptr<IUndoProvider> FUndoProvider;
+    std::shared_ptr<TLinkedItemsState> FLinked;
     // The content the last step left; a command that leaves it as it was records nothing.
     QByteArray FStepContent;
     QString FStepName;
     bool FRestoring = false;
     bool FInserting = false;
-    TEditorMadeSymbols FMadeSymbols;
+    std::shared_ptr<TEditorMadeSymbols> FMadeSymbols;
 };
 
 class TStringResourceItemEditorFactory {

@@ -1296,6 +1296,76 @@ TEST_F(TokenEditsWindow, StringEditsUndoneOrRedoneSaveWhatTheyShowInterop)
     }
 }
 
+// A string typed, another item clicked in the tree and the table clicked again: the steps are the
+// table's, not its editor's. Ctrl+Z takes the text back (the item a shared #define changed with it too),
+// the title unmarked, and Ctrl+S writes every file as read; Ctrl+Y types it again.
+TEST_F(TokenEditsWindow, StringStepsStayWithTheTableWhenAnotherItemWasShownInterop)
+{
+    const struct {
+        const char* Form;
+        const char* Old;
+        const char* Typed;
+    } rows[] = {
+        {"rc2-string-defines", "Demo", "Demo app"},
+        {"wizard", "Bye", "Goodbye"},
+    };
+    const auto table = [this]() -> TCustomResourceItem* {
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (qobject_cast<TStringListResourceItem*>(item)) return item;
+        return nullptr;
+    };
+    const auto textOf = [this](const QString& Text) {
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (auto* strings = qobject_cast<TStringListResourceItem*>(item))
+                for (int i = 0; i < strings->Strings()->Count(); ++i)
+                    if (strings->Strings()->Items(i)->Value() == Text) return true;
+        return false;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Form);
+        Open(row.Form, false);
+        if (HasFatalFailure()) return;
+        TCustomResourceItem* strings = table();
+        ASSERT_NE(strings, nullptr);
+        TCustomResourceItem* other = nullptr;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (!qobject_cast<TStringListResourceItem*>(item) && !other) other = item;
+        ASSERT_NE(other, nullptr);
+        // Where a #define gives the text to other items too, Yes changes the definition (and them with it).
+        Prompts->Answers = {IMainFormPrompts::paYes};
+        TypeString(strings->Language(), QString::fromUtf8(row.Old), QString::fromUtf8(row.Typed));
+        Prompts->Answers.clear();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(textOf(QString::fromUtf8(row.Typed)));
+        ASSERT_TRUE(Form->Dirty());
+        ClickNode(other);
+        ClickNode(strings);
+        auto* frame = OpenEditor<TFrameAtelierStrings>(strings);
+        ASSERT_NE(frame, nullptr);
+        TStringsListView* list = frame->ListViewStrings;
+        // Where a person's focus goes before the keys: the list, below its rows.
+        Click(list->viewport(), QPoint(8, list->viewport()->height() - 4));
+        EXPECT_TRUE(frame->ActionEditUndo->isEnabled());
+        EXPECT_EQ(frame->ActionEditUndo->text(), QLatin1String("Undo string changed"));
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(textOf(QString::fromUtf8(row.Old)));
+        EXPECT_FALSE(textOf(QString::fromUtf8(row.Typed)));
+        EXPECT_FALSE(Form->Dirty());
+        EXPECT_FALSE(frame->ActionEditUndo->isEnabled());
+        for (TCustomResourceItem* item : *Module()->Items()) EXPECT_FALSE(item->Modified()) << item->FriendlyName().toStdString();
+        // Redone, then undone again: one step each way.
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_TRUE(textOf(QString::fromUtf8(row.Typed)));
+        EXPECT_TRUE(Form->Dirty());
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_FALSE(Form->Dirty());
+        CtrlS();
+        EXPECT_EQ(QDir(Project).entryList(QDir::Files), QDir(Original).entryList(QDir::Files));
+        for (const QString& name : QDir(Original).entryList(QDir::Files))
+            EXPECT_EQ(ReadBytes(QDir(Project).filePath(name)), ReadBytes(QDir(Original).filePath(name))) << name.toStdString();
+    }
+}
+
 // The DIALOG statement of a script and the classic template of a RES, edited in the designer: what only
 // the extended form holds (a help ID, a font's weight) makes it extended, nothing else does. The RES is
 // windres's own; the saved one is read back by the tests' reader, the saved script compiled by windres,
