@@ -2123,7 +2123,15 @@ TEST_F(BitmapEditorFrame, ABitmapOfABigModuleFileComesBackToTheFilesCopy)
         editor->SetMagnification(2);
         editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
         Frame->SetColorPrimary(0xFF0000FF);
-        QCoreApplication::processEvents();
+        // The stroke is drawn where the person sees those pixels: once the view shows them (its layout and
+        // the magnification's scroll may settle after a few events on a busy machine).
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QRect shown = editor->Image()->viewport()->rect();
+                return shown.contains(editor->Image()->BitmapToControl(QPoint(1180, 1190))) &&
+                       shown.contains(editor->Image()->BitmapToControl(QPoint(1221, 1197)));
+            },
+            10000));
         const size_t keptBefore = UnlinkedFileSizes(QStringLiteral("kept")).size();
         Stroke(editor, QPoint(1180, 1190), QPoint(1220, 1196));
         EXPECT_EQ(UnlinkedFileSizes(QStringLiteral("kept")).size(), keptBefore) << "the bytes read stay in the file's copy";
