@@ -88,6 +88,14 @@ QString FindProjectFile(const QString& Folder, const QString& Name, const TEntry
     return QFileInfo(current).isFile() ? QDir::cleanPath(current) : QString();
 }
 
+// An #include line's name, quoted or in angle brackets (captured as 1), in a text of many lines.
+const QRegularExpression& IncludeLines()
+{
+    static const QRegularExpression include(QStringLiteral(R"(^[ \t]*#[ \t]*include[ \t]*[<"]([^">\r\n]+)[">])"),
+                                            QRegularExpression::MultilineOption);
+    return include;
+}
+
 class TProjectScan {
 public:
     TProjectScan(const TRCScriptSource& Source) : FSource(Source), FFolder(QFileInfo(Source.ScriptFile).absolutePath())
@@ -111,8 +119,7 @@ public:
     // What the text names, looked for beside From (a file's folder) and then beside the script.
     void Follow(const QString& Text, const QString& From)
     {
-        static const QRegularExpression include(QStringLiteral(R"(^[ \t]*#[ \t]*include[ \t]*[<"]([^">\r\n]+)[">])"),
-                                                QRegularExpression::MultilineOption);
+        const QRegularExpression& include = IncludeLines();
         static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\\r\n]|\\.|"")+)")re"));
         for (const QRegularExpressionMatch& match : include.globalMatch(Text)) Add(Find(match.captured(1), From), true);
         for (const QRegularExpressionMatch& match : literal.globalMatch(Text)) {
@@ -258,28 +265,35 @@ void ScanNameUses(const QString& Text, bool BlocksOnly, const std::function<void
 
 QString RCFindProjectFile(const QString& Folder, const QString& Name) { return FindProjectFile(Folder, Name, EntryOnDisk, true); }
 
+QString RCReachFrom(const QString& Folder, const QString& File, const QString& Spelled)
+{
+    QString reach = QDir(Folder).relativeFilePath(File);
+    if (Spelled.contains(QLatin1Char('\\'))) reach.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return reach;
+}
+
 QByteArray RCIncludesFromNewPlace(const QByteArray& Text, const QString& From, const QString& To,
                                   const QString& ScriptFolder, const std::function<QString(const QString&)>& NewPlace)
 {
-    static const QRegularExpression include(QStringLiteral("^([ \\t]*#[ \\t]*include[ \\t]*\")([^\"\\r\\n]+)\""),
-                                            QRegularExpression::MultilineOption);
     const QString fromFolder = QFileInfo(From).absolutePath(), toFolder = QFileInfo(To).absolutePath();
     const QString text = QString::fromLatin1(Text);
     QByteArray result;
     qsizetype done = 0;
-    for (auto it = include.globalMatch(text); it.hasNext();) {
+    for (auto it = IncludeLines().globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        const QString name = match.captured(2);
+        // A name in angle brackets is the system's.
+        if (text.at(match.capturedStart(1) - 1) != QLatin1Char('"')) continue;
+        const QString name = match.captured(1);
         // Found as the compilers find it: beside the including file, else beside the script.
         QString reached = RCFindProjectFile(fromFolder, name);
         if (reached.isEmpty()) reached = RCFindProjectFile(ScriptFolder, name);
         if (reached.isEmpty()) continue;
-        QString reach = QDir(toFolder).relativeFilePath(NewPlace(reached));
-        if (name.contains(QLatin1Char('\\'))) reach.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        const bool latin1 = std::all_of(reach.cbegin(), reach.cend(), [](QChar c) { return c.unicode() < 0x80; });
-        if (!latin1 || reach == name || RCFindProjectFile(toFolder, name) == NewPlace(reached)) continue;
-        result += Text.mid(done, match.capturedStart(2) - done) + reach.toLatin1();
-        done = match.capturedEnd(2);
+        const QString placed = NewPlace(reached);
+        const QString reach = RCReachFrom(toFolder, placed, name);
+        const bool ascii = std::all_of(reach.cbegin(), reach.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii || reach == name || RCFindProjectFile(toFolder, name) == placed) continue;
+        result += Text.mid(done, match.capturedStart(1) - done) + reach.toLatin1();
+        done = match.capturedEnd(1);
     }
     if (done == 0) return Text;
     return result + Text.mid(done);

@@ -30,6 +30,9 @@ bool RCInProjectFolder(const QString& File, const QString& Script);
 // without case where the exact one is not there; empty when there is no such file.
 QString RCFindProjectFile(const QString& Folder, const QString& Name);
 
+// File (absolute) named from Folder, in the separators Spelled (the name it had) was written with.
+QString RCReachFrom(const QString& Folder, const QString& File, const QString& Spelled);
+
 // The text of a file of the project read at From (absolute, clean) as it is written at To: each quoted
 // #include that reaches a file from From reaches the same file from To, or where NewPlace (absolute, clean
 // path to its new one, or the path itself) puts it, written in the separators it had; every other byte stays.

@@ -1165,8 +1165,7 @@ void TResourceModuleWriterRC::RelocateFiles(TCustomResourceModule* Module, const
         // name now leading there from the new place, in the separators it was written with.
         if (const QString read = ResolvedPath(name, oldFolder);
             !oldFolder.isEmpty() && PathIsRelative(name) && !read.startsWith(oldFolder + QLatin1Char('/')) && QFileInfo::exists(read)) {
-            QString reach = QDir(folder).relativeFilePath(read);
-            if (name.contains(QLatin1Char('\\'))) reach.replace(QLatin1Char('/'), QLatin1Char('\\'));
+            const QString reach = RCReachFrom(folder, read, name);
             used.insert(FileNameKey(read));
             if (reach != name) rename(reach);
             continue;
@@ -1636,6 +1635,8 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         if (!File.startsWith(QDir::cleanPath(oldFolder) + QLatin1Char('/'))) return File;
         return QDir::cleanPath(newFolder + QLatin1Char('/') + QDir(oldFolder).relativeFilePath(File));
     };
+    // The project's files, found once: what goes with a script saved into another folder.
+    const QStringList projectFiles = FSaveContext && moved ? RCProjectFiles(Module, Source) : QStringList();
     if (FSaveContext) {
         for (auto it = result.Files.cbegin(); it != result.Files.cend(); ++it) {
             if (it.key() == Source.ScriptFile) continue;
@@ -1662,7 +1663,7 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         // (read-only headers, .rc2 files of definitions, files only the build reads): after the headers the
         // save writes, which may change.
         if (moved)
-            for (const QString& file : RCProjectFiles(Module, Source)) FCarried.emplace_back(target(file), file);
+            for (const QString& file : projectFiles) FCarried.emplace_back(target(file), file);
         // Beside the old script under another name, the files the new one names anew are copies of theirs
         // (a .rc2 of definitions too, which no header writer makes).
         else
@@ -1742,9 +1743,9 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         }
     // A file written in a new place or under a new name includes what it included before: the files that
     // went with it where they went, the others from where it now lies.
-    if (FSaveContext) {
+    if (FSaveContext && (moved || !renamedBeside.isEmpty())) {
         QHash<QString, QString> readAt;
-        for (const QString& file : RCProjectFiles(Module, Source))
+        for (const QString& file : projectFiles)
             if (const QString to = target(file); to != file) readAt.insert(to, file);
         for (auto renamed = renamedBeside.cbegin(); renamed != renamedBeside.cend(); ++renamed) readAt.insert(renamed.value(), renamed.key());
         for (TRCPendingFile& pending : FSaveContext->PendingFiles)
