@@ -1078,7 +1078,7 @@ bool TFrameAtelierManifest::HasPendingEdits()
                                       static_cast<TManifestStringGrid*>(FDependencyListAssembly),
                                       static_cast<TManifestStringGrid*>(FDependencyListFile)})
         if (grid->EditPending()) return true;
-    return false;
+    return FCompatibilityList->RefusedRow() >= 0;
 }
 
 void TFrameAtelierManifest::CommitPendingEdits()
@@ -1086,6 +1086,8 @@ void TFrameAtelierManifest::CommitPendingEdits()
     FCompatibilityList->CommitEdit();
     FDependencyListAssembly->CommitEdit();
     FDependencyListFile->CommitEdit();
+    // A refused system stays in the list to be mended: a save or an exit would lose it unseen.
+    FCompatibilityList->CheckRows();
 }
 
 void TFrameAtelierManifest::DiscardPendingEdits()

@@ -141,6 +141,10 @@ public:
     // "Invalid OS identifier" for a row that is neither an identifier nor a known system.
     void ValidateCurrentRow() override;
     void ValidateEditText(const QString& Value) const override;
+    // The first row that shows a refused text (kept to be mended, not in the document), or -1.
+    int RefusedRow() const;
+    // Raises "Invalid OS identifier" with that row chosen: what the list shows is not what would be written.
+    void CheckRows();
 
 protected:
     QWidget* CreateCellEditor(QWidget* Parent) override;

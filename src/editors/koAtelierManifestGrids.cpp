@@ -561,6 +561,23 @@ void TCompatibilityStringGrid::ValidateEditText(const QString& Value) const
     if (!Value.isEmpty() && OSIdentifierFromText(Value).isEmpty()) throw Exception(QString::fromLatin1(SInvalidOSIdentifier));
 }
 
+int TCompatibilityStringGrid::RefusedRow() const
+{
+    for (int row = 0; row < RowCount(); ++row) {
+        const QString text = Cells(0, row);
+        if (!text.isEmpty() && OSIdentifierFromText(text).isEmpty()) return row;
+    }
+    return -1;
+}
+
+void TCompatibilityStringGrid::CheckRows()
+{
+    const int row = RefusedRow();
+    if (row < 0) return;
+    if (Row() != row) SetRow(row);
+    throw Exception(QString::fromLatin1(SInvalidOSIdentifier));
+}
+
 QWidget* TCompatibilityStringGrid::CreateCellEditor(QWidget* Parent)
 {
     auto* combo = new QComboBox(Parent);

@@ -95,8 +95,10 @@ QString TManifestResourceItem::IncompleteElement() const
     std::unique_ptr<TXmlDocument> document;
     try {
         document = TXmlDocument::Parse(FData);
-    } catch (const Exception&) {
-        return {};
+    } catch (const Exception& error) {
+        // As read, it is written as read; as typed, a loader would refuse the program that carries it.
+        if (!Modified()) return {};
+        return QStringLiteral("its text is not well-formed XML (%1)").arg(error.Message());
     }
     const TXmlNode assembly = document->DocumentElement();
     if (!assembly || assembly.LocalName() != QLatin1String("assembly")) return {};

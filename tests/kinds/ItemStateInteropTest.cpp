@@ -258,6 +258,7 @@ TEST_F(ItemStateInterop, ManifestWithANamelessDependencyIsNotWritten)
         {R"(<dependency><dependentAssembly><assemblyIdentity type="win32" name=" "/></dependentAssembly></dependency>)",
          "a dependent assembly has no name"},
         {R"(<file name="" hash="0123456789abcdef" hashalg="SHA1"/>)", "a file (hash 0123456789abcdef, hashalg SHA1) has no name"},
+        {"<broken", "its text is not well-formed XML (Couldn't find end of Start Tag broken (line 5))"},
     };
     for (const auto& c : incomplete) {
         SCOPED_TRACE(c.Elements);
@@ -266,7 +267,7 @@ TEST_F(ItemStateInterop, ManifestWithANamelessDependencyIsNotWritten)
             module->SaveToFile(saved);
             ADD_FAILURE() << "saved";
         } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Manifest 1 cannot be written: %1. Nothing was saved.").arg(QString::fromLatin1(c.Named)));
+            EXPECT_EQ(e.Message(), QStringLiteral("Manifest 1 cannot be written: %1. Nothing was saved.").arg(QString::fromLatin1(c.Named))) << e.Message().toStdString();
         }
         EXPECT_FALSE(QFile::exists(saved));
         EXPECT_TRUE(manifest->Modified());

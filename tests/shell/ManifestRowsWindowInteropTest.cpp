@@ -276,4 +276,55 @@ TEST_F(ManifestRowsInterop, AltF4ClosesFromTheCompatibilityList)
     }
 }
 
+// A system typed that the list refuses stays shown to be mended: it is said once, and Save and Exit stop on
+// it with the same reason (they would drop it unseen); taken away, the window closes as read.
+TEST_F(ManifestRowsInterop, RefusedSystemStopsSaveAndExit)
+{
+    const QString res = Open();
+    if (res.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    ASSERT_NE(Manifest_, nullptr);
+    const QByteArray read = ReadAll(res);
+    ShowPage(Manifest_->PageControl1, Manifest_->TabSheetCompatibility);
+    TManifestStringGrid* grid = Manifest_->FCompatibilityList;
+    QTest::mouseClick(Window(), Qt::LeftButton, {}, At(grid->viewport(), CellCentre(grid, 0, 0)));
+    Settle();
+    Key(Qt::Key_Down); // past the last row: a new row, edited at once
+    Settle();
+    ASSERT_TRUE(grid->EditorMode());
+    ASSERT_EQ(grid->RowCount(), 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("garbage"));
+    Key(Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Prompts->Errors, QStringList{QStringLiteral("Atelier: Invalid OS identifier")});
+    EXPECT_EQ(grid->Cells(0, 1), QStringLiteral("garbage"));
+
+    const QStringList ways[] = {{QStringLiteral("Ctrl+S")}, {QStringLiteral("Alt+F4")}};
+    for (const QStringList& way : ways) {
+        SCOPED_TRACE(way[0].toStdString());
+        Prompts->Errors.clear();
+        if (way[0] == QLatin1String("Ctrl+S"))
+            Key(Qt::Key_S, Qt::ControlModifier);
+        else
+            Key(Qt::Key_F4, Qt::AltModifier);
+        Settle();
+        EXPECT_EQ(Prompts->Errors, QStringList{QStringLiteral("Atelier: Invalid OS identifier")});
+        EXPECT_TRUE(Form->isVisible());
+        EXPECT_EQ(grid->Cells(0, 1), QStringLiteral("garbage")) << "what was typed stays";
+        EXPECT_EQ(ReadAll(res), read);
+    }
+
+    // Taken away, nothing is left to lose: the window closes without a question and the file is as read.
+    Prompts->Errors.clear();
+    QTest::mouseClick(Window(), Qt::LeftButton, {}, At(grid->viewport(), CellCentre(grid, 1, 0)));
+    Settle();
+    Key(Qt::Key_Delete, Qt::ControlModifier);
+    Settle();
+    ASSERT_EQ(grid->RowCount(), 1);
+    Key(Qt::Key_F4, Qt::AltModifier);
+    Settle();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(ReadAll(res), read);
+}
+
 } // namespace manifest_rows_window_test
