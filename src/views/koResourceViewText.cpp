@@ -9,6 +9,7 @@
 #include "platform/Exceptions.h"
 #include "platform/GraphUtil.h"
 #include "platform/Streams.h"
+#include "platform/UpdateGuard.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -451,7 +452,11 @@ void TRichTextResourceItemView::ShowText(const QString& Text)
 
 bool TTextResourceItemViewFactory::Handles(const TResourceIdent&, const TResourceIdent&, TStream* Data)
 {
-    return Data && (IsASCIIText(*Data) || IsUnicodeText(*Data, TextControls()) || IsUTF8Text(*Data) || IsANSIText(*Data));
+    if (!Data) return false;
+    // The probes look at the start only: data whose rest no encoding fits is shown as bytes, not refused.
+    const int64_t position = Data->Position();
+    TFinally restore([&] { Data->SetPosition(position); });
+    return DetectTextLayout(*Data).Encoding != teUnknown;
 }
 
 IResourceItemViewPtr TTextResourceItemViewFactory::CreateView() { return std::make_shared<TTextResourceItemView>(); }

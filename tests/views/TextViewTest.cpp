@@ -99,11 +99,16 @@ TEST_F(TextViews, EncodingDecidesTextAndCaption)
 
 TEST_F(TextViews, DataThatIsNoTextIsRefused)
 {
-    // Control characters, odd length: no test holds.
+    // Control characters, odd length: no test holds. Letters, then bytes: the probes of the start pass (as
+    // UTF-16 letters), the whole fits no encoding, so it is not offered to the text view.
+    for (const QByteArray& bytes : {QByteArray("\x01\x02\x03", 3), QByteArray("hello binary\0\x01\x02\x03", 16)}) {
+        TBytesStream data(bytes);
+        EXPECT_FALSE(TTextResourceItemViewFactory::ClassInfo()->Handles(TResourceIdent("TEXT"), TResourceIdent("T"), &data))
+            << bytes.toHex().toStdString();
+        EXPECT_EQ(data.Position(), 0);
+        EXPECT_EQ(DetectTextEncoding(data), teUnknown);
+    }
     const QByteArray binary("\x01\x02\x03", 3);
-    TBytesStream data(binary);
-    EXPECT_FALSE(TTextResourceItemViewFactory::ClassInfo()->Handles(TResourceIdent("TEXT"), TResourceIdent("T"), &data));
-    EXPECT_EQ(DetectTextEncoding(data), teUnknown);
 
     TTestItem item(TResourceIdent("TEXT"), TResourceIdent("T"));
     item.Data = binary;
