@@ -1202,12 +1202,10 @@ void TResourceModuleWriterRC::SaveToFile(TCustomResourceModule* Module, const QS
         AnswerWhileBusy();
         FStateTaken = true;
         FScriptFileName = Filename;
+        FCarried.clear();
         TFinally reset([this] {
             FStateTaken = false;
             FScriptFileName.clear();
-        });
-        FCarried.clear();
-        TFinally forget([this] {
             FIncludeRenames.clear();
             FCarried.clear();
         });
@@ -1235,14 +1233,13 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
     context.OwnScript = !FScriptFileName.isEmpty() &&
                         ((!Module->Filename().isEmpty() && IsSameFile(Module->Filename(), FScriptFileName)) ||
                          (readSource && IsSameFile(readSource->ScriptFile, FScriptFileName)));
-    FKeptSplice.reset();
-    FMovePlaces = nullptr;
-    FTokenEditedFiles.clear();
-    TFinally forgetSplice([this] {
+    const auto forgetSplice = [this] {
         FKeptSplice.reset();
         FMovePlaces = nullptr;
         FTokenEditedFiles.clear();
-    });
+    };
+    forgetSplice();
+    TFinally forget(forgetSplice);
     try {
         {
             FSaveContext = &context;
