@@ -471,6 +471,8 @@ private:
     std::unique_ptr<TRCScriptSource> VerifyTokenEdits(TCustomResourceModule* Module, const TRCSpliceResult& Splice,
                                                       const std::vector<TRCPendingFile>& Files);
     void WriteFile(const QString& FileName, const QByteArray& Data);
+    // Text as ANSI header bytes, in the writer's code page.
+    QByteArray AnsiBytes(const QString& Text) const;
     // Saved as ScriptFileName: files outside its folder go beside it, and files of the old location get
     // the new script's name in front of theirs.
     void RelocateFiles(TCustomResourceModule* Module, const QString& ScriptFileName);

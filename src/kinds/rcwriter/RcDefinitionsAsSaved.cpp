@@ -52,7 +52,7 @@ public:
     void Take(const TRCStatementText& Text)
     {
         for (const TRCTextEdit& edit : Text.Edits()) {
-            const int file = FileIndex(edit.File);
+            const int file = FSource.FileIndex(edit.File);
             int start = -1;
             const std::optional<QString> line = file >= 0 ? LineOf(file, edit.Offset, start) : std::nullopt;
             if (!line || edit.Offset + edit.Length > start + line->size() || !Definition(*line)) continue;
@@ -112,11 +112,6 @@ private:
         int end = Offset;
         while (!lineEnd(text->Text(end, 1))) ++end;
         return text->Text(Start, end - Start);
-    }
-    int FileIndex(const QString& Path) const
-    {
-        const auto found = std::find(FSource.FilePaths.begin(), FSource.FilePaths.end(), Path);
-        return found == FSource.FilePaths.end() ? -1 : int(found - FSource.FilePaths.begin());
     }
     const TRCScriptSource& FSource;
     std::map<std::pair<int, int>, TLine> FLines;

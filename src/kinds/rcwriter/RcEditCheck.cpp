@@ -261,15 +261,12 @@ QString VersionValueAt(const TVersionResourceItem* Version, const TRCStatementTe
         if (holds(value) && field == QLatin1String("fileversion")) return VersionToStr(Version->FileVersion(), QLatin1Char(','));
         if (holds(value) && field == QLatin1String("productversion")) return VersionToStr(Version->ProductVersion(), QLatin1Char(','));
     }
-    const auto* version = Version;
     for (const rc::TValuePlace* item : Text.FindAll(QStringLiteral("value.item"))) {
-        if (std::none_of(item->Tokens.begin(), item->Tokens.end(),
-                         [&](const rc::TTokenPlace& Token) { return Token.File == Use.File && Token.Offset == Use.Offset; }))
-            continue;
+        if (!holds(*item)) continue;
         const rc::TValuePlace* key = Text.Find(QStringLiteral("value.key"), rc::VersionItemValue(item->Element));
         if (!key || key->Tokens.size() != 1) return QString();
-        for (int i = 0; i < version->Strings()->Count(); ++i)
-            if (version->Strings()->Items(i)->Key() == Unquoted(key->Tokens.front().Text)) return version->Strings()->Items(i)->Value();
+        for (int i = 0; i < Version->Strings()->Count(); ++i)
+            if (Version->Strings()->Items(i)->Key() == Unquoted(key->Tokens.front().Text)) return Version->Strings()->Items(i)->Value();
     }
     return QString();
 }
@@ -484,6 +481,19 @@ void LapseAnswers(const TRCScriptSource& Source, const TRCSourceStatement& State
             if (!token.Macro.isEmpty() && !still.contains(Source.MacroUse(token))) Source.SharedDefinitionsStanding.erase(Source.MacroUse(token));
 }
 
+// The keys of To's strings whose value From holds otherwise in the same translation; with Added, also
+// those From does not hold.
+QSet<QString> ChangedStringKeys(const TVersionResourceItem& From, const TVersionResourceItem& To, bool Added)
+{
+    QSet<QString> keys;
+    for (int i = 0; i < To.Strings()->Count(); ++i) {
+        const TVersionInfoString* string = To.Strings()->Items(i);
+        const int at = From.Strings()->IndexOf(string->Key(), string->Translation());
+        if (at < 0 ? Added : From.Strings()->Items(at)->Value() != string->Value()) keys.insert(string->Key());
+    }
+    return keys;
+}
+
 // Where the writer writes over one use of a #define, and the version string this change typed takes its
 // text from that #define too at a use of its own (typed back to what was read, while another value
 // followed the definition): the question is about the value typed, so its use goes first.
@@ -494,12 +504,7 @@ void PutTypedUseFirst(TCustomResourceItem* Item, const TRCScriptSource& Source, 
     const TResourceItemPtr before = ItemAtChangeStart(Item, Source);
     auto* was = qobject_cast<TVersionResourceItem*>(before.get());
     if (!was) return;
-    QSet<QString> typed;
-    for (int i = 0; i < now->Strings()->Count(); ++i) {
-        const TVersionInfoString* string = now->Strings()->Items(i);
-        const int at = was->Strings()->IndexOf(string->Key(), string->Translation());
-        if (at >= 0 && was->Strings()->Items(at)->Value() != string->Value()) typed.insert(string->Key());
-    }
+    const QSet<QString> typed = ChangedStringKeys(*was, *now, false);
     for (const rc::TValuePlace* item : Text.FindAll(QStringLiteral("value.item"))) {
         const rc::TValuePlace* key = Text.Find(QStringLiteral("value.key"), rc::VersionItemValue(item->Element));
         if (!key || key->Tokens.size() != 1 || !typed.contains(Unquoted(key->Tokens.front().Text))) continue;
@@ -566,16 +571,8 @@ void KeepChangedStringPart(TCustomResourceItem* Item, TRCStatementText& Text, st
     // here: it stands for nothing, or the question would be about that earlier edit.
     const TResourceItemPtr before = ItemAtChangeStart(Item, Text.Source());
     const auto* start = qobject_cast<const TVersionResourceItem*>(before.get());
-    const auto untouched = [&](const QString& Key) {
-        if (!start) return false;
-        for (int i = 0; i < now->Strings()->Count(); ++i) {
-            const TVersionInfoString* string = now->Strings()->Items(i);
-            if (string->Key() != Key) continue;
-            const int at = start->Strings()->IndexOf(string->Key(), string->Translation());
-            if (at < 0 || start->Strings()->Items(at)->Value() != string->Value()) return false;
-        }
-        return true;
-    };
+    const QSet<QString> changedSinceStart = start ? ChangedStringKeys(*start, *now, true) : QSet<QString>();
+    const auto untouched = [&](const QString& Key) { return start && !changedSinceStart.contains(Key); };
     for (const rc::TValuePlace* item : Text.FindAll(QStringLiteral("value.item"))) {
         if (std::none_of(item->Tokens.begin(), item->Tokens.end(), [](const rc::TTokenPlace& Token) { return Token.Composed; })) continue;
         const rc::TValuePlace* key = Text.Find(QStringLiteral("value.key"), rc::VersionItemValue(item->Element));
@@ -650,6 +647,7 @@ std::unique_ptr<TRCDefinitionEdit> AskTypedBack(TCustomResourceItem* Item, const
     const std::array<std::tuple<QString, uint64_t, uint64_t, uint64_t>, 2> fields{
         {{QStringLiteral("fileversion"), was->FileVersion(), now->FileVersion(), read->FileVersion()},
          {QStringLiteral("productversion"), was->ProductVersion(), now->ProductVersion(), read->ProductVersion()}}};
+    const QSet<QString> stringsTyped = ChangedStringKeys(*read, *now, false);
     // Whether a value the #define of Token gives, other than Field's, holds now what the read did not.
     const auto followed = [&](const QString& Field, const rc::TTokenPlace& Token) {
         for (const auto& [field, start, is, asRead] : fields)
@@ -665,12 +663,7 @@ std::unique_ptr<TRCDefinitionEdit> AskTypedBack(TCustomResourceItem* Item, const
                 continue;
             const rc::TValuePlace* key = text.Find(QStringLiteral("value.key"), rc::VersionItemValue(item->Element));
             if (!key || key->Tokens.size() != 1) continue;
-            const QString name = Unquoted(key->Tokens.front().Text);
-            for (int i = 0; i < now->Strings()->Count(); ++i) {
-                const TVersionInfoString* string = now->Strings()->Items(i);
-                const int at = read->Strings()->IndexOf(string->Key(), string->Translation());
-                if (string->Key() == name && at >= 0 && read->Strings()->Items(at)->Value() != string->Value()) return true;
-            }
+            if (stringsTyped.contains(Unquoted(key->Tokens.front().Text))) return true;
         }
         return false;
     };

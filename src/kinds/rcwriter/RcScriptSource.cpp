@@ -198,11 +198,8 @@ std::vector<TCustomResourceItem*> TRCScriptSource::TextUses(const QString& Symbo
             QSet<QString> named;
             // Values a name gives text or a number to; an ID or a resource's name is an identifier's use,
             // which the symbol's references hold, and a whole entry holds its fields' tokens again.
-            static const QSet<QString> whole{QStringLiteral("control"), QStringLiteral("item"), QStringLiteral("accel"),
-                                             QStringLiteral("string"), QStringLiteral("value"), QStringLiteral("toolbar.entry")};
             for (const rc::TValuePlace& value : statement.Values) {
-                if (whole.contains(value.Field) || value.Field == QLatin1String("name") || value.Field.endsWith(QLatin1String("id")))
-                    continue;
+                if (RCValueNamesElement(value.Field)) continue;
                 for (const rc::TTokenPlace& token : value.Tokens)
                     if (!token.Macro.isEmpty() && !named.contains(token.Macro)) {
                         named.insert(token.Macro);

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -96,6 +97,12 @@ public:
     // bytes were decoded; the texts of those that Texts holds, as the places count characters.
     std::vector<QString> FilePaths;
     std::vector<rc::TDecodedPieces> FilePieces;
+    // The index of Path in FilePaths (its first); -1 where the compile read no such file.
+    int FileIndex(const QString& Path) const
+    {
+        const auto found = std::find(FilePaths.begin(), FilePaths.end(), Path);
+        return found == FilePaths.end() ? -1 : int(found - FilePaths.begin());
+    }
     // The source text of file index File (null where Texts does not hold it).
     const rc::TSourceText* SourceText(int File) const;
     // The files of the compile under the script's folder: the project's, which a save may write.

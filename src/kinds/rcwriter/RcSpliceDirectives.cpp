@@ -16,10 +16,9 @@ void SpliceDirectives(TRCSplicePlan& Plan)
 {
     const QString& script = Plan.Script();
     const std::vector<const TRCSourceStatement*>& own = Plan.OwnStatements();
-    const int scriptEnd = Plan.LinesAt(script).Count() + 1;
-    AnswerWhileBusy();
     // The script's own definitions, where it had them; new ones before its first statement.
     const TRCTextLines& scriptLines = Plan.LinesAt(script);
+    const int scriptEnd = scriptLines.Count() + 1;
     AnswerWhileBusy();
     // A script line as text where it may be a directive (it holds a '#'), else empty: the scans below look
     // for directives only, and most of a big script's lines are none.

@@ -138,10 +138,7 @@ std::optional<QHash<QString, std::vector<TEdit>>> LineEdits(const std::vector<TR
     const TRCScriptSource& source = Plan.Source;
     for (auto it = byFile.begin(); it != byFile.end(); ++it) {
         const TRCTextLines* lines = Plan.LinesOf(it.key());
-        int file = -1;
-        for (size_t i = 0; i < source.FilePaths.size() && file < 0; ++i)
-            if (source.FilePaths[i] == it.key()) file = int(i);
-        const rc::TSourceText* text = source.SourceText(file);
+        const rc::TSourceText* text = source.SourceText(source.FileIndex(it.key()));
         if (!lines || !text) return std::nullopt;
         // Byte ranges and encoded texts, in order.
         std::vector<TRCByteEdit> edits;

@@ -178,8 +178,6 @@ bool IsSameFile(const QString& A, const QString& B)
 }
 
 
-// The name as it stands: the preprocessor reads no escapes in an include's name, so an escaped
-// backslash would come back as two, and grow with every save.
 // Compilers find headers whatever the case of their names.
 bool FileExistsInAnyCase(const QString& FileName)
 {
@@ -192,6 +190,8 @@ bool FileExistsInAnyCase(const QString& FileName)
                        [&info](const QString& Entry) { return Entry.compare(info.fileName(), Qt::CaseInsensitive) == 0; });
 }
 
+// The name as it stands: the preprocessor reads no escapes in an include's name, so an escaped
+// backslash would come back as two, and grow with every save.
 QString IncludeLine(const QString& FileName) { return QStringLiteral("#include \"") + FileName + QLatin1Char('"'); }
 
 QString BannerRule() { return QString(BannerWidth, QLatin1Char('/')); }
@@ -371,13 +371,19 @@ QHash<QString, QString> SettleBackupNames(std::vector<TRCBackupClaim> Claims)
     return names;
 }
 const char* const SRefusedEdits = "Not saved: %s";
+// A file's permissions to give another: the "user" flags say what this process may do; set, they would
+// give the owner those rights.
+QFileDevice::Permissions OwnerPermissions(const QFileInfo& Info)
+{
+    return Info.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
 // What a copy of File is given: a file its owner may not write stays so in its copy; else nothing.
 QFileDevice::Permissions CopyPermissions(const QString& File)
 {
     const QFileInfo read(File);
     if (!read.exists() || read.permissions().testFlag(QFile::WriteOwner)) return {};
-    // The "user" flags say what this process may do; set, they would give the owner those rights.
-    return read.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    return OwnerPermissions(read);
 }
 
 // Whether File may be written as its mode bits say: a file no one may write (chmod 444) is read-only to the
@@ -387,7 +393,6 @@ bool WritableByMode(const QFileInfo& Info)
     return Info.isWritable() && (Info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
 }
 
-// A file the program may write: not a header the compiler carries or the SDK's, and writable.
 // A file of the system's headers, or one the program carries: never the project's.
 bool IsSystemFile(const QString& File)
 {
@@ -398,6 +403,7 @@ bool IsSystemFile(const QString& File)
     return File.startsWith(root);
 }
 
+// A file the program may write: not a header the compiler carries or the SDK's, and writable.
 bool IsProjectFile(const QString& File)
 {
     if (IsSystemFile(File)) return false;
@@ -539,8 +545,7 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
         if (file->Permissions)
             permissions.emplace_back(file->FileName, file->Permissions);
         else if (QFileInfo::exists(file->FileName))
-            // The "user" flags say what this process may do; set, they would give the owner those rights.
-            permissions.emplace_back(file->FileName, QFileInfo(file->FileName).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
+            permissions.emplace_back(file->FileName, OwnerPermissions(QFileInfo(file->FileName)));
     }
     staged.Commit();
     for (const auto& [name, given] : permissions) QFile::setPermissions(name, given);
@@ -693,11 +698,8 @@ void TResourceModuleWriterRC::RefreshTextIncludes(TCustomResourceModule* Module)
     primaryItem->Clear();
     TResourceSymbolFile* primary = script->PrimaryFile();
     if (primary && primary != script && !primary->Filename().isEmpty()) {
-        TBytesStream text;
-        TRCAnsiEncoder encoder(text, FAnsiCodePage);
         // The name as the include line takes it (the item's writer escapes its data in the script).
-        encoder.WriteString(primary->Filename());
-        setData(primaryItem, withReadEnd(text.Bytes(), primaryRead));
+        setData(primaryItem, withReadEnd(AnsiBytes(primary->Filename()), primaryRead));
     } else {
         setData(primaryItem, QByteArray(1, '\0'));
     }
@@ -769,11 +771,9 @@ void TResourceModuleWriterRC::NameMainHeader(TCustomResourceModule* Module)
     if (named.compare(primary->Filename(), Qt::CaseInsensitive) == 0) return;
     // A header read from disk is named already, unless a save under another name beside it renames it.
     if (!primary->DiskState().FileName.isEmpty() && FIncludeRenames.value(named).compare(primary->Filename(), Qt::CaseInsensitive) != 0) return;
-    TBytesStream text;
-    TRCAnsiEncoder encoder(text, FAnsiCodePage);
-    encoder.WriteString(primary->Filename());
     // Ended by a zero where the block was, as the designer writes it.
-    const QByteArray data = read.isEmpty() || read.contains('\0') ? text.Bytes() + QByteArray(1, '\0') : text.Bytes();
+    const QByteArray name = AnsiBytes(primary->Filename());
+    const QByteArray data = read.isEmpty() || read.contains('\0') ? name + QByteArray(1, '\0') : name;
     TBytesStream stream(data);
     item->Clear();
     item->LoadFromStream(stream, data.size());
@@ -881,21 +881,11 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
     QByteArray data;
     // Nothing of the file changed since it was read or written where it still is, and no other program
     // wrote it since: its text stands as it is, and a save of other edits costs nothing here.
-    if (before && OnlyWhenChanged && UnchangedSinceDisk(Module, File, absolute, names, includeNames, *before)) {
+    const bool unchanged = before && OnlyWhenChanged && UnchangedSinceDisk(Module, File, absolute, names, includeNames, *before);
+    if (unchanged) {
         AnswerWhileBusy();
-        if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, BackupFileName(fileName)});
-        File->SetModified(false);
-        File->SetDiskState({absolute, names, includeNames});
-        for (TResourceSymbolFile* include : includes) WriteMissingHeader(Module, include, ExtractFilePath(absolute), Path);
-        return;
-    }
-    if (before) {
-        const auto encode = [this](const QString& Text) {
-            TBytesStream bytes;
-            TRCAnsiEncoder encoder(bytes, FAnsiCodePage);
-            encoder.WriteString(Text);
-            return bytes.Bytes();
-        };
+    } else if (before) {
+        const auto encode = [this](const QString& Text) { return AnsiBytes(Text); };
         TRcHeaderUpdate update;
         update.KnownNames = disk.Symbols;
         update.KnownIncludes = disk.Includes;
@@ -940,8 +930,8 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
         data = text.Bytes();
     }
     if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, BackupFileName(fileName)});
-    bool write = !OnlyWhenChanged || File->Modified() || !QFileInfo::exists(absolute);
-    if (!write && before) {
+    bool write = !unchanged && (!OnlyWhenChanged || File->Modified() || !QFileInfo::exists(absolute));
+    if (!write && before && !unchanged) {
         QFile present(absolute);
         write = !present.open(QIODevice::ReadOnly) || present.readAll() != data;
     }
@@ -976,9 +966,7 @@ void TResourceModuleWriterRC::WriteMissingHeader(TCustomResourceModule* Module, 
             if (!folder.isEmpty() && FileExistsInAnyCase(PathAppend(folder, name))) return;
     }
     const QString made = PathAppend(PathIsRelative(name) ? Folder : QString(), name);
-    if (FSaveContext)
-        for (const TRCPendingFile& pending : FSaveContext->PendingFiles)
-            if (IsSameFile(pending.FileName, made)) return;
+    if (PendingFile(made)) return;
     // A header of the project that goes with the script is the one it was read from.
     for (const auto& [to, from] : FCarried)
         if (IsSameFile(to, made)) return;
@@ -1084,6 +1072,13 @@ TRCPendingFile* TResourceModuleWriterRC::PendingFile(const QString& FileName) co
     for (TRCPendingFile& pending : FSaveContext->PendingFiles)
         if (IsSameFile(pending.FileName, FileName)) return &pending;
     return nullptr;
+}
+
+QByteArray TResourceModuleWriterRC::AnsiBytes(const QString& Text) const
+{
+    TBytesStream bytes;
+    TRCAnsiEncoder(bytes, FAnsiCodePage).WriteString(Text);
+    return bytes.Bytes();
 }
 
 void TResourceModuleWriterRC::WriteFile(const QString& FileName, const QByteArray& Data)
@@ -1207,12 +1202,10 @@ void TResourceModuleWriterRC::SaveToFile(TCustomResourceModule* Module, const QS
         AnswerWhileBusy();
         FStateTaken = true;
         FScriptFileName = Filename;
+        FCarried.clear();
         TFinally reset([this] {
             FStateTaken = false;
             FScriptFileName.clear();
-        });
-        FCarried.clear();
-        TFinally forget([this] {
             FIncludeRenames.clear();
             FCarried.clear();
         });
@@ -1240,14 +1233,13 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
     context.OwnScript = !FScriptFileName.isEmpty() &&
                         ((!Module->Filename().isEmpty() && IsSameFile(Module->Filename(), FScriptFileName)) ||
                          (readSource && IsSameFile(readSource->ScriptFile, FScriptFileName)));
-    FKeptSplice.reset();
-    FMovePlaces = nullptr;
-    FTokenEditedFiles.clear();
-    TFinally forgetSplice([this] {
+    const auto forgetSplice = [this] {
         FKeptSplice.reset();
         FMovePlaces = nullptr;
         FTokenEditedFiles.clear();
-    });
+    };
+    forgetSplice();
+    TFinally forget(forgetSplice);
     try {
         {
             FSaveContext = &context;
@@ -1274,9 +1266,11 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
             if (!saved) saved = VerifySavedScript(Module, context.PendingFiles);
             AnswerWhileBusy();
         }
-        // A folder of the project not there yet beside the script (its res folder, the script saved in
-        // another folder) is made; the script's own folder is the one chosen, which is there.
+        // The files the resources name, and those of them the save makes.
+        QSet<QString> named, made;
         if (!FScriptFileName.isEmpty()) {
+            // A folder of the project not there yet beside the script (its res folder, the script saved in
+            // another folder) is made; the script's own folder is the one chosen, which is there.
             const QString root = AbsoluteFolder(ExtractFilePath(FScriptFileName));
             for (const TRCPendingFile& file : context.PendingFiles) {
                 const QString folder = QFileInfo(PathAppend(QString(), file.FileName)).absolutePath();
@@ -1284,11 +1278,6 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
                     !QDir().mkpath(folder))
                     throw EFCreateError(Format(QString::fromLatin1(SCannotMakeFolder), {folder, file.FileName}));
             }
-        }
-        // The files the resources name, and those of them the save makes.
-        QSet<QString> named, made;
-        if (!FScriptFileName.isEmpty()) {
-            const QString root = AbsoluteFolder(ExtractFilePath(FScriptFileName));
             for (const TCustomResourceItem* item : *Module->Items())
                 if (!item->Filename().isEmpty()) named.insert(FileNameKey(ResolvedPath(item->Filename(), root)));
             for (const TRCPendingFile& file : context.PendingFiles) {
@@ -1689,13 +1678,7 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
                 if (to == from) continue;
                 QFile file(from);
                 if (!file.open(QIODevice::ReadOnly)) continue;
-                const QByteArray data = file.readAll();
-                const auto pending = std::find_if(FSaveContext->PendingFiles.begin(), FSaveContext->PendingFiles.end(),
-                                                  [&](const TRCPendingFile& Other) { return IsSameFile(Other.FileName, to); });
-                if (pending != FSaveContext->PendingFiles.end())
-                    pending->Data = data;
-                else
-                    FSaveContext->PendingFiles.push_back({to, data, BackupFileName(to)});
+                WriteFile(to, file.readAll());
             }
         }
     }
@@ -1730,9 +1713,7 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
     writeNested(script);
     if (FSaveContext)
         for (const auto& [to, from] : FCarried) {
-            bool pending = false;
-            for (const TRCPendingFile& other : FSaveContext->PendingFiles) pending = pending || IsSameFile(other.FileName, to);
-            if (pending) continue;
+            if (PendingFile(to)) continue;
             QByteArray data = Source.Texts.value(from);
             if (!Source.Texts.contains(from)) {
                 QFile file(from);

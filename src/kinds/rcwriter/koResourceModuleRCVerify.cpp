@@ -243,7 +243,6 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
     const auto isGroup = [](const QString& Type) { return Type == QLatin1String("#12") || Type == QLatin1String("#14"); };
     // Strings by language and ID: a module made in code holds its tables merged, unsplit into blocks.
     QMap<uint32_t, QString> strings, compiledStrings;
-    const auto blockStrings = ReadBlockStrings;
     // Resources only a build compiles are not in a compile of the program's reading.
     const auto buildOnly = [](const TCustomResourceItem* Item) { return !RCBuildOnlyReason(Item).isEmpty(); };
     for (TCustomResourceItem* item : *Module->Items()) {
@@ -254,7 +253,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
                 if (!string->Value().isEmpty()) strings.insert(uint32_t(item->Language()) << 16 | string->IDValue(), string->Value());
             }
         } else if (item->NameIsInteger()) {
-            blockStrings(strings, item->Language(), item->NameInteger(), item->DataBytes());
+            ReadBlockStrings(strings, item->Language(), item->NameInteger(), item->DataBytes());
         }
     }
     // A script written anew from a module of another format holds what a script can hold: its resources
@@ -281,7 +280,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
     for (const TResRecord& record : records) {
         if (skippedTypes.contains(record.Type)) continue;
         if (record.Type == QLatin1String("#6")) {
-            if (record.Name.startsWith(QLatin1Char('#'))) blockStrings(compiledStrings, record.Language, uint16_t(record.Name.mid(1).toUInt()), record.Data);
+            if (record.Name.startsWith(QLatin1Char('#'))) ReadBlockStrings(compiledStrings, record.Language, uint16_t(record.Name.mid(1).toUInt()), record.Data);
             continue;
         }
         if (isImage(record.Type)) {
@@ -427,11 +426,6 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
     if (!source || !Splice.TokenEditsOnly || !Splice.Refused.isEmpty()) return nullptr;
     const QString scriptName = QDir::cleanPath(QFileInfo(FScriptFileName).absoluteFilePath());
     if (scriptName != source->ScriptFile) return nullptr;
-    const auto fileIndex = [&](const QString& Path) {
-        for (size_t i = 0; i < source->FilePaths.size(); ++i)
-            if (source->FilePaths[i] == Path) return int(i);
-        return -1;
-    };
     // The files the compile read are as read, but for the edits: no macro, header or external file changed.
     {
         QStringList read;
@@ -487,7 +481,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
         if (!statement->StringTable && statement->ReadData.size() != statement->Made.size()) return nullptr;
         auto region = std::make_unique<TRegion>();
         region->Statement = statement;
-        region->File = fileIndex(statement->File);
+        region->File = source->FileIndex(statement->File);
         const rc::TSourceText* text = source->SourceText(region->File);
         if (region->File < 0 || !text || statement->First.File != region->File || statement->Last.File != region->File ||
             statement->First.Offset < 0 || statement->Last.Offset < 0)
@@ -597,7 +591,6 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
         return result;
     };
     const QSet<QString> skipped{QStringLiteral("HWB"), QString::fromLatin1(STextIncludeType), QStringLiteral("#7")};
-    const auto blockStrings = ReadBlockStrings;
     // The statement's records (the sentinel's found and left out), or nullopt.
     const auto statementRecords = [&](const TStatementCompile& Compiled) -> std::optional<std::vector<const TResRecord*>> {
         std::vector<const TResRecord*> records;
@@ -619,7 +612,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
             QMap<uint32_t, QString> compiled, expected;
             for (const TResRecord* record : Records) {
                 if (record->Type != QLatin1String("#6") || !record->Name.startsWith(QLatin1Char('#'))) return false;
-                blockStrings(compiled, record->Language, uint16_t(record->Name.mid(1).toUInt()), record->Data);
+                ReadBlockStrings(compiled, record->Language, uint16_t(record->Name.mid(1).toUInt()), record->Data);
             }
             for (const TRCSourceString& place : Statement.Strings) {
                 QString value = place.ReadValue;
@@ -863,7 +856,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
             copy.ReadData = region->ReadData;
             if (copy.ReadData.size() != copy.Made.size()) return nullptr;
         } else {
-            const int shift = byFile.isEmpty() ? 0 : lineShift(fileIndex(statement.File), statement.FirstLine);
+            const int shift = byFile.isEmpty() ? 0 : lineShift(source->FileIndex(statement.File), statement.FirstLine);
             copy.FirstLine = statement.FirstLine + shift;
             copy.LastLine = statement.LastLine + shift;
             copy.WholeLines = statement.WholeLines;
