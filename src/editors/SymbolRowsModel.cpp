@@ -131,6 +131,12 @@ QVariant TSymbolRowsModel::data(const QModelIndex& Index, int Role) const
         return column == 0 ? QVariant(symbol->ReadOnly() ? 0 : -1) : QVariant();
     case RoleStateImage:
         return column == 0 ? QVariant(FLook.Used(*symbol) ? 0 : -1) : QVariant();
+    case Qt::ToolTipRole:
+        // Why the row takes no edit: its file is read as the project's read-only symbols.
+        if (!symbol->ReadOnly()) return {};
+        return QStringLiteral("Read-only: %1 is defined in %2, which the script reads as read-only symbols; its value is "
+                              "changed in that file.")
+            .arg(symbol->Symbol(), FLook.File(*symbol));
     case Qt::DecorationRole:
         // Always a picture, blank or not, so that every name starts at the same place.
         return column == 0 ? QVariant(FLook.Picture(FLook.Used(*symbol) ? 0 : -1, symbol->ReadOnly() ? 0 : -1)) : QVariant();

@@ -1063,6 +1063,8 @@ void NameNewString(TCustomStringResourceItem& Table, TResourceStringsString& Str
                     names << symbol->Symbol();
     NameNewElementValue(*module, *String.ID(), SymbolNamePrefix(names, QStringLiteral("IDS_")) + QStringLiteral("STRING") +
                                                    QString::number(String.IDValue()));
+    // The header's counter of new symbols moves past it, as it does for a symbol the Identifiers page adds.
+    if (String.ID()->Symbol() && module->IsMadeSymbol(String.ID()->Symbol())) module->CountNewElementValue(ricSymEdit, String.ID());
 }
 } // namespace
 

@@ -5,9 +5,9 @@
 #include "SymbolsUndo.h"
 #include "FileSymbolRowsModel.h"
 #include "SymbolRowsModel.h"
-#include "SymbolValueClash.h"
 
 #include "koAtelierSymbolsEditSymbol.h"
+#include "kinds/SymbolValueClash.h"
 #include "kinds/rcwriter/RcDefinitionsAsSaved.h"
 #include "kinds/rcwriter/RcEditCheck.h"
 #include "model/koResourceItemSymbols.h"
@@ -69,9 +69,6 @@ const char* const SDeleteUsedSymbols = "Are you sure you wish to delete the sele
                                        "Resources use them, and keep their numbers without the names:\r%s";
 const char* const SInvalidValueCaption = "Invalid value";
 const char* const SInvalidValue = "%s\r\rThe symbol value must be a valid integer or evaluate to a valid integer.";
-const char* const SValueInUseCaption = "Value in use";
-const char* const SValueInUse = "%s is the value of %s, used by %s.\r\rGive %s the same value? C code that names both cannot "
-                                "tell them apart, and a switch on both does not compile.";
 const char* const SValueNamesResource = "%s is %s's value (%s): %s names a resource of the same type and language, and "
                                         "two resources cannot have one name.";
 const char* const SConfirm = "Confirm";
@@ -543,8 +540,10 @@ std::vector<TCustomResourceItem*> TFrameAtelierSymbols::TextUses(const TResource
 {
     TCustomResourceModule* module = Module();
     TModuleReadSource* source = module ? module->ReadSource() : nullptr;
-    // A system header's names are no project's: their uses are not looked for.
-    return source && !Symbol->ReadOnly() ? source->TextUses(Symbol->Symbol(), *module) : std::vector<TCustomResourceItem*>();
+    // A system header's names are no project's: their uses are not looked for. A read-only text is one of
+    // the project's headers (a system header's texts are not listed).
+    return source && (!Symbol->ReadOnly() || !Symbol->IsNumeric()) ? source->TextUses(Symbol->Symbol(), *module)
+                                                                   : std::vector<TCustomResourceItem*>();
 }
 
 QString TFrameAtelierSymbols::UnreadUse(const TResourceSymbol* Symbol) const
@@ -945,7 +944,7 @@ void TFrameAtelierSymbols::EditSymbolValue()
             symbol->CheckLiteralValue(Typed);
             // A value another element of the kind holds by another name: taken only when the person says so.
             if (clash.Other && MessageBox(QString::fromLatin1(SValueInUseCaption),
-                                          Format(SValueInUse, {Typed.trimmed(), clash.Other->Symbol(), clash.Uses.join(QStringLiteral(", ")), name}),
+                                          SymbolValueClashQuestion(Typed.trimmed(), clash, name),
                                           QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
                 return false;
             // In a batch, so that the module knows it changed.

@@ -443,6 +443,18 @@ void TCustomResourceModule::TakeResourceID(TResourceIdentifierCounter Kind, TCus
     if (Identifier->GetOrdinal() == value) Lend(Kind, value, Identifier);
 }
 
+void TCustomResourceModule::CountNewElementValue(TResourceIdentifierCounter Kind, TCustomResourceOrdinalIdentifier* Identifier)
+{
+    TResourceSymbol* symbol = Symbols()->Find(QString::fromLatin1(Counters[Kind].Symbol));
+    const int32_t value = Identifier->GetOrdinal();
+    if (!symbol || !symbol->IsNumeric() || symbol->Value().toInt() > value || value >= TNewElementValues::Largest) return;
+    // Only a counter that stood at the value can go back to it.
+    const bool next = symbol->Value().toInt() == value;
+    symbol->SetValue(value + 1);
+    FCounterReturns.remove(value);
+    if (next) Lend(Kind, value, Identifier);
+}
+
 QSet<int32_t> TCustomResourceModule::IdentifierValuesInUse(TResourceIdentifierCounter Kind) const
 {
     QSet<int32_t> values;

@@ -148,6 +148,10 @@ public:
     // another value before anything else is taken from that counter (an ID that exists), the value goes
     // back: a counter moves only for a new value that is used.
     void TakeResourceID(TResourceIdentifierCounter Kind, TCustomResourceOrdinalIdentifier* Identifier);
+    // A new element numbered apart from the counter (a string by its neighbours) is counted: the counter
+    // moves past its value, so that it never gives a value the new name holds; the element going again
+    // (an undo) gives it back as TakeResourceID's does.
+    void CountNewElementValue(TResourceIdentifierCounter Kind, TCustomResourceOrdinalIdentifier* Identifier);
     // Gives the identifier of a new element a value of Kind that no item of the module uses: the
     // counter's next such value when the module keeps counters (the counter moves past values in use),
     // else one above the highest in use and at least the counter's start value (40001 for commands).

@@ -211,6 +211,7 @@ struct TPreprocessor::TImpl {
     // only they become symbols (their keywords, attributes and casts name no resource).
     QSet<QString> FNumericMacros;
     bool IsNumericValue(const TTokens& Body) const;
+    static bool IsStringValue(const TTokens& Body);
     QSet<QString> FOnce;
     QHash<QString, std::vector<TMacroPtr>> FPushed; // #pragma push_macro: the saved definitions (null: none)
     QHash<QString, QString> FGuards;
@@ -1257,7 +1258,10 @@ void TPreprocessor::TImpl::Define(TFrame& Frame, const TPpTokens& Tokens, int Li
         const TSourceFile& file = FFiles[Frame.File];
         const bool numeric = FOptions.SymbolMode && file.ReadOnly && IsNumericValue(macro->Body);
         if (numeric) FNumericMacros.insert(macro->Name);
-        if (numeric || !file.ReadOnly)
+        // A project's header read as read-only symbols keeps its texts too: the project names them.
+        const bool projectText =
+            file.ReadOnly && !Frame.System && !file.Path.startsWith(QLatin1Char(':')) && IsStringValue(macro->Body);
+        if (numeric || projectText || !file.ReadOnly)
             Record(macro->Name, JoinTokens(macro->Body), uint32_t(std::clamp(Line, 0, 0xFFFF)), file.ReadOnly);
     }
     FMacros.insert(macro->Name, macro);
@@ -1432,6 +1436,11 @@ bool IsSymbolNumber(const QString& Text)
 {
     static const QRegularExpression number(QStringLiteral("^(0[xX][0-9A-Fa-f]+|[0-9]+)[lL]?$"));
     return number.match(Text).hasMatch();
+}
+
+bool TPreprocessor::TImpl::IsStringValue(const TTokens& Body)
+{
+    return !Body.empty() && std::all_of(Body.begin(), Body.end(), [](const TToken& t) { return t.Kind == TTokenKind::String; });
 }
 
 bool TPreprocessor::TImpl::IsNumericValue(const TTokens& Body) const

@@ -292,7 +292,10 @@ TCustomResourceItem* TFrameAtelier::AddItemFromFile(const QString& Filename)
         }
         item->SetFilename(name);
         const QString identifier = FileNameToIdentifier(name);
-        if (!identifier.isEmpty()) {
+        // Where the project names its resources by symbols, the file's name makes a new symbol of the
+        // number the item was given; else the item is named by the file's name.
+        TAtelierItemCommands::NameNewResource(item, nullptr, identifier);
+        if (!identifier.isEmpty() && !item->ID()->Symbol()) {
             QString unique = identifier;
             for (int n = 0; FResourceModule->Find(item->ResourceType(), TResourceIdent(unique)); ++n)
                 unique = identifier + QString::number(n);
@@ -842,7 +845,7 @@ void TAtelierItemCommands::ResourceAddKind(TResourceItemClass Kind)
         }
 }
 
-void TAtelierItemCommands::NameNewResource(TCustomResourceItem* Item, TCustomResourceItem* Companion)
+void TAtelierItemCommands::NameNewResource(TCustomResourceItem* Item, TCustomResourceItem* Companion, const QString& Word)
 {
     // Where the project names its elements by symbols (a main header), a new resource is named by one of
     // its own, as the designers of such projects name them (IDD_DIALOG, IDR_MENU); its companion (a
@@ -861,6 +864,8 @@ void TAtelierItemCommands::NameNewResource(TCustomResourceItem* Item, TCustomRes
     QString name = QStringLiteral("IDR_") + SymbolNameWord(Item->ClassType()->ResourceTypeName());
     for (const auto& known : names)
         if (Item->ResourceType() == TResourceIdent::FromOrdinal(known.Type)) name = QString::fromLatin1(known.Name);
+    // A file's name after the kind's prefix: IDB_LOGO for logo.bmp.
+    if (!Word.isEmpty()) name = name.left(name.indexOf(QLatin1Char('_')) + 1) + Word;
     NameNewElementValue(*module, *Item->ID(), name);
     if (Companion && Item->ID()->Symbol()) Companion->ID()->SetSymbol(Item->ID()->Symbol());
 }

@@ -116,6 +116,9 @@ public:
     // The companions of removed resources (a toolbar's own bitmap) taken out with their nodes.
     void DeleteCompanions(const std::vector<TCustomResourceItem*>& Companions);
     TCustomResourceItem* FrameTarget() const;
+    // A new resource named by a symbol of its own where the project names its elements so: the kind's
+    // prefix and Word (a file's base name), or the kind's own word without one.
+    static void NameNewResource(TCustomResourceItem* Item, TCustomResourceItem* Companion, const QString& Word = {});
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -123,8 +126,6 @@ protected:
 private:
     // The symbols that name the images of Source's controls, bound in Dest, its copy.
     static void CopyControlTextSymbols(const TCustomResourceItem* Source, TCustomResourceItem* Dest);
-    // A new resource named by a symbol of its own where the project names its elements so.
-    static void NameNewResource(TCustomResourceItem* Item, TCustomResourceItem* Companion);
     QAction* AddAction(const char* Name, const QString& Caption, const QString& Hint, const char* Category,
                        int StandardIcon, void (TAtelierItemCommands::*Execute)());
     void CreateActions();

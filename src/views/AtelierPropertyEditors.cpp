@@ -2,6 +2,7 @@
 
 #include "designer/koDesignInterface.h"
 #include "designer/koDesignPropertyEditors.h"
+#include "kinds/SymbolValueClash.h"
 #include "model/ItemPendingWrite.h"
 #include "model/koResources.h"
 #include "model/koResourcesIdentifier.h"
@@ -11,12 +12,19 @@
 #include "model/NewElementValues.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "shell/MainFormPrompts.h"
+#include "shell/PlainText.h"
+#include "shell/QuestionOwner.h"
 #include "platform/Languages.h"
 #include "platform/UpdateGuard.h"
 #include "platform/SysUtils.h"
 #include "views/AtelierAcceleratorPropertyEditors.h"
 #include "views/AtelierDialogPropertyEditors.h"
 #include "views/AtelierImagePropertyEditors.h"
+
+#include <QApplication>
+#include <QMessageBox>
 
 #include <algorithm>
 #include <vector>
@@ -391,6 +399,32 @@ QString PropertyOwnerText(TRunTimeProperty* Property)
     return {};
 }
 
+// A new name for Identifier holds its value: where another symbol of the same kind holds that value
+// already (a menu command numbered as another command), the person is asked first, as the Identifiers
+// page asks, No the default; anything but Yes changes nothing. One that may not be taken is refused.
+void ConfirmNewNameValue(TCustomResourceIdentifier& Identifier, const QString& Name)
+{
+    const TSymbolValueClash clash = FindNewNameValueClash(Identifier);
+    if (!clash.Other) return;
+    const QString value = QString::number(qobject_cast<TCustomResourceOrdinalIdentifier*>(&Identifier)->GetOrdinal());
+    if (clash.Refused)
+        throw Exception(Format(QStringLiteral("%s is %s's value (%s): %s would name a resource of the same type and language, "
+                                              "and two resources cannot have one name."),
+                               {value, clash.Other->Symbol(), clash.Uses.join(QStringLiteral(", ")), Name}));
+    const QString text = SymbolValueClashQuestion(value, clash, Name);
+    QWidget* owner = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    bool yes = false;
+    if (IMainFormPrompts* prompts = MainFormPromptsOf(owner)) {
+        yes = prompts->ConfirmDefault(owner, text, IMainFormPrompts::paNo) == IMainFormPrompts::paYes;
+    } else {
+        const auto box = CreatePlainMessageBox(QMessageBox::Question, QString::fromLatin1(SValueInUseCaption), text,
+                                               QMessageBox::Yes | QMessageBox::No, QuestionOwner(owner));
+        box->setDefaultButton(QMessageBox::No);
+        yes = ExecAboveProgram(*box) == QMessageBox::Yes;
+    }
+    if (!yes) Abort();
+}
+
 } // namespace
 
 void TResourceIdentifierProperty::SetValue(const QString& Value)
@@ -413,8 +447,10 @@ void TResourceIdentifierProperty::SetValue(const QString& Value)
         TCustomResourceModule* module = item ? item->Module() : nullptr;
         if (item && identifier == item->ID()) item->CheckMayRestructure();
         if (qobject_cast<TCustomResourceOrdinalIdentifier*>(identifier) && IsSymbolName(Value) &&
-            !FindSymbolIgnoringCase(item, Value))
+            !FindSymbolIgnoringCase(item, Value)) {
+            ConfirmNewNameValue(*identifier, Value);
             identifier->SetIdentifier(Value);
+        }
         else if (module && identifier == item->ID() && !qobject_cast<TResourceOrdinalNameIdentifier*>(identifier) &&
                  IsResourceSymbolName(Value) && !FindSymbolIgnoringCase(item, Value)) {
             // A resource's name in the form of the project's symbols becomes one, as the tree's rename

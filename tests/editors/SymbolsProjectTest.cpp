@@ -823,4 +823,45 @@ TEST_F(SymbolsProject, AnAddedSymbolTakesItsPlaceInTheOrderShown)
     }
 }
 
+// An IDE wizard's project whose version.h (texts and numbers) the script includes as read-only symbols:
+// the header's string defines are listed beside its numbers, read-only with the reason, and in use where
+// the script takes them; the system header's texts are not. Saved unedited, every file stays as read.
+TEST_F(SymbolsProject, StringDefinesOfAReadOnlyProjectHeaderAreListedReadOnlyInterop)
+{
+    const QDir fixture(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/wizard-rc2-version"));
+    const QStringList files{"app.rc", "resource.h", "version.h", "res/app.rc2"};
+    const QDir project(Path("wizard"));
+    ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("wizard/res")));
+    for (const QString& file : files) ASSERT_TRUE(QFile::copy(fixture.filePath(file), project.filePath(file))) << file.toStdString();
+    std::map<TResourceCompiler, TRecords> original;
+    for (TResourceCompiler compiler : ResourceCompilers) original[compiler] = rcproject::Compile(compiler, project.path(), QStringLiteral("app.rc"));
+    Open("wizard/app.rc");
+    ASSERT_FALSE(HasFatalFailure());
+    for (const char* name : {"VER_PRODUCTNAME_STR", "VER_MAJOR"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(Symbol(name, "version.h"));
+        const QModelIndex row = Editor->FindSymbolRow(Symbol(name));
+        ASSERT_TRUE(row.isValid()) << "listed";
+        EXPECT_EQ(row.siblingAtColumn(3).data().toString(), "version.h");
+        EXPECT_EQ(row.data(TFrameAtelierSymbols::RoleImage).toInt(), 0) << "shown read-only";
+        const QString reason = row.data(Qt::ToolTipRole).toString();
+        EXPECT_TRUE(reason.contains(QStringLiteral("version.h")) && reason.contains(QStringLiteral("read-only"))) << reason.toStdString();
+        ClickRow(name);
+        EXPECT_FALSE(Editor->findChild<QPushButton*>(QStringLiteral("ButtonEdit"))->isEnabled());
+    }
+    EXPECT_EQ(RowValue("VER_PRODUCTNAME_STR"), "\"Widget Studio\"");
+    ClickRow("VER_PRODUCTNAME_STR");
+    EXPECT_GE(Editor->ListViewReferences->topLevelItemCount(), 1) << "the caption and the string take it";
+    // A system header's texts name nothing of the project.
+    for (int i = 0; i < Module->Symbols()->Count(); ++i) {
+        const TResourceSymbol* symbol = Module->Symbols()->Items(i);
+        if (symbol->ReadOnly() && !symbol->IsNumeric())
+            EXPECT_EQ(symbol->Filename(), "version.h") << symbol->Symbol().toStdString();
+    }
+    Module->SaveToFile(Path("wizard/app.rc"));
+    for (const QString& file : files) EXPECT_EQ(ReadAll(project.filePath(file)), ReadAll(fixture.filePath(file))) << file.toStdString();
+    for (const auto& [compiler, records] : original)
+        if (!records.empty()) EXPECT_EQ(rcproject::Compile(compiler, project.path(), QStringLiteral("app.rc")), records) << ResourceCompilerName(compiler);
+}
+
 } // namespace symbols_project_test

@@ -168,32 +168,48 @@ protected:
     TAtelierItemCommands* Commands = nullptr;
 };
 
+// In a module that names its resources by strings, the file's name is the name; in a new project, which
+// names them by symbols, a new symbol is made of it (the kind's prefix, a number after it on a clash).
 TEST_F(ItemCommands, ImportNamesTheResourceAfterItsFileAndCountsUpOnClashes)
 {
     const QString icon = IconFile(QStringLiteral("source.ico"));
     struct TCase {
         QString FileName;
-        QString Expected; // empty: the ordinal name stays
+        QString Named;  // in a module of string names; empty: the ordinal name stays
+        QString Symbol; // in a new project
     };
     const TCase cases[] = {
-        {"my icon.ico", "MY_ICON"},  {"sub1/my icon.ico", "MY_ICON0"}, {"sub2/my icon.ico", "MY_ICON1"},
-        {"a.b c.ico", "A_B_C"},      {"Ünï-x_9.ico", "NX_9"},          {"éé.ico", ""},
+        {"my icon.ico", "MY_ICON", "IDI_MY_ICON"},        {"sub1/my icon.ico", "MY_ICON0", "IDI_MY_ICON2"},
+        {"sub2/my icon.ico", "MY_ICON1", "IDI_MY_ICON3"}, {"a.b c.ico", "A_B_C", "IDI_A_B_C"},
+        {"Ünï-x_9.ico", "NX_9", "IDI_NX_9"},              {"éé.ico", "", "IDI_ICON"},
     };
-    for (const TCase& c : cases) {
-        const QString path = Dir.filePath(c.FileName);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile::copy(icon, path);
-        TCustomResourceItem* item = nullptr;
-        Run([&] { item = Frame->AddItemFromFile(path); });
-        ASSERT_NE(item, nullptr) << c.FileName.toStdString();
-        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
-        if (c.Expected.isEmpty())
-            EXPECT_TRUE(item->NameIsInteger()) << c.FileName.toStdString();
+    for (const bool project : {false, true}) {
+        SCOPED_TRACE(project ? "a new project" : "a module of string names");
+        if (project)
+            Form->NewFile();
         else
-            EXPECT_EQ(item->NameAsString(), c.Expected) << c.FileName.toStdString();
-        EXPECT_EQ(item->Filename(), path);
-        // The new resource is the chosen node.
-        EXPECT_EQ(Frame->TreeViewResources()->currentItem(), Frame->FindItemNode(item));
+            Install([](TCustomResourceModule*) {});
+        for (const TCase& c : cases) {
+            const QString path = Dir.filePath(c.FileName);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile::copy(icon, path);
+            TCustomResourceItem* item = nullptr;
+            Run([&] { item = Frame->AddItemFromFile(path); });
+            ASSERT_NE(item, nullptr) << c.FileName.toStdString();
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+            if (project) {
+                ASSERT_NE(item->ID()->Symbol(), nullptr) << c.FileName.toStdString();
+                EXPECT_EQ(item->ID()->Identifier(), c.Symbol);
+                EXPECT_TRUE(item->NameIsInteger());
+            } else if (c.Named.isEmpty()) {
+                EXPECT_TRUE(item->NameIsInteger()) << c.FileName.toStdString();
+            } else {
+                EXPECT_EQ(item->NameAsString(), c.Named) << c.FileName.toStdString();
+            }
+            EXPECT_EQ(item->Filename(), path);
+            // The new resource is the chosen node.
+            EXPECT_EQ(Frame->TreeViewResources()->currentItem(), Frame->FindItemNode(item));
+        }
     }
 }
 
@@ -494,7 +510,11 @@ TEST_F(ItemCommands, ExportAndImportBackGiveTheSameBytes)
         Run([&] { Commands->ResourceAddLoad(); });
         ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
         EXPECT_EQ(Prompts->LastOpen.MultiSelect, true);
-        TCustomResourceItem* imported = Module()->Find(item->ResourceType(), TResourceIdent("EXPORTED"));
+        // A new project names it by a symbol made of the file's name.
+        TCustomResourceItem* imported = nullptr;
+        for (TCustomResourceItem* candidate : *Module()->Items())
+            if (!candidate->Parent() && candidate->ResourceType() == item->ResourceType() && candidate->ID()->Identifier().endsWith(QLatin1String("_EXPORTED")))
+                imported = candidate;
         ASSERT_NE(imported, nullptr);
         const QString again = Dir.filePath("again." + c.Extension);
         SaveResourceItemToFile(imported, again);

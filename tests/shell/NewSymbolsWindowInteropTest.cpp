@@ -133,10 +133,12 @@ public:
         ScriptGesturesFixture::SetUp();
         if (HasFatalFailure()) return;
         koAtelierStrings_Initialize();
+        koAtelierMenu_Initialize();
     }
     void TearDown() override
     {
         CloseMainWindow(Form, Prompts);
+        koAtelierMenu_Finalize();
         koAtelierStrings_Finalize();
         ScriptGesturesFixture::TearDown();
     }
@@ -608,6 +610,36 @@ TEST_F(NewSymbolsWindow, WizardFrameGesturesChangeOnlyWhatTheyEditInterop)
              EXPECT_FALSE(LineMatching(script, QStringLiteral("^\\s+PUSHBUTTON\\s+\"[^\"]*\",%1,").arg(spelled)).isEmpty())
                  << script.join('\n').toStdString();
          }},
+        {"a string inserted after IDS_READY", WizardFrame,
+         [&](const QString&) {
+             TCustomResourceItem* table = nullptr;
+             for (TCustomResourceItem* item : *Module()->Items())
+                 if (qobject_cast<TStringListResourceItem*>(item)) table = item;
+             auto* frame = OpenEditor<TFrameAtelierStrings>(table);
+             ASSERT_NE(frame, nullptr);
+             frame->ListViewStrings->setFocus();
+             Key(Qt::Key_End);
+             Key(Qt::Key_Insert);
+             TypeOverAndEnter(QStringLiteral("Saved"));
+         },
+         {QStringLiteral("app.rc"), QStringLiteral("resource.h")},
+         [&](const TFiles& Read, const TFiles& Saved) {
+             const auto saved = Defines(Saved.at(QStringLiteral("resource.h")));
+             ASSERT_TRUE(saved.count(QStringLiteral("IDS_STRING201"))) << Saved.at(QStringLiteral("resource.h")).toStdString();
+             EXPECT_EQ(saved.at(QStringLiteral("IDS_STRING201")), QStringLiteral("201"));
+             EXPECT_EQ(saved.at(QStringLiteral("_APS_NEXT_SYMED_VALUE")), QStringLiteral("202")) << "the symbol counter moved past it";
+             ExpectCounterAgrees(Read.at(QStringLiteral("resource.h")), Saved.at(QStringLiteral("resource.h")),
+                                 QStringLiteral("_APS_NEXT_SYMED_VALUE"), QStringLiteral("IDS_"));
+             // Only the new name's line and the counter's change in the header.
+             const QStringList was = lines(Read.at(QStringLiteral("resource.h"))), now = lines(Saved.at(QStringLiteral("resource.h")));
+             QStringList added, gone;
+             for (const QString& line : now)
+                 if (!was.contains(line)) added << line;
+             for (const QString& line : was)
+                 if (!now.contains(line)) gone << line;
+             EXPECT_EQ(gone, QStringList{QStringLiteral("#define _APS_NEXT_SYMED_VALUE           101")});
+             EXPECT_EQ(added.size(), 2) << added.join('|').toStdString();
+         }},
         {"IDD_ABOUT2 typed as the About box's ID", WizardFrame,
          [&](const QString&) {
              TypeID(Item(RT_DIALOG, 100), QStringLiteral("IDD_ABOUT2"));
@@ -761,6 +793,180 @@ TEST_F(NewSymbolsWindow, AnEmptyNewStringTableWritesNothingAndItsFirstStringGoes
         bool strings = false;
         for (const auto& [key, data] : records) strings = strings || key.startsWith(QLatin1String("#6/"));
         EXPECT_TRUE(strings || (records.empty() && errors.isEmpty())) << "the string built";
+    }
+}
+
+} // namespace new_symbols_window_test
+
+namespace new_symbols_window_test {
+
+// A project whose menu command ID_FILE_OPEN an accelerator names too, both in resource.h. The menu entry's
+// ID typed as a new name in the Properties pane: the new name would hold 32771, which ID_FILE_OPEN keeps
+// for the accelerator. The person is asked, naming ID_FILE_OPEN and its uses, as the Identifiers page asks;
+// No (the default) changes nothing; Yes makes the name, and Ctrl+S writes its line alone into resource.h; both
+// compilers build the menu as before.
+TEST_F(NewSymbolsWindow, ANewNameForACommandAnotherCommandsNameHoldsIsAskedInterop)
+{
+    const QString project = Dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(project));
+    const QByteArray header = "//{{NO_DEPENDENCIES}}\r\n"
+                              "// Used by app.rc\r\n"
+                              "//\r\n"
+                              "#define IDR_MAINFRAME                   128\r\n"
+                              "#define ID_FILE_OPEN                    32771\r\n"
+                              "\r\n"
+                              "// Next default values for new objects\r\n"
+                              "//\r\n"
+                              "#ifdef APSTUDIO_INVOKED\r\n"
+                              "#ifndef APSTUDIO_READONLY_SYMBOLS\r\n"
+                              "#define _APS_NEXT_RESOURCE_VALUE        129\r\n"
+                              "#define _APS_NEXT_COMMAND_VALUE         32772\r\n"
+                              "#define _APS_NEXT_CONTROL_VALUE         1000\r\n"
+                              "#define _APS_NEXT_SYMED_VALUE           101\r\n"
+                              "#endif\r\n"
+                              "#endif\r\n";
+    const QByteArray script = "#include \"resource.h\"\r\n"
+                              "#include <windows.h>\r\n"
+                              "\r\n"
+                              "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\r\n"
+                              "\r\n"
+                              "IDR_MAINFRAME MENU\r\n"
+                              "BEGIN\r\n"
+                              "    POPUP \"&File\"\r\n"
+                              "    BEGIN\r\n"
+                              "        MENUITEM \"&Open...\\tCtrl+O\",            ID_FILE_OPEN\r\n"
+                              "    END\r\n"
+                              "END\r\n"
+                              "\r\n"
+                              "IDR_MAINFRAME ACCELERATORS\r\n"
+                              "BEGIN\r\n"
+                              "    \"O\",            ID_FILE_OPEN,           VIRTKEY, CONTROL, NOINVERT\r\n"
+                              "END\r\n";
+    ASSERT_TRUE(WriteAll(QDir(project).filePath(QStringLiteral("resource.h")), header));
+    ASSERT_TRUE(WriteAll(QDir(project).filePath(QStringLiteral("app.rc")), script));
+    std::map<TResourceCompiler, std::map<QString, QByteArray>> original;
+    for (TResourceCompiler compiler : ResourceCompilers) {
+        QString errors;
+        original[compiler] = Compiled(compiler, project, QStringLiteral("app.rc"), errors);
+    }
+    Form->LoadFile(QDir(project).filePath(QStringLiteral("app.rc")));
+    Settle();
+    ASSERT_NE(Module(), nullptr);
+    Form->activateWindow();
+    Settle();
+    auto* menu = qobject_cast<TMenuResourceItem*>(Item(RT_MENU, 128));
+    ASSERT_NE(menu, nullptr);
+    TResourceMenuItem* entry = menu->Items()->Items(0)->Items()->Items(0);
+
+    // No, the default.
+    Prompts->Asked.clear();
+    Prompts->Answers.push_back(IMainFormPrompts::paNo);
+    ASSERT_NE(ClickMenuEntry(128, "0/0"), nullptr);
+    PaneText(QStringLiteral("ID"), QStringLiteral("ID_FILE_LOAD"));
+    ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join('|').toStdString();
+    const QString asked = Prompts->Asked.front();
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("32771 is the value of ID_FILE_OPEN, used by Accelerator IDR_MAINFRAME."))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("Give ID_FILE_LOAD the same value?"))) << asked.toStdString();
+    EXPECT_EQ(entry->ID()->Identifier(), QStringLiteral("ID_FILE_OPEN"));
+    EXPECT_EQ(Module()->Symbols()->Find(QStringLiteral("ID_FILE_LOAD")), nullptr);
+    EXPECT_FALSE(Form->Dirty()) << "nothing changed";
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+
+    // Yes: the name is made with the entry's value.
+    Prompts->Asked.clear();
+    Prompts->Answers.push_back(IMainFormPrompts::paYes);
+    PaneText(QStringLiteral("ID"), QStringLiteral("ID_FILE_LOAD"));
+    EXPECT_EQ(Prompts->Asked.size(), 1);
+    EXPECT_EQ(entry->ID()->Identifier(), QStringLiteral("ID_FILE_LOAD"));
+    EXPECT_EQ(entry->ID()->GetOrdinal(), 32771);
+    CtrlS();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    EXPECT_FALSE(Form->Dirty());
+    const QStringList was = QString::fromLatin1(header).split(QStringLiteral("\r\n"));
+    const QStringList now = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("resource.h")))).split(QStringLiteral("\r\n"));
+    QStringList added;
+    for (const QString& line : now)
+        if (!was.contains(line)) added << line;
+    for (const QString& line : was) EXPECT_TRUE(now.contains(line)) << line.toStdString();
+    ASSERT_EQ(added.size(), 1) << now.join('\n').toStdString();
+    EXPECT_TRUE(added.front().contains(QRegularExpression(QStringLiteral("^#define ID_FILE_LOAD\\s+32771$")))) << added.front().toStdString();
+    for (const auto& [compiler, records] : original) {
+        if (records.empty()) continue;
+        QString errors;
+        EXPECT_EQ(Compiled(compiler, project, QStringLiteral("app.rc"), errors), records) << ResourceCompilerName(compiler) << errors.toStdString();
+    }
+}
+
+} // namespace new_symbols_window_test
+
+namespace new_symbols_window_test {
+
+// Add from file in the wizard's project, which names its resources by symbols of resource.h: a bitmap
+// beside the project's own (res\splash screen.bmp) and one from a folder outside it. Each is named by a new
+// symbol made of its file's name (IDB_SPLASH_SCREEN, IDB_BANNER), numbered by the resource counter, which
+// moves past it; never by a name made of its path. Ctrl+S writes the two names and the counter into
+// resource.h, the other lines as read, and both compilers build the bitmaps under those numbers.
+TEST_F(NewSymbolsWindow, AResourceAddedFromAFileIsNamedByASymbolOfItsFileNameInterop)
+{
+    if (!HasCompilers()) GTEST_SKIP() << "windres or the mingw-w64 compiler is not installed";
+    const QString project = OpenWizardProject(QStringLiteral("addfile"));
+    const QByteArray header = ReadAll(QDir(project).filePath(QStringLiteral("resource.h")));
+    const QByteArray logo = ReadAll(QDir(project).filePath(QStringLiteral("res/logo.bmp")));
+    ASSERT_FALSE(logo.isEmpty());
+    const QString inside = QDir(project).filePath(QStringLiteral("res/splash screen.bmp"));
+    const QString outside = Dir.filePath(QStringLiteral("pictures/banner.bmp"));
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("pictures"))));
+    ASSERT_TRUE(WriteAll(inside, logo));
+    ASSERT_TRUE(WriteAll(outside, logo));
+    const int counter = Defines(header).at(QStringLiteral("_APS_NEXT_RESOURCE_VALUE")).toInt();
+    const struct {
+        QString File;
+        QString Symbol;
+    } files[] = {{inside, QStringLiteral("IDB_SPLASH_SCREEN")}, {outside, QStringLiteral("IDB_BANNER")}};
+    int number = counter;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.Symbol.toStdString());
+        Prompts->OpenNames = {f.File};
+        Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceAddLoad"))->trigger();
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        TCustomResourceItem* added = Item(RT_BITMAP, uint16_t(number));
+        ASSERT_NE(added, nullptr) << "numbered " << number;
+        ASSERT_NE(added->ID()->Symbol(), nullptr);
+        EXPECT_EQ(added->ID()->Identifier(), f.Symbol);
+        ++number;
+    }
+    CtrlS();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    EXPECT_FALSE(Form->Dirty());
+    const QByteArray saved = ReadAll(QDir(project).filePath(QStringLiteral("resource.h")));
+    const auto defines = Defines(saved);
+    EXPECT_EQ(defines.at(QStringLiteral("IDB_SPLASH_SCREEN")), QString::number(counter));
+    EXPECT_EQ(defines.at(QStringLiteral("IDB_BANNER")), QString::number(counter + 1));
+    EXPECT_EQ(defines.at(QStringLiteral("_APS_NEXT_RESOURCE_VALUE")), QString::number(counter + 2));
+    const QStringList was = QString::fromLatin1(header).split(QStringLiteral("\r\n")),
+                      now = QString::fromLatin1(saved).split(QStringLiteral("\r\n"));
+    QStringList gone;
+    for (const QString& line : was)
+        if (!now.contains(line)) gone << line;
+    EXPECT_EQ(gone.size(), 1) << gone.join('|').toStdString() << " (the counter's line alone)";
+    EXPECT_EQ(now.size(), was.size() + 2) << saved.toStdString();
+    // The script names them by the symbols; no name is made of a path.
+    const QString script = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))));
+    for (const auto& f : files)
+        EXPECT_TRUE(script.contains(QRegularExpression(QStringLiteral("^%1\\s+BITMAP\\s+\"").arg(f.Symbol), QRegularExpression::MultilineOption)))
+            << script.toStdString();
+    static const QRegularExpression statement(QStringLiteral("^(\\S+)\\s+BITMAP\\s"), QRegularExpression::MultilineOption);
+    for (auto it = statement.globalMatch(script); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        EXPECT_TRUE(name.startsWith(QLatin1String("IDB_")) || name == QLatin1String("IDR_MAINFRAME")) << name.toStdString();
+    }
+    for (TResourceCompiler compiler : ResourceCompilers) {
+        SCOPED_TRACE(ResourceCompilerName(compiler));
+        QString errors;
+        const auto records = Compiled(compiler, project, QStringLiteral("app.rc"), errors);
+        if (records.empty() && errors.isEmpty()) continue; // not installed
+        EXPECT_TRUE(records.count(QStringLiteral("#2/#%1/0409").arg(counter))) << errors.toStdString();
     }
 }
 

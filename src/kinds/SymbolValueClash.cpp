@@ -8,7 +8,9 @@
 #include "model/koResources.h"
 #include "model/koResourcesIdentifier.h"
 #include "model/koResourcesItem.h"
+#include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/Format.h"
 
 #include <QSet>
 
@@ -35,24 +37,26 @@ QString UseKind(TCustomResourceIdentifier* Identifier)
     return {};
 }
 
-QSet<QString> UseKinds(const TResourceSymbol& Symbol)
+// Except: a use that does not count (the identifier a new name takes away from the symbol).
+QSet<QString> UseKinds(const TResourceSymbol& Symbol, const TCustomResourceIdentifier* Except = nullptr)
 {
     QSet<QString> kinds;
     TResourceIdentifierList* uses = Symbol.References();
     for (int i = 0; i < uses->Count(); ++i)
-        if (TCustomResourceIdentifier* identifier = uses->Items(i)->GetResourceIdentifier()) {
+        if (TCustomResourceIdentifier* identifier = uses->Items(i)->GetResourceIdentifier(); identifier && identifier != Except) {
             const QString kind = UseKind(identifier);
             if (!kind.isEmpty()) kinds.insert(kind);
         }
     return kinds;
 }
 
-QStringList UseNames(const TResourceSymbol& Symbol)
+QStringList UseNames(const TResourceSymbol& Symbol, const TCustomResourceIdentifier* Except = nullptr)
 {
     QStringList names;
     TResourceIdentifierList* uses = Symbol.References();
     for (int i = 0; i < uses->Count(); ++i) {
         TCustomResourceIdentifier* identifier = uses->Items(i)->GetResourceIdentifier();
+        if (identifier == Except) continue;
         TCustomResourceItem* top = TopItem(identifier ? identifier->ResourceItem() : nullptr);
         if (!top) continue;
         const QString name = top->FriendlyTypeName() + QLatin1Char(' ') + top->ID()->ID();
@@ -74,7 +78,26 @@ QSet<std::pair<QString, uint16_t>> NamedResources(const TResourceSymbol& Symbol)
     return named;
 }
 
+// The one symbol of the project other than Self that holds Value for a use of Kinds; none where the
+// system's headers hold it or several symbols share it already.
+const TResourceSymbol* ValueHolder(const TResourceSymbols& Symbols, const TResourceSymbol* Self, int32_t Value, const QSet<QString>& Kinds,
+                                   const TCustomResourceIdentifier* Except)
+{
+    const TResourceSymbol* holder = nullptr;
+    for (int i = 0; i < Symbols.Count(); ++i) {
+        const TResourceSymbol* other = Symbols.Items(i);
+        if (other == Self || !other->IsNumeric() || other->Value().toInt() != Value) continue;
+        if (!UseKinds(*other, Except).intersects(Kinds)) continue;
+        // The system's shared values (IDOK, IDC_STATIC) come from read-only headers.
+        if (other->ReadOnly() || holder) return nullptr;
+        holder = other;
+    }
+    return holder;
+}
+
 } // namespace
+
+const char* const SValueInUseCaption = "Value in use";
 
 TSymbolValueClash FindSymbolValueClash(const TResourceSymbol& Symbol, const QVariant& Value)
 {
@@ -84,16 +107,31 @@ TSymbolValueClash FindSymbolValueClash(const TResourceSymbol& Symbol, const QVar
     if (Symbol.IsNumeric() && Symbol.Value().toInt() == value) return {};
     const QSet<QString> kinds = UseKinds(Symbol);
     if (kinds.isEmpty() || !Symbol.Collection()) return {};
-    std::vector<const TResourceSymbol*> holders;
-    const TResourceSymbols& symbols = *Symbol.Collection();
-    for (int i = 0; i < symbols.Count(); ++i) {
-        const TResourceSymbol* other = symbols.Items(i);
-        if (other == &Symbol || !other->IsNumeric() || other->Value().toInt() != value) continue;
-        if (!UseKinds(*other).intersects(kinds)) continue;
-        // The system's shared values (IDOK, IDC_STATIC) come from read-only headers.
-        if (other->ReadOnly()) return {};
-        holders.push_back(other);
-    }
-    if (holders.size() != 1) return {};
-    return {holders.front(), UseNames(*holders.front()), NamedResources(Symbol).intersects(NamedResources(*holders.front()))};
+    const TResourceSymbol* holder = ValueHolder(*Symbol.Collection(), &Symbol, value, kinds, nullptr);
+    if (!holder) return {};
+    return {holder, UseNames(*holder), NamedResources(Symbol).intersects(NamedResources(*holder))};
+}
+
+TSymbolValueClash FindNewNameValueClash(TCustomResourceIdentifier& Identifier)
+{
+    TCustomResourceItem* item = Identifier.ResourceItem();
+    TCustomResourceModule* module = item ? item->Module() : nullptr;
+    const QString kind = UseKind(&Identifier);
+    const auto* ordinal = qobject_cast<const TCustomResourceOrdinalIdentifier*>(&Identifier);
+    if (!module || kind.isEmpty() || !ordinal) return {};
+    const int32_t value = ordinal->GetOrdinal();
+    const TResourceSymbol* holder = ValueHolder(*module->Symbols(), nullptr, value, {kind}, &Identifier);
+    if (!holder) return {};
+    // A resource's name: the other symbol names a resource of this type and language.
+    bool sameResource = false;
+    if (item && !item->Parent() && &Identifier == item->ID())
+        sameResource = NamedResources(*holder).contains({QString(item->ResourceType()), item->Language()});
+    return {holder, UseNames(*holder, &Identifier), sameResource};
+}
+
+QString SymbolValueClashQuestion(const QString& Value, const TSymbolValueClash& Clash, const QString& Name)
+{
+    return Format(QStringLiteral("%s is the value of %s, used by %s.\r\rGive %s the same value? C code that names both cannot "
+                                 "tell them apart, and a switch on both does not compile."),
+                  {Value, Clash.Other->Symbol(), Clash.Uses.join(QStringLiteral(", ")), Name});
 }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
+class TCustomResourceIdentifier;
 class TResourceSymbol;
 
 struct TSymbolValueClash {
@@ -22,3 +25,14 @@ struct TSymbolValueClash {
 // use that gives it a kind, where the holders are symbols of read-only files (the system's IDOK), or
 // where two symbols of the project already share the value (a project that shares it on purpose).
 TSymbolValueClash FindSymbolValueClash(const TResourceSymbol& Symbol, const QVariant& Value);
+
+// The clash a new name typed for Identifier makes: the new symbol holds the identifier's value, which
+// another symbol of the same kind may hold already (a menu command numbered as another command). The same
+// exceptions as above; the identifier's own use does not count for the symbol it leaves.
+TSymbolValueClash FindNewNameValueClash(TCustomResourceIdentifier& Identifier);
+
+// The question both roads ask about a clash that may be taken (No is its default answer): Value typed for
+// Name, which Clash's other symbol holds.
+QString SymbolValueClashQuestion(const QString& Value, const TSymbolValueClash& Clash, const QString& Name);
+// The caption of the question, and of the refusal of a clash that may not be taken.
+extern const char* const SValueInUseCaption;
