@@ -176,10 +176,13 @@ int64_t TLayerStripFile::Put(const uint8_t* Data, int64_t Bytes)
             s.SpareBytes -= int64_t(copy.capacity());
         }
         try {
-            if (!FWriter.joinable()) FWriter = std::thread([state = FState] {
-                YieldToTheWindow();
-                WriteWaiting(*state);
-            });
+            if (!FWriter.joinable()) {
+                s.WriteStarts = WriteStarts;
+                FWriter = std::thread([state = FState] {
+                    YieldToTheWindow();
+                    WriteWaiting(*state);
+                });
+            }
             copy.resize(size_t(Bytes));
             std::memcpy(copy.data(), Data, size_t(Bytes));
             s.Waiting.emplace(offset, std::move(copy));
@@ -212,6 +215,7 @@ void TLayerStripFile::WriteWaiting(TState& State)
         // The band's bytes change no more: they are written without the lock, readers take them from memory.
         bool written = true;
         try {
+            if (s.WriteStarts) s.WriteStarts();
             s.File->WriteAt(offset, band.data(), int64_t(band.size()));
         } catch (...) {
             written = false;

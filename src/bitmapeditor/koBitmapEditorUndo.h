@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,8 @@ public:
     bool ReadAt(int64_t Offset, void* Into, int64_t Bytes);
     // The bytes the file holds.
     int64_t Size() const;
+    // For tests: run on the writer before it writes a band, so that a test can hold a write under way.
+    static inline std::function<void()> WriteStarts;
 
 private:
     struct TKey {
@@ -109,6 +112,7 @@ private:
         std::condition_variable Written;
         bool Stopping = false;
         bool Writing = false;
+        std::function<void()> WriteStarts;
     };
     static void WriteWaiting(TState& State);
     void CreateFile();
