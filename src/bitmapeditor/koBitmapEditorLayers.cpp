@@ -3,8 +3,11 @@
 
 #include "platform/Draw32.h"
 #include "platform/Exceptions.h"
+#include "platform/PictureWorkers.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
+
+#include <QThreadPool>
 
 #include <algorithm>
 #include <bit>
@@ -90,6 +93,15 @@ TBitmapEditorLayer::~TBitmapEditorLayer()
         });
     } catch (...) {
         HandleEventException();
+    }
+    // A big layer's pages are given back to the system on a worker: the editor goes on the window's
+    // thread (another item chosen), and unmapping a picture of 128 MB takes it tens of milliseconds.
+    if (int64_t(FBitmap.Width()) * FBitmap.Height() >= FreedAsideFrom) {
+        try {
+            PictureWorkers()->start([pixels = std::make_shared<TBitmap32>(std::move(FBitmap))] {});
+        } catch (...) {
+            // Freed here after all.
+        }
     }
 }
 

@@ -112,6 +112,8 @@ private:
 
     IBitmapEditor* FBitmapEditor;
     TBitmapEditorLayers* FOwner = nullptr;
+    // Pixels of a layer of at least this many are freed on a worker when the layer goes.
+    static constexpr int64_t FreedAsideFrom = int64_t(1) << 22;
     TBitmap32 FBitmap;
     uint8_t FOpacity = 255;
     QString FName;

@@ -131,19 +131,23 @@ TLayerStripFile::TLayerStripFile() = default;
 TLayerStripFile::~TLayerStripFile()
 {
     {
-        const std::lock_guard lock(FLock);
-        FStopping = true;
+        const std::lock_guard lock(FState->Lock);
+        FState->Stopping = true;
     }
-    FWake.notify_all();
-    if (FWriter.joinable()) FWriter.join();
+    FState->Wake.notify_all();
+    // The editor goes on the window's thread: the writer ends its band and closes the file on its own.
+    if (FWriter.joinable())
+        FWriter.detach();
+    else if (FState->File)
+        std::thread([state = std::move(FState)] {}).detach();
 }
 
 void TLayerStripFile::CreateFile()
 {
     const QString folder = TempFolder();
-    for (int tries = 0; tries < 256 && !FFile; ++tries)
-        FFile = TTempFile::CreateNew(Format("%slayers%.8X.tmp", {folder, NextStoreNumber()}));
-    if (!FFile) throw EFCreateError(Format("Cannot create undo file: %slayers.tmp", {folder}));
+    for (int tries = 0; tries < 256 && !FState->File; ++tries)
+        FState->File = TTempFile::CreateNew(Format("%slayers%.8X.tmp", {folder, NextStoreNumber()}));
+    if (!FState->File) throw EFCreateError(Format("Cannot create undo file: %slayers.tmp", {folder}));
 }
 
 int64_t TLayerStripFile::Put(const uint8_t* Data, int64_t Bytes)
@@ -151,78 +155,84 @@ int64_t TLayerStripFile::Put(const uint8_t* Data, int64_t Bytes)
     TKey key;
     key.Bytes = Bytes;
     HashBytes(Data, Bytes, key.A, key.B);
-    std::unique_lock lock(FLock);
-    if (!FFile) CreateFile();
-    auto [found, added] = FOffsets.try_emplace(key, FEnd);
+    TState& s = *FState;
+    std::unique_lock lock(s.Lock);
+    if (!s.File) CreateFile();
+    auto [found, added] = s.Offsets.try_emplace(key, s.End);
     if (!added) return found->second;
-    const int64_t offset = FEnd;
-    if (FWaitingBytes + Bytes > WaitingBytes) {
+    const int64_t offset = s.End;
+    if (s.WaitingBytes + Bytes > WaitingBytes) {
         try {
-            FFile->WriteAt(offset, Data, Bytes);
+            s.File->WriteAt(offset, Data, Bytes);
         } catch (...) {
-            FOffsets.erase(found);
+            s.Offsets.erase(found);
             throw;
         }
     } else {
         std::vector<uint8_t> copy;
-        if (!FSpare.empty()) {
-            copy = std::move(FSpare.back());
-            FSpare.pop_back();
-            FSpareBytes -= int64_t(copy.capacity());
+        if (!s.Spare.empty()) {
+            copy = std::move(s.Spare.back());
+            s.Spare.pop_back();
+            s.SpareBytes -= int64_t(copy.capacity());
         }
         try {
-            if (!FWriter.joinable()) FWriter = std::thread([this] {
-                YieldToTheWindow();
-                WriteWaiting();
-            });
+            if (!FWriter.joinable()) {
+                s.WriteStarts = WriteStarts;
+                FWriter = std::thread([state = FState] {
+                    YieldToTheWindow();
+                    WriteWaiting(*state);
+                });
+            }
             copy.resize(size_t(Bytes));
             std::memcpy(copy.data(), Data, size_t(Bytes));
-            FWaiting.emplace(offset, std::move(copy));
-            FToWrite.push_back(offset);
+            s.Waiting.emplace(offset, std::move(copy));
+            s.ToWrite.push_back(offset);
         } catch (...) {
-            FWaiting.erase(offset);
-            FOffsets.erase(found);
+            s.Waiting.erase(offset);
+            s.Offsets.erase(found);
             throw;
         }
-        FWaitingBytes += Bytes;
-        FWake.notify_one();
+        s.WaitingBytes += Bytes;
+        s.Wake.notify_one();
     }
-    FEnd += Bytes;
+    s.End += Bytes;
     return offset;
 }
 
-void TLayerStripFile::WriteWaiting()
+void TLayerStripFile::WriteWaiting(TState& State)
 {
-    std::unique_lock lock(FLock);
+    TState& s = State;
+    std::unique_lock lock(s.Lock);
     for (;;) {
-        FWake.wait(lock, [this] { return FStopping || !FToWrite.empty(); });
+        s.Wake.wait(lock, [&s] { return s.Stopping || !s.ToWrite.empty(); });
         // The file goes: what waits goes with it.
-        if (FStopping) return;
-        const int64_t offset = FToWrite.front();
-        FToWrite.pop_front();
-        const std::vector<uint8_t>& band = FWaiting.at(offset);
-        FWriting = true;
+        if (s.Stopping) return;
+        const int64_t offset = s.ToWrite.front();
+        s.ToWrite.pop_front();
+        const std::vector<uint8_t>& band = s.Waiting.at(offset);
+        s.Writing = true;
         lock.unlock();
         // The band's bytes change no more: they are written without the lock, readers take them from memory.
         bool written = true;
         try {
-            FFile->WriteAt(offset, band.data(), int64_t(band.size()));
+            if (s.WriteStarts) s.WriteStarts();
+            s.File->WriteAt(offset, band.data(), int64_t(band.size()));
         } catch (...) {
             written = false;
         }
         lock.lock();
-        FWriting = false;
+        s.Writing = false;
         if (written) {
-            auto at = FWaiting.find(offset);
-            FWaitingBytes -= int64_t(at->second.size());
-            if (FSpareBytes + int64_t(at->second.capacity()) <= SpareBytes) {
-                FSpareBytes += int64_t(at->second.capacity());
-                FSpare.push_back(std::move(at->second));
+            auto at = s.Waiting.find(offset);
+            s.WaitingBytes -= int64_t(at->second.size());
+            if (s.SpareBytes + int64_t(at->second.capacity()) <= SpareBytes) {
+                s.SpareBytes += int64_t(at->second.capacity());
+                s.Spare.push_back(std::move(at->second));
             }
-            FWaiting.erase(at);
+            s.Waiting.erase(at);
         }
         // A band that could not be written stays in memory: what was put is never lost.
-        FWritten.notify_all();
+        s.Written.notify_all();
     }
 }
 
@@ -242,31 +252,32 @@ std::vector<int64_t> TLayerStripFile::PutBands(const TBitmap32& Bitmap, const st
 
 bool TLayerStripFile::ReadAt(int64_t Offset, void* Into, int64_t Bytes)
 {
-    std::unique_lock lock(FLock);
-    if (!FFile || Offset < 0 || Offset > FEnd - Bytes) return false;
+    TState& s = *FState;
+    std::unique_lock lock(s.Lock);
+    if (!s.File || Offset < 0 || Offset > s.End - Bytes) return false;
     // A band still in memory is read there; a read across waiting bands waits for their writes.
-    if (const auto at = FWaiting.find(Offset); at != FWaiting.end() && int64_t(at->second.size()) >= Bytes) {
+    if (const auto at = s.Waiting.find(Offset); at != s.Waiting.end() && int64_t(at->second.size()) >= Bytes) {
         std::memcpy(Into, at->second.data(), size_t(Bytes));
         return true;
     }
     const auto overlaps = [&] {
-        auto next = FWaiting.lower_bound(Offset + Bytes);
-        if (next == FWaiting.begin()) return false;
+        auto next = s.Waiting.lower_bound(Offset + Bytes);
+        if (next == s.Waiting.begin()) return false;
         --next;
         return next->first + int64_t(next->second.size()) > Offset;
     };
     if (overlaps()) {
-        FWritten.wait(lock, [this] { return FToWrite.empty() && !FWriting; });
+        s.Written.wait(lock, [&s] { return s.ToWrite.empty() && !s.Writing; });
         // What stays waiting now could not be written: it is read from memory, as above, or not at all.
         if (overlaps()) return false;
     }
-    return FFile->ReadAt(Offset, Into, Bytes) == Bytes;
+    return s.File->ReadAt(Offset, Into, Bytes) == Bytes;
 }
 
 int64_t TLayerStripFile::Size() const
 {
-    const std::lock_guard lock(FLock);
-    return FEnd;
+    const std::lock_guard lock(FState->Lock);
+    return FState->End;
 }
 
 TLayerStripStore::TLayerStripStore() : FStrips(std::make_shared<TLayerStripFile>()) {}

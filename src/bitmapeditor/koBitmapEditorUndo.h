@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,10 +81,10 @@ public:
     bool ReadAt(int64_t Offset, void* Into, int64_t Bytes);
     // The bytes the file holds.
     int64_t Size() const;
+    // For tests: run on the writer before it writes a band, so that a test can hold a write under way.
+    static inline std::function<void()> WriteStarts;
 
 private:
-    void WriteWaiting();
-    void CreateFile();
     struct TKey {
         uint64_t A = 0;
         uint64_t B = 0;
@@ -93,22 +94,30 @@ private:
     struct TKeyHash {
         size_t operator()(const TKey& Key) const { return size_t(Key.A ^ (Key.B * 31) ^ uint64_t(Key.Bytes)); }
     };
+    // Shared with the writer thread: whichever of the two lets it go last closes the file, so that the
+    // editor's end waits neither for a write under way nor for the system to free the file's blocks.
+    struct TState {
+        mutable std::mutex Lock;
+        std::unique_ptr<TTempFile> File;
+        int64_t End = 0;
+        std::unordered_map<TKey, int64_t, TKeyHash> Offsets;
+        // Bands not yet written, by offset; a band whose write failed stays here.
+        std::map<int64_t, std::vector<uint8_t>> Waiting;
+        std::deque<int64_t> ToWrite;
+        int64_t WaitingBytes = 0;
+        // Buffers of written bands, kept for the next ones: their memory is resident already.
+        std::vector<std::vector<uint8_t>> Spare;
+        int64_t SpareBytes = 0;
+        std::condition_variable Wake;
+        std::condition_variable Written;
+        bool Stopping = false;
+        bool Writing = false;
+        std::function<void()> WriteStarts;
+    };
+    static void WriteWaiting(TState& State);
+    void CreateFile();
 
-    mutable std::mutex FLock;
-    std::unique_ptr<TTempFile> FFile;
-    int64_t FEnd = 0;
-    std::unordered_map<TKey, int64_t, TKeyHash> FOffsets;
-    // Bands not yet written, by offset; a band whose write failed stays here.
-    std::map<int64_t, std::vector<uint8_t>> FWaiting;
-    std::deque<int64_t> FToWrite;
-    int64_t FWaitingBytes = 0;
-    // Buffers of written bands, kept for the next ones: their memory is resident already.
-    std::vector<std::vector<uint8_t>> FSpare;
-    int64_t FSpareBytes = 0;
-    std::condition_variable FWake;
-    std::condition_variable FWritten;
-    bool FStopping = false;
-    bool FWriting = false;
+    std::shared_ptr<TState> FState = std::make_shared<TState>();
     std::thread FWriter;
 };
 

@@ -243,11 +243,18 @@ std::vector<TSymbolSortKey> TSymbolRowsModel::SortKeys() const
 {
     std::vector<TSymbolSortKey> keys;
     keys.reserve(FSymbols.size());
-    for (const TResourceSymbol* symbol : FSymbols) {
-        const auto asSaved = FTextsAsSaved.isEmpty() ? FTextsAsSaved.cend() : FTextsAsSaved.constFind(symbol->Symbol());
-        keys.push_back(SymbolSortKey(*symbol, FLook.File(*symbol), asSaved == FTextsAsSaved.cend() ? nullptr : &*asSaved));
-    }
+    AddSortKeys(0, FSymbols.size(), keys);
     return keys;
+}
+
+void TSymbolRowsModel::AddSortKeys(size_t From, size_t Count, std::vector<TSymbolSortKey>& Into) const
+{
+    const size_t end = std::min(FSymbols.size(), From + Count);
+    for (size_t i = From; i < end; ++i) {
+        const TResourceSymbol* symbol = FSymbols[i];
+        const auto asSaved = FTextsAsSaved.isEmpty() ? FTextsAsSaved.cend() : FTextsAsSaved.constFind(symbol->Symbol());
+        Into.push_back(SymbolSortKey(*symbol, FLook.File(*symbol), asSaved == FTextsAsSaved.cend() ? nullptr : &*asSaved));
+    }
 }
 
 bool TSymbolRowsModel::SetTextsAsSaved(QHash<QString, QString> Texts)

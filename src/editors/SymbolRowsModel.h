@@ -70,6 +70,8 @@ public:
     const std::vector<TResourceSymbol*>& Symbols() const { return FSymbols; }
     // The sort keys of every row, in row order.
     std::vector<TSymbolSortKey> SortKeys() const;
+    // The keys of Count rows from row From, added to Into (a long list's keys are taken a slice at a time).
+    void AddSortKeys(size_t From, size_t Count, std::vector<TSymbolSortKey>& Into) const;
     // By symbol name, the texts a save writes for #defines that edits of resources changed: the rows
     // show those in place of the texts read. True when any row shows another text than before.
     bool SetTextsAsSaved(QHash<QString, QString> Texts);

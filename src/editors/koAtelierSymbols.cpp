@@ -31,6 +31,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -43,9 +44,10 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <functional>
@@ -55,6 +57,9 @@ namespace {
 
 // Fewer rows are put in order at once; more by a worker while they show.
 const int SymbolsSortedAtOnce = 20000;
+// A long list's sort keys are taken in slices of about this many milliseconds, this many rows a step.
+const int SortKeysSliceMs = 8;
+const size_t SortKeysStep = 1024;
 
 const char* const SIdentifiersCaption = "Identifiers";
 const char* const SMainScriptFile = "(Main RC script file)";
@@ -273,6 +278,9 @@ void TFrameAtelierSymbols::CreatePageSymbols()
         if (ListViewSymbols->selectionModel()->selectedRows().size() == 1 && ActionSymbolEdit->isEnabled()) ActionSymbolEdit->trigger();
     });
     FSortWatcher = new QFutureWatcher<std::vector<int>>(this);
+    FSortKeysTimer = new QTimer(this);
+    FSortKeysTimer->setInterval(0);
+    connect(FSortKeysTimer, &QTimer::timeout, this, [this] { GuardedCall([this] { TakeSortKeys(); }); });
     connect(FSortWatcher, &QFutureWatcherBase::finished, this, [this] { GuardedCall([this] { SortDone(); }); });
     topLayout->addLayout(CreateActionButtons(
         top, {{ActionSymbolAdd, "ButtonAdd"}, {ActionSymbolEdit, "ButtonEdit"}, {ActionSymbolRename, "ButtonRename"},
@@ -657,11 +665,36 @@ void TFrameAtelierSymbols::SortSymbols()
         FSymbolRows->Reorder(SortedSymbolOrder(FSymbolRows->SortKeys(), FSymbolSortColumn));
         return;
     }
-    // The keys are copies: the worker never reads a symbol, which the window may change meanwhile.
+    // The keys are copies: the worker never reads a symbol, which the window may change meanwhile. They are
+    // taken a slice at a time between the window's events (hundreds of thousands of rows take a good part
+    // of a second, most of it the system handing over fresh memory); the rows show in the list meanwhile.
     FSortRunning = true;
     FSortedVersion = FRowsVersion;
+    FSortKeys.clear();
+    FSortKeys.reserve(size_t(FSymbolRows->rowCount()));
+    FSortKeysTimer->start();
+}
+
+void TFrameAtelierSymbols::TakeSortKeys()
+{
+    if (!FSortRunning) {
+        FSortKeysTimer->stop();
+        return;
+    }
+    if (FSortedVersion != FRowsVersion) {
+        // Rows came or went since the first slice: the keys are taken again.
+        SortSymbols();
+        return;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    const size_t rows = size_t(FSymbolRows->rowCount());
+    while (FSortKeys.size() < rows && slice.elapsed() < SortKeysSliceMs)
+        FSymbolRows->AddSortKeys(FSortKeys.size(), SortKeysStep, FSortKeys);
+    if (FSortKeys.size() < rows) return;
+    FSortKeysTimer->stop();
     FSortWatcher->setProperty("generation", FSortGeneration);
-    FSortWatcher->setFuture(QtConcurrent::run(PictureWorkers(), [keys = FSymbolRows->SortKeys(), column = FSymbolSortColumn]() mutable {
+    FSortWatcher->setFuture(QtConcurrent::run(PictureWorkers(), [keys = std::exchange(FSortKeys, {}), column = FSymbolSortColumn]() mutable {
         return SortedSymbolOrder(std::move(keys), column);
     }));
 }

@@ -5,6 +5,7 @@
 
 #include "shell/PendingEdits.h"
 #include "shell/koAtelier.h"
+#include "SymbolRowsModel.h"
 
 #include <QFutureWatcher>
 #include <QIcon>
@@ -22,6 +23,7 @@
 #include <vector>
 
 class QAction;
+class QTimer;
 class QCheckBox;
 class QMenu;
 class QPlainTextEdit;
@@ -188,6 +190,7 @@ private:
     // The rows show the #defines' texts as a save writes them now (resources edited elsewhere change some).
     void ShowTextsAsSaved();
     void SortSymbols();
+    void TakeSortKeys();
     // A big list is put in order by a worker; the rows take the order when it is done, unless they
     // changed meanwhile (then it starts again).
     void SortDone();
@@ -265,6 +268,9 @@ private:
     // Set while the list's selection changes in code: it reports nothing.
     bool FQuietSelection = false;
     QFutureWatcher<std::vector<int>>* FSortWatcher = nullptr;
+    // The keys of a long list taken so far, a slice at each tick of the timer, then sorted by a worker.
+    std::vector<TSymbolSortKey> FSortKeys;
+    QTimer* FSortKeysTimer = nullptr;
     // The symbol list's pictures, by used mark and lock: four in all.
     QIcon FSymbolPictures[4];
     QString FIncludesText;

@@ -6,11 +6,13 @@
 #include "platform/Streams.h"
 
 #include <QImage>
+#include <QSemaphore>
 #include "EditorTesting.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -362,6 +364,33 @@ TEST(LayerStripFile, EveryBandPutReadsBackWhileItsWriteWaitsAndAfter)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(wrong(), 0) << "read after the writes";
     }
+}
+
+// The editor goes on the window's thread (another item chosen) while the history's writer is in the middle
+// of a band: the file's end does not wait for that write, and the writer, let go, ends on its own with the
+// file it still holds (a band put meanwhile stays readable until then).
+TEST(LayerStripFile, LettingTheFileGoDoesNotWaitForAWriteUnderWay)
+{
+    auto gate = std::make_shared<QSemaphore>(), started = std::make_shared<QSemaphore>();
+    TLayerStripFile::WriteStarts = [gate, started] {
+        started->release();
+        gate->acquire();
+    };
+    auto file = std::make_unique<TLayerStripFile>();
+    const std::vector<uint8_t> band(size_t(64) << 10, 0x5A);
+    const int64_t offset = file->Put(band.data(), int64_t(band.size()));
+    TLayerStripFile::WriteStarts = nullptr;
+    ASSERT_TRUE(started->tryAcquire(1, 60000)) << "the writer never took the band";
+    std::vector<uint8_t> read(band.size());
+    EXPECT_TRUE(file->ReadAt(offset, read.data(), int64_t(read.size())));
+    EXPECT_EQ(read, band) << "read from memory while its write is held";
+    auto gone = std::async(std::launch::async, [&file] { file.reset(); });
+    const bool returned = gone.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    gate->release();
+    gone.wait();
+    EXPECT_TRUE(returned) << "the file's end waited for the write under way";
+    // The writer ends after its band: nothing it holds is gone under it (a sanitizer build sees it).
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 } // namespace ko_bitmap_editor_undo_test

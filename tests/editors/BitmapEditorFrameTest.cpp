@@ -1193,9 +1193,13 @@ TEST_F(BitmapEditorFrame, ABigBitmapUndoneToTheStartHasItsBytesBackFromTheirFile
         EXPECT_TRUE(bitmap->Modified());
         EXPECT_TRUE(Module.Modified());
         EXPECT_NE(bitmap->DataBytes(), read);
-        const std::vector<int64_t> kept = UnlinkedFileSizes(QStringLiteral("kept"));
+        // A worker writes that file: it may still be writing it.
+        std::vector<int64_t> kept;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            kept = UnlinkedFileSizes(QStringLiteral("kept"));
+            return std::count(kept.begin(), kept.end(), int64_t(read.size())) >= 1;
+        }, 10000)) << "no file holds the bytes read";
         ASSERT_EQ(kept.size(), keptBefore + 1) << "the bytes read went to a file of their own";
-        EXPECT_TRUE(std::count(kept.begin(), kept.end(), int64_t(read.size())) >= 1);
         Paint(editor, 20, 20, 0xFF00FF00);
 
         QAction* undo = Frame->findChild<QAction*>(QStringLiteral("undo"));
