@@ -67,17 +67,13 @@ public:
         Flatten(Read->Items(), 0, -1, FOld);
         // The symbol each read entry's ID names, and which entries the script makes pop-ups (one without
         // entries reads as a plain entry), looked up once.
-        FIdMacro.resize(FOld.size());
+        FIdMacro = rctokens::MacroByEntry(Text, QStringLiteral("item.id"), int(FOld.size()));
         FOldPopup.resize(FOld.size());
         for (size_t i = 0; i < FOld.size(); ++i) FOldPopup[i] = FOld[i].Item->HasSubItems();
-        for (const rc::TValuePlace& value : Text.Statement().Values) {
-            if (value.Element < 0 || size_t(value.Element) >= FOld.size()) continue;
-            if (value.Field == QLatin1String("item.id") && value.Tokens.size() == 1)
-                FIdMacro[size_t(value.Element)] = value.Tokens.front().Macro;
-            if (value.Field == QLatin1String("item") && !value.Tokens.empty() &&
-                value.Tokens.front().Text.compare(QLatin1String("POPUP"), Qt::CaseInsensitive) == 0)
-                FOldPopup[size_t(value.Element)] = true;
-        }
+        for (const rc::TValuePlace* value : Text.FindAll(QStringLiteral("item")))
+            if (value->Element >= 0 && size_t(value->Element) < FOld.size() && !value->Tokens.empty() &&
+                value->Tokens.front().Text.compare(QLatin1String("POPUP"), Qt::CaseInsensitive) == 0)
+                FOldPopup[size_t(value->Element)] = true;
     }
 
     bool Run()
@@ -202,7 +198,7 @@ private:
         }
         const auto spell = [&](uint32_t Bits, const std::vector<TFlagName>& Names) {
             if (names) return FlagNames(Bits, Names).join(QStringLiteral(" | "));
-            return (number ? rctokens::SpellNumber(*number, Bits) : std::nullopt).value_or(QString::number(Bits));
+            return rctokens::NumberLike(number.value_or(QString()), Bits);
         };
         QString text = (noId ? QStringLiteral(", 0, ") : QStringLiteral(", ")) + spell(New->MenuType() & MenuTypeMask, TypeNames);
         if (State) text += QStringLiteral(", ") + spell(New->State() & MenuStateMask, StateNames);
@@ -308,7 +304,7 @@ private:
         if (!spelled) return false;
         for (const rc::TTokenPlace& token : value->Tokens)
             if (!token.Macro.isEmpty()) return false; // a flag's name: no writer of names for every combination
-        return T.Replace(*value, rctokens::SpellNumber(*spelled, New).value_or(QString::number(New)));
+        return T.Replace(*value, rctokens::NumberLike(*spelled, New));
     }
 
     QString EntryLine(TResourceMenuItem* Item, const rc::TTokenPlace& At) const

@@ -71,6 +71,11 @@ std::optional<QString> SpellNumber(const QString& Written, uint32_t Value, bool 
     return (Signed16 ? QString::number(int16_t(Value)) : QString::number(Value)) + (dot >= 0 ? number.mid(dot) : QString()) + suffix;
 }
 
+QString NumberLike(const QString& Written, uint32_t Value, bool Signed16)
+{
+    return SpellNumber(Written, Value, Signed16).value_or(Signed16 ? QString::number(int16_t(Value)) : QString::number(Value));
+}
+
 std::optional<uint32_t> ParseNumber(const QString& Text)
 {
     uint32_t value = 0;
@@ -78,11 +83,43 @@ std::optional<uint32_t> ParseNumber(const QString& Text)
     return value;
 }
 
+bool IsStringLiteral(const QString& Token)
+{
+    return Token.startsWith(QLatin1Char('"')) || Token.startsWith(QLatin1String("L\"")) || Token.startsWith(QLatin1String("l\""));
+}
+
+bool IsWideLiteral(const QString& Token) { return Token.startsWith(QLatin1Char('L')) || Token.startsWith(QLatin1Char('l')); }
+
+int HeldFile(const rc::TTokenPlace& Token) { return Token.DefFile >= 0 ? Token.DefFile : Token.File; }
+int HeldOffset(const rc::TTokenPlace& Token) { return Token.DefFile >= 0 ? Token.DefOffset : Token.Offset; }
+
+std::optional<QString> LiteralText(const TRCStatementText& Text, const rc::TTokenPlace& Token)
+{
+    return rc::LiteralTokenText(Token.Text, uint32_t(Text.CodePageAt(HeldFile(Token), HeldOffset(Token))));
+}
+
+std::optional<QString> LiteralsText(const TRCStatementText& Text, const rc::TValuePlace& Value)
+{
+    QString joined;
+    for (const rc::TTokenPlace& token : Value.Tokens) {
+        const std::optional<QString> piece = IsStringLiteral(token.Text) ? LiteralText(Text, token) : std::nullopt;
+        if (!piece) return std::nullopt;
+        joined += *piece;
+    }
+    return joined;
+}
+
+const rc::TTokenPlace* VersionPartToken(const TRCStatementText& Text, const QString& Field, int Part)
+{
+    const std::vector<const rc::TValuePlace*> places = Text.FindAll(Field + QLatin1Char('.') + QString::number(Part));
+    return !places.empty() && places.back()->Tokens.size() == 1 ? &places.back()->Tokens.front() : nullptr;
+}
+
 bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QString& NewText, int Element)
 {
     if (Value.Tokens.empty()) return false;
     const rc::TTokenPlace& first = Value.Tokens.front();
-    const bool wide = first.Text.startsWith(QLatin1Char('L')) || first.Text.startsWith(QLatin1Char('l'));
+    const bool wide = IsWideLiteral(first.Text);
     if (Value.Tokens.size() == 1 && !first.Macro.isEmpty()) {
         const auto own = [&](const rc::TValuePlace& User) {
             for (const rc::TValuePlace& value : Text.Statement().Values)
@@ -179,6 +216,14 @@ bool ReplaceKeywords(TRCStatementText& Text, const rc::TValuePlace* Run, const r
     return Text.Replace(*Run, out);
 }
 
+std::vector<QString> MacroByEntry(const TRCStatementText& Text, const QString& Field, int Count)
+{
+    std::vector<QString> macros(static_cast<size_t>(Count));
+    for (const rc::TValuePlace* value : Text.FindAll(Field))
+        if (value->Element >= 0 && value->Element < Count && value->Tokens.size() == 1) macros[size_t(value->Element)] = value->Tokens.front().Macro;
+    return macros;
+}
+
 bool DefinedForScript(const TResourceSymbol* Symbol)
 {
     if (!Symbol || !Symbol->SourceFile()) return false;
@@ -201,10 +246,7 @@ std::pair<qsizetype, QString> ColumnKeptReplacement(const QString& Line, qsizety
 
 bool ReplaceKeepingColumns(TRCStatementText& Text, const rc::TTokenPlace& Token, const QString& New)
 {
-    rc::TTokenPlace place;
-    place.File = Token.File;
-    place.Offset = Token.Offset;
-    place.Length = Token.Length;
+    rc::TTokenPlace place{Token.File, Token.Offset, Token.Length};
     int lineStart = 0;
     const std::optional<QString> line = Text.LineOf(Token.File, Token.Offset, &lineStart);
     if (line) {
@@ -454,11 +496,7 @@ public:
                 } else if (c.isLetterOrNumber() || c == QLatin1Char('_')) {
                     while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == QLatin1Char('_'))) ++j;
                 }
-                rc::TTokenPlace token;
-                token.File = FFile;
-                token.Offset = FOffset + int(i);
-                token.Length = int(j - i);
-                token.Text = s.mid(i, j - i);
+                const rc::TTokenPlace token{.File = FFile, .Offset = FOffset + int(i), .Length = int(j - i), .Text = s.mid(i, j - i)};
                 i = j;
                 return token;
             }

@@ -24,9 +24,30 @@ namespace rctokens {
 // coordinate: 65535 in decimal is -1).
 std::optional<QString> SpellNumber(const QString& Written, uint32_t Value, bool Signed16 = false);
 
+// Value spelled as Written spells its number (SpellNumber); in decimal where Written is no number.
+QString NumberLike(const QString& Written, uint32_t Value, bool Signed16 = false);
+
 // A number as compilers read it (ParseCNumber: decimal, 0x.., 0-led octal, with L and U suffixes);
 // nullopt for none.
 std::optional<uint32_t> ParseNumber(const QString& Text);
+
+// Whether a token is a string literal ("..", L".."), and whether a wide one.
+bool IsStringLiteral(const QString& Token);
+bool IsWideLiteral(const QString& Token);
+
+// Where a token's text is written: its #define for a macro's token, else the source.
+int HeldFile(const rc::TTokenPlace& Token);
+int HeldOffset(const rc::TTokenPlace& Token);
+
+// The text a literal token gives, read in the code page of the place that writes it.
+std::optional<QString> LiteralText(const TRCStatementText& Text, const rc::TTokenPlace& Token);
+// The texts of a value's literals joined, as the compiler joins adjacent ones; nullopt where a token is none.
+std::optional<QString> LiteralsText(const TRCStatementText& Text, const rc::TValuePlace& Value);
+
+// A version's part (0 the most significant) and the token that gives it where the statement gives that
+// part (its last place) by one token; null otherwise.
+inline uint16_t VersionPart(uint64_t Version, int Part) { return uint16_t(Version >> (16 * (3 - Part))); }
+const rc::TTokenPlace* VersionPartToken(const TRCStatementText& Text, const QString& Field, int Part);
 
 // A string value (every token a literal of the source, or one macro) replaced by Text spelled for the
 // file and code page where it is written: a macro that gives this element alone at its #define (in a
@@ -43,6 +64,10 @@ bool ReplaceId(TRCStatementText& Text, const rc::TValuePlace* Value, const QStri
 // was empty, After is the value the keywords follow (", " and the words are put after it); where Words
 // is empty, the run and the separator before it go.
 bool ReplaceKeywords(TRCStatementText& Text, const rc::TValuePlace* Run, const rc::TValuePlace& After, const QStringList& Words);
+
+// The macro the one token of each read entry's value Field names (empty where none), by entry: whether
+// the symbol an entry is bound to now is the one the script names there.
+std::vector<QString> MacroByEntry(const TRCStatementText& Text, const QString& Field, int Count);
 
 // Whether the script's compile knows Symbol: it comes from a file the script includes (a list of names the
 // program carries is included only once the script names it, which a kept script never does by itself).
