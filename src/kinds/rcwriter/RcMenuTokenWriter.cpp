@@ -349,8 +349,7 @@ private:
         for (size_t i = 0; i < FOld.size(); ++i) {
             const int parent = FOld[i].Parent;
             if (FToNew[i] >= 0 || (parent >= 0 && FToNew[size_t(parent)] < 0)) continue; // kept, or goes with its pop-up
-            const std::optional<rctokens::TLines> lines = EntryLines(i);
-            if (!lines || !rctokens::RemoveLines(T, *lines)) return false;
+            if (!rctokens::RemoveLines(T, EntryLines(i))) return false;
         }
         return true;
     }
@@ -379,14 +378,10 @@ private:
         }
         for (const auto& [popup, lines] : first) {
             const std::optional<rc::TTokenPlace> end = PopupEnd(popup);
-            const std::optional<rctokens::TLines> at = end ? rctokens::OwnLines(T, *end, *end) : std::nullopt;
-            if (!at || !rctokens::InsertLines(T, *at, lines, false)) return false;
+            if (!rctokens::InsertLines(T, end ? rctokens::OwnLines(T, *end, *end) : std::nullopt, lines, false)) return false;
         }
-        for (const auto& [beside, lines] : added) {
-            const std::optional<rctokens::TLines> at = EntryLines(beside.first);
-            if (!at) return false;
-            if (!rctokens::InsertLines(T, *at, lines, beside.second)) return false;
-        }
+        for (const auto& [beside, lines] : added)
+            if (!rctokens::InsertLines(T, EntryLines(beside.first), lines, beside.second)) return false;
         return true;
     }
 

@@ -290,20 +290,20 @@ std::optional<TLines> OwnLines(const TRCStatementText& Text, const rc::TTokenPla
     return lines;
 }
 
-bool InsertLines(TRCStatementText& Text, const TLines& Beside, const QStringList& Lines, bool After)
+bool InsertLines(TRCStatementText& Text, const std::optional<TLines>& Beside, const QStringList& Lines, bool After)
 {
     // After the file's last line there is no line end to follow.
-    if (Beside.LineEnd.isEmpty() || Lines.isEmpty()) return false;
+    if (!Beside || Beside->LineEnd.isEmpty() || Lines.isEmpty()) return false;
     QString text;
     for (const QString& line : Lines)
-        text += After ? Beside.LineEnd + Beside.Indent + line : Beside.Indent + line + Beside.LineEnd;
-    return Text.Insert(Beside.File, After ? Beside.End : Beside.Start, text);
+        text += After ? Beside->LineEnd + Beside->Indent + line : Beside->Indent + line + Beside->LineEnd;
+    return Text.Insert(Beside->File, After ? Beside->End : Beside->Start, text);
 }
 
-bool RemoveLines(TRCStatementText& Text, const TLines& Lines)
+bool RemoveLines(TRCStatementText& Text, const std::optional<TLines>& Lines)
 {
-    if (Lines.LineEnd.isEmpty()) return false;
-    return Text.Remove(Lines.File, Lines.Start, Lines.End + int(Lines.LineEnd.size()) - Lines.Start);
+    if (!Lines || Lines->LineEnd.isEmpty()) return false;
+    return Text.Remove(Lines->File, Lines->Start, Lines->End + int(Lines->LineEnd.size()) - Lines->Start);
 }
 
 std::optional<TPairs> CommonEntries(size_t OldCount, size_t NewCount, const std::function<bool(size_t Old, size_t New)>& Same,
@@ -406,8 +406,7 @@ bool EditFlatList(TRCStatementText& Text, const QString& Field, int OldCount, in
 bool RemoveEntry(TRCStatementText& Text, const QString& Field, int Index)
 {
     const rc::TValuePlace* entry = Text.Find(Field, Index);
-    const std::optional<TLines> lines = entry ? OwnLines(Text, *entry) : std::nullopt;
-    return lines && RemoveLines(Text, *lines);
+    return RemoveLines(Text, entry ? OwnLines(Text, *entry) : std::nullopt);
 }
 
 bool InsertNewEntries(TRCStatementText& Text, const std::vector<int>& ToOld, const QString& Field,
@@ -431,8 +430,7 @@ bool InsertNewEntries(TRCStatementText& Text, const std::vector<int>& ToOld, con
     }
     for (const auto& [beside, lines] : added) {
         const rc::TValuePlace* entry = Text.Find(Field, beside.first);
-        const std::optional<TLines> at = entry ? OwnLines(Text, *entry) : std::nullopt;
-        if (!at || !InsertLines(Text, *at, lines, beside.second)) return false;
+        if (!InsertLines(Text, entry ? OwnLines(Text, *entry) : std::nullopt, lines, beside.second)) return false;
     }
     if (first.isEmpty()) return true;
     const rc::TTokenPlace& close = Text.Statement().Last;

@@ -78,9 +78,7 @@ bool DefinedForScript(const TResourceSymbol* Symbol);
 // the line aligns its columns (two blanks or more before a token). The length replaced and its replacement.
 std::pair<qsizetype, QString> ColumnKeptReplacement(const QString& Line, qsizetype At, qsizetype Length, const QString& New);
 
-// A token (its characters [Offset, Offset + Length) of File) written as New where a column follows it: the
-// blanks after it and after a comma right after it take up the difference, at least one staying, so the
-// next token keeps its column where the line aligns its columns (two blanks or more).
+// A token written as New on its line by ColumnKeptReplacement.
 bool ReplaceKeepingColumns(TRCStatementText& Text, const rc::TTokenPlace& Token, const QString& New);
 
 // The lines an element's tokens fill, from the start of its first line to the end of its last (before
@@ -98,11 +96,13 @@ std::optional<TLines> OwnLines(const TRCStatementText& Text, const rc::TValuePla
 std::optional<TLines> OwnLines(const TRCStatementText& Text, const rc::TTokenPlace& First, const rc::TTokenPlace& Last);
 
 // Lines (each without indentation and line end) inserted as lines of their own before Beside, or after it
-// when After, indented as it is and ended as the file ends its lines.
-bool InsertLines(TRCStatementText& Text, const TLines& Beside, const QStringList& Lines, bool After);
+// when After, indented as it is and ended as the file ends its lines; false without Beside (OwnLines found
+// other tokens on its lines).
+bool InsertLines(TRCStatementText& Text, const std::optional<TLines>& Beside, const QStringList& Lines, bool After);
 
-// Lines removed with their line end (not the file's last line: the line before would lose its own).
-bool RemoveLines(TRCStatementText& Text, const TLines& Lines);
+// Lines removed with their line end (not the file's last line: the line before would lose its own); false
+// without Lines, as InsertLines.
+bool RemoveLines(TRCStatementText& Text, const std::optional<TLines>& Lines);
 
 // The entries two lists share, in order, as (old index, new index) pairs: the longest common run that
 // Same allows, found by a shortest edit script; nullopt when more than MaxChanges entries are added or

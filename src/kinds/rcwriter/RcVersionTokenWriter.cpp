@@ -625,8 +625,7 @@ private:
         const auto charset = [](uint32_t Translation) { return uint16_t(Translation >> 16); };
         // The VALUE itself comes or goes with its VarFileInfo block.
         if (readCount > 0 && nowCount == 0) {
-            const std::optional<rctokens::TLines> lines = FVarFileInfo ? BlockLines(FVarFileInfo) : std::nullopt;
-            return lines && rctokens::RemoveLines(FText, *lines);
+            return rctokens::RemoveLines(FText, FVarFileInfo ? BlockLines(FVarFileInfo) : std::nullopt);
         }
         // A script without one stands for the translations its strings use (a load lists those): only
         // other translations need the block.
@@ -772,10 +771,8 @@ private:
             if (!beside || !beside->first || !TableLines(*beside->first, FNow->TableKey(now[n].front()->Translation()), now[n], added[*beside]))
                 return false;
         }
-        for (const auto& [beside, lines] : added) {
-            const std::optional<rctokens::TLines> at = BlockLines(beside.first->Block);
-            if (!at || !rctokens::InsertLines(FText, *at, lines, beside.second)) return false;
-        }
+        for (const auto& [beside, lines] : added)
+            if (!rctokens::InsertLines(FText, BlockLines(beside.first->Block), lines, beside.second)) return false;
         return true;
     }
 
@@ -818,8 +815,7 @@ private:
 
     bool RemoveTable(const TScriptTable& Script)
     {
-        const std::optional<rctokens::TLines> lines = BlockLines(Script.Block);
-        return lines && rctokens::RemoveLines(FText, *lines);
+        return rctokens::RemoveLines(FText, BlockLines(Script.Block));
     }
 
     // A new table's lines spelled as Neighbour's: its BLOCK line's spacing, its block words, its values'
@@ -929,14 +925,12 @@ private:
 
     bool RemoveValue(const TScriptValue& Value)
     {
-        const std::optional<rctokens::TLines> lines = rctokens::OwnLines(FText, *Value.Whole);
-        return lines && rctokens::RemoveLines(FText, *lines);
+        return rctokens::RemoveLines(FText, rctokens::OwnLines(FText, *Value.Whole));
     }
 
     bool InsertBeside(const TScriptValue& Neighbour, const QStringList& Lines, bool After)
     {
-        const std::optional<rctokens::TLines> lines = rctokens::OwnLines(FText, *Neighbour.Whole);
-        return lines && rctokens::InsertLines(FText, *lines, Lines, After);
+        return rctokens::InsertLines(FText, rctokens::OwnLines(FText, *Neighbour.Whole), Lines, After);
     }
 
     // A new VALUE line spelled as Neighbour's: the space between its tokens, a `\0` ending the text where the
