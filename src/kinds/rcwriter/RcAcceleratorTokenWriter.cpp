@@ -19,20 +19,19 @@ const uint16_t OptionFlags = FVIRTKEY | FNOINVERT | FSHIFT | FCONTROL | FALT;
 class TAcceleratorTokens {
 public:
     TAcceleratorTokens(TRCStatementText& Text, TAcceleratorResourceItem* Now, TAcceleratorResourceItem* Read)
-        : T(Text), FNow(Now->Accelerators()), FRead(Read->Accelerators()), FVirtualKeys(RCVirtualKeyNames(Now->Module()))
+        : T(Text), FNow(Now->Accelerators()), FRead(Read->Accelerators()), FVirtualKeys(RCVirtualKeyNames(Now->Module())),
+          FIdMacro(rctokens::MacroByEntry(Text, QStringLiteral("accel.id"), FRead->Count()))
     {
         // Key names the script's compile does not know (a list the program carries) are written as numbers.
         TResourceSymbols* symbols = Now->Module() ? Now->Module()->Symbols() : nullptr;
         for (auto it = FVirtualKeys.begin(); it != FVirtualKeys.end();)
             it = symbols && !rctokens::DefinedForScript(symbols->Find(it.value())) ? FVirtualKeys.erase(it) : std::next(it);
-        // The symbol each read entry's command names, and how each spells its key, looked up once.
-        FIdMacro.resize(size_t(FRead->Count()));
-        for (const rc::TValuePlace& value : Text.Statement().Values) {
-            if (value.Element < 0 || value.Element >= FRead->Count() || value.Tokens.size() != 1) continue;
-            if (value.Field == QLatin1String("accel.id")) FIdMacro[size_t(value.Element)] = value.Tokens.front().Macro;
-            if (const rc::TTokenPlace& key = value.Tokens.front(); value.Field == QLatin1String("accel.key"))
-                FRowsByKeySpelling[size_t(KeySpelling(key.Macro.isEmpty() ? key.Text : key.Macro))].push_back(value.Element);
-        }
+        // How each read entry spells its key, looked up once.
+        for (const rc::TValuePlace* value : Text.FindAll(QStringLiteral("accel.key")))
+            if (value->Element >= 0 && value->Element < FRead->Count() && value->Tokens.size() == 1) {
+                const rc::TTokenPlace& key = value->Tokens.front();
+                FRowsByKeySpelling[size_t(KeySpelling(key.Macro.isEmpty() ? key.Text : key.Macro))].push_back(value->Element);
+            }
         for (std::vector<int>& rows : FRowsByKeySpelling) std::sort(rows.begin(), rows.end());
     }
 

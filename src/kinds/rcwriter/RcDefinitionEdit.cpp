@@ -2,6 +2,7 @@
 
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
+#include "RcTokenWriterSupport.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemVersionInfo.h"
@@ -36,6 +37,8 @@ const char* const SNotKept = "the new text of \"%0:s\" does not keep the text ar
 const char* const SNoString = "the value \"%s\" it gives is not found";
 
 using TDefinition = std::pair<int, int>; // the #define token's file and offset
+using rctokens::VersionPart;
+using rctokens::VersionPartToken;
 
 TDefinition DefinitionOf(const rc::TTokenPlace& Token) { return {Token.DefFile, Token.DefOffset}; }
 
@@ -44,7 +47,6 @@ bool Among(const std::vector<TDefinition>& Definitions, const rc::TTokenPlace& T
     return Token.DefFile >= 0 && std::find(Definitions.begin(), Definitions.end(), DefinitionOf(Token)) != Definitions.end();
 }
 
-uint16_t VersionPart(uint64_t Version, int Part) { return uint16_t(Version >> (16 * (3 - Part))); }
 uint64_t WithPart(uint64_t Version, int Part, uint16_t Value)
 {
     const int shift = 16 * (3 - Part);
@@ -67,21 +69,16 @@ uint64_t VersionOf(const TVersionResourceItem* Item, const QString& Field)
     return Field == FileVersionField() ? Item->FileVersion() : Item->ProductVersion();
 }
 
-bool IsStringToken(const rc::TTokenPlace& Token) { return Token.Text.endsWith(QLatin1Char('"')); }
-
 TCustomStringResourceItem* StringTableOf(TCustomResourceItem* Item)
 {
     if (!Item->ResourceTypeIsInteger() || Item->ResourceTypeInteger() != RT_STRING) return nullptr;
     return qobject_cast<TCustomStringResourceItem*>(Item);
 }
 
-// The text a literal token gives, read in the code page of the place that writes it.
+// The text a literal token gives (nullopt for another token).
 std::optional<QString> Decode(const TRCStatementText& Text, const rc::TTokenPlace& Token)
 {
-    if (!IsStringToken(Token)) return std::nullopt;
-    const int file = Token.DefFile >= 0 ? Token.DefFile : Token.File;
-    const int offset = Token.DefFile >= 0 ? Token.DefOffset : Token.Offset;
-    return rc::LiteralTokenText(Token.Text, uint32_t(Text.CodePageAt(file, offset)));
+    return rctokens::IsStringLiteral(Token.Text) ? rctokens::LiteralText(Text, Token) : std::nullopt;
 }
 
 // A value's text before the definition's piece, that piece and the text after it; nullopt where a piece
@@ -156,11 +153,9 @@ int VersionStringOf(const TRCSourceStatement& Owner, const rc::TValuePlace& Valu
     bool found = false;
     for (const rc::TValuePlace& place : Owner.Values) {
         if (place.Field != QLatin1String("value.key") || place.Element != index) continue;
-        for (const rc::TTokenPlace& token : place.Tokens) {
-            const std::optional<QString> piece = Decode(Reader, token);
-            if (!piece) return -1;
-            key += *piece;
-        }
+        const std::optional<QString> text = rctokens::LiteralsText(Reader, place);
+        if (!text) return -1;
+        key += *text;
         found = true;
     }
     if (!found) return -1;
@@ -345,7 +340,7 @@ bool TRCDefinitionEdit::Plan()
         for (const rc::TTokenPlace& token : value.Tokens) {
             if (token.File != FFile || token.Offset != FOffset) continue;
             composed = composed || token.Composed;
-            literal = literal || (!token.Composed && IsStringToken(token) && token.DefFile >= 0 && DefinitionOf(token) == FDefinition);
+            literal = literal || (!token.Composed && rctokens::IsStringLiteral(token.Text) && token.DefFile >= 0 && DefinitionOf(token) == FDefinition);
         }
     const bool piece = FNow && composed && literal;
     for (const rc::TValuePlace& value : own)
@@ -364,9 +359,9 @@ bool TRCDefinitionEdit::Plan()
         for (const QString& field : {FileVersionField(), ProductVersionField()}) {
             const uint64_t now = VersionOf(FNow, field), read = VersionOf(FRead, field);
             for (int i = 0; i < 4 && now != read; ++i) {
-                const std::vector<const rc::TValuePlace*> places = FText.FindAll(field + QLatin1Char('.') + QString::number(i));
-                if (places.empty() || places.back()->Tokens.size() != 1 || VersionPart(now, i) == VersionPart(read, i)) continue;
-                const rc::TTokenPlace& token = places.back()->Tokens.front();
+                const rc::TTokenPlace* part = VersionPartToken(FText, field, i);
+                if (!part || VersionPart(now, i) == VersionPart(read, i)) continue;
+                const rc::TTokenPlace& token = *part;
                 if (token.File != FFile || token.Offset != FOffset || token.DefFile < 0 || token.Composed || Among(definitions, token)) continue;
                 if (!FText.Writable(token.DefFile))
                     return Refuse(Format(QString::fromLatin1(SNotWritten), {QFileInfo(FText.FilePath(token.DefFile)).fileName()}));
@@ -378,9 +373,7 @@ bool TRCDefinitionEdit::Plan()
     // resources (and a string table's other entries) follow its new text.
     std::vector<const rc::TValuePlace*> others;
     for (const TDefinition& definition : definitions) {
-        rc::TTokenPlace token;
-        token.DefFile = definition.first;
-        token.DefOffset = definition.second;
+        const rc::TTokenPlace token{.DefFile = definition.first, .DefOffset = definition.second};
         for (const rc::TValuePlace* user : FText.DefinitionUsers(token)) {
             const bool mine = std::any_of(own.begin(), own.end(), [&](const rc::TValuePlace& Value) { return &Value == user; });
             if (!mine || FTable || FDialog) {
@@ -535,10 +528,8 @@ bool TRCDefinitionEdit::PlanNumbers(const std::vector<TDefinition>& Definitions)
     std::vector<TPart> parts;
     for (const QString& field : {FileVersionField(), ProductVersionField()})
         for (int i = 0; i < 4; ++i) {
-            const std::vector<const rc::TValuePlace*> places = FText.FindAll(field + QLatin1Char('.') + QString::number(i));
-            if (places.empty() || places.back()->Tokens.size() != 1) continue;
-            const rc::TTokenPlace& token = places.back()->Tokens.front();
-            if (Among(Definitions, token)) parts.push_back({field, i, DefinitionOf(token)});
+            const rc::TTokenPlace* token = VersionPartToken(FText, field, i);
+            if (token && Among(Definitions, *token)) parts.push_back({field, i, DefinitionOf(*token)});
         }
     // The versions edited say what each #define token becomes; the others follow.
     // A version whose use the person chose to write over keeps its own numbers.
@@ -590,9 +581,9 @@ void TRCDefinitionEdit::PlanNumbersFromString(const std::vector<TDefinition>& De
     const uint16_t value = uint16_t(FBecomes->toUInt());
     for (const QString& field : {FileVersionField(), ProductVersionField()})
         for (int i = 0; i < 4; ++i) {
-            const std::vector<const rc::TValuePlace*> places = FText.FindAll(field + QLatin1Char('.') + QString::number(i));
-            if (places.empty() || places.back()->Tokens.size() != 1) continue;
-            const rc::TTokenPlace& part = places.back()->Tokens.front();
+            const rc::TTokenPlace* token = VersionPartToken(FText, field, i);
+            if (!token) continue;
+            const rc::TTokenPlace& part = *token;
             const auto other = part.DefFile >= 0 ? FOtherParts.find(DefinitionOf(part)) : FOtherParts.end();
             if (!Among(Definitions, part) && other == FOtherParts.end()) continue;
             const std::vector<const rc::TValuePlace*> whole = FText.FindAll(field);
@@ -706,11 +697,7 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
 bool TRCDefinitionEdit::AskedAbout(const rc::TTokenPlace& Use) const
 {
     // The macros one macro of statements names share the place of its name: the #define tells them apart.
-    rc::TTokenPlace asked;
-    asked.File = FFile;
-    asked.Offset = FOffset;
-    asked.DefFile = FDefinition.first;
-    asked.DefOffset = FDefinition.second;
+    const rc::TTokenPlace asked{.File = FFile, .Offset = FOffset, .DefFile = FDefinition.first, .DefOffset = FDefinition.second};
     return Use.File == FFile && Use.Offset == FOffset && FText.Source().MacroUse(Use) == FText.Source().MacroUse(asked);
 }
 

@@ -29,25 +29,14 @@ using rc::TTokenPlaces;
 using rc::TValuePlace;
 using rctokens::Evaluate;
 using rctokens::HasNames;
+using rctokens::IsStringLiteral;
+using rctokens::IsWideLiteral;
+using rctokens::NumberLike;
 using rctokens::TStyleNode;
 
 const uint32_t WS_CAPTION = 0x00C00000;
 
 bool IsHexNumber(const QString& Text) { return Text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive); }
-
-bool IsStringToken(const QString& Text)
-{
-    return Text.startsWith(QLatin1Char('"')) || Text.startsWith(QLatin1String("L\"")) || Text.startsWith(QLatin1String("l\""));
-}
-
-bool IsWideString(const QString& Text) { return Text.startsWith(QLatin1Char('L')) || Text.startsWith(QLatin1Char('l')); }
-
-// Value spelled as Old spells its number, as every writer spells one (SpellNumber); in decimal where Old
-// is no number.
-QString NumberLike(const QString& Old, uint32_t Value, bool Signed16)
-{
-    return rctokens::SpellNumber(Old, Value, Signed16).value_or(Signed16 ? QString::number(int16_t(Value)) : QString::number(Value));
-}
 
 // The names a style is written with by the program (the "NOT" pieces and 0 left out), for a style given.
 using TStyleNames = std::function<QStringList(uint32_t Style)>;
@@ -280,7 +269,7 @@ private:
     {
         if (!Value || Value->Tokens.empty()) return false;
         const TTokenPlace* token = OneToken(Value);
-        QString text = token ? NumberLike(token->Text, Number, Signed16) : NumberLike(QString(), Number, Signed16);
+        QString text = NumberLike(token ? token->Text : QString(), Number, Signed16);
         if (token && !token->Macro.isEmpty()) {
             if (OwnMacro(*token) || FollowedDefinition(*token, Signed16 ? int32_t(int16_t(Number)) : int32_t(Number)))
                 return T.ReplaceDefinition(*token, text);
@@ -301,8 +290,8 @@ private:
     {
         if (!Value || Value->Tokens.empty()) return false;
         const TTokenPlace& first = Value->Tokens.front();
-        if (!IsStringToken(first.Text)) return false;
-        const bool wide = IsWideString(first.Text);
+        if (!IsStringLiteral(first.Text)) return false;
+        const bool wide = IsWideLiteral(first.Text);
         if (Value->Tokens.size() == 1 && !first.Macro.isEmpty()) {
             if (OwnMacro(first) || FollowedDefinition(first, Text)) return T.ReplaceDefinition(first, T.Literal(Text, first.DefFile, first.DefOffset, wide));
             // A macro that gives other values too: the literal goes where this value uses it, and the
@@ -328,7 +317,7 @@ private:
         const TTokenPlace* macro = nullptr;
         QString before, after;
         for (const TTokenPlace& t : Value.Tokens) {
-            if (!IsStringToken(t.Text)) return std::nullopt;
+            if (!IsStringLiteral(t.Text)) return std::nullopt;
             if (!t.Macro.isEmpty()) {
                 if (macro) return std::nullopt;
                 macro = &t;
@@ -342,7 +331,7 @@ private:
         if (Text.size() < before.size() + after.size() || !Text.startsWith(before) || !Text.endsWith(after)) return false;
         const QString part = Text.mid(before.size(), Text.size() - before.size() - after.size());
         if (!OwnMacro(*macro) && !FollowedDefinition(*macro, part)) return false;
-        return T.ReplaceDefinition(*macro, T.Literal(part, macro->DefFile, macro->DefOffset, IsWideString(macro->Text)));
+        return T.ReplaceDefinition(*macro, T.Literal(part, macro->DefFile, macro->DefOffset, IsWideLiteral(macro->Text)));
     }
 
     bool Coordinates(int Element, const QString& Prefix, const std::array<uint16_t, 4>& Read, const std::array<uint16_t, 4>& Now)
@@ -1070,7 +1059,7 @@ private:
             if (Now->TextID()->Symbol()) return false;
             if (IsOrdinalResourceIdent(Now->Text())) {
                 const TTokenPlace* token = OneToken(text);
-                if (!token || IsStringToken(token->Text) || !SetNumber(text, ResourceIdentOrdinal(Now->Text()), false)) return false;
+                if (!token || IsStringLiteral(token->Text) || !SetNumber(text, ResourceIdentOrdinal(Now->Text()), false)) return false;
             } else if (!SetString(text, Now->Text())) {
                 return false;
             }
@@ -1115,13 +1104,13 @@ private:
         QString name = Now->ControlClass() == ccCustom ? Now->ControlClassName() : ControlClassDisplayName(Now->ControlClass());
         if (name.isEmpty()) return false;
         if (Now->ControlClass() != ccCustom) {
-            const QString bare = IsStringToken(old) ? old.mid(old.indexOf(QLatin1Char('"')) + 1).chopped(1) : old;
+            const QString bare = IsStringLiteral(old) ? old.mid(old.indexOf(QLatin1Char('"')) + 1).chopped(1) : old;
             if (bare == bare.toUpper()) name = name.toUpper();
             else if (bare == bare.toLower()) name = name.toLower();
-            if (!IsStringToken(old) && !rctokens::ParseNumber(old)) return E.ReplaceToken(*token, name.toUpper());
+            if (!IsStringLiteral(old) && !rctokens::ParseNumber(old)) return E.ReplaceToken(*token, name.toUpper());
             if (rctokens::ParseNumber(old)) return E.ReplaceToken(*token, NumberLike(old, ControlClassOrdinal(Now->ControlClass()), false));
         }
-        return E.ReplaceToken(*token, T.Literal(name, token->File, token->Offset, IsStringToken(old) && IsWideString(old)));
+        return E.ReplaceToken(*token, T.Literal(name, token->File, token->Offset, IsStringLiteral(old) && IsWideLiteral(old)));
     }
 
     // The script names the control's ID as it is named now: by the symbol it is bound to, where it has
@@ -1264,8 +1253,6 @@ private:
     bool FFontAdded = false; // a FONT line is added: it gives DS_SETFONT
 };
 
-} // namespace
-
 bool WriteDialogTokens(TCustomResourceItem* Item, TRCStatementText& Text)
 {
     auto* now = qobject_cast<TDialogResourceItem*>(Item);
@@ -1273,6 +1260,8 @@ bool WriteDialogTokens(TCustomResourceItem* Item, TRCStatementText& Text)
     if (!now || !read) return false;
     return TDialogTokens(Text, now, read).Run();
 }
+
+} // namespace
 
 void RcDialogTokenWriter_Initialize() { RegisterRCTokenWriter(RT_DIALOG, WriteDialogTokens); }
 

@@ -5,11 +5,5 @@
 // written whole.
 #pragma once
 
-class TCustomResourceItem;
-class TRCStatementText;
-
-// The token writer of RT_DIALOG (see TRCTokenWriter).
-bool WriteDialogTokens(TCustomResourceItem* Item, TRCStatementText& Text);
-
 void RcDialogTokenWriter_Initialize();
 void RcDialogTokenWriter_Finalize();

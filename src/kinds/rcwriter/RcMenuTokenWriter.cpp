@@ -67,17 +67,13 @@ public:
         Flatten(Read->Items(), 0, -1, FOld);
         // The symbol each read entry's ID names, and which entries the script makes pop-ups (one without
         // entries reads as a plain entry), looked up once.
-        FIdMacro.resize(FOld.size());
+        FIdMacro = rctokens::MacroByEntry(Text, QStringLiteral("item.id"), int(FOld.size()));
         FOldPopup.resize(FOld.size());
         for (size_t i = 0; i < FOld.size(); ++i) FOldPopup[i] = FOld[i].Item->HasSubItems();
-        for (const rc::TValuePlace& value : Text.Statement().Values) {
-            if (value.Element < 0 || size_t(value.Element) >= FOld.size()) continue;
-            if (value.Field == QLatin1String("item.id") && value.Tokens.size() == 1)
-                FIdMacro[size_t(value.Element)] = value.Tokens.front().Macro;
-            if (value.Field == QLatin1String("item") && !value.Tokens.empty() &&
-                value.Tokens.front().Text.compare(QLatin1String("POPUP"), Qt::CaseInsensitive) == 0)
-                FOldPopup[size_t(value.Element)] = true;
-        }
+        for (const rc::TValuePlace* value : Text.FindAll(QStringLiteral("item")))
+            if (value->Element >= 0 && size_t(value->Element) < FOld.size() && !value->Tokens.empty() &&
+                value->Tokens.front().Text.compare(QLatin1String("POPUP"), Qt::CaseInsensitive) == 0)
+                FOldPopup[size_t(value->Element)] = true;
     }
 
     bool Run()
@@ -202,7 +198,7 @@ private:
         }
         const auto spell = [&](uint32_t Bits, const std::vector<TFlagName>& Names) {
             if (names) return FlagNames(Bits, Names).join(QStringLiteral(" | "));
-            return (number ? rctokens::SpellNumber(*number, Bits) : std::nullopt).value_or(QString::number(Bits));
+            return rctokens::NumberLike(number.value_or(QString()), Bits);
         };
         QString text = (noId ? QStringLiteral(", 0, ") : QStringLiteral(", ")) + spell(New->MenuType() & MenuTypeMask, TypeNames);
         if (State) text += QStringLiteral(", ") + spell(New->State() & MenuStateMask, StateNames);
@@ -308,7 +304,7 @@ private:
         if (!spelled) return false;
         for (const rc::TTokenPlace& token : value->Tokens)
             if (!token.Macro.isEmpty()) return false; // a flag's name: no writer of names for every combination
-        return T.Replace(*value, rctokens::SpellNumber(*spelled, New).value_or(QString::number(New)));
+        return T.Replace(*value, rctokens::NumberLike(*spelled, New));
     }
 
     QString EntryLine(TResourceMenuItem* Item, const rc::TTokenPlace& At) const
@@ -353,8 +349,7 @@ private:
         for (size_t i = 0; i < FOld.size(); ++i) {
             const int parent = FOld[i].Parent;
             if (FToNew[i] >= 0 || (parent >= 0 && FToNew[size_t(parent)] < 0)) continue; // kept, or goes with its pop-up
-            const std::optional<rctokens::TLines> lines = EntryLines(i);
-            if (!lines || !rctokens::RemoveLines(T, *lines)) return false;
+            if (!rctokens::RemoveLines(T, EntryLines(i))) return false;
         }
         return true;
     }
@@ -383,14 +378,10 @@ private:
         }
         for (const auto& [popup, lines] : first) {
             const std::optional<rc::TTokenPlace> end = PopupEnd(popup);
-            const std::optional<rctokens::TLines> at = end ? rctokens::OwnLines(T, *end, *end) : std::nullopt;
-            if (!at || !rctokens::InsertLines(T, *at, lines, false)) return false;
+            if (!rctokens::InsertLines(T, end ? rctokens::OwnLines(T, *end, *end) : std::nullopt, lines, false)) return false;
         }
-        for (const auto& [beside, lines] : added) {
-            const std::optional<rctokens::TLines> at = EntryLines(beside.first);
-            if (!at) return false;
-            if (!rctokens::InsertLines(T, *at, lines, beside.second)) return false;
-        }
+        for (const auto& [beside, lines] : added)
+            if (!rctokens::InsertLines(T, EntryLines(beside.first), lines, beside.second)) return false;
         return true;
     }
 

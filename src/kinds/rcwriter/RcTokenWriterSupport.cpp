@@ -71,6 +71,11 @@ std::optional<QString> SpellNumber(const QString& Written, uint32_t Value, bool 
     return (Signed16 ? QString::number(int16_t(Value)) : QString::number(Value)) + (dot >= 0 ? number.mid(dot) : QString()) + suffix;
 }
 
+QString NumberLike(const QString& Written, uint32_t Value, bool Signed16)
+{
+    return SpellNumber(Written, Value, Signed16).value_or(Signed16 ? QString::number(int16_t(Value)) : QString::number(Value));
+}
+
 std::optional<uint32_t> ParseNumber(const QString& Text)
 {
     uint32_t value = 0;
@@ -78,11 +83,43 @@ std::optional<uint32_t> ParseNumber(const QString& Text)
     return value;
 }
 
+bool IsStringLiteral(const QString& Token)
+{
+    return Token.startsWith(QLatin1Char('"')) || Token.startsWith(QLatin1String("L\"")) || Token.startsWith(QLatin1String("l\""));
+}
+
+bool IsWideLiteral(const QString& Token) { return Token.startsWith(QLatin1Char('L')) || Token.startsWith(QLatin1Char('l')); }
+
+int HeldFile(const rc::TTokenPlace& Token) { return Token.DefFile >= 0 ? Token.DefFile : Token.File; }
+int HeldOffset(const rc::TTokenPlace& Token) { return Token.DefFile >= 0 ? Token.DefOffset : Token.Offset; }
+
+std::optional<QString> LiteralText(const TRCStatementText& Text, const rc::TTokenPlace& Token)
+{
+    return rc::LiteralTokenText(Token.Text, uint32_t(Text.CodePageAt(HeldFile(Token), HeldOffset(Token))));
+}
+
+std::optional<QString> LiteralsText(const TRCStatementText& Text, const rc::TValuePlace& Value)
+{
+    QString joined;
+    for (const rc::TTokenPlace& token : Value.Tokens) {
+        const std::optional<QString> piece = IsStringLiteral(token.Text) ? LiteralText(Text, token) : std::nullopt;
+        if (!piece) return std::nullopt;
+        joined += *piece;
+    }
+    return joined;
+}
+
+const rc::TTokenPlace* VersionPartToken(const TRCStatementText& Text, const QString& Field, int Part)
+{
+    const std::vector<const rc::TValuePlace*> places = Text.FindAll(Field + QLatin1Char('.') + QString::number(Part));
+    return !places.empty() && places.back()->Tokens.size() == 1 ? &places.back()->Tokens.front() : nullptr;
+}
+
 bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QString& NewText, int Element)
 {
     if (Value.Tokens.empty()) return false;
     const rc::TTokenPlace& first = Value.Tokens.front();
-    const bool wide = first.Text.startsWith(QLatin1Char('L')) || first.Text.startsWith(QLatin1Char('l'));
+    const bool wide = IsWideLiteral(first.Text);
     if (Value.Tokens.size() == 1 && !first.Macro.isEmpty()) {
         const auto own = [&](const rc::TValuePlace& User) {
             for (const rc::TValuePlace& value : Text.Statement().Values)
@@ -179,6 +216,14 @@ bool ReplaceKeywords(TRCStatementText& Text, const rc::TValuePlace* Run, const r
     return Text.Replace(*Run, out);
 }
 
+std::vector<QString> MacroByEntry(const TRCStatementText& Text, const QString& Field, int Count)
+{
+    std::vector<QString> macros(static_cast<size_t>(Count));
+    for (const rc::TValuePlace* value : Text.FindAll(Field))
+        if (value->Element >= 0 && value->Element < Count && value->Tokens.size() == 1) macros[size_t(value->Element)] = value->Tokens.front().Macro;
+    return macros;
+}
+
 bool DefinedForScript(const TResourceSymbol* Symbol)
 {
     if (!Symbol || !Symbol->SourceFile()) return false;
@@ -201,10 +246,7 @@ std::pair<qsizetype, QString> ColumnKeptReplacement(const QString& Line, qsizety
 
 bool ReplaceKeepingColumns(TRCStatementText& Text, const rc::TTokenPlace& Token, const QString& New)
 {
-    rc::TTokenPlace place;
-    place.File = Token.File;
-    place.Offset = Token.Offset;
-    place.Length = Token.Length;
+    rc::TTokenPlace place{Token.File, Token.Offset, Token.Length};
     int lineStart = 0;
     const std::optional<QString> line = Text.LineOf(Token.File, Token.Offset, &lineStart);
     if (line) {
@@ -248,20 +290,20 @@ std::optional<TLines> OwnLines(const TRCStatementText& Text, const rc::TTokenPla
     return lines;
 }
 
-bool InsertLines(TRCStatementText& Text, const TLines& Beside, const QStringList& Lines, bool After)
+bool InsertLines(TRCStatementText& Text, const std::optional<TLines>& Beside, const QStringList& Lines, bool After)
 {
     // After the file's last line there is no line end to follow.
-    if (Beside.LineEnd.isEmpty() || Lines.isEmpty()) return false;
+    if (!Beside || Beside->LineEnd.isEmpty() || Lines.isEmpty()) return false;
     QString text;
     for (const QString& line : Lines)
-        text += After ? Beside.LineEnd + Beside.Indent + line : Beside.Indent + line + Beside.LineEnd;
-    return Text.Insert(Beside.File, After ? Beside.End : Beside.Start, text);
+        text += After ? Beside->LineEnd + Beside->Indent + line : Beside->Indent + line + Beside->LineEnd;
+    return Text.Insert(Beside->File, After ? Beside->End : Beside->Start, text);
 }
 
-bool RemoveLines(TRCStatementText& Text, const TLines& Lines)
+bool RemoveLines(TRCStatementText& Text, const std::optional<TLines>& Lines)
 {
-    if (Lines.LineEnd.isEmpty()) return false;
-    return Text.Remove(Lines.File, Lines.Start, Lines.End + int(Lines.LineEnd.size()) - Lines.Start);
+    if (!Lines || Lines->LineEnd.isEmpty()) return false;
+    return Text.Remove(Lines->File, Lines->Start, Lines->End + int(Lines->LineEnd.size()) - Lines->Start);
 }
 
 std::optional<TPairs> CommonEntries(size_t OldCount, size_t NewCount, const std::function<bool(size_t Old, size_t New)>& Same,
@@ -364,8 +406,7 @@ bool EditFlatList(TRCStatementText& Text, const QString& Field, int OldCount, in
 bool RemoveEntry(TRCStatementText& Text, const QString& Field, int Index)
 {
     const rc::TValuePlace* entry = Text.Find(Field, Index);
-    const std::optional<TLines> lines = entry ? OwnLines(Text, *entry) : std::nullopt;
-    return lines && RemoveLines(Text, *lines);
+    return RemoveLines(Text, entry ? OwnLines(Text, *entry) : std::nullopt);
 }
 
 bool InsertNewEntries(TRCStatementText& Text, const std::vector<int>& ToOld, const QString& Field,
@@ -389,8 +430,7 @@ bool InsertNewEntries(TRCStatementText& Text, const std::vector<int>& ToOld, con
     }
     for (const auto& [beside, lines] : added) {
         const rc::TValuePlace* entry = Text.Find(Field, beside.first);
-        const std::optional<TLines> at = entry ? OwnLines(Text, *entry) : std::nullopt;
-        if (!at || !InsertLines(Text, *at, lines, beside.second)) return false;
+        if (!InsertLines(Text, entry ? OwnLines(Text, *entry) : std::nullopt, lines, beside.second)) return false;
     }
     if (first.isEmpty()) return true;
     const rc::TTokenPlace& close = Text.Statement().Last;
@@ -454,11 +494,7 @@ public:
                 } else if (c.isLetterOrNumber() || c == QLatin1Char('_')) {
                     while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == QLatin1Char('_'))) ++j;
                 }
-                rc::TTokenPlace token;
-                token.File = FFile;
-                token.Offset = FOffset + int(i);
-                token.Length = int(j - i);
-                token.Text = s.mid(i, j - i);
+                const rc::TTokenPlace token{.File = FFile, .Offset = FOffset + int(i), .Length = int(j - i), .Text = s.mid(i, j - i)};
                 i = j;
                 return token;
             }

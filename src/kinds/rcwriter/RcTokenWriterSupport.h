@@ -24,9 +24,30 @@ namespace rctokens {
 // coordinate: 65535 in decimal is -1).
 std::optional<QString> SpellNumber(const QString& Written, uint32_t Value, bool Signed16 = false);
 
+// Value spelled as Written spells its number (SpellNumber); in decimal where Written is no number.
+QString NumberLike(const QString& Written, uint32_t Value, bool Signed16 = false);
+
 // A number as compilers read it (ParseCNumber: decimal, 0x.., 0-led octal, with L and U suffixes);
 // nullopt for none.
 std::optional<uint32_t> ParseNumber(const QString& Text);
+
+// Whether a token is a string literal ("..", L".."), and whether a wide one.
+bool IsStringLiteral(const QString& Token);
+bool IsWideLiteral(const QString& Token);
+
+// Where a token's text is written: its #define for a macro's token, else the source.
+int HeldFile(const rc::TTokenPlace& Token);
+int HeldOffset(const rc::TTokenPlace& Token);
+
+// The text a literal token gives, read in the code page of the place that writes it.
+std::optional<QString> LiteralText(const TRCStatementText& Text, const rc::TTokenPlace& Token);
+// The texts of a value's literals joined, as the compiler joins adjacent ones; nullopt where a token is none.
+std::optional<QString> LiteralsText(const TRCStatementText& Text, const rc::TValuePlace& Value);
+
+// A version's part (0 the most significant) and the token that gives it where the statement gives that
+// part (its last place) by one token; null otherwise.
+inline uint16_t VersionPart(uint64_t Version, int Part) { return uint16_t(Version >> (16 * (3 - Part))); }
+const rc::TTokenPlace* VersionPartToken(const TRCStatementText& Text, const QString& Field, int Part);
 
 // A string value (every token a literal of the source, or one macro) replaced by Text spelled for the
 // file and code page where it is written: a macro that gives this element alone at its #define (in a
@@ -44,6 +65,10 @@ bool ReplaceId(TRCStatementText& Text, const rc::TValuePlace* Value, const QStri
 // is empty, the run and the separator before it go.
 bool ReplaceKeywords(TRCStatementText& Text, const rc::TValuePlace* Run, const rc::TValuePlace& After, const QStringList& Words);
 
+// The macro the one token of each read entry's value Field names (empty where none), by entry: whether
+// the symbol an entry is bound to now is the one the script names there.
+std::vector<QString> MacroByEntry(const TRCStatementText& Text, const QString& Field, int Count);
+
 // Whether the script's compile knows Symbol: it comes from a file the script includes (a list of names the
 // program carries is included only once the script names it, which a kept script never does by itself).
 bool DefinedForScript(const TResourceSymbol* Symbol);
@@ -53,9 +78,7 @@ bool DefinedForScript(const TResourceSymbol* Symbol);
 // the line aligns its columns (two blanks or more before a token). The length replaced and its replacement.
 std::pair<qsizetype, QString> ColumnKeptReplacement(const QString& Line, qsizetype At, qsizetype Length, const QString& New);
 
-// A token (its characters [Offset, Offset + Length) of File) written as New where a column follows it: the
-// blanks after it and after a comma right after it take up the difference, at least one staying, so the
-// next token keeps its column where the line aligns its columns (two blanks or more).
+// A token written as New on its line by ColumnKeptReplacement.
 bool ReplaceKeepingColumns(TRCStatementText& Text, const rc::TTokenPlace& Token, const QString& New);
 
 // The lines an element's tokens fill, from the start of its first line to the end of its last (before
@@ -73,11 +96,13 @@ std::optional<TLines> OwnLines(const TRCStatementText& Text, const rc::TValuePla
 std::optional<TLines> OwnLines(const TRCStatementText& Text, const rc::TTokenPlace& First, const rc::TTokenPlace& Last);
 
 // Lines (each without indentation and line end) inserted as lines of their own before Beside, or after it
-// when After, indented as it is and ended as the file ends its lines.
-bool InsertLines(TRCStatementText& Text, const TLines& Beside, const QStringList& Lines, bool After);
+// when After, indented as it is and ended as the file ends its lines; false without Beside (OwnLines found
+// other tokens on its lines).
+bool InsertLines(TRCStatementText& Text, const std::optional<TLines>& Beside, const QStringList& Lines, bool After);
 
-// Lines removed with their line end (not the file's last line: the line before would lose its own).
-bool RemoveLines(TRCStatementText& Text, const TLines& Lines);
+// Lines removed with their line end (not the file's last line: the line before would lose its own); false
+// without Lines, as InsertLines.
+bool RemoveLines(TRCStatementText& Text, const std::optional<TLines>& Lines);
 
 // The entries two lists share, in order, as (old index, new index) pairs: the longest common run that
 // Same allows, found by a shortest edit script; nullopt when more than MaxChanges entries are added or

@@ -12,12 +12,9 @@ namespace {
 class TToolbarTokens {
 public:
     TToolbarTokens(TRCStatementText& Text, TToolbarResourceItem* Now, TToolbarResourceItem* Read)
-        : T(Text), FNow(Now), FRead(Read), FNowItems(Now->Buttons()), FReadItems(Read->Buttons())
+        : T(Text), FNow(Now), FRead(Read), FNowItems(Now->Buttons()), FReadItems(Read->Buttons()),
+          FIdMacro(rctokens::MacroByEntry(Text, QStringLiteral("toolbar.id"), FReadItems->Count()))
     {
-        FIdMacro.resize(size_t(FReadItems->Count()));
-        for (const rc::TValuePlace* value : T.FindAll(QStringLiteral("toolbar.id")))
-            if (value->Element >= 0 && value->Element < FReadItems->Count() && value->Tokens.size() == 1)
-                FIdMacro[size_t(value->Element)] = value->Tokens.front().Macro;
     }
 
     bool Run()
@@ -66,7 +63,7 @@ private:
             const std::optional<QString> between = T.Chars(keyword->File, keyword->Offset + keyword->Length, first.Offset);
             if (between && !between->isEmpty() && between->trimmed().isEmpty() && !between->contains(QLatin1Char('\n'))) gap = *between;
             if (const std::optional<QString> written = T.Text(*id); written && first.Macro.isEmpty() && !Button->Command()->Symbol())
-                command = rctokens::SpellNumber(*written, Button->Command()->OrdinalValue()).value_or(command);
+                command = rctokens::NumberLike(*written, Button->Command()->OrdinalValue());
         }
         return (lower ? QStringLiteral("button") : QStringLiteral("BUTTON")) + gap + command;
     }

@@ -20,29 +20,19 @@ namespace {
 
 using rc::TTokenPlace;
 using rc::TValuePlace;
-
-bool IsWide(const QString& Literal) { return Literal.startsWith(QLatin1Char('L')) || Literal.startsWith(QLatin1Char('l')); }
-bool IsStringToken(const TTokenPlace& Token) { return Token.Text.endsWith(QLatin1Char('"')); }
-
-// Characters [Offset, Offset + Length) of a file, as a place to read.
-TTokenPlace Span(int File, int Offset, int Length)
-{
-    TTokenPlace place;
-    place.File = File;
-    place.Offset = Offset;
-    place.Length = Length;
-    return place;
-}
-
-// Where the text of a token is written: its #define for a macro's token, else the source.
-int HeldFile(const TTokenPlace& Token) { return Token.DefFile >= 0 ? Token.DefFile : Token.File; }
-int HeldOffset(const TTokenPlace& Token) { return Token.DefFile >= 0 ? Token.DefOffset : Token.Offset; }
+using rctokens::HeldFile;
+using rctokens::HeldOffset;
+using rctokens::IsStringLiteral;
+using rctokens::IsWideLiteral;
+using rctokens::LiteralText;
+using rctokens::VersionPart;
+using rctokens::VersionPartToken;
 
 // Where, in a literal token as written, its first NUL character starts (the escape that makes it);
 // -1 for none.
 qsizetype NulEscapeAt(const QString& Literal)
 {
-    const bool wide = IsWide(Literal);
+    const bool wide = IsWideLiteral(Literal);
     qsizetype i = wide ? 2 : 1;
     const qsizetype end = Literal.size() - 1;
     const auto hex = [](QChar c) { return c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')); };
@@ -87,9 +77,9 @@ struct TScriptTable {
     std::vector<TScriptValue*> Values;
 };
 
-class TVersionTokenWriter {
+class TVersionTokens {
 public:
-    TVersionTokenWriter(TVersionResourceItem* Now, TVersionResourceItem* Read, TRCStatementText& Text)
+    TVersionTokens(TRCStatementText& Text, TVersionResourceItem* Now, TVersionResourceItem* Read)
         : FNow(Now), FRead(Read), FText(Text)
     {
     }
@@ -128,8 +118,6 @@ private:
         const std::vector<const TValuePlace*> all = FText.FindAll(Field);
         return all.empty() ? nullptr : all.back();
     }
-
-    static uint16_t VersionPart(uint64_t Version, int Part) { return uint16_t(Version >> (16 * (3 - Part))); }
 
     bool Version(const QString& Field, uint64_t Read, uint64_t Now)
     {
@@ -194,19 +182,16 @@ private:
         const TTokenPlace &first = Whole.Tokens.front(), &last = Whole.Tokens.back();
         for (const TTokenPlace& token : Whole.Tokens)
             if (token.Composed || token.DefFile < 0 || token.DefFile != first.DefFile) return std::nullopt;
-        TTokenPlace definition;
-        definition.File = first.DefFile;
-        definition.Offset = first.DefOffset;
-        definition.Length = last.DefOffset + last.DefLength - first.DefOffset;
+        const TTokenPlace definition{first.DefFile, first.DefOffset, last.DefOffset + last.DefLength - first.DefOffset};
         const std::optional<QString> text = definition.Length > 0 ? FText.Text(definition) : std::nullopt;
         // Tokens of several #defines (a version composed of part macros) have no one spelling.
         if (!text || text->contains(QLatin1Char('\n')) || text->contains(QLatin1Char('\r'))) return std::nullopt;
         QString spelled = *text;
         std::vector<std::pair<int, std::pair<int, QString>>> parts; // by offset in the text: length, new spelling
         for (int i = 0; i < 4; ++i) {
-            const std::vector<const TValuePlace*> places = FText.FindAll(Field + QLatin1Char('.') + QString::number(i));
-            if (places.empty() || places.back()->Tokens.size() != 1) return std::nullopt;
-            const TTokenPlace& token = places.back()->Tokens.front();
+            const TTokenPlace* part = VersionPartToken(FText, Field, i);
+            if (!part) return std::nullopt;
+            const TTokenPlace& token = *part;
             const int at = token.DefOffset - first.DefOffset;
             if (token.DefFile != first.DefFile || at < 0 || at + token.DefLength > spelled.size()) return std::nullopt;
             const std::optional<QString> number = rctokens::SpellNumber(spelled.mid(at, token.DefLength), VersionPart(Now, i));
@@ -229,8 +214,7 @@ private:
         QStringList parts;
         bool named = false, number = false;
         for (int i = 0; i < 4; ++i) {
-            const std::vector<const TValuePlace*> places = FText.FindAll(Field + QLatin1Char('.') + QString::number(i));
-            const TTokenPlace* token = !places.empty() && places.back()->Tokens.size() == 1 ? &places.back()->Tokens.front() : nullptr;
+            const TTokenPlace* token = VersionPartToken(FText, Field, i);
             const std::optional<QString> name =
                 token && VersionPart(Read, i) == VersionPart(Now, i) && !(Moving && PartMoves(Field, *token)) ? PartMacro(*token) : std::nullopt;
             named = named || name;
@@ -246,10 +230,9 @@ private:
     {
         for (const auto& [field, versions] : FVersions)
             for (int i = 0; i < 4 && field != Field && versions.first != versions.second; ++i) {
-                const std::vector<const TValuePlace*> places = FText.FindAll(field + QLatin1Char('.') + QString::number(i));
-                if (places.empty() || places.back()->Tokens.size() != 1) continue;
-                const TTokenPlace& other = places.back()->Tokens.front();
-                if (other.DefFile == Token.DefFile && other.DefOffset == Token.DefOffset && VersionPart(versions.first, i) != VersionPart(versions.second, i))
+                const TTokenPlace* other = VersionPartToken(FText, field, i);
+                if (other && other->DefFile == Token.DefFile && other->DefOffset == Token.DefOffset &&
+                    VersionPart(versions.first, i) != VersionPart(versions.second, i))
                     return true;
             }
         return false;
@@ -292,10 +275,8 @@ private:
             if (mine == FVersions.end() || Token.DefFile < 0) return false;
             std::map<std::pair<int, int>, QString> parts;
             for (int i = 0; i < 4; ++i) {
-                const std::vector<const TValuePlace*> places = FText.FindAll(Field + QLatin1Char('.') + QString::number(i));
-                if (places.empty() || places.back()->Tokens.size() != 1) continue;
-                const TTokenPlace& part = places.back()->Tokens.front();
-                if (part.DefFile >= 0) parts[{part.DefFile, part.DefOffset}] = QString::number(VersionPart(mine->second.second, i));
+                const TTokenPlace* part = VersionPartToken(FText, Field, i);
+                if (part && part->DefFile >= 0) parts[{part->DefFile, part->DefOffset}] = QString::number(VersionPart(mine->second.second, i));
             }
             return parts.count({Token.DefFile, Token.DefOffset}) && StringFollows(Other, parts);
         };
@@ -342,7 +323,7 @@ private:
         line.Text = *text;
         line.Next = line.Start + int(text->size());
         for (int i = 0; i < 2; ++i) {
-            const QString end = FText.Text(Span(File, line.Next, 1)).value_or(QString());
+            const QString end = FText.Text(TTokenPlace{File, line.Next, 1}).value_or(QString());
             if (end != QLatin1String("\r") && end != QLatin1String("\n")) break;
             ++line.Next;
             if (end == QLatin1String("\n")) break;
@@ -384,7 +365,7 @@ private:
         const auto lineEndBefore = [&](int At) {
             // The last character of the line before (line ends and blank lines passed over).
             while (At >= 0) {
-                const QString c = FText.Text(Span(token.File, At, 1)).value_or(QString());
+                const QString c = FText.Text(TTokenPlace{token.File, At, 1}).value_or(QString());
                 if (c != QLatin1String("\r") && c != QLatin1String("\n")) break;
                 --At;
             }
@@ -413,7 +394,7 @@ private:
             const uint32_t now = (other & ~cleared) | set;
             if (now == other) continue;
             const std::optional<QString> spelled = rctokens::SpellNumber(written, now);
-            if (!spelled || !FText.ReplaceToken(Span(token.File, line.Start + int(match.capturedStart(2)), int(written.size())), *spelled))
+            if (!spelled || !FText.ReplaceToken(TTokenPlace{token.File, line.Start + int(match.capturedStart(2)), int(written.size())}, *spelled))
                 return false;
         }
         return true;
@@ -446,7 +427,7 @@ private:
                 if (line->trimmed().startsWith(QLatin1Char('#'))) return true;
                 at = lineStart - 1;
                 // A CR LF line end: the CR is the previous line's end too.
-                while (at > first.Offset && FText.Text(Span(token.File, at, 1)).value_or(QString()) == QLatin1String("\r")) --at;
+                while (at > first.Offset && FText.Text(TTokenPlace{token.File, at, 1}).value_or(QString()) == QLatin1String("\r")) --at;
             }
         }
         return false;
@@ -473,9 +454,7 @@ private:
     bool DefinitionsGiveOnlyThis() const
     {
         for (const auto& [file, offset] : FDefinitions) {
-            TTokenPlace token;
-            token.DefFile = file;
-            token.DefOffset = offset;
+            const TTokenPlace token{.DefFile = file, .DefOffset = offset};
             // Other resources' values follow where they took the definition's new text with it.
             const auto text = FDefinitionTexts.find({file, offset});
             const bool followed = text != FDefinitionTexts.end() && DefinitionFollowed(FText, token, text->second, [this](const TValuePlace& User) { return Own(User); });
@@ -495,23 +474,11 @@ private:
 
     // ---- the blocks and values as the script writes them
 
-    // The text of a literal token, read in the code page of the place that writes it.
-    std::optional<QString> Decode(const TTokenPlace& Token) const
-    {
-        return rc::LiteralTokenText(Token.Text, uint32_t(FText.CodePageAt(HeldFile(Token), HeldOffset(Token))));
-    }
-
     // A string item's text as the compiler makes it: its literals joined, up to the first NUL.
     std::optional<QString> ItemText(const TValuePlace& Item) const
     {
-        QString text;
-        for (const TTokenPlace& token : Item.Tokens) {
-            if (!IsStringToken(token)) return std::nullopt;
-            const std::optional<QString> piece = Decode(token);
-            if (!piece) return std::nullopt;
-            text += *piece;
-        }
-        if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0) text.truncate(nul);
+        std::optional<QString> text = rctokens::LiteralsText(FText, Item);
+        if (const qsizetype nul = text ? text->indexOf(QChar(0)) : -1; nul >= 0) text->truncate(nul);
         return text;
     }
 
@@ -543,14 +510,9 @@ private:
             v.Index = value->Element;
             v.Whole = value;
             v.Key = FText.Find(QStringLiteral("value.key"), value->Element);
-            if (!v.Key) return false;
-            QString key;
-            for (const TTokenPlace& token : v.Key->Tokens) {
-                const std::optional<QString> piece = IsStringToken(token) ? Decode(token) : std::nullopt;
-                if (!piece) return false;
-                key += *piece;
-            }
-            v.KeyText = key;
+            const std::optional<QString> key = v.Key ? rctokens::LiteralsText(FText, *v.Key) : std::nullopt;
+            if (!key) return false;
+            v.KeyText = *key;
             for (int i = 0;; ++i) {
                 const TValuePlace* item = FText.Find(QStringLiteral("value.item"), rc::VersionItemElement(value->Element, i));
                 if (!item) break;
@@ -564,7 +526,7 @@ private:
         for (const TEntry& entry : entries) {
             if (entry.Block) {
                 const TValuePlace* block = FText.Find(QStringLiteral("block"), entry.Index);
-                const std::optional<QString> key = block->Tokens.size() == 1 ? Decode(block->Tokens.front()) : std::nullopt;
+                const std::optional<QString> key = block->Tokens.size() == 1 ? LiteralText(FText, block->Tokens.front()) : std::nullopt;
                 if (!key) return false;
                 if (key->compare(QLatin1String("StringFileInfo"), Qt::CaseInsensitive) == 0) {
                     if (FStringFileInfo) return false;
@@ -663,8 +625,7 @@ private:
         const auto charset = [](uint32_t Translation) { return uint16_t(Translation >> 16); };
         // The VALUE itself comes or goes with its VarFileInfo block.
         if (readCount > 0 && nowCount == 0) {
-            const std::optional<rctokens::TLines> lines = FVarFileInfo ? BlockLines(FVarFileInfo) : std::nullopt;
-            return lines && rctokens::RemoveLines(FText, *lines);
+            return rctokens::RemoveLines(FText, FVarFileInfo ? BlockLines(FVarFileInfo) : std::nullopt);
         }
         // A script without one stands for the translations its strings use (a load lists those): only
         // other translations need the block.
@@ -694,8 +655,8 @@ private:
         if (items[0]->Tokens.size() != 1 || items[1]->Tokens.size() != 1 || languageToken.File != charsetToken.File ||
             languageToken.Offset < 0 || !languageToken.Macro.isEmpty() || !charsetToken.Macro.isEmpty())
             return false;
-        const std::optional<QString> separator = FText.Text(Span(languageToken.File, languageToken.Offset + languageToken.Length,
-                                                                 charsetToken.Offset - languageToken.Offset - languageToken.Length));
+        const std::optional<QString> separator = FText.Text(TTokenPlace{languageToken.File, languageToken.Offset + languageToken.Length,
+                                                                 charsetToken.Offset - languageToken.Offset - languageToken.Length});
         if (!separator || separator->contains(QLatin1Char('\n')) || separator->contains(QLatin1Char('\r'))) return false;
         QString added;
         for (int i = readCount; i < nowCount; ++i) {
@@ -810,10 +771,8 @@ private:
             if (!beside || !beside->first || !TableLines(*beside->first, FNow->TableKey(now[n].front()->Translation()), now[n], added[*beside]))
                 return false;
         }
-        for (const auto& [beside, lines] : added) {
-            const std::optional<rctokens::TLines> at = BlockLines(beside.first->Block);
-            if (!at || !rctokens::InsertLines(FText, *at, lines, beside.second)) return false;
-        }
+        for (const auto& [beside, lines] : added)
+            if (!rctokens::InsertLines(FText, BlockLines(beside.first->Block), lines, beside.second)) return false;
         return true;
     }
 
@@ -829,7 +788,7 @@ private:
         const QString before = line->left(key.Offset - start);
         const QString word = before.trimmed();
         if (word.compare(QLatin1String("BLOCK"), Qt::CaseInsensitive) != 0) return std::nullopt;
-        return Span(key.File, start + int(before.indexOf(word)), int(word.size()));
+        return TTokenPlace{key.File, start + int(before.indexOf(word)), int(word.size())};
     }
 
     // A block's lines: from its BLOCK line to its END.
@@ -856,8 +815,7 @@ private:
 
     bool RemoveTable(const TScriptTable& Script)
     {
-        const std::optional<rctokens::TLines> lines = BlockLines(Script.Block);
-        return lines && rctokens::RemoveLines(FText, *lines);
+        return rctokens::RemoveLines(FText, BlockLines(Script.Block));
     }
 
     // A new table's lines spelled as Neighbour's: its BLOCK line's spacing, its block words, its values'
@@ -956,8 +914,8 @@ private:
     {
         if (!Value.Key || Value.Key->Tokens.size() != 1 || Key.contains(QChar(0))) return false;
         const TTokenPlace& token = Value.Key->Tokens.front();
-        if (!IsStringToken(token) || !token.Macro.isEmpty() || token.DefFile >= 0 || token.Composed || token.Offset < 0) return false;
-        QString literal = FText.Literal(Key, token.File, token.Offset, IsWide(token.Text));
+        if (!IsStringLiteral(token.Text) || !token.Macro.isEmpty() || token.DefFile >= 0 || token.Composed || token.Offset < 0) return false;
+        QString literal = FText.Literal(Key, token.File, token.Offset, IsWideLiteral(token.Text));
         const qsizetype nul = NulEscapeAt(token.Text);
         if (nul >= 0) literal = literal.chopped(1) + token.Text.mid(nul, token.Text.size() - 1 - nul) + QLatin1Char('"');
         const std::optional<QString> reads = rc::LiteralTokenText(literal, uint32_t(FText.CodePageAt(token.File, token.Offset)));
@@ -967,14 +925,12 @@ private:
 
     bool RemoveValue(const TScriptValue& Value)
     {
-        const std::optional<rctokens::TLines> lines = rctokens::OwnLines(FText, *Value.Whole);
-        return lines && rctokens::RemoveLines(FText, *lines);
+        return rctokens::RemoveLines(FText, rctokens::OwnLines(FText, *Value.Whole));
     }
 
     bool InsertBeside(const TScriptValue& Neighbour, const QStringList& Lines, bool After)
     {
-        const std::optional<rctokens::TLines> lines = rctokens::OwnLines(FText, *Neighbour.Whole);
-        return lines && rctokens::InsertLines(FText, *lines, Lines, After);
+        return rctokens::InsertLines(FText, rctokens::OwnLines(FText, *Neighbour.Whole), Lines, After);
     }
 
     // A new VALUE line spelled as Neighbour's: the space between its tokens, a `\0` ending the text where the
@@ -996,7 +952,7 @@ private:
             const TTokenPlace& lastKey = Neighbour.Key->Tokens.back();
             if (data.File == file && data.Offset >= lastKey.Offset + lastKey.Length && data.Offset < lineEnd)
                 gap = lines->FirstLine.mid(lastKey.Offset + lastKey.Length - lines->Start, data.Offset - lastKey.Offset - lastKey.Length);
-            if (IsStringToken(lastData) && lastData.DefFile < 0) {
+            if (IsStringLiteral(lastData.Text) && lastData.DefFile < 0) {
                 const qsizetype nul = NulEscapeAt(lastData.Text);
                 if (nul >= 0) suffix = lastData.Text.mid(nul, lastData.Text.size() - 1 - nul);
             }
@@ -1023,8 +979,8 @@ private:
         };
         std::vector<TPiece> pieces;
         for (const TTokenPlace& token : item.Tokens) {
-            if (!IsStringToken(token)) return false;
-            const std::optional<QString> text = Decode(token);
+            if (!IsStringLiteral(token.Text)) return false;
+            const std::optional<QString> text = LiteralText(FText, token);
             if (!text) return false;
             const qsizetype nul = text->indexOf(QChar(0));
             pieces.push_back({&token, nul >= 0 ? text->left(nul) : *text, nul >= 0});
@@ -1086,7 +1042,7 @@ private:
             if (nul < 0) return false;
             suffix = last.Token->Text.mid(nul, last.Token->Text.size() - 1 - nul);
         }
-        QString literal = FText.Literal(middle, HeldFile(*first.Token), HeldOffset(*first.Token), IsWide(first.Token->Text));
+        QString literal = FText.Literal(middle, HeldFile(*first.Token), HeldOffset(*first.Token), IsWideLiteral(first.Token->Text));
         if (!suffix.isEmpty()) {
             // A wide escape just made would take a hex digit of the kept tail; none of its tails start so.
             literal = literal.chopped(1) + suffix + QLatin1Char('"');
@@ -1100,14 +1056,14 @@ private:
              FText.Source().AnsweredThisValue(*first.Token, middle) || FText.Source().AnsweredThisValue(*first.Token, Now))) {
             // The #define gives values that stay too, or stands in a header shared from outside the project,
             // or the person chose to change this value alone: the new text goes where this value uses it.
-            QString own = FText.Literal(middle, first.Token->File, first.Token->Offset, IsWide(first.Token->Text));
+            QString own = FText.Literal(middle, first.Token->File, first.Token->Offset, IsWideLiteral(first.Token->Text));
             if (!suffix.isEmpty()) own = own.chopped(1) + suffix + QLatin1Char('"');
             if (!FText.ReplaceUse(*first.Token, own)) return false;
             FWrittenUses.insert({first.Token->File, first.Token->Offset});
             return true;
         }
         if (b - a == 1) return ReplaceHeld(*first.Token, literal);
-        QString atUse = FText.Literal(middle, first.Token->File, first.Token->Offset, IsWide(first.Token->Text));
+        QString atUse = FText.Literal(middle, first.Token->File, first.Token->Offset, IsWideLiteral(first.Token->Text));
         if (!suffix.isEmpty()) atUse = atUse.chopped(1) + suffix + QLatin1Char('"');
         if (!FText.ReplaceRun(first.Token, last.Token + 1, atUse)) return false;
         for (const TTokenPlace* token = first.Token; token != last.Token + 1; ++token) FWrittenUses.insert({token->File, token->Offset});
@@ -1127,7 +1083,7 @@ private:
         const TValuePlace* key = FText.Find(QStringLiteral("value.key"), index);
         const TValuePlace* item = FText.Find(QStringLiteral("value.item"), rc::VersionItemElement(index, 0));
         if (!key || !item || key->Tokens.size() != 1) return std::nullopt;
-        const std::optional<QString> keyText = Decode(key->Tokens.front());
+        const std::optional<QString> keyText = LiteralText(FText, key->Tokens.front());
         const std::optional<QString> read = ItemText(*item);
         if (!keyText || !read) return std::nullopt;
         for (int i = 0; i < FRead->Strings()->Count(); ++i) {
@@ -1149,7 +1105,7 @@ private:
         if (!item || !texts) return false;
         QString then;
         for (const TTokenPlace& token : item->Tokens) {
-            const std::optional<QString> piece = Decode(token);
+            const std::optional<QString> piece = LiteralText(FText, token);
             if (!piece) return false;
             const auto found = token.DefFile >= 0 ? Becomes.find({token.DefFile, token.DefOffset}) : Becomes.end();
             then += found != Becomes.end() ? found->second : *piece;
@@ -1166,10 +1122,8 @@ private:
         Parts[{Part.DefFile, Part.DefOffset}] = Becomes;
         const auto number = [&](const QString& Field) {
             for (int i = 0; i < 4; ++i) {
-                const std::vector<const TValuePlace*> places = FText.FindAll(Field + QLatin1Char('.') + QString::number(i));
-                if (places.empty() || places.back()->Tokens.size() != 1) continue;
-                const TTokenPlace& token = places.back()->Tokens.front();
-                if (token.DefFile != Part.DefFile || token.DefOffset != Part.DefOffset) continue;
+                const TTokenPlace* token = VersionPartToken(FText, Field, i);
+                if (!token || token->DefFile != Part.DefFile || token->DefOffset != Part.DefOffset) continue;
                 const auto found = FVersions.find(Field);
                 if (found == FVersions.end() || QString::number(VersionPart(found->second.second, i)) != Becomes) return false;
             }
@@ -1226,12 +1180,12 @@ private:
             if (!open) return true;
             const auto typed = parts->find({open->DefFile, open->DefOffset});
             if (typed != parts->end()) {
-                const std::optional<QString> gap = FText.Text(Span(literal->DefFile, previousEnd, NextStart - previousEnd));
+                const std::optional<QString> gap = FText.Text(TTokenPlace{literal->DefFile, previousEnd, NextStart - previousEnd});
                 if (!gap) return false;
                 const QString trimmed = gap->trimmed();
                 if (trimmed.isEmpty()) return false;
                 const int start = previousEnd + int(gap->indexOf(trimmed));
-                replaced.push_back({start, start + int(trimmed.size()), FText.Literal(typed->second, literal->DefFile, start, IsWide(literal->Text))});
+                replaced.push_back({start, start + int(trimmed.size()), FText.Literal(typed->second, literal->DefFile, start, IsWideLiteral(literal->Text))});
             }
             open = nullptr;
             return true;
@@ -1255,7 +1209,7 @@ private:
             end = bodyEnd;
         }
         if (replaced.empty()) return std::nullopt;
-        std::optional<QString> body = FText.Text(Span(literal->DefFile, bodyStart, end - bodyStart));
+        std::optional<QString> body = FText.Text(TTokenPlace{literal->DefFile, bodyStart, end - bodyStart});
         if (!body) return std::nullopt;
         for (auto at = replaced.rbegin(); at != replaced.rend(); ++at) body->replace(at->Start - bodyStart, at->End - at->Start, at->Text);
         return body->trimmed();
@@ -1279,7 +1233,7 @@ private:
             if (token == pieces.end() || FText.Source().AnsweredThisValue(*token->first, Now) || !PartFollowed(*token->first, number, *parts)) return false;
             // Each part's #define must take its number before any is written.
             const TTokenPlace& part = *token->first;
-            const std::optional<QString> held = FText.Text(Span(part.DefFile, part.DefOffset, part.DefLength));
+            const std::optional<QString> held = FText.Text(TTokenPlace{part.DefFile, part.DefOffset, part.DefLength});
             if (!held || !rctokens::SpellNumber(*held, number.toUInt())) return false;
             written.emplace_back(&part, number.toUInt());
         }
@@ -1291,7 +1245,7 @@ private:
     // A version part typed in a string that stringizes it: written at the part's #define.
     bool ReplacePart(const TTokenPlace& Part, uint32_t Now)
     {
-        const std::optional<QString> held = FText.Text(Span(Part.DefFile, Part.DefOffset, Part.DefLength));
+        const std::optional<QString> held = FText.Text(TTokenPlace{Part.DefFile, Part.DefOffset, Part.DefLength});
         const std::optional<QString> spelled = held ? rctokens::SpellNumber(*held, Now) : std::nullopt;
         if (!spelled) return false;
         TTokenPlace token = Part;
@@ -1355,7 +1309,7 @@ bool WriteVersionTokens(TCustomResourceItem* Item, TRCStatementText& Text)
     auto* now = qobject_cast<TVersionResourceItem*>(Item);
     auto* read = now ? qobject_cast<TVersionResourceItem*>(Text.ReadItem(Item)) : nullptr;
     if (!read) return false;
-    return TVersionTokenWriter(now, read, Text).Run();
+    return TVersionTokens(Text, now, read).Run();
 }
 
 void RcVersionTokenWriter_Initialize() { RegisterRCTokenWriter(RT_VERSION, WriteVersionTokens); }
