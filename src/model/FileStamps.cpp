@@ -167,6 +167,15 @@ void TFileStamps::RecordWritten(const QString& FileName)
 
 void TFileStamps::Record(const QString& FileName, const QByteArray& Bytes) { FStamps.insert(Key(FileName), StampOf(FileName, Bytes)); }
 
+void TFileStamps::RecordKept(const QString& FileName, const QByteArray& Bytes)
+{
+    TStamp stamp;
+    stamp.Size = Bytes.size();
+    stamp.Modified = QFileInfo(FileName).lastModified();
+    if (stamp.Size <= DigestLimit) stamp.Kept = Bytes;
+    FStamps.insert(Key(FileName), stamp);
+}
+
 void TFileStamps::Forget(const QString& FileName) { FStamps.remove(Key(FileName)); }
 
 bool TFileStamps::Knows(const QString& FileName) const { return FStamps.contains(Key(FileName)); }
@@ -184,8 +193,9 @@ QStringList TFileStamps::ChangedElsewhere(const QStringList& Files) const
         // The same size and time: nobody wrote it. Another time: only the content tells (a checkout of the
         // same bytes, a touch).
         if (same && info.lastModified() != it->Modified) {
+            const QByteArray digest = it->Digest.isEmpty() && !it->Kept.isEmpty() ? Digest(it->Kept) : it->Digest;
             QFile f(file);
-            same = !it->Digest.isEmpty() && f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && Digest(f) == it->Digest;
+            same = !digest.isEmpty() && f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && Digest(f) == digest;
         }
         if (!same) changed << it.key();
     }

@@ -51,6 +51,9 @@ public:
     void RecordFromDisk(const QString& FileName);
     // The file as holding Bytes (just read or just written).
     void Record(const QString& FileName, const QByteArray& Bytes);
+    // The same for bytes the module keeps as long as the stamp anyway: their digest is taken only when a
+    // file of the same size and another time asks for it, which most opens never see.
+    void RecordKept(const QString& FileName, const QByteArray& Bytes);
     void Forget(const QString& FileName);
     bool Knows(const QString& FileName) const;
     // Of Files, those whose content on the disk is not what was recorded; files never recorded, and files
@@ -64,6 +67,7 @@ private:
         qint64 Size = -1;
         QDateTime Modified;
         QByteArray Digest; // empty for files too big to read twice: size and time alone tell
+        QByteArray Kept;   // bytes whose digest is taken when first needed (RecordKept)
     };
     static QString Key(const QString& FileName);
     static TStamp StampOf(const QString& FileName, const QByteArray& Bytes);

@@ -31,7 +31,6 @@ const char* const SOperationNotApplicable = "Operation not applicable";
 const char* const SFailedToLoad = "Failed to load resource module: %s";
 const char* const SSourceMissing = "Source file does not exist: %s";
 const char* const SMultipleMUI = "Multiple MUI items not supported";
-const char* const SItemContext = "%1:s (%0:s)";
 const char* const SLoading = "Loading";
 const char* const SSaving = "Saving";
 const char* const SDescription = "PE (Win32) module";
@@ -197,10 +196,13 @@ TModuleFileBytes TModuleFileBytes::Read(const QString& FileName)
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
     result.Known = FileStamp(file.handle(), FileName, result.Stamp);
     // The items keep parts of these bytes, and a file changed by another program while it is open must not
-    // change or take them away: a big file is mapped as a private copy (its pages not the process's to
-    // hold), a small one read.
+    // change or take them away: the file is mapped where it lies while the system lets this process copy
+    // the bytes before another program writes them (nothing read, nothing copied meanwhile); else a big
+    // file is mapped as a private copy (its pages not the process's to hold), a small one read.
     qsizetype done = 0;
-    if (std::optional<QByteArray> mapped = MapFileCopy(file.handle(), file.size())) {
+    std::optional<QByteArray> mapped = MapFileInPlace(FileName, file.size());
+    if (!mapped) mapped = MapFileCopy(file.handle(), file.size());
+    if (mapped) {
         result.Bytes = *mapped;
         done = result.Bytes.size();
     } else {
@@ -233,7 +235,7 @@ TResourceModulePE::TResourceModulePE(const QString& AFilename) { SetFilename(AFi
 
 std::optional<QByteArray> TResourceModulePE::BytesAsRead(const QString& File) const
 {
-    if (!FSource.Known || IsMappedBytes(FSource.Bytes) || File != Filename()) return TResourceModule::BytesAsRead(File);
+    if (!FSource.Known || IsMappedCopy(FSource.Bytes) || File != Filename()) return TResourceModule::BytesAsRead(File);
     return FSource.Bytes;
 }
 
@@ -292,8 +294,7 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderPE::LoadFromFile(con
             // A name in the directory stays a name, whatever its text ("#12" too).
             const TResourceIdent type(resource.Type);
             const TResourceIdent name(resource.Name);
-            TMessageContextScope context(Format(QString::fromLatin1(SItemContext),
-                                                {ResourceIdentToString(name), ResourceTypeToFriendlyName(type)}));
+            TMessageContextScope context(type, name);
             TResourceDataStream data(resource.Data.isEmpty()
                                          ? QByteArray()
                                          : SharedSlice(bytes, resource.Data.constData() - bytes.constData(),

@@ -35,9 +35,11 @@ public:
     // takes the unchanged parts of the module from them while the file still holds them.
     const TModuleFileBytes& Source() const { return FSource; }
     void SetSource(TModuleFileBytes Value) { FSource = std::move(Value); }
-    // The file's bytes as read while they lie in memory of the process's own (not in a mapping, whose pages
-    // a digest would bring in) and the file held them whole.
+    // The file's bytes as read while they lie in memory of the process's own or in the file's own pages
+    // (not in a mapping of a private copy, whose pages a digest would bring in) and the file held them whole.
     std::optional<QByteArray> BytesAsRead(const QString& File) const override;
+    // The source is held until the module ends: items share its bytes.
+    bool KeepsBytesAsRead() const override { return true; }
 
 private:
     TModuleFileBytes FSource;

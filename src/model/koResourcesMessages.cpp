@@ -114,8 +114,19 @@ TResourceMessageContext::TResourceMessageContext(TCustomResourceItem* AResourceI
     FResourceItem->Subscribe(this);
 }
 
+TResourceMessageContext::TResourceMessageContext(const TResourceIdent& AType, const TResourceIdent& AName)
+    : FNames(std::make_unique<std::pair<TResourceIdent, TResourceIdent>>(AType, AName))
+{
+}
+
 void TResourceMessageContext::NameItem() const
 {
+    if (FNames) {
+        FDescription = Format(QString::fromLatin1(SItemContext),
+                              {ResourceIdentToString(FNames->second), ResourceTypeToFriendlyName(FNames->first)});
+        FNames.reset();
+        return;
+    }
     if (!FNamesItem || !FResourceItem) return;
     FNamesItem = false;
     FDescription = Format(QString::fromLatin1(SItemContext), {ResourceIdentToString(FResourceItem->Name()),
@@ -205,6 +216,11 @@ void PushMessageContextDesc(const QString& Description, TCustomResourceItem* Ite
 }
 
 void PushMessageContext(TCustomResourceItem* Item) { Logger()->PushContext(std::make_shared<TResourceMessageContext>(Item)); }
+
+void PushMessageContext(const TResourceIdent& Type, const TResourceIdent& Name)
+{
+    Logger()->PushContext(std::make_shared<TResourceMessageContext>(Type, Name));
+}
 
 void PopMessageContext() { Logger()->PopContext(); }
 

@@ -72,6 +72,8 @@ public:
     TResourceMessageContext(const QString& ADescription, TCustomResourceItem* AResourceItem);
     // The description names the item: "Dialog (#101)".
     explicit TResourceMessageContext(TCustomResourceItem* AResourceItem);
+    // The description names a resource not made yet, as the item would: written when first asked.
+    TResourceMessageContext(const TResourceIdent& AType, const TResourceIdent& AName);
     ~TResourceMessageContext() override;
     TResourceMessageContext(const TResourceMessageContext&) = delete;
     TResourceMessageContext& operator=(const TResourceMessageContext&) = delete;
@@ -91,6 +93,8 @@ private:
     // written when first asked, or as the item goes, so that it still names it then.
     mutable QString FDescription;
     mutable bool FNamesItem = false;
+    // Of a resource named before its item is made.
+    mutable std::unique_ptr<std::pair<TResourceIdent, TResourceIdent>> FNames;
     void NameItem() const;
 };
 
@@ -129,12 +133,15 @@ void LogResourceMessage(const IResourceMessagePtr& Msg);
 void WithdrawResourceMessage(const IResourceMessagePtr& Msg);
 void PushMessageContextDesc(const QString& Description, TCustomResourceItem* Item = nullptr);
 void PushMessageContext(TCustomResourceItem* Item);
+void PushMessageContext(const TResourceIdent& Type, const TResourceIdent& Name);
 void PopMessageContext();
 
 // Pushes a context for a scope and pops it however the scope is left.
 class TMessageContextScope {
 public:
     explicit TMessageContextScope(TCustomResourceItem* Item) { PushMessageContext(Item); }
+    // Names the resource of that type and name ("Dialog (#101)") when a message asks.
+    TMessageContextScope(const TResourceIdent& Type, const TResourceIdent& Name) { PushMessageContext(Type, Name); }
     TMessageContextScope(const QString& Description, TCustomResourceItem* Item = nullptr)
     {
         PushMessageContextDesc(Description, Item);

@@ -566,7 +566,9 @@ std::unique_ptr<TCustomResourceModule> TCustomResourceModule::FinishLoad(std::un
         // The bytes the read kept are not read again.
         const auto record = [&Module](const QString& File) {
             const std::optional<QByteArray> bytes = Module->BytesAsRead(File);
-            if (bytes)
+            if (bytes && Module->KeepsBytesAsRead())
+                Module->FileStamps().RecordKept(File, *bytes);
+            else if (bytes)
                 Module->FileStamps().Record(File, *bytes);
             else
                 Module->FileStamps().RecordFromDisk(File);

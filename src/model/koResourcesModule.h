@@ -231,6 +231,8 @@ public:
     {
         return FReadSource ? FReadSource->ReadBytes(File) : std::nullopt;
     }
+    // True when the bytes BytesAsRead gives stay with the module as long as it lives.
+    virtual bool KeepsBytesAsRead() const { return false; }
     // Made as a new project (File > New): it keeps its symbols in the script until its first save as a
     // script gives them a header, and names its new elements there meanwhile (ProjectMainHeader).
     bool NewProject() const { return FNewProject; }

@@ -9,8 +9,17 @@ QByteArray ReadAtMost(QIODevice& File, qint64 Max)
     constexpr qint64 Piece = qint64(1) << 20;
     QByteArray bytes;
     // A file's size is known (a device or a pipe gives 0): what it holds is reserved, no more.
-    if (const qint64 size = File.size(); size > 0) bytes.reserve(qsizetype(std::min(size, Max)));
+    const qint64 known = File.size() > 0 ? std::min(File.size(), Max) : -1;
+    if (known > 0) bytes.reserve(qsizetype(known));
     while (bytes.size() < Max) {
+        // At the size the file gave, a byte read aside tells whether more follow: room for another piece
+        // there would move the whole script into a block half as big again, kept as long as the script.
+        if (qint64(bytes.size()) == known) {
+            char next = 0;
+            if (File.read(&next, 1) <= 0) break;
+            bytes.append(next);
+            continue;
+        }
         const qint64 want = std::min(Piece, Max - qint64(bytes.size()));
         const qsizetype at = bytes.size();
         bytes.resize(at + qsizetype(want));

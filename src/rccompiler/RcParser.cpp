@@ -875,6 +875,11 @@ void TParser::EndStatementPlace(size_t FirstToken, size_t FirstResource)
     place.First = PlaceOf(FirstToken);
     place.Last = PlaceOf(end - 1);
     for (size_t i = FirstResource; i < FImpl->Result.Resources.size(); ++i) place.Resources.push_back(static_cast<const TResourceHeader&>(FImpl->Result.Resources[i]));
+    // Kept as long as the script is open: grown by doubling, a big dialog's or string table's lists held up
+    // to twice the room they use.
+    place.Values.shrink_to_fit();
+    place.Strings.shrink_to_fit();
+    place.Resources.shrink_to_fit();
 }
 
 void TParser::ParseScript()
