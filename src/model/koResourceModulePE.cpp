@@ -196,13 +196,10 @@ TModuleFileBytes TModuleFileBytes::Read(const QString& FileName)
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
     result.Known = FileStamp(file.handle(), FileName, result.Stamp);
     // The items keep parts of these bytes, and a file changed by another program while it is open must not
-    // change or take them away: the file is mapped where it lies while the system lets this process copy
-    // the bytes before another program writes them (nothing read, nothing copied meanwhile); else a big
-    // file is mapped as a private copy (its pages not the process's to hold), a small one read.
+    // change or take them away: a big file is mapped as a private copy (its pages not the process's to
+    // hold), a small one read.
     qsizetype done = 0;
-    std::optional<QByteArray> mapped = MapFileInPlace(FileName, file.size());
-    if (!mapped) mapped = MapFileCopy(file.handle(), file.size());
-    if (mapped) {
+    if (std::optional<QByteArray> mapped = MapFileCopy(file.handle(), file.size())) {
         result.Bytes = *mapped;
         done = result.Bytes.size();
     } else {
@@ -235,7 +232,7 @@ TResourceModulePE::TResourceModulePE(const QString& AFilename) { SetFilename(AFi
 
 std::optional<QByteArray> TResourceModulePE::BytesAsRead(const QString& File) const
 {
-    if (!FSource.Known || IsMappedCopy(FSource.Bytes) || File != Filename()) return TResourceModule::BytesAsRead(File);
+    if (!FSource.Known || IsMappedBytes(FSource.Bytes) || File != Filename()) return TResourceModule::BytesAsRead(File);
     return FSource.Bytes;
 }
 

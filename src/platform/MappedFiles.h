@@ -23,18 +23,8 @@ constexpr int64_t MappedFileMinSize = int64_t(16) << 20;
 // is full): the caller reads the file as usual, and meets what is wrong with it there.
 std::optional<QByteArray> MapFileCopy(int Handle, int64_t Size);
 
-// The first Size bytes of the file FileName mapped where the file lies, read-only, nothing copied, while
-// the system tells this process before any other program may write or cut the file (a read lease): then
-// the mapped bytes are copied into memory of the process's own, at the same addresses, and the other
-// program goes on. nullopt when the file is open for writing elsewhere, the system gives no lease (a
-// network file system) or the mapping cannot be made: the caller reads the file as usual.
-std::optional<QByteArray> MapFileInPlace(const QString& FileName, int64_t Size);
-
 // True when Bytes (or a part of them) lie in such a mapping.
 bool IsMappedBytes(const QByteArray& Bytes);
-// True when Bytes lie in a mapping of a private copy (MapFileCopy), whose pages a reader of every byte
-// would bring into memory; false for the file's own pages (MapFileInPlace) and for plain memory.
-bool IsMappedCopy(const QByteArray& Bytes);
 // Lets the system take back the memory of the mapped pages [Data, Data + Count) touches: read again from the
 // copy when next needed. Nothing for memory that is not mapped so. For readers that walk a big mapped
 // range once, so that what they read does not stay in the process's memory.

@@ -53,8 +53,7 @@ TEST_F(MappedFiles, SmallFilesAreLeftToTheReader)
 }
 
 // What the items keep stays as read whatever this or another program does to the file afterwards: rewritten
-// in place, cut short (a mapping of the file itself would fault on the pages past its new end), or removed;
-// mapped as a private copy or where the file lies (copied when the system says the file is about to change).
+// in place, cut short (a mapping of the file itself would fault on the pages past its new end), or removed.
 TEST_F(MappedFiles, KeptBytesOutliveChangesOfTheFile)
 {
     struct Change {
@@ -74,49 +73,18 @@ TEST_F(MappedFiles, KeptBytesOutliveChangesOfTheFile)
          [&](const QString& path) { run(QStringLiteral("head -c 100000 /dev/zero | dd of='%1' conv=notrunc status=none").arg(path)); }},
         {"emptied by another program", [&](const QString& path) { run(QStringLiteral(": > '%1'").arg(path)); }},
     };
-    struct Way {
-        const char* Name;
-        std::function<std::optional<QByteArray>(const QString&, int64_t)> Map;
-    };
-    const Way ways[] = {{"a private copy", Map}, {"the file itself", MapFileInPlace}};
-    for (const Way& way : ways) {
-        for (const Change& change : changes) {
-            SCOPED_TRACE(std::string(way.Name) + ", " + change.Name);
-            WriteFile(FPath, FRead);
-            std::optional<QByteArray> bytes = way.Map(FPath, FRead.size());
-            ASSERT_TRUE(bytes.has_value());
-            EXPECT_TRUE(IsMappedBytes(*bytes));
-            change.Make(FPath);
-            EXPECT_TRUE(*bytes == FRead);
-            EXPECT_EQ(bytes->constData()[bytes->size()], '\0');
-            bytes.reset();
-            ReleaseUnusedMappings();
-        }
-    }
-}
-
-// A file mapped where it lies is not a copy (a digest may read it), ends in a zero whatever its size (a
-// whole number of pages too), and is left to the reader when it is not the size asked.
-TEST_F(MappedFiles, FilesMappedWhereTheyLie)
-{
-    for (const int64_t size : {int64_t(1), int64_t(8192), int64_t(12345)}) {
-        SCOPED_TRACE(size);
-        const QByteArray read = Pattern(size, 'k');
-        WriteFile(FPath, read);
-        std::optional<QByteArray> bytes = MapFileInPlace(FPath, size);
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.Name);
+        WriteFile(FPath, FRead);
+        std::optional<QByteArray> bytes = Map(FPath, FRead.size());
         ASSERT_TRUE(bytes.has_value());
-        EXPECT_TRUE(*bytes == read);
-        EXPECT_EQ(bytes->constData()[size], '\0');
         EXPECT_TRUE(IsMappedBytes(*bytes));
-        EXPECT_FALSE(IsMappedCopy(*bytes));
-        EXPECT_FALSE(MapFileInPlace(FPath, size + 1).has_value());
+        change.Make(FPath);
+        EXPECT_TRUE(*bytes == FRead);
+        EXPECT_EQ(bytes->constData()[bytes->size()], '\0');
         bytes.reset();
         ReleaseUnusedMappings();
     }
-    WriteFile(FPath, FRead);
-    const std::optional<QByteArray> copy = Map(FPath, FRead.size());
-    ASSERT_TRUE(copy.has_value());
-    EXPECT_TRUE(IsMappedCopy(*copy));
 }
 
 // Pages let go are read again as they were; a write through any copy copies first, so neither the mapping nor
