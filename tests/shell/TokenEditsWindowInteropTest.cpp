@@ -2255,8 +2255,9 @@ TEST_F(TokenEditsWindow, NamesOnlyABuildUsesAreUsedOnTheIdentifiersPageInterop)
 }
 
 // A byte typed in the binary view that no statement of a script writes (a version block of another name,
-// bits of an accelerator table that no entry writes): refused there, with the reason; the view shows the
-// byte as read, nothing is marked, and the next byte typed in the same view is saved as usual.
+// bits of an accelerator table that no entry writes): refused there, with the reason above the editor and
+// no box; the view shows the byte as read, nothing is marked, and the next byte typed in the same view is
+// saved as usual.
 TEST_F(TokenEditsWindow, ByteNoStatementWritesIsRefusedAtTheEditInterop)
 {
     const struct {
@@ -2298,8 +2299,11 @@ TEST_F(TokenEditsWindow, ByteNoStatementWritesIsRefusedAtTheEditInterop)
         TypeByte(row.Type, row.Resource, row.Offset, QString::fromLatin1(row.Digit));
         if (HasFatalFailure()) return;
         Settle();
-        ASSERT_EQ(Prompts->Errors.size(), 1) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(Prompts->Errors.front().contains(QLatin1String(row.Reason))) << Prompts->Errors.front().toStdString();
+        // Said once above the editor, not in a box.
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        const QLabel* note = Form->FrameAtelier()->EditRefusalNote();
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().contains(QLatin1String(row.Reason))) << note->text().toStdString();
         item = Item(row.Type, row.Resource);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->DataBytes(), read);
