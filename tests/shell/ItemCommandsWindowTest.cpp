@@ -20,7 +20,9 @@
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
+#include "platform/UpdateGuard.h"
 #include "shell/koAtelierFrameCommands.h"
+#include "views/koResourceViewString.h"
 
 #include <QDir>
 #include <QComboBox>
@@ -32,7 +34,9 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QHeaderView>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -670,6 +674,81 @@ TEST_F(ItemCommandsWindow, ANewStringLineIsNamedAndAlignedAsItsNeighboursInterop
         ASSERT_EQ(records.count(key), 1u) << key.toStdString();
         EXPECT_TRUE(records.at(key).contains(QByteArray("A\0d\0d\0e\0d\0", 10)));
     }
+}
+
+// A new string's name typed over in the strings editor (its row's name cell double-clicked, Enter): the
+// Preview pane's list names it so at once, as it paints it, and Ctrl+S writes that name to the header.
+TEST_F(ItemCommandsWindow, ThePreviewNamesARenamedStringAtOnce)
+{
+    koResourceViewString_Initialize();
+    TFinally unregister([] { koResourceViewString_Finalize(); });
+    const QByteArray script("#include <windows.h>\r\n#include \"resource.h\"\r\nLANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\r\n"
+                            "STRINGTABLE\r\nBEGIN\r\n    IDS_TITLE \"Title\"\r\n    IDS_READY \"Ready\"\r\nEND\r\n");
+    const QString project = OpenProject(QStringLiteral("preview"), {{QStringLiteral("resource.h"), QByteArray("#define IDS_TITLE 1\r\n#define IDS_READY 2\r\n")},
+                                                                    {QStringLiteral("app.rc"), script}});
+    TStringListResourceItem* table = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (auto* t = qobject_cast<TStringListResourceItem*>(item)) table = t;
+    ASSERT_NE(table, nullptr);
+    auto* frame = OpenEditor<TFrameAtelierStrings>(table);
+    ASSERT_NE(frame, nullptr);
+    auto* preview = dynamic_cast<TStringResourceItemView*>(Form->FrameAtelier()->GetResourceItemView().get());
+    ASSERT_NE(preview, nullptr);
+    TStringsListView* list = frame->ListViewStrings;
+    Click(list->viewport(), list->visualRect(list->model()->index(1, 1)).center());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+    Settle();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Added"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(table->Strings()->Count(), 3);
+    // The row of the new string in the editor and in the preview.
+    const auto rowOf = [](QAbstractItemModel* Model, int Column, const QString& Text) {
+        for (int row = 0; row < Model->rowCount(); ++row)
+            if (Model->index(row, Column).data().toString() == Text) return row;
+        return -1;
+    };
+    const int row = rowOf(list->model(), 2, QStringLiteral("Added"));
+    ASSERT_GE(row, 0);
+    const QString made = list->model()->index(row, 0).data().toString();
+    ASSERT_FALSE(made.isEmpty());
+    QTreeView* shown = preview->ListViewStrings;
+    const int shownRow = rowOf(shown->model(), 1, QStringLiteral("Added"));
+    ASSERT_GE(shownRow, 0);
+    EXPECT_EQ(shown->model()->index(shownRow, 0).data().toString(), made);
+
+    // The preview's list painted from here on.
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* Event) override
+        {
+            if (Event->type() == QEvent::Paint) ++Count;
+            return false;
+        }
+    } paints;
+    Settle();
+    shown->viewport()->installEventFilter(&paints);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+    Settle();
+    QWidget* edit = QApplication::focusWidget();
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QStringLiteral("IDS_ADDED"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(list->model()->index(rowOf(list->model(), 2, QStringLiteral("Added")), 0).data().toString(), QStringLiteral("IDS_ADDED"));
+    // What the preview paints now, and that it painted it.
+    const int now = rowOf(shown->model(), 1, QStringLiteral("Added"));
+    ASSERT_GE(now, 0);
+    EXPECT_EQ(shown->model()->index(now, 0).data().toString(), QStringLiteral("IDS_ADDED"));
+    EXPECT_GT(paints.Count, 0) << "the preview still shows the name it had";
+    shown->viewport()->removeEventFilter(&paints);
+
+    CtrlS();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    const QString header = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("resource.h"))));
+    EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define\\s+IDS_ADDED\\s+3\\b")))) << header.toStdString();
+    EXPECT_FALSE(header.contains(made)) << header.toStdString();
 }
 
 // A resource added and removed again (the Add entry, then Remove Resource in the tree) leaves the project
