@@ -556,8 +556,9 @@ TEST_F(ItemCommandsWindow, LoadResourceKeepsTheResourceAndWritesTheFileItsStatem
 }
 
 // Add from file... of a resource script, a RES file and an icon: the module files are said to be added
-// as one resource each before anything is added (No the default: No adds nothing, Yes adds it as said,
-// Cancel ends the command); the icon is added without a word.
+// as one resource each before anything is added, the question saying what each answer does (No the
+// default: No adds nothing, Yes adds it as said, Cancel ends the command); the icon is added without a
+// word. Chosen together with an icon, a RES file answered Cancel adds neither; answered No, the icon alone.
 TEST_F(ItemCommandsWindow, AddFromFileSaysWhatItDoesWithAModule)
 {
     const QString project = OpenProject(QStringLiteral("commands"), {{QStringLiteral("resource.h"), CommandsHeader},
@@ -573,43 +574,58 @@ TEST_F(ItemCommandsWindow, AddFromFileSaysWhatItDoesWithAModule)
         ASSERT_NE(other, nullptr);
         other->SaveToFile(res);
     }
+    const QString one = QStringLiteral("Yes adds it so. No or Cancel adds nothing.");
+    const QString many =
+        QStringLiteral("Yes adds it so. No leaves this file out and adds the other files chosen. Cancel adds none of the files chosen.");
     const struct {
-        QString File;
+        QStringList Files;
         IMainFormPrompts::TAnswer Answer;
-        bool Asked, Added;
+        bool Asked;
+        int Added; // resources the command adds (an icon's images are its group's)
     } cases[] = {
-        {script, IMainFormPrompts::paNo, true, false},
-        {res, IMainFormPrompts::paCancel, true, false},
-        {res, IMainFormPrompts::paYes, true, true},
-        {script, IMainFormPrompts::paYes, true, true},
-        {icon, IMainFormPrompts::paNo, false, true},
+        {{script}, IMainFormPrompts::paNo, true, 0},
+        {{res}, IMainFormPrompts::paCancel, true, 0},
+        {{res}, IMainFormPrompts::paYes, true, 1},
+        {{script}, IMainFormPrompts::paYes, true, 1},
+        {{icon}, IMainFormPrompts::paNo, false, 1},
+        {{icon, res}, IMainFormPrompts::paCancel, true, 0},
+        {{icon, res}, IMainFormPrompts::paNo, true, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.File.toStdString() + " " + std::to_string(int(c.Answer)));
-        const int count = Module()->Items()->Count();
+        SCOPED_TRACE(c.Files.join(QLatin1Char(' ')).toStdString() + " " + std::to_string(int(c.Answer)));
+        const auto resources = [this] {
+            int n = 0;
+            for (TCustomResourceItem* item : *Module()->Items()) n += item->Parent() ? 0 : 1;
+            return n;
+        };
+        const int count = resources();
         const bool dirty = Form->Dirty();
         Prompts->Asked.clear();
         Prompts->Answers = {c.Answer};
-        Prompts->OpenName = c.File;
+        Prompts->OpenNames = c.Files;
         QAction* add = Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceAddLoad"));
         ASSERT_NE(add, nullptr);
         add->trigger();
         Settle();
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const QString asked = c.Files.last();
         if (c.Asked) {
             ASSERT_EQ(Prompts->Asked.size(), 1);
-            const QString name = QFileInfo(c.File).fileName();
+            const QString name = QFileInfo(asked).fileName();
             EXPECT_TRUE(Prompts->Asked[0].startsWith(name + QStringLiteral(" is a module the program opens"))) << Prompts->Asked[0].toStdString();
             // What it adds: a script's text lines as strings, a RES file's bytes as one resource.
-            const QString adds = c.File == script ? QStringLiteral("each line of its text as a string of a new string table")
-                                                  : QStringLiteral("as the data of one new .+ resource named OTHER");
+            const QString adds = asked == script ? QStringLiteral("each line of its text as a string of a new string table")
+                                                 : QStringLiteral("as the data of one new .+ resource named OTHER");
             EXPECT_TRUE(Prompts->Asked[0].contains(QRegularExpression(adds))) << Prompts->Asked[0].toStdString();
+            // What each answer does, said with the question.
+            EXPECT_TRUE(Prompts->Asked[0].endsWith(c.Files.size() == 1 ? one : many)) << Prompts->Asked[0].toStdString();
         } else {
             EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('|').toStdString();
         }
-        EXPECT_EQ(Module()->Items()->Count() > count, c.Added);
-        EXPECT_EQ(Form->Dirty(), dirty || c.Added);
+        EXPECT_EQ(resources() - count, c.Added);
+        EXPECT_EQ(Form->Dirty(), dirty || c.Added > 0);
     }
+    Prompts->OpenNames.clear();
 }
 
 // Ins in the strings editor of a script whose header names the strings, "Added" typed, Ctrl+S: the new
