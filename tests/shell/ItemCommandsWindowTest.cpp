@@ -22,6 +22,7 @@
 #include "platform/Exceptions.h"
 #include "platform/UpdateGuard.h"
 #include "shell/koAtelierFrameCommands.h"
+#include "shell/koMessageList.h"
 #include "views/koResourceViewString.h"
 
 #include <QDir>
@@ -1319,6 +1320,80 @@ void ItemCommandsWindow::AddFilesThenUndo(bool Dropped)
     EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
     EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))), readScript);
     EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("resource.h"))), readHeader);
+}
+
+} // namespace item_commands_window_test
+
+
+namespace item_commands_window_test {
+
+// A new language of a string table (Add variant) and a copy of that empty table (Clone variant), then
+// Ctrl+S to a RES: a table without strings has nothing a RES can hold, so Messages names it and says the
+// save leaves it out; it stays in the window, and the RES read back by windres holds the table read alone.
+// Given a string, the next Ctrl+S writes it in its language.
+TEST_F(ItemCommandsWindow, AnEmptyNewVariantIsNamedInMessagesAtSaveInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const QString file = Dir.filePath(QStringLiteral("strings.res"));
+    {
+        TResourceModule module;
+        module.SetDeferDefaultSymbols(true);
+        auto* table = new TStringListResourceItem();
+        table->SetLanguage(TLanguageID(0x0409));
+        module.Items()->Add(table);
+        table->Strings()->AddID(1)->SetValue(QStringLiteral("one"));
+        module.SaveToFile(file);
+    }
+    const struct {
+        const char* Name;
+        const char* Action;
+        uint16_t Language;
+    } cases[] = {{"Add variant", "ActionResourceChildAdd", 0x0407}, {"Clone variant of the empty one", "ActionResourceChildClone", 0x040C}};
+    Form->LoadFile(file);
+    Settle();
+    ASSERT_NE(Module(), nullptr);
+    TStringListResourceItem* read = All<TStringListResourceItem>().front();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ClickNode(read);
+        if (QByteArray(c.Action) == "ActionResourceChildClone")
+            for (TStringListResourceItem* table : All<TStringListResourceItem>())
+                if (table->Strings()->Count() == 0) Form->FrameAtelier()->SelectChild(table);
+        Prompts->LanguageAnswers = {c.Language};
+        QAction* action = Form->FrameAtelier()->ItemCommands()->Action(QString::fromLatin1(c.Action));
+        Form->FrameAtelier()->ItemCommands()->UpdateActions();
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        TStringListResourceItem* made = nullptr;
+        for (TStringListResourceItem* table : All<TStringListResourceItem>())
+            if (table->Language() == c.Language) made = table;
+        ASSERT_NE(made, nullptr);
+        ASSERT_EQ(made->Strings()->Count(), 0);
+        Form->FlushMessages();
+        const int from = Form->MessageList()->rowCount();
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        Form->FlushMessages();
+        QStringList messages;
+        for (int i = from; i < Form->MessageList()->rowCount(); ++i) messages << Form->MessageList()->Text(i);
+        EXPECT_TRUE(messages.join('|').contains(
+            QStringLiteral("String table %1 is empty: nothing of it is written until it holds a string").arg(made->FriendlyName())))
+            << messages.join('|').toStdString();
+        EXPECT_EQ(made->Module(), Module()) << "the empty table left the window";
+        const TPeerToolResult decoded = RunPeerTool(Windres, {QStringLiteral("-J"), QStringLiteral("res"), QStringLiteral("-O"), QStringLiteral("rc"), file});
+        ASSERT_TRUE(decoded.Ok()) << decoded.Describe().toStdString();
+        EXPECT_EQ(QString::fromLatin1(decoded.Out).count(QStringLiteral("STRINGTABLE")), 1) << decoded.Out.toStdString();
+    }
+    // Given a string, the German table is written.
+    for (TStringListResourceItem* table : All<TStringListResourceItem>())
+        if (table->Language() == 0x0407) table->Strings()->AddID(2)->SetValue(QStringLiteral("zwei"));
+    CtrlS();
+    const TPeerToolResult decoded = RunPeerTool(Windres, {QStringLiteral("-J"), QStringLiteral("res"), QStringLiteral("-O"), QStringLiteral("rc"), file});
+    ASSERT_TRUE(decoded.Ok()) << decoded.Describe().toStdString();
+    EXPECT_EQ(QString::fromLatin1(decoded.Out).count(QStringLiteral("STRINGTABLE")), 2) << decoded.Out.toStdString();
+    EXPECT_TRUE(decoded.Out.contains("zwei")) << decoded.Out.toStdString();
 }
 
 } // namespace item_commands_window_test
