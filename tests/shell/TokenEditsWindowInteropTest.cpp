@@ -847,7 +847,8 @@ std::vector<TRow> Rows()
          "#5/#100/0409"},
         {"toolbar", false, "control pasted", paste(100, 0),
          {{"app.rc", "IDOK,113,41,50,14,WS_GROUP\r\n",
-           "IDOK,113,41,50,14,WS_GROUP\r\n    LTEXT           \"Demo, Version 1.0\",IDC_STATIC,50,22,114,8,SS_NOPREFIX\r\n"}},
+           // The copy's WS_GROUP named: windres gives a text line with a style none of its statement's bits.
+           "IDOK,113,41,50,14,WS_GROUP\r\n    LTEXT           \"Demo, Version 1.0\",IDC_STATIC,50,22,114,8,SS_NOPREFIX | WS_GROUP\r\n"}},
          "#5/#100/0409"},
         {"dialog-discardable", false, "control pasted", paste(101, 1),
          {{"app.rc", "ES_AUTOHSCROLL\r\n", "ES_AUTOHSCROLL\r\n    EDITTEXT        1002,56,28,130,12,ES_PASSWORD | ES_AUTOHSCROLL\r\n"}},
