@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 const char* const STypingStep = "typing in the binary data";
@@ -187,13 +188,37 @@ void TFrameAtelierBinary::DataChanged()
 {
     if (!ResourceItem()) return;
     const QByteArray before = ResourceItem()->DataBytes();
-    SaveData();
+    if (!GuardedEdit([this] { SaveData(); })) {
+        GiveBackData();
+        return;
+    }
     // A digit typed over the same one, or bytes the kind refused, change nothing and make no step.
     if (!ResourceItem() || ResourceItem()->DataBytes() == before) return;
     if (!FTypingRun) FUndoManager->CommitState(QString::fromLatin1(STypingStep));
     FTypingRun = true;
     FUndoManager->SaveState();
     UpdateUndoActions();
+}
+
+void TFrameAtelierBinary::GiveBackData()
+{
+    // Bytes the kind refused: the dump shows what the item holds again, its caret and scroll kept.
+    if (!ResourceItem()) return;
+    TMemoryStream held;
+    ResourceItem()->SaveDataToStream(held);
+    if (held.Size() != FData->Size()) {
+        const int32_t line = FHexDump->CurrentLine(), position = FHexDump->CurrentLinePos();
+        const bool low = FHexDump->LowNibble();
+        LoadData();
+        if (line * FHexDump->BytesPerLine() + position < FHexDump->DataSize()) {
+            FHexDump->SetCurrentLine(line);
+            FHexDump->SetCurrentLinePos(position);
+            FHexDump->SetLowNibble(low);
+        }
+        return;
+    }
+    std::memcpy(const_cast<uint8_t*>(FData->Memory()), held.Memory(), size_t(held.Size()));
+    FHexDump->viewport()->update();
 }
 
 void TFrameAtelierBinary::SaveData(const TElementSymbols* Bound)

@@ -43,6 +43,7 @@ private:
     // where their numbers still are).
     void SaveData(const TElementSymbols* Bound = nullptr);
     void DataChanged();
+    void GiveBackData();
     // An undo or redo: the item and the buffer get Bytes, its elements the names of Bound.
     void RestoreData(const QByteArray& Bytes, const TElementSymbols& Bound);
     void ResetUndo();

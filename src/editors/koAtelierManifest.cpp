@@ -333,7 +333,7 @@ void TFrameAtelierManifest::CreatePageGeneral()
     layout->addWidget(group);
     layout->addStretch(1);
 
-    const auto changed = [this] { GuardedCall([this] { OnChange(); }); };
+    const auto changed = [this] { TypedChange(); };
     connect(EditName, &QLineEdit::textChanged, this, changed);
     connect(EditDescription, &QLineEdit::textChanged, this, changed);
     connect(EditArchitecture, &QComboBox::currentTextChanged, this, changed);
@@ -346,7 +346,7 @@ void TFrameAtelierManifest::CreatePageExecution()
     TabSheetExecution->setObjectName(QStringLiteral("TabSheetExecution"));
     PageControl1->addTab(TabSheetExecution, QStringLiteral("Execution Level"));
     auto* layout = new QVBoxLayout(TabSheetExecution);
-    const auto changed = [this] { GuardedCall([this] { OnChange(); }); };
+    const auto changed = [this] { TypedChange(); };
 
     GroupBoxUAC = new QGroupBox(QStringLiteral(" &User Account Control run level"), TabSheetExecution);
     GroupBoxUAC->setObjectName(QStringLiteral("GroupBoxUAC"));
@@ -417,7 +417,7 @@ void TFrameAtelierManifest::CreatePageUI()
     TabSheetUI->setObjectName(QStringLiteral("TabSheetUI"));
     PageControl1->addTab(TabSheetUI, QStringLiteral("User Interface"));
     auto* layout = new QVBoxLayout(TabSheetUI);
-    const auto changed = [this] { GuardedCall([this] { OnChange(); }); };
+    const auto changed = [this] { TypedChange(); };
 
     GroupBoxUIAccess = new QGroupBox(QStringLiteral(" &User Interface access"), TabSheetUI);
     GroupBoxUIAccess->setObjectName(QStringLiteral("GroupBoxUIAccess"));
@@ -621,6 +621,12 @@ void TFrameAtelierManifest::EndUpdate()
 }
 
 QByteArray TFrameAtelierManifest::ItemBytes() const { return FResourceItem ? FResourceItem->DataBytes() : QByteArray(); }
+
+void TFrameAtelierManifest::TypedChange()
+{
+    // A refused value is said beside the editor once, and the fields show what the item holds again.
+    if (!GuardedEdit([this] { OnChange(); }) && FResourceItem) GuardedCall([this] { LoadManifest(); });
+}
 
 void TFrameAtelierManifest::OnChange()
 {

@@ -175,6 +175,7 @@ public:
     void LoadManifest();
     void SaveManifest();
     // Any edit of a page: the document is written unless updates are locked.
+    void TypedChange();
     void OnChange();
     // Refreshes the actions' enabled states.
     void UpdateActions();

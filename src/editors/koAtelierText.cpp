@@ -158,7 +158,7 @@ TFrameAtelierText::TFrameAtelierText(QWidget* Parent) : TCustomResourceItemEdito
     LabelError->hide();
     Panel2->layout()->addWidget(LabelError);
     layout->addWidget(Panel2);
-    connect(EditText, &QPlainTextEdit::textChanged, this, [this] { GuardedCall([this] { OnChange(); }); });
+    connect(EditText, &QPlainTextEdit::textChanged, this, [this] { GuardedEdit([this] { OnChange(); }); });
 }
 
 QString TFrameAtelierText::GetCaption() { return QStringLiteral("Text"); }
@@ -250,10 +250,8 @@ void TFrameAtelierText::SaveText()
     const QString raw = EditText->document()->toRawText();
     if (raw == FLines.Raw) return;
     const TTextChange change = FindChange(FLines.Raw, raw);
-    QString typed = raw.mid(change.Prefix, raw.size() - change.Prefix - change.Suffix);
-    typed.remove(Separator);
-    if (!CanEncodeText(typed, FLayout.Encoding)) {
-        // Written as "?" they would be lost without a word: the text goes back to what the item holds.
+    // A refused edit leaves the text as it was before the key: what the item holds.
+    const auto giveBack = [&] {
         BeginUpdate();
         TFinally unlock([this] { EndUpdate(); });
         const QString old = FLines.Raw.mid(change.Prefix, FLines.Raw.size() - change.Prefix - change.Suffix);
@@ -262,6 +260,12 @@ void TFrameAtelierText::SaveText()
         cursor.setPosition(int(raw.size() - change.Suffix), QTextCursor::KeepAnchor);
         cursor.insertText(old);
         EditText->setTextCursor(cursor);
+    };
+    QString typed = raw.mid(change.Prefix, raw.size() - change.Prefix - change.Suffix);
+    typed.remove(Separator);
+    if (!CanEncodeText(typed, FLayout.Encoding)) {
+        // Written as "?" they would be lost without a word.
+        giveBack();
         throw EConvertError(QString::fromLatin1(SCannotEncodeTyped));
     }
     TTextLines lines{raw, EditedLineBreaks(FLines, raw, FLineBreak)};
@@ -276,7 +280,12 @@ void TFrameAtelierText::SaveText()
     TMemoryStream data;
     data.WriteBytes(bytes);
     data.SetPosition(0);
-    FResourceItem->LoadFromStream(data, data.Size());
+    try {
+        FResourceItem->LoadFromStream(data, data.Size());
+    } catch (const Exception&) {
+        giveBack();
+        throw;
+    }
     // The resource holds the bytes written, also where its kind would encode them otherwise; typed back
     // to what was read, it holds the bytes read again.
     if (FResourceItem->Modified()) FResourceItem->KeepLoadedData(bytes);

@@ -153,6 +153,7 @@ const char* const SRawBlockCollision =
 const char* const SStringTable = "String table";
 const char* const SStrings = "Strings";
 const char* const SSymbolNotResolved = "Symbol not resolved for STRINGLIST item: %s";
+const char* const SEmptyTableNotWritten = "%s %s is empty: nothing of it is written until it holds a string";
 const char* const SStringIDTooLarge = "String ID %u does not fit in a string table; the largest ID is 65535";
 const char* const SStringTooLong = "A string of %d characters does not fit in a string table; the longest holds 65535";
 const int StringsPerBlock = 16;
@@ -573,6 +574,10 @@ void TStringListResourceItem::BeforeSave()
         }
     }
     TCustomResourceModule* module = Module();
+    // A table without strings has no block to be written in any file: it is kept in the window, and the
+    // person is told that the save leaves it out (a new language's table not yet filled).
+    if (blocks.empty() && module && !Hidden() && !Internal())
+        LogMessage(Format(QString::fromLatin1(SEmptyTableNotWritten), {FriendlyTypeName(), FriendlyName()}), rmInfo, this);
     if (module)
         for (TCustomResourceItem* item : *module->Items()) {
             if (item->Parent() || item->Language() != Language() || qobject_cast<TCustomStringResourceItem*>(item) ||

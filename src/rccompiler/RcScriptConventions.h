@@ -31,6 +31,9 @@ struct TRCShorthand {
     bool Portable;
     // The name of the type bits in Style, where they have one every compiler gives (null: none).
     const char* TypeName;
+    // windres adds none of Implied to a line of this statement that gives a style (the text statements'
+    // WS_GROUP, the three-state boxes' WS_TABSTOP); it keeps them for the others.
+    bool ImpliedDroppedWithStyle = false;
 };
 std::span<const TRCShorthand> RCShorthands();
 // The statement Keyword names (any letter case); null for none.

@@ -36,6 +36,26 @@ void TCustomResourceItemEditor::ResourceItemNotification(TCustomResourceItem* It
     if (Notification == rnChanged) update();
 }
 
+bool TCustomResourceItemEditor::GuardedEdit(const std::function<void()>& Edit)
+{
+    try {
+        Edit();
+    } catch (const EAssertionFailed&) {
+        HandleEventException();
+        return false;
+    } catch (const EAbort&) {
+        return false;
+    } catch (const Exception& error) {
+        Q_EMIT EditRefused(error.Message());
+        return false;
+    } catch (...) {
+        HandleEventException();
+        return false;
+    }
+    Q_EMIT EditRefused(QString());
+    return true;
+}
+
 QObject* TCustomResourceItemEditor::NavigationElement(const IResourceMessagePtr& Target) const
 {
     if (!Target || !FResourceItem) return nullptr;

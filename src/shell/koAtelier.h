@@ -34,7 +34,16 @@ public:
     QString GetCaption() override { return ItemCaption(); }
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
 
+Q_SIGNALS:
+    // An edit taken as it is typed was refused: Reason says why, empty once an edit is taken again. The
+    // workspace shows it beside the editor, so that each refused key asks nothing of the user.
+    void EditRefused(const QString& Reason);
+
 protected:
+    // Runs Edit, an edit of a key or of a field as it is typed. A refusal (an Exception) is told through
+    // EditRefused, not as a box per key; Edit leaves what the user sees as it was before the refused key.
+    // Other failures reach the application's handler. True when the edit was taken.
+    bool GuardedEdit(const std::function<void()>& Edit);
     // The element that Target names when it is a message about the edited item; nullptr otherwise.
     QObject* NavigationElement(const IResourceMessagePtr& Target) const;
 };

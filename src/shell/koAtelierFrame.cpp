@@ -311,7 +311,17 @@ void TFrameAtelier::ResourceItemNotification(TCustomResourceItem* Item, TResourc
 {
     if (!FResourceModule) return;
     if (!Item) {
-        if (Notification == rnChanged && !FLoading) RefreshResourceNodes(FTreeViewResources);
+        if (Notification == rnChanged && !FLoading) {
+            RefreshResourceNodes(FTreeViewResources);
+            // A change of the module alone (a symbol renamed) changes what views show by name: the
+            // preview paints again, as the tree does.
+            if (FResourceItemView)
+                if (QWidget* view = FResourceItemView->GetControl()) {
+                    view->update();
+                    // Lists paint their rows in a viewport of their own.
+                    for (QAbstractScrollArea* area : view->findChildren<QAbstractScrollArea*>()) area->viewport()->update();
+                }
+        }
         return;
     }
     switch (Notification) {

@@ -163,6 +163,8 @@ public:
     TFrameViewEditHandlerError* FrameViewError() const { return FFrameViewError; }
     TFrameViewEditHandlerError* FrameEditError() const { return FFrameEditError; }
     QLabel* EditReadOnlyNote() const { return FEditReadOnlyNote; }
+    // Why the editor's last typed edit was refused; hidden once an edit is taken.
+    QLabel* EditRefusalNote() const { return FEditRefusalNote; }
     QMenu* PopupActionBarPreview() const { return FPopupActionBarPreview; }
     QMenu* PopupActionBarEdit() const { return FPopupActionBarEdit; }
     QAction* ActionViewAs() const { return FActionViewAs; }
@@ -304,6 +306,7 @@ private:
     TFrameViewEditHandlerError* FFrameEditError = nullptr;
     // Why the edited item cannot be changed, above its editor, which then takes no input.
     QLabel* FEditReadOnlyNote = nullptr;
+    QLabel* FEditRefusalNote = nullptr;
     QMenu* FPopupActionBarPreview = nullptr;
     QMenu* FPopupActionBarEdit = nullptr;
     QAction* FActionViewAs = nullptr;

@@ -50,7 +50,10 @@ const char* const SOnlyOne = "Only one %s item can be created";
 const char* const SAddFromFileTitle = "Add resource from file";
 const char* const SModuleFile = "%s is a module the program opens (a resource script, a RES file or a program), not a resource.";
 const char* const SAddModuleAs =
-    "%s\r\rAdd from file takes %s; the resources it holds are not taken apart. File > Open edits them.\r\rAdd it so?";
+    "%s\r\rAdd from file takes %s; the resources it holds are not taken apart. File > Open edits them.\r\r%s";
+const char* const SAddModuleAnswersOne = "Yes adds it so. No or Cancel adds nothing.";
+const char* const SAddModuleAnswersMany =
+    "Yes adds it so. No leaves this file out and adds the other files chosen. Cancel adds none of the files chosen.";
 const char* const SAddsAsOne = "the whole file as the data of one new %s resource named %s";
 const char* const SAddsAsStrings = "each line of its text as a string of a new string table";
 const char* const SNotAdded = "\"%s\" is not added: Add from file would take %s, and the project holds its one %s already.";
@@ -1066,9 +1069,8 @@ void TAtelierItemCommands::RecordAddition(const std::vector<TCustomResourceItem*
 
 void TAtelierItemCommands::AddFiles(const QStringList& Files, std::vector<TCustomResourceItem*>& Added)
 {
-    const auto add = [this, &Added](const QString& Name) {
-        if (TCustomResourceItem* item = FFrame->AddItemFromFile(Name)) Added.push_back(item);
-    };
+    // Every question is asked before any file is added, so that Cancel adds none of them.
+    QStringList taken;
     for (const QString& name : Files) {
         const QString file = FFrame->ResolveShortcut(name);
         const bool module = ResourceModuleFilerDatabase()->FindReader(file) != nullptr;
@@ -1078,7 +1080,7 @@ void TAtelierItemCommands::AddFiles(const QStringList& Files, std::vector<TCusto
             kind = ResourceItemDatabase()->FindFileFormat(file, &stream);
         }
         if (!kind) {
-            add(name);
+            taken << name;
             continue;
         }
         // What the file becomes, said before it is done.
@@ -1091,15 +1093,19 @@ void TAtelierItemCommands::AddFiles(const QStringList& Files, std::vector<TCusto
             Prompts().Information(FFrame->window(), module ? Format(Str(SNotAddedModule), {Format(Str(SModuleFile), {ExtractFileName(file)}), reason}) : reason);
             continue;
         }
-        // A module added as a resource is not the resources it holds: asked first, No the default.
+        // A module added as a resource is not the resources it holds: asked first, No the default, each
+        // answer saying what it does.
         if (module) {
-            const QString text = Format(Str(SAddModuleAs), {Format(Str(SModuleFile), {ExtractFileName(file)}), what});
+            const QString answers = Str(Files.size() == 1 ? SAddModuleAnswersOne : SAddModuleAnswersMany);
+            const QString text = Format(Str(SAddModuleAs), {Format(Str(SModuleFile), {ExtractFileName(file)}), what, answers});
             const IMainFormPrompts::TAnswer answer = Prompts().ConfirmDefault(FFrame->window(), text, IMainFormPrompts::paNo);
             if (answer == IMainFormPrompts::paCancel) return;
             if (answer == IMainFormPrompts::paNo) continue;
         }
-        add(name);
+        taken << name;
     }
+    for (const QString& name : taken)
+        if (TCustomResourceItem* item = FFrame->AddItemFromFile(name)) Added.push_back(item);
 }
 
 void TAtelierItemCommands::ResourceClone()

@@ -101,5 +101,8 @@ bool TFrameAtelier::IsShortCut(QKeyEvent* Event)
     // Where the tree has the focus, its own history's Undo and Redo come first.
     if (FTreeViewResources->hasFocus() && FItemCommands && FItemCommands->TriggerTreeShortcut(key)) return true;
     if (FResourceItemEditor && TriggerShortcut(FResourceItemEditor->GetControl(), key)) return true;
-    return FResourceItemView && TriggerShortcut(FResourceItemView->GetControl(), key);
+    if (FResourceItemView && TriggerShortcut(FResourceItemView->GetControl(), key)) return true;
+    // Where the focused editor or view has no step of its own to take back, Undo and Redo reach the
+    // tree's history (a resource removed, added or cloned) from wherever the focus is.
+    return FItemCommands && FItemCommands->TriggerTreeShortcut(key);
 }

@@ -156,6 +156,12 @@ void TFrameAtelier::CreatePanes()
     FEditReadOnlyNote->setContentsMargins(4, 4, 4, 4);
     FEditReadOnlyNote->hide();
     FPanelEditor->Content()->addWidget(FEditReadOnlyNote);
+    FEditRefusalNote = CreatePlainLabel(QString(), FPanelEditor);
+    FEditRefusalNote->setObjectName(QStringLiteral("EditRefusalNote"));
+    FEditRefusalNote->setWordWrap(true);
+    FEditRefusalNote->setContentsMargins(4, 4, 4, 4);
+    FEditRefusalNote->hide();
+    FPanelEditor->Content()->addWidget(FEditRefusalNote);
 
     FPopupActionBarPreview = new QMenu(this);
     FPopupActionBarPreview->setObjectName(QStringLiteral("PopupActionBarPreview"));
@@ -320,11 +326,17 @@ void TFrameAtelier::AttachView(TResourceItemViewFactoryClass Factory)
 void TFrameAtelier::AttachEditor(TResourceItemEditorFactoryClass Factory)
 {
     FEditReadOnlyNote->hide();
+    FEditRefusalNote->hide();
     AttachFrame(FResourceItemEditor, Factory ? Factory->CreateEditor() : nullptr, FEditResourceItem, FPanelEditor,
                 FFrameEditError, EditorsConfigurationService(), QStringLiteral("Edit"), SEditInitError);
     // The item says once whether it can be changed; its editor of whatever kind then takes nothing that
     // would be refused and lost.
     if (!FResourceItemEditor || !FEditResourceItem) return;
+    if (auto* editor = dynamic_cast<TCustomResourceItemEditor*>(FResourceItemEditor.get()))
+        connect(editor, &TCustomResourceItemEditor::EditRefused, FEditRefusalNote, [note = FEditRefusalNote](const QString& Reason) {
+            note->setText(Reason);
+            note->setVisible(!Reason.isEmpty());
+        });
     const QString reason = FEditResourceItem->ReadOnlyReason();
     if (reason.isEmpty()) return;
     MakeEditorReadOnly(FResourceItemEditor->GetControl());

@@ -304,20 +304,29 @@ TEST_F(TextEditor, TheWholeDataDecidesTheEncoding)
 }
 
 // A character the code page cannot hold would be written as "?": it is taken out again, the data stays,
-// and the user is told.
+// and the user is told once per key beside the editor, with no box; a key taken clears the reason.
 TEST_F(TextEditor, CharactersTheCodePageCannotHoldAreRefused)
 {
     const QByteArray original("caf\xE9\r\n", 6);
     SetData(original);
     Open();
     ASSERT_EQ(Editor->Layout().Encoding, teAnsi);
+    QStringList told;
+    QObject::connect(Editor.get(), &TCustomResourceItemEditor::EditRefused, [&told](const QString& Reason) {
+        if (!Reason.isEmpty()) told << Reason;
+    });
     MoveTo(0, 4);
-    Type(QString::fromUtf8("\u0416"));
+    Type(QString::fromUtf8("\u0416\u0416"));
     EXPECT_EQ(Data(), original);
     EXPECT_EQ(Editor->EditText->toPlainText(), QString::fromUtf8("caf\u00E9\n"));
-    EXPECT_EQ(Errors, QStringList{QStringLiteral("The text's encoding cannot hold the characters typed")});
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+    const QString reason = QStringLiteral("The text's encoding cannot hold the characters typed");
+    EXPECT_EQ(told, (QStringList{reason, reason}));
+    QString last = reason;
+    QObject::connect(Editor.get(), &TCustomResourceItemEditor::EditRefused, [&last](const QString& Reason) { last = Reason; });
     Type(QString::fromUtf8("\u20AC"));
     EXPECT_EQ(Data(), QByteArray("caf\xE9\x80\r\n", 7));
+    EXPECT_TRUE(last.isEmpty());
 }
 
 // Shift+Enter is a line end like Enter, not a separator inside the line.

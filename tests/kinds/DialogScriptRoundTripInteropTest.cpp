@@ -367,7 +367,7 @@ TEST_F(DialogScriptRoundTripInterop, EditedStandardDialogStaysStandardInterop)
 // Every shorthand statement against the styles around it: a control of each predefined class and type,
 // with the bits its statement gives, without them, hidden and with more, written by the dialog writer
 // (styles by number, by name, and by name as among a script's own lines) reads back with its style from
-// each compiler and from the program's; none is written PUSHBOX.
+// each compiler (windres and llvm-rc) and from the program's; none is written PUSHBOX.
 TEST_F(DialogScriptRoundTripInterop, ShorthandsAndStylesCompileBackInterop)
 {
     const uint32_t WS_DISABLED = 0x08000000, WS_BORDER = 0x00800000, WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000;
@@ -434,11 +434,10 @@ TEST_F(DialogScriptRoundTripInterop, ShorthandsAndStylesCompileBackInterop)
             EXPECT_TRUE(script.contains(QString::fromLatin1(keyword) + QLatin1Char(' '))) << keyword;
         EXPECT_FALSE(script.contains(QStringLiteral("PUSHBOX"))) << "one compiler misreads it";
         std::vector<std::pair<QString, QByteArray>> compiled;
+        // windres adds no bit a statement gives where a style is written: a line among a script's own
+        // leaves WS_TABSTOP and WS_GROUP to its statement only where it has no style.
         for (TResourceCompiler compiler : ResourceCompilers)
-            // windres adds no bit a statement gives where a style is written, and lines among a script's
-            // own leave WS_TABSTOP and WS_GROUP to the statement: not compared there.
-            if (!FindPeerTool(QString::fromLatin1(ResourceCompilerName(compiler))).isEmpty() &&
-                !(form.BesideScriptLines && compiler == TResourceCompiler::Windres))
+            if (!FindPeerTool(QString::fromLatin1(ResourceCompilerName(compiler))).isEmpty())
                 compiled.emplace_back(QString::fromLatin1(ResourceCompilerName(compiler)), Compile("table.rc", compiler)["#5/#300"].Data);
         std::unique_ptr<TCustomResourceModule> read = TCustomResourceModule::LoadFromFile(Path("table.rc"));
         ASSERT_TRUE(read);

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
@@ -1138,9 +1139,14 @@ TEST_F(EditCheckWindow, StatementOfAFileNotWrittenIsRefusedAsEdited)
         const auto before = Files();
         c.Gesture(this);
         Settle();
-        ASSERT_EQ(Prompts->Errors.size(), 1) << ErrorsShown().toStdString();
-        EXPECT_TRUE(Prompts->Errors.front().contains(QLatin1String("Not changed: "))) << ErrorsShown().toStdString();
-        EXPECT_TRUE(Prompts->Errors.front().contains(QLatin1String("\"vendorui.rc\": the program does not write that file"))) << ErrorsShown().toStdString();
+        // A key typed in the binary view is refused beside the editor, each other gesture in a box.
+        QLabel* note = Form->FrameAtelier()->EditRefusalNote();
+        const bool typedAsByte = note->isVisible();
+        ASSERT_EQ(Prompts->Errors.size(), typedAsByte ? 0 : 1) << ErrorsShown().toStdString();
+        const QString said = typedAsByte ? note->text() : Prompts->Errors.front();
+        EXPECT_TRUE(said.contains(QLatin1String("Not changed: "))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String("\"vendorui.rc\": the program does not write that file"))) << said.toStdString();
+        EXPECT_EQ(typedAsByte, QString::fromLatin1(c.Name).endsWith(QLatin1String("as a byte")));
         EXPECT_EQ(c.Shown(this).toStdString(), std::string(c.Old));
         TCustomResourceItem* item = Item(c.Type, c.Number);
         ASSERT_NE(item, nullptr);
@@ -1148,7 +1154,7 @@ TEST_F(EditCheckWindow, StatementOfAFileNotWrittenIsRefusedAsEdited)
         EXPECT_FALSE(Module()->Modified());
         EXPECT_FALSE(Form->Dirty());
         CtrlS();
-        EXPECT_EQ(Prompts->Errors.size(), 1) << ErrorsShown().toStdString();
+        EXPECT_EQ(Prompts->Errors.size(), typedAsByte ? 0 : 1) << ErrorsShown().toStdString();
         EXPECT_TRUE(Files() == before) << "a file was written";
     }
 }
@@ -1468,6 +1474,59 @@ TEST_F(EditCheckWindow, ClosingAScriptWithWatchedStatementsAsksNothing)
         EXPECT_TRUE(Prompts->Asked.filter(QStringLiteral("IDR_MAINFRAME")).isEmpty()) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
     }
+}
+
+} // namespace edit_check_window_test
+
+namespace edit_check_window_test {
+
+// Keys typed in the binary view over a value the program does not write (the company name common.ver
+// makes): each key is refused as it is typed, without a box: the note above the editor says why once,
+// the dump shows the bytes read again, the item stays unmarked. A key the version takes then hides the
+// note. Ctrl+Z takes it back to what was read, and Ctrl+S writes nothing.
+TEST_F(EditCheckWindow, RefusedKeysInTheBinaryViewAskNothing)
+{
+    Open("drv.rc");
+    const auto before = Files();
+    TCustomResourceItem* version = ItemOf<TVersionResourceItem>();
+    ASSERT_NE(version, nullptr);
+    const QByteArray read = version->DataBytes();
+    const QString company = QStringLiteral("Microsoft Corporation");
+    const int offset = int(read.indexOf(QByteArray(reinterpret_cast<const char*>(company.utf16()), company.size() * 2)));
+    ASSERT_GT(offset, 0);
+    THexDump* dump = ClickByte(version, offset);
+    ASSERT_NE(dump, nullptr);
+    QLabel* note = Form->FrameAtelier()->EditRefusalNote();
+    EXPECT_FALSE(note->isVisible());
+    for (const char* keys : {"5", "6"}) {
+        SCOPED_TRACE(keys);
+        TypeText(QString::fromLatin1(keys));
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        EXPECT_TRUE(note->isVisible());
+        // The first key makes the company another one's; the reason is the kind's own for the second.
+        if (QByteArray(keys) == "5") EXPECT_TRUE(note->text().contains(QLatin1String("common.ver"))) << note->text().toStdString();
+        EXPECT_FALSE(note->text().isEmpty());
+        EXPECT_EQ(dump->Address()[offset], uint8_t('M'));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(dump->Address()), dump->DataSize()), read) << "the dump shows what was refused";
+        EXPECT_EQ(version->DataBytes(), read);
+        EXPECT_FALSE(version->Modified());
+        EXPECT_FALSE(Form->FrameAtelier()->ResourceModule()->Modified());
+    }
+    // The description is the script's own: the key is taken and the note goes.
+    const QString description = QStringLiteral("Demo Driver");
+    const int own = int(read.indexOf(QByteArray(reinterpret_cast<const char*>(description.utf16()), description.size() * 2)));
+    ASSERT_GT(own, 0);
+    ASSERT_NE(ClickByte(version, own), nullptr);
+    TypeText(QStringLiteral("45"));
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+    EXPECT_FALSE(note->isVisible()) << note->text().toStdString();
+    EXPECT_NE(version->DataBytes(), read);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(version->DataBytes(), read);
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+    EXPECT_TRUE(Files() == before) << "a file was written";
 }
 
 } // namespace edit_check_window_test

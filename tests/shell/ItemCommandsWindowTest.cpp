@@ -20,7 +20,10 @@
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
+#include "platform/UpdateGuard.h"
 #include "shell/koAtelierFrameCommands.h"
+#include "shell/koMessageList.h"
+#include "views/koResourceViewString.h"
 
 #include <QDir>
 #include <QComboBox>
@@ -32,7 +35,9 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QHeaderView>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -552,8 +557,9 @@ TEST_F(ItemCommandsWindow, LoadResourceKeepsTheResourceAndWritesTheFileItsStatem
 }
 
 // Add from file... of a resource script, a RES file and an icon: the module files are said to be added
-// as one resource each before anything is added (No the default: No adds nothing, Yes adds it as said,
-// Cancel ends the command); the icon is added without a word.
+// as one resource each before anything is added, the question saying what each answer does (No the
+// default: No adds nothing, Yes adds it as said, Cancel ends the command); the icon is added without a
+// word. Chosen together with an icon, a RES file answered Cancel adds neither; answered No, the icon alone.
 TEST_F(ItemCommandsWindow, AddFromFileSaysWhatItDoesWithAModule)
 {
     const QString project = OpenProject(QStringLiteral("commands"), {{QStringLiteral("resource.h"), CommandsHeader},
@@ -569,43 +575,58 @@ TEST_F(ItemCommandsWindow, AddFromFileSaysWhatItDoesWithAModule)
         ASSERT_NE(other, nullptr);
         other->SaveToFile(res);
     }
+    const QString one = QStringLiteral("Yes adds it so. No or Cancel adds nothing.");
+    const QString many =
+        QStringLiteral("Yes adds it so. No leaves this file out and adds the other files chosen. Cancel adds none of the files chosen.");
     const struct {
-        QString File;
+        QStringList Files;
         IMainFormPrompts::TAnswer Answer;
-        bool Asked, Added;
+        bool Asked;
+        int Added; // resources the command adds (an icon's images are its group's)
     } cases[] = {
-        {script, IMainFormPrompts::paNo, true, false},
-        {res, IMainFormPrompts::paCancel, true, false},
-        {res, IMainFormPrompts::paYes, true, true},
-        {script, IMainFormPrompts::paYes, true, true},
-        {icon, IMainFormPrompts::paNo, false, true},
+        {{script}, IMainFormPrompts::paNo, true, 0},
+        {{res}, IMainFormPrompts::paCancel, true, 0},
+        {{res}, IMainFormPrompts::paYes, true, 1},
+        {{script}, IMainFormPrompts::paYes, true, 1},
+        {{icon}, IMainFormPrompts::paNo, false, 1},
+        {{icon, res}, IMainFormPrompts::paCancel, true, 0},
+        {{icon, res}, IMainFormPrompts::paNo, true, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.File.toStdString() + " " + std::to_string(int(c.Answer)));
-        const int count = Module()->Items()->Count();
+        SCOPED_TRACE(c.Files.join(QLatin1Char(' ')).toStdString() + " " + std::to_string(int(c.Answer)));
+        const auto resources = [this] {
+            int n = 0;
+            for (TCustomResourceItem* item : *Module()->Items()) n += item->Parent() ? 0 : 1;
+            return n;
+        };
+        const int count = resources();
         const bool dirty = Form->Dirty();
         Prompts->Asked.clear();
         Prompts->Answers = {c.Answer};
-        Prompts->OpenName = c.File;
+        Prompts->OpenNames = c.Files;
         QAction* add = Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceAddLoad"));
         ASSERT_NE(add, nullptr);
         add->trigger();
         Settle();
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const QString asked = c.Files.last();
         if (c.Asked) {
             ASSERT_EQ(Prompts->Asked.size(), 1);
-            const QString name = QFileInfo(c.File).fileName();
+            const QString name = QFileInfo(asked).fileName();
             EXPECT_TRUE(Prompts->Asked[0].startsWith(name + QStringLiteral(" is a module the program opens"))) << Prompts->Asked[0].toStdString();
             // What it adds: a script's text lines as strings, a RES file's bytes as one resource.
-            const QString adds = c.File == script ? QStringLiteral("each line of its text as a string of a new string table")
-                                                  : QStringLiteral("as the data of one new .+ resource named OTHER");
+            const QString adds = asked == script ? QStringLiteral("each line of its text as a string of a new string table")
+                                                 : QStringLiteral("as the data of one new .+ resource named OTHER");
             EXPECT_TRUE(Prompts->Asked[0].contains(QRegularExpression(adds))) << Prompts->Asked[0].toStdString();
+            // What each answer does, said with the question.
+            EXPECT_TRUE(Prompts->Asked[0].endsWith(c.Files.size() == 1 ? one : many)) << Prompts->Asked[0].toStdString();
         } else {
             EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('|').toStdString();
         }
-        EXPECT_EQ(Module()->Items()->Count() > count, c.Added);
-        EXPECT_EQ(Form->Dirty(), dirty || c.Added);
+        EXPECT_EQ(resources() - count, c.Added);
+        EXPECT_EQ(Form->Dirty(), dirty || c.Added > 0);
     }
+    Prompts->OpenNames.clear();
 }
 
 // Ins in the strings editor of a script whose header names the strings, "Added" typed, Ctrl+S: the new
@@ -670,6 +691,81 @@ TEST_F(ItemCommandsWindow, ANewStringLineIsNamedAndAlignedAsItsNeighboursInterop
         ASSERT_EQ(records.count(key), 1u) << key.toStdString();
         EXPECT_TRUE(records.at(key).contains(QByteArray("A\0d\0d\0e\0d\0", 10)));
     }
+}
+
+// A new string's name typed over in the strings editor (its row's name cell double-clicked, Enter): the
+// Preview pane's list names it so at once, as it paints it, and Ctrl+S writes that name to the header.
+TEST_F(ItemCommandsWindow, ThePreviewNamesARenamedStringAtOnce)
+{
+    koResourceViewString_Initialize();
+    TFinally unregister([] { koResourceViewString_Finalize(); });
+    const QByteArray script("#include <windows.h>\r\n#include \"resource.h\"\r\nLANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\r\n"
+                            "STRINGTABLE\r\nBEGIN\r\n    IDS_TITLE \"Title\"\r\n    IDS_READY \"Ready\"\r\nEND\r\n");
+    const QString project = OpenProject(QStringLiteral("preview"), {{QStringLiteral("resource.h"), QByteArray("#define IDS_TITLE 1\r\n#define IDS_READY 2\r\n")},
+                                                                    {QStringLiteral("app.rc"), script}});
+    TStringListResourceItem* table = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (auto* t = qobject_cast<TStringListResourceItem*>(item)) table = t;
+    ASSERT_NE(table, nullptr);
+    auto* frame = OpenEditor<TFrameAtelierStrings>(table);
+    ASSERT_NE(frame, nullptr);
+    auto* preview = dynamic_cast<TStringResourceItemView*>(Form->FrameAtelier()->GetResourceItemView().get());
+    ASSERT_NE(preview, nullptr);
+    TStringsListView* list = frame->ListViewStrings;
+    Click(list->viewport(), list->visualRect(list->model()->index(1, 1)).center());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+    Settle();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Added"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(table->Strings()->Count(), 3);
+    // The row of the new string in the editor and in the preview.
+    const auto rowOf = [](QAbstractItemModel* Model, int Column, const QString& Text) {
+        for (int row = 0; row < Model->rowCount(); ++row)
+            if (Model->index(row, Column).data().toString() == Text) return row;
+        return -1;
+    };
+    const int row = rowOf(list->model(), 2, QStringLiteral("Added"));
+    ASSERT_GE(row, 0);
+    const QString made = list->model()->index(row, 0).data().toString();
+    ASSERT_FALSE(made.isEmpty());
+    QTreeView* shown = preview->ListViewStrings;
+    const int shownRow = rowOf(shown->model(), 1, QStringLiteral("Added"));
+    ASSERT_GE(shownRow, 0);
+    EXPECT_EQ(shown->model()->index(shownRow, 0).data().toString(), made);
+
+    // The preview's list painted from here on.
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* Event) override
+        {
+            if (Event->type() == QEvent::Paint) ++Count;
+            return false;
+        }
+    } paints;
+    Settle();
+    shown->viewport()->installEventFilter(&paints);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+    Settle();
+    QWidget* edit = QApplication::focusWidget();
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QStringLiteral("IDS_ADDED"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(list->model()->index(rowOf(list->model(), 2, QStringLiteral("Added")), 0).data().toString(), QStringLiteral("IDS_ADDED"));
+    // What the preview paints now, and that it painted it.
+    const int now = rowOf(shown->model(), 1, QStringLiteral("Added"));
+    ASSERT_GE(now, 0);
+    EXPECT_EQ(shown->model()->index(now, 0).data().toString(), QStringLiteral("IDS_ADDED"));
+    EXPECT_GT(paints.Count, 0) << "the preview still shows the name it had";
+    shown->viewport()->removeEventFilter(&paints);
+
+    CtrlS();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    const QString header = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("resource.h"))));
+    EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define\\s+IDS_ADDED\\s+3\\b")))) << header.toStdString();
+    EXPECT_FALSE(header.contains(made)) << header.toStdString();
 }
 
 // A resource added and removed again (the Add entry, then Remove Resource in the tree) leaves the project
@@ -1224,6 +1320,80 @@ void ItemCommandsWindow::AddFilesThenUndo(bool Dropped)
     EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
     EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))), readScript);
     EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("resource.h"))), readHeader);
+}
+
+} // namespace item_commands_window_test
+
+
+namespace item_commands_window_test {
+
+// A new language of a string table (Add variant) and a copy of that empty table (Clone variant), then
+// Ctrl+S to a RES: a table without strings has nothing a RES can hold, so Messages names it and says the
+// save leaves it out; it stays in the window, and the RES read back by windres holds the table read alone.
+// Given a string, the next Ctrl+S writes it in its language.
+TEST_F(ItemCommandsWindow, AnEmptyNewVariantIsNamedInMessagesAtSaveInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const QString file = Dir.filePath(QStringLiteral("strings.res"));
+    {
+        TResourceModule module;
+        module.SetDeferDefaultSymbols(true);
+        auto* table = new TStringListResourceItem();
+        table->SetLanguage(TLanguageID(0x0409));
+        module.Items()->Add(table);
+        table->Strings()->AddID(1)->SetValue(QStringLiteral("one"));
+        module.SaveToFile(file);
+    }
+    const struct {
+        const char* Name;
+        const char* Action;
+        uint16_t Language;
+    } cases[] = {{"Add variant", "ActionResourceChildAdd", 0x0407}, {"Clone variant of the empty one", "ActionResourceChildClone", 0x040C}};
+    Form->LoadFile(file);
+    Settle();
+    ASSERT_NE(Module(), nullptr);
+    TStringListResourceItem* read = All<TStringListResourceItem>().front();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ClickNode(read);
+        if (QByteArray(c.Action) == "ActionResourceChildClone")
+            for (TStringListResourceItem* table : All<TStringListResourceItem>())
+                if (table->Strings()->Count() == 0) Form->FrameAtelier()->SelectChild(table);
+        Prompts->LanguageAnswers = {c.Language};
+        QAction* action = Form->FrameAtelier()->ItemCommands()->Action(QString::fromLatin1(c.Action));
+        Form->FrameAtelier()->ItemCommands()->UpdateActions();
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        TStringListResourceItem* made = nullptr;
+        for (TStringListResourceItem* table : All<TStringListResourceItem>())
+            if (table->Language() == c.Language) made = table;
+        ASSERT_NE(made, nullptr);
+        ASSERT_EQ(made->Strings()->Count(), 0);
+        Form->FlushMessages();
+        const int from = Form->MessageList()->rowCount();
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        Form->FlushMessages();
+        QStringList messages;
+        for (int i = from; i < Form->MessageList()->rowCount(); ++i) messages << Form->MessageList()->Text(i);
+        EXPECT_TRUE(messages.join('|').contains(
+            QStringLiteral("String table %1 is empty: nothing of it is written until it holds a string").arg(made->FriendlyName())))
+            << messages.join('|').toStdString();
+        EXPECT_EQ(made->Module(), Module()) << "the empty table left the window";
+        const TPeerToolResult decoded = RunPeerTool(Windres, {QStringLiteral("-J"), QStringLiteral("res"), QStringLiteral("-O"), QStringLiteral("rc"), file});
+        ASSERT_TRUE(decoded.Ok()) << decoded.Describe().toStdString();
+        EXPECT_EQ(QString::fromLatin1(decoded.Out).count(QStringLiteral("STRINGTABLE")), 1) << decoded.Out.toStdString();
+    }
+    // Given a string, the German table is written.
+    for (TStringListResourceItem* table : All<TStringListResourceItem>())
+        if (table->Language() == 0x0407) table->Strings()->AddID(2)->SetValue(QStringLiteral("zwei"));
+    CtrlS();
+    const TPeerToolResult decoded = RunPeerTool(Windres, {QStringLiteral("-J"), QStringLiteral("res"), QStringLiteral("-O"), QStringLiteral("rc"), file});
+    ASSERT_TRUE(decoded.Ok()) << decoded.Describe().toStdString();
+    EXPECT_EQ(QString::fromLatin1(decoded.Out).count(QStringLiteral("STRINGTABLE")), 2) << decoded.Out.toStdString();
+    EXPECT_TRUE(decoded.Out.contains("zwei")) << decoded.Out.toStdString();
 }
 
 } // namespace item_commands_window_test

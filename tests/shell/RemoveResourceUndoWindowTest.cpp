@@ -614,3 +614,76 @@ TEST_F(RemoveResourceUndo, AfterASaveTheUndoneResourceIsWrittenBackAsReadInterop
 }
 
 } // namespace remove_resource_undo_window_test
+
+namespace remove_resource_undo_window_test {
+
+// Remove Resource taken back with Ctrl+Z where the focus is: in the binary view of another resource (a
+// toolbar's bytes clicked), with no step of its own, Ctrl+Z brings the removed resource back and the title
+// goes back to unmarked; Ctrl+Y there removes it again. An editor's own step comes first: a byte typed in
+// the binary view is taken back by the first Ctrl+Z, the removal by the next.
+TEST_F(RemoveResourceUndo, CtrlZInAnyEditorTakesBackTheRemoval)
+{
+    const struct {
+        const char* Name;
+        uint16_t Type, Number; // the resource removed
+        uint16_t ShownType, ShownNumber; // the resource whose binary view has the focus
+        int Offset;                       // the byte clicked there
+        bool TypeFirst;                   // a byte typed in the binary view after the removal
+    } cases[] = {
+        {"menu removed, Ctrl+Z in the toolbar's binary view", RT_MENU, 128, 241, 128, 2, false},
+        // The dialog's x, 0, made 0x20.
+        {"menu removed, a byte typed in the dialog's binary view, Ctrl+Z twice", RT_MENU, 128, RT_DIALOG, 100, 18, true},
+    };
+    // Ctrl and the key, where the focus is, as a person presses them.
+    const auto FocusKey = [](Qt::Key Key) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Key, Qt::ControlModifier);
+        Settle();
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenProject(QStringLiteral("focus%1").arg(++n));
+        TCustomResourceItem* removed = Item(c.Type, c.Number);
+        ASSERT_NE(removed, nullptr);
+        const QStringList shown = TreeShown();
+        Remove(removed);
+        ASSERT_EQ(Item(c.Type, c.Number), nullptr);
+        ASSERT_TRUE(TitleMarked());
+
+        TCustomResourceItem* target = Item(c.ShownType, c.ShownNumber);
+        ASSERT_NE(target, nullptr);
+        const QByteArray targetRead = target->DataBytes();
+        THexDump* dump = ClickByte(target, c.Offset);
+        ASSERT_NE(dump, nullptr);
+        if (c.TypeFirst) {
+            TypeText(QStringLiteral("2"));
+            ASSERT_NE(target->DataBytes(), targetRead);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), dump);
+        FocusKey(Qt::Key_Z);
+        if (c.TypeFirst) {
+            EXPECT_EQ(target->DataBytes(), targetRead) << "the editor's own step comes first";
+            EXPECT_EQ(Item(c.Type, c.Number), nullptr);
+            ASSERT_NE(ClickByte(target, c.Offset), nullptr);
+            FocusKey(Qt::Key_Z);
+        }
+        EXPECT_EQ(Item(c.Type, c.Number), removed);
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        // A dialog's byte typed back in its binary view leaves the dialog marked (its kind does not yet
+        // judge its bytes as read): the title is looked at where nothing else was typed.
+        if (c.TypeFirst) continue;
+        EXPECT_EQ(TreeShown(), shown);
+        EXPECT_FALSE(TitleMarked()) << Form->windowTitle().toStdString();
+        EXPECT_FALSE(Module()->Modified());
+
+        // Redone from the binary view again (the menu given back took the selection).
+        ASSERT_NE(ClickByte(target, c.Offset), nullptr);
+        FocusKey(Qt::Key_Y);
+        EXPECT_EQ(Item(c.Type, c.Number), nullptr);
+        EXPECT_TRUE(TitleMarked());
+    }
+}
+
+} // namespace remove_resource_undo_window_test

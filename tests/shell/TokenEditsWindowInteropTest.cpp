@@ -847,7 +847,8 @@ std::vector<TRow> Rows()
          "#5/#100/0409"},
         {"toolbar", false, "control pasted", paste(100, 0),
          {{"app.rc", "IDOK,113,41,50,14,WS_GROUP\r\n",
-           "IDOK,113,41,50,14,WS_GROUP\r\n    LTEXT           \"Demo, Version 1.0\",IDC_STATIC,50,22,114,8,SS_NOPREFIX\r\n"}},
+           // The copy's WS_GROUP named: windres gives a text line with a style none of its statement's bits.
+           "IDOK,113,41,50,14,WS_GROUP\r\n    LTEXT           \"Demo, Version 1.0\",IDC_STATIC,50,22,114,8,SS_NOPREFIX | WS_GROUP\r\n"}},
          "#5/#100/0409"},
         {"dialog-discardable", false, "control pasted", paste(101, 1),
          {{"app.rc", "ES_AUTOHSCROLL\r\n", "ES_AUTOHSCROLL\r\n    EDITTEXT        1002,56,28,130,12,ES_PASSWORD | ES_AUTOHSCROLL\r\n"}},
@@ -2255,8 +2256,9 @@ TEST_F(TokenEditsWindow, NamesOnlyABuildUsesAreUsedOnTheIdentifiersPageInterop)
 }
 
 // A byte typed in the binary view that no statement of a script writes (a version block of another name,
-// bits of an accelerator table that no entry writes): refused there, with the reason; the view shows the
-// byte as read, nothing is marked, and the next byte typed in the same view is saved as usual.
+// bits of an accelerator table that no entry writes): refused there, with the reason above the editor and
+// no box; the view shows the byte as read, nothing is marked, and the next byte typed in the same view is
+// saved as usual.
 TEST_F(TokenEditsWindow, ByteNoStatementWritesIsRefusedAtTheEditInterop)
 {
     const struct {
@@ -2298,8 +2300,11 @@ TEST_F(TokenEditsWindow, ByteNoStatementWritesIsRefusedAtTheEditInterop)
         TypeByte(row.Type, row.Resource, row.Offset, QString::fromLatin1(row.Digit));
         if (HasFatalFailure()) return;
         Settle();
-        ASSERT_EQ(Prompts->Errors.size(), 1) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(Prompts->Errors.front().contains(QLatin1String(row.Reason))) << Prompts->Errors.front().toStdString();
+        // Said once above the editor, not in a box.
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        const QLabel* note = Form->FrameAtelier()->EditRefusalNote();
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().contains(QLatin1String(row.Reason))) << note->text().toStdString();
         item = Item(row.Type, row.Resource);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->DataBytes(), read);

@@ -262,10 +262,14 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
     if (statement) {
         // Bits the statement read gave without its style naming them are left to it again: windres does
         // not add them where a style is given, the other compilers do, so each reads what it read before.
-        // Beside a script's own lines, a new control leaves them to it as people write it: every compiler
-        // adds them.
+        // Beside a script's own lines, a new control (or one whose style changed) leaves them to it as
+        // people write it where every compiler adds them: its line has no style, or the statement keeps
+        // them beside a style. Where a style is written (a hidden control's NOT WS_VISIBLE) on a statement
+        // whose bits windres then drops, they are written.
         const bool besideNew = FStatementBitsLeftOut && Control->StatementKeyword().isEmpty();
-        uint32_t leftToStatement = (besideNew ? Control->Style() : Control->StatementStyleBits()) & statement->Implied;
+        const bool newWithStyle = besideNew && statement->ImpliedDroppedWithStyle &&
+                                  (!ExtendedFields(Control).isEmpty() || !GivesStyle(*statement, Control->Style()));
+        uint32_t leftToStatement = newWithStyle ? 0 : (besideNew ? Control->Style() : Control->StatementStyleBits()) & statement->Implied;
         QString style = ControlStyleText(Control, &leftToStatement);
         if (FStatementBitsLeftOut) style = WithoutStatementBits(style, statement, FSymbolicValues);
         const uint32_t missing = statement->Implied & ~Control->Style();

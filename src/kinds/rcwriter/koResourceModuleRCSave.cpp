@@ -53,7 +53,6 @@ const char* const SDefaultLanguage = "Default Language";
 const char* const SSymbolDefinitions = "Symbol definitions";
 const char* const SHelpDefinitions = "Help ID definitions";
 const char* const STypeBanner = "%s : %s";
-const char* const SEmptyTableNotWritten = "%s %s is empty: nothing of it is written until it holds a string";
 const char* const SDefineManifest = "#define %s %d";
 const char* const SHiddenSymbolsDefine = "#define APSTUDIO_HIDDEN_SYMBOLS";
 const char* const SHiddenSymbolsUndef = "#undef APSTUDIO_HIDDEN_SYMBOLS";
@@ -988,11 +987,9 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
     for (TCustomResourceItem* item : *Module->Items())
         if (!item->Parent() && !IsRCScriptInternal(item)) {
             // A string table without strings holds nothing a statement could say: neither a statement nor
-            // its type's heading is written, and the person is told.
-            if (auto* table = qobject_cast<TStringListResourceItem*>(item); table && !item->HasItems() && table->Strings()->Count() == 0) {
-                LogMessage(Format(QString::fromLatin1(SEmptyTableNotWritten), {item->FriendlyTypeName(), item->FriendlyName()}), rmInfo, item);
+            // its type's heading is written (the table told the person so before the save).
+            if (auto* table = qobject_cast<TStringListResourceItem*>(item); table && !item->HasItems() && table->Strings()->Count() == 0)
                 continue;
-            }
             items.push_back(item);
         }
     // Compilers make the font directory of the script's FONT statements themselves: one written too
