@@ -5,7 +5,7 @@
 // decodes and converts them as the editor would have on the window's thread.
 #pragma once
 
-#include "editors/PictureBands.h"
+#include "kinds/PictureBands.h"
 #include "platform/Bitmap.h"
 #include "platform/Bitmap32.h"
 #include "platform/BitmapReducedRead.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "bitmapeditor/koBitmapEditor.h"
-#include "editors/PictureBands.h"
+#include "kinds/PictureBands.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemImage.h"
 #include "shell/koAtelier.h"

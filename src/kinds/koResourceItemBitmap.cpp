@@ -354,20 +354,13 @@ namespace {
 constexpr int64_t ComparedPixels = int64_t(1) << 20;
 constexpr qsizetype ComparedBytes = qsizetype(64) << 20;
 
-bool SamePixels(const TBitmap& A, const TBitmap& B)
+size_t BitmapDigest(const TBitmap& Bitmap)
 {
-    if (A.Width() != B.Width() || A.Height() != B.Height() || A.PixelFormat() != B.PixelFormat()) return false;
-    if (A.BitCount() <= 8 && A.Palette() != B.Palette()) return false;
-    const size_t bits = size_t(A.Width()) * size_t(A.BitCount());
-    const size_t whole = bits / 8, rest = bits % 8;
-    for (int y = 0; y < A.Height(); ++y) {
-        const uint8_t* a = A.ScanLine(y);
-        const uint8_t* b = B.ScanLine(y);
-        if (std::memcmp(a, b, whole) != 0) return false;
-        // Only the bits of pixels: the padding of a row is no content.
-        if (rest && ((a[whole] ^ b[whole]) & uint8_t(0xFF << (8 - rest))) != 0) return false;
-    }
-    return true;
+    const int bits = Bitmap.BitCount();
+    const size_t rows = StoredPictureDigest(Bitmap.Width(), Bitmap.Height(), bits,
+                                            bits <= 8 ? Bitmap.Palette() : TColorArray(),
+                                            [&](int Y) { return Bitmap.ScanLine(Y); });
+    return qHashMulti(rows, int(Bitmap.PixelFormat()));
 }
 } // namespace
 
@@ -375,17 +368,89 @@ bool TCustomBitmapResourceItem::ContentIs(const QByteArray& Bytes)
 {
     // Rows on their way into a copy of the bytes: the bytes held are not yet all the item holds.
     if (Bytes.isEmpty() || DataRowsCopyUnderWay()) return false;
-    if (!FData.isEmpty())
-        return FData.size() == Bytes.size() &&
-               (FData.constData() == Bytes.constData() ||
-                (Bytes.size() <= ComparedBytes && std::memcmp(FData.constData(), Bytes.constData(), size_t(Bytes.size())) == 0));
-    if (FBitmap->Empty() || int64_t(FBitmap->Width()) * FBitmap->Height() > ComparedPixels) return false;
-    const TResourceItemPtr other = ClassType()->Create(TResourceIdent());
-    auto& read = static_cast<TCustomBitmapResourceItem&>(*other);
-    TBytesStream stream(Bytes);
-    read.LoadFromStream(stream, stream.Size());
-    if (int64_t(read.FHeaderWidth) * read.FHeaderHeight > ComparedPixels) return false;
-    return SamePixels(*FBitmap, read.Bitmap());
+    if (!FData.isEmpty() && FData.size() == Bytes.size() &&
+        (FData.constData() == Bytes.constData() ||
+         (Bytes.size() <= ComparedBytes && std::memcmp(FData.constData(), Bytes.constData(), size_t(Bytes.size())) == 0)))
+        return true;
+    // Other bytes (a picture loaded from a file, encoded otherwise) or pixels: what they show is compared,
+    // a big picture by a worker.
+    if (int64_t(GetWidth()) * GetHeight() > ComparedPixels) return BigContentIs(Bytes);
+    EnsureBitmap();
+    if (FBitmap->Empty()) return false;
+    // The bytes read are decoded once for the digest of their picture, not at each change.
+    if (!FDigestAsRead.Of(Bytes)) {
+        const TResourceItemPtr other = ClassType()->Create(TResourceIdent());
+        auto& read = static_cast<TCustomBitmapResourceItem&>(*other);
+        TBytesStream stream(Bytes);
+        read.LoadFromStream(stream, stream.Size());
+        if (int64_t(read.FHeaderWidth) * read.FHeaderHeight > ComparedPixels) return false;
+        FDigestAsRead = {Bytes, BitmapDigest(read.Bitmap())};
+    }
+    return BitmapDigest(*FBitmap) == FDigestAsRead.Digest;
+}
+
+namespace {
+// The digest of the rows of an uncompressed picture of 24 or 32 bits where they lie in its file (a big
+// picture hashed without a decoded copy beside it, as its decoding's rows are the same bytes); nothing for
+// other files.
+std::optional<size_t> DigestInPlace(const TBitmapFileParts& File)
+{
+    const QByteArray head = File.Prefix(14 + 40 + 12);
+    if (head.size() < 14 + 40) return std::nullopt;
+    const TBinaryReader r(head);
+    const uint32_t offset = r.U32(10), headerSize = r.U32(14), compression = r.U32(30);
+    const int32_t width = int32_t(r.U32(18)), height = int32_t(r.U32(22));
+    const int bits = r.U16(28);
+    if ((headerSize != 40 && headerSize != 108 && headerSize != 124) || width <= 0 || height == 0 || height == INT32_MIN ||
+        (bits != 24 && bits != 32))
+        return std::nullopt;
+    if (compression == 3) {
+        if (bits != 32 || head.size() < 14 + 52 || r.U32(54) != 0x00FF0000u || r.U32(58) != 0x0000FF00u || r.U32(62) != 0x000000FFu)
+            return std::nullopt;
+    } else if (compression != 0) {
+        return std::nullopt;
+    }
+    const int rows = int(std::abs(int64_t(height)));
+    const int64_t stride = (int64_t(width) * bits + 31) / 32 * 4;
+    if (!File.At(offset, stride * rows)) return std::nullopt;
+    const size_t digest = StoredPictureDigest(width, rows, bits, TColorArray(), [&](int Y) {
+        const int64_t stored = height > 0 ? rows - 1 - Y : Y;
+        return File.At(offset + stored * stride, stride);
+    });
+    return qHashMulti(digest, int(bits == 32 ? pf32bit : pf24bit));
+}
+
+size_t DigestOfBytes(const QByteArray& Bytes, bool WholeFile)
+{
+    const TBitmapFileParts file = WholeFile ? TBitmapFileParts{{}, Bytes} : BitmapResourceToFileParts(Bytes, false);
+    if (const std::optional<size_t> inPlace = DigestInPlace(file)) return *inPlace;
+    TBitmap picture;
+    picture.LoadFromBytes(file.Joined());
+    return BitmapDigest(picture);
+}
+} // namespace
+
+bool TCustomBitmapResourceItem::BigContentIs(const QByteArray& Bytes)
+{
+    if (!FJudge) FJudge = std::make_unique<TPictureJudge>(this, [this] { ContentJudgedLater(); });
+    switch (FJudge->Answer(Bytes, ChangeCount())) {
+    case TPictureJudge::TAnswer::Same: return true;
+    case TPictureJudge::TAnswer::Differs: return false;
+    case TPictureJudge::TAnswer::Unknown: break;
+    }
+    const bool wholeFile = dynamic_cast<const TDIBResourceItem*>(this) != nullptr;
+    FJudge->Ask(
+        Bytes, ChangeCount(), [wholeFile](const QByteArray& Read) { return DigestOfBytes(Read, wholeFile); },
+        [this]() -> TPictureJudge::TDigestWork {
+            if (DataRowsCopyUnderWay()) return {};
+            // The pixels held, shared with the worker while it hashes them. Bytes held undecoded are the
+            // bytes an editor writes its rows into: shared, its next rows would copy them on the window's
+            // thread (the editor judges its strokes by its own row digests).
+            if (FNeedDecode || FBitmap->Empty()) return {};
+            return [held = *FBitmap] { return BitmapDigest(held); };
+        },
+        [this] { return ChangeCount(); });
+    return false;
 }
 
 void TCustomBitmapResourceItem::TakeBackContent(const QByteArray& Bytes)

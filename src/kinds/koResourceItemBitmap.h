@@ -8,6 +8,8 @@
 
 #include <QSize>
 
+#include "kinds/PictureBands.h"
+#include "kinds/PictureJudge.h"
 #include "kinds/koResourceItemImage.h"
 #include "model/PictureBudget.h"
 #include "platform/BitmapReducedRead.h"
@@ -178,6 +180,10 @@ protected:
     bool FEncodingQueued = false;
     class QTimer* FEncodingWatch = nullptr;
     int FSizeBefore = 0;
+    TPictureDigestAsRead FDigestAsRead;
+    // A big picture: whether it is what was read, found on a worker (ContentIs answers once it is known).
+    std::unique_ptr<class TPictureJudge> FJudge;
+    bool BigContentIs(const QByteArray& Bytes);
 };
 
 class TBitmapResourceItem : public TCustomBitmapResourceItem {

@@ -15,6 +15,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <cstring>
 #include <exception>
 
 // What a PNG's header says of its size, and whether it has transparency (an alpha channel, or a
@@ -155,6 +156,79 @@ bool TPNGResourceItem::TakeBackBytes(QByteArray Bytes)
     TakeHead(head);
     HoldDecoded();
     return true;
+}
+
+namespace {
+// The largest picture whose pixels, and the most bytes held, compared with those read at a change.
+constexpr int64_t ComparedPngPixels = int64_t(1) << 20;
+constexpr qsizetype ComparedPngBytes = qsizetype(64) << 20;
+
+size_t PngDigest(const TPngImage& Image)
+{
+    const size_t rows = StoredPictureDigest(Image.Width(), Image.Height(), Image.SamplesPerPixel() * 8, Image.Palette(),
+                                            [&](int Y) { return Image.ScanLine(Y); });
+    return qHashMulti(rows, int(Image.ColorType()), Image.BitDepth(), Image.HasTransparencyChunk(),
+                      qHash(Image.Transparency()));
+}
+} // namespace
+
+bool TPNGResourceItem::ContentIs(const QByteArray& Bytes)
+{
+    if (Bytes.isEmpty()) return false;
+    if (!FData.isEmpty() && FData.size() == Bytes.size() &&
+        (FData.constData() == Bytes.constData() ||
+         (Bytes.size() <= ComparedPngBytes && std::memcmp(FData.constData(), Bytes.constData(), size_t(Bytes.size())) == 0)))
+        return true;
+    // Other bytes (a picture loaded from a file, encoded otherwise) or pixels: what they show is compared,
+    // a big picture by a worker.
+    if (int64_t(GetWidth()) * GetHeight() > ComparedPngPixels) return BigContentIs(Bytes);
+    EnsureImage();
+    if (FImage->Empty()) return false;
+    // The bytes read are decoded once for the digest of their picture, not at each change.
+    if (!FDigestAsRead.Of(Bytes)) {
+        int64_t width = 0, height = 0;
+        if (!PngHeaderSides(Bytes, width, height) || width * height > ComparedPngPixels) return false;
+        TPngImage read;
+        TBytesStream stream(Bytes);
+        read.LoadFromStream(stream);
+        FDigestAsRead = {Bytes, PngDigest(read)};
+    }
+    return PngDigest(*FImage) == FDigestAsRead.Digest;
+}
+
+namespace {
+size_t DigestOfPng(const QByteArray& Bytes)
+{
+    TPngImage image;
+    TBytesStream stream(Bytes);
+    image.LoadFromStream(stream);
+    return PngDigest(image);
+}
+} // namespace
+
+bool TPNGResourceItem::BigContentIs(const QByteArray& Bytes)
+{
+    if (!FJudge) FJudge = std::make_unique<TPictureJudge>(this, [this] { ContentJudgedLater(); });
+    switch (FJudge->Answer(Bytes, ChangeCount())) {
+    case TPictureJudge::TAnswer::Same: return true;
+    case TPictureJudge::TAnswer::Differs: return false;
+    case TPictureJudge::TAnswer::Unknown: break;
+    }
+    FJudge->Ask(
+        Bytes, ChangeCount(), [](const QByteArray& Read) { return DigestOfPng(Read); },
+        [this]() -> TPictureJudge::TDigestWork {
+            // The pixels held, or the bytes they are kept in, shared with the worker while it hashes them.
+            if (!FNeedDecode && !FImage->Empty()) return [held = *FImage] { return PngDigest(held); };
+            if (FData.isEmpty()) return {};
+            return [data = FData] { return DigestOfPng(data); };
+        },
+        [this] { return ChangeCount(); });
+    return false;
+}
+
+void TPNGResourceItem::TakeBackContent(const QByteArray& Bytes)
+{
+    if (!TakeBackBytes(Bytes)) TCustomGraphicResourceItem::TakeBackContent(Bytes);
 }
 
 void TPNGResourceItem::TakeHead(const TPNGHead& Head)

@@ -1,6 +1,8 @@
 // PNG images under any type (created under the named type "PNG").
 #pragma once
 
+#include "kinds/PictureBands.h"
+#include "kinds/PictureJudge.h"
 #include "kinds/koResourceItemImage.h"
 #include "model/PictureBudget.h"
 #include "platform/PngImage.h"
@@ -55,6 +57,10 @@ public:
     void LoadFromStream(TStream& Stream, int64_t Size) override;
     void SaveToStream(TStream& Stream) override;
     void InitializeNewItem() override;
+    // The bytes held, else the pixels, colour type, bit depth, palette and transparency the bytes decode
+    // to (a picture small enough to compare at each change: a big one edited in the bitmap editor is
+    // judged there, by its rows).
+    bool ContentIs(const QByteArray& Bytes) override;
 
     // IGraphicTransparentResourceItem
     TResourceItemTransparencyMethod GetTransparencyMethod() override;
@@ -78,6 +84,10 @@ protected:
     uint64_t GetColorCount() const override;
     QString GetDescription() const override;
     int GetSize() const override;
+
+protected:
+    // Back at the bytes read: they are held again, the pixels kept decoded.
+    void TakeBackContent(const QByteArray& Bytes) override;
 
 private:
     void ResetImage();
@@ -124,6 +134,10 @@ private:
     mutable class QTimer* FEncodingWatch = nullptr;
     // The size last known (as read or encoded), answered while an encoding is under way.
     mutable int FKnownSize = 0;
+    TPictureDigestAsRead FDigestAsRead;
+    // A big picture: whether it is what was read, found on a worker (ContentIs answers once it is known).
+    std::unique_ptr<TPictureJudge> FJudge;
+    bool BigContentIs(const QByteArray& Bytes);
 };
 
 void koResourceItemPNG_Initialize();

@@ -630,6 +630,7 @@ void TCustomResourceItem::Changed()
     DropChangedData();
     if (FLockUpdate > 0) return;
     FModified = true;
+    ++FChangeCount;
     FSize = -1;
     if (FUpdateCount > 0) return;
     if (EditStart()) {
@@ -752,6 +753,25 @@ bool TCustomResourceItem::TakeBackReadState()
     if (!state.OwnForm) KeepLoadedData(state.Bytes);
     FModified = false;
     return true;
+}
+
+void TCustomResourceItem::ContentJudgedLater()
+{
+    if (FUpdateCount > 0 || FLockUpdate > 0 || !FModified || FDestroying) return;
+    const bool parentUnmarked = FReadState.ParentUnmarked;
+    if (!TakeBackReadState()) return;
+    // Only the mark changed: what the item holds is what its subscribers show already.
+    if (FModule) FModule->ItemRestored(this);
+    if (TCustomResourceItem* parent = FParent; parent && parentUnmarked && parent->FModified && parent->FItems) {
+        bool others = false;
+        for (TCustomResourceItem* child : *parent->FItems) others = others || child->FModified;
+        if (!others) {
+            if (parent->FModule)
+                parent->FModule->ItemRestored(parent);
+            else
+                parent->FModified = false;
+        }
+    }
 }
 
 void TCustomResourceItem::TakeBackContent(const QByteArray& Bytes)

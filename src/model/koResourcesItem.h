@@ -418,6 +418,8 @@ public:
     // write it. An item whose change brings it back there is unmarked and gets Bytes again, so a save
     // writes what was read. False where the kind cannot tell.
     virtual bool ContentIs(const QByteArray& Bytes) { (void)Bytes; return false; }
+    // Counts the changes told (Changed outside a lock): an answer a kind found later is of one of them.
+    uint64_t ChangeCount() const { return FChangeCount; }
     // What names the item's elements beside its bytes (the symbols of their IDs), which a script is
     // written with: compared with what was read beside the content.
     virtual QByteArray ElementNames() const { return {}; }
@@ -513,6 +515,10 @@ protected:
     // Gives the item the content of Bytes (ContentIs said it holds it already), so that what it holds
     // and the bytes it keeps agree; runs locked. The base loads them.
     virtual void TakeBackContent(const QByteArray& Bytes);
+    // A kind whose ContentIs could not tell at once (a big picture hashed on a worker) found since that the
+    // item is what was read: asked again now, it is unmarked with its module (and a parent marked only
+    // through it) as a change back would have been. Nothing happens in a batch or when it is not marked.
+    void ContentJudgedLater();
     // Where the item keeps no data bytes but keeps what it was read from elsewhere (a string table its
     // blocks): its content as read, in a form of its own that its ContentIs and TakeBackContent take; null
     // when it holds nothing as read. The read state takes it as a change of the unmarked item starts.
@@ -543,6 +549,7 @@ private:
     std::unique_ptr<TStringList> FPropertyMap;
     QString FFilename;
     bool FModified = false;
+    uint64_t FChangeCount = 0;
     int FReadIndex = -1;
     mutable int FSize = -1;
     // Made on first use: a constructor cannot ask the derived kind for its identifier class.

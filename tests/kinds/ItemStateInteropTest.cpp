@@ -5,6 +5,8 @@
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemManifest.h"
+#include "kinds/koResourceItemBitmap.h"
+#include "kinds/koResourceItemPNG.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModulePE.h"
 #include "model/koResourceModuleRes.h"
@@ -17,7 +19,10 @@
 #include "platform/Streams.h"
 #include "../rccompiler/CompilerSupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 #include <QFile>
 #include <QImage>
 #include <QProcessEnvironment>
@@ -90,6 +95,19 @@ QString IcotoolList(const QString& Icotool, const QString& File)
 {
     const TPeerToolResult run = RunPeerTool(Icotool, {QStringLiteral("-l"), File});
     return run.Ok() ? QString::fromLocal8Bit(run.Out).trimmed() : QStringLiteral("(icotool failed: %1)").arg(run.Describe());
+}
+
+// The colour ImageMagick reads at (X, Y) of File, as #RRGGBB.
+QString MagickPixel(const QString& Convert, const QString& File, int X, int Y)
+{
+    const TPeerToolResult run = RunPeerTool(Convert, {File, QStringLiteral("-crop"), QStringLiteral("1x1+%1+%2").arg(X).arg(Y),
+                                                      QStringLiteral("+repage"), QStringLiteral("-depth"), QStringLiteral("8"),
+                                                      QStringLiteral("-alpha"), QStringLiteral("off"), QStringLiteral("txt:-")});
+    if (!run.Ok()) return QStringLiteral("(convert failed: %1)").arg(run.Describe());
+    const QString text = QString::fromLocal8Bit(run.Out);
+    // After the enumeration's heading: "0,0: (r,g,b)  #RRGGBB  srgb(...)".
+    const qsizetype hash = text.indexOf(QLatin1Char('#'), text.indexOf(QLatin1String("0,0:")));
+    return hash < 0 ? text : text.mid(hash, 7).toUpper();
 }
 
 class ItemStateInterop : public ::testing::Test {
@@ -361,6 +379,125 @@ TEST_F(ItemStateInterop, BuiltProgramKeepsNumbersAndStartsWithItsManifestInterop
     module->SaveToFile(exe);
     EXPECT_NE(ReadAll(exe), built);
     EXPECT_EQ(starts(), QString());
+}
+
+
+// A picture changed by the item's own roads and brought back: resized there and back, or loaded from a
+// file of the same pixels and depth encoded otherwise (a run-length bitmap loaded uncompressed, a PNG
+// compressed harder). The item judges its own content, a big picture on a worker: unmarked with its
+// module, and a save writes the RES as read, run-length encoding and all. One pixel changed stays marked,
+// and ImageMagick reads the exported picture with that pixel.
+TEST_F(ItemStateInterop, PictureBroughtBackByItsOwnRoadsIsAsRead)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    REQUIRE_PEER_TOOL(convert, "convert");
+    // The big picture's worker hands its answer over through the event loop.
+    int argc = 0;
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, nullptr);
+    const struct {
+        const char* Name;
+        QStringList Make;      // convert's arguments that make the picture read ("%S": its sides)
+        QStringList Otherwise; // the same pixels and depth, encoded otherwise
+        const char* File;
+        const char* Script;
+    } cases[] = {
+        {"24-bit bitmap", {"-size", "%S", "gradient:red-blue", "-type", "truecolor", "BMP3:pic.bmp"},
+         {"pic.bmp", "-alpha", "off", "-type", "truecolor", "BMP:other.bmp"}, "pic.bmp", "1 BITMAP \"pic.bmp\"\n"},
+        {"RLE8 bitmap", {"-size", "%S", "gradient:green-navy", "-colors", "50", "-type", "palette", "-compress", "RLE", "BMP3:pic.bmp"},
+         {"pic.bmp", "-compress", "none", "BMP3:other.bmp"}, "pic.bmp", "1 BITMAP \"pic.bmp\"\n"},
+        {"PNG", {"-size", "%S", "gradient:yellow-navy", "-depth", "8", "-define", "png:compression-level=1", "PNG24:pic.png"},
+         {"pic.png", "-define", "png:compression-level=9", "PNG24:other.png"}, "pic.png", "1 PNG \"pic.png\"\n"},
+    };
+    for (const QSize sides : {QSize(40, 30), QSize(4000, 4000)})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.Name << " of " << sides.width() << " x " << sides.height());
+            QDir(Dir.path()).remove(QStringLiteral("other.bmp"));
+            QDir(Dir.path()).remove(QStringLiteral("other.png"));
+            QStringList make = c.Make;
+            make.replaceInStrings(QStringLiteral("%S"), QStringLiteral("%1x%2").arg(sides.width()).arg(sides.height()));
+            for (const QStringList& arguments : {make, c.Otherwise}) {
+                const TPeerToolResult made = RunPeerTool(convert, arguments, 120000, Dir.path());
+                ASSERT_TRUE(made.Ok()) << made.Describe().toStdString();
+            }
+            const bool png = QString::fromLatin1(c.File).endsWith(QLatin1String(".png"));
+            const QString other = Path(png ? QStringLiteral("other.png") : QStringLiteral("other.bmp"));
+            ASSERT_NE(ReadAll(other), ReadAll(Path(QString::fromLatin1(c.File)))) << "encoded otherwise";
+            const QString res = Compile(windres, c.Script);
+            ASSERT_FALSE(res.isEmpty());
+            const QByteArray read = ReadAll(res);
+            const QString saved = Path(QStringLiteral("saved.res"));
+
+            std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(res);
+            ASSERT_NE(module, nullptr);
+            ASSERT_EQ(module->Items()->Count(), 1);
+            auto* item = dynamic_cast<TCustomGraphicResourceItem*>((*module->Items())[0]);
+            ASSERT_NE(item, nullptr);
+            auto* bitmap = dynamic_cast<TCustomBitmapResourceItem*>(item);
+            auto* pngItem = dynamic_cast<TPNGResourceItem*>(item);
+            ASSERT_TRUE(png ? pngItem != nullptr : bitmap != nullptr);
+            const auto setWidth = [&](int Width) {
+                if (bitmap)
+                    bitmap->SetWidth(Width);
+                else
+                    pngItem->SetWidth(Width);
+            };
+            // A big picture's answer comes from a worker: the events are let through until it has.
+            const auto settle = [&](bool Marked) {
+                QDeadlineTimer deadline(60000);
+                while (item->Modified() != Marked && !deadline.hasExpired()) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                    QThread::msleep(10);
+                }
+            };
+            const auto expectAsRead = [&](const char* Road) {
+                SCOPED_TRACE(Road);
+                settle(false);
+                EXPECT_FALSE(item->Modified());
+                EXPECT_FALSE(module->Modified());
+                module->SaveToFile(saved);
+                EXPECT_TRUE(ReadAll(saved) == read) << "the RES as read";
+            };
+
+            setWidth(sides.width() + 8);
+            EXPECT_TRUE(item->Modified());
+            EXPECT_TRUE(module->Modified());
+            setWidth(sides.width());
+            expectAsRead("resized there and back");
+
+            {
+                TFileStream file(other, fmOpenRead);
+                item->LoadFromFileStream(file);
+            }
+            expectAsRead("loaded from the same picture encoded otherwise");
+
+            // One pixel changed to the colour of another: marked still once the worker has looked, and
+            // read back with it.
+            const QPoint at(sides.width() - 10, sides.height() - 10);
+            TBitmap picture = bitmap ? bitmap->Bitmap() : pngItem->ToBitmap();
+            const TColor colour = picture.Pixel(0, 0);
+            ASSERT_NE(uint32_t(picture.Pixel(at.x(), at.y())), uint32_t(colour));
+            picture.SetPixel(at.x(), at.y(), colour);
+            if (bitmap)
+                bitmap->SetBitmap(picture);
+            else
+                pngItem->AssignBitmap(picture);
+            const QDeadlineTimer looked(1500);
+            while (!looked.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            EXPECT_TRUE(item->Modified());
+            EXPECT_TRUE(module->Modified());
+            TMemoryStream exported;
+            item->SaveToFileStream(exported);
+            const QString changed = Path(png ? QStringLiteral("changed.png") : QStringLiteral("changed.bmp"));
+            ASSERT_TRUE(WriteAll(changed, exported.ToByteArray()));
+            const QString expected = QStringLiteral("#%1%2%3")
+                                         .arg(GetRValue(colour), 2, 16, QLatin1Char('0'))
+                                         .arg(GetGValue(colour), 2, 16, QLatin1Char('0'))
+                                         .arg(GetBValue(colour), 2, 16, QLatin1Char('0'))
+                                         .toUpper();
+            EXPECT_EQ(MagickPixel(convert, changed, at.x(), at.y()), expected);
+            EXPECT_EQ(MagickPixel(convert, changed, 0, 0), expected);
+        }
 }
 
 } // namespace item_state_interop_test

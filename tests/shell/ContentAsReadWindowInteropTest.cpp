@@ -1,7 +1,7 @@
 // Each kind judges its own content, in the real docked window, whatever road changed it: a string typed
 // and undone, a version value typed in its editor and typed back in the binary view, a text line typed
 // and deleted again, a byte typed and typed back, a bitmap's width typed and typed back in the Properties
-// pane, a bitmap stroke undone and a stroke painted back. The item and the window are unmarked
+// pane (a big picture too, judged by the item on a worker), a bitmap stroke undone and a stroke painted back. The item and the window are unmarked
 // afterwards and Ctrl+S writes what was read: the RES byte for byte (the run-length encoded bitmap as
 // read), the script unchanged (and windres builds the original's resources from it). Edited, undone and
 // redone, a save writes the edit alone. Typed back to what was last saved, the same holds of the save. A version value typed before its name is not dropped: Save stops
@@ -545,6 +545,74 @@ TEST_F(ContentAsReadWindow, VersionValueWithoutANameStopsTheSaveInterop)
             ASSERT_GE(comments, 0);
             EXPECT_EQ(version.Strings()->Items(comments)->Value(), QStringLiteral("Acme Tools"));
         }
+}
+
+// A big picture (4000 x 4000: a 24-bit bitmap, a run-length encoded one, a PNG) chosen in the tree, its
+// docked editor open: its width typed in the Properties pane and typed back, the item itself finds on a
+// worker that it holds the picture read, and the window is unmarked; Ctrl+S writes the RES as read. A
+// width kept is marked, and the picture saved is read by ImageMagick at that width.
+TEST_F(ContentAsReadWindow, BigPictureWidthTypedBackIsUnmarkedAndSavedAsReadInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    REQUIRE_PEER_TOOL(convert, "convert");
+    const struct {
+        const char* Name;
+        QStringList Make;
+        const char* Script;
+        const char* Exported;
+    } cases[] = {
+        {"24-bit bitmap", {"-size", "4000x4000", "gradient:red-blue", "-type", "truecolor", "BMP3:big.bmp"}, "1 BITMAP \"big.bmp\"\n", "big.bmp"},
+        {"RLE8 bitmap", {"-size", "4000x4000", "gradient:green-navy", "-colors", "50", "-type", "palette", "-compress", "RLE", "BMP3:big.bmp"},
+         "1 BITMAP \"big.bmp\"\n", "big.bmp"},
+        {"PNG", {"-size", "4000x4000", "gradient:yellow-navy", "-depth", "8", "PNG24:big.png"}, "1 PNG \"big.png\"\n", "big.png"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TPeerToolResult made = RunPeerTool(convert, c.Make, 120000, Dir.path());
+        ASSERT_TRUE(made.Ok()) << made.Describe().toStdString();
+        Write(QStringLiteral("big.rc"), c.Script);
+        // A file of each case's own: the module open before keeps its file's bytes mapped.
+        const QString path = Dir.filePath(QStringLiteral("big%1.res").arg(++index));
+        const TPeerToolResult compiled =
+            RunPeerTool(windres, ResourceCompilerArguments(TResourceCompiler::Windres, Dir.filePath(QStringLiteral("big.rc")), path), 120000, Dir.path());
+        ASSERT_TRUE(compiled.Ok()) << compiled.Describe().toStdString();
+        const QByteArray read = ReadAll(path);
+        Form->LoadFile(path);
+        Settle();
+        ASSERT_EQ(Module()->Items()->Count(), 1);
+        TCustomResourceItem* item = (*Module()->Items())[0];
+        ClickNode(item);
+        ASSERT_NE(OpenEditor<TFrameAtelierBitmap>(item), nullptr);
+
+        TypeInPane(QStringLiteral("Width"), QStringLiteral("4008"));
+        EXPECT_EQ(Shown(QStringLiteral("Width")), QStringLiteral("4008"));
+        EXPECT_TRUE(TitleMarked());
+        TypeInPane(QStringLiteral("Width"), QStringLiteral("4000"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !item->Modified(); }, 60000)) << "the worker never found the picture read";
+        Settle();
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(TitleMarked()) << Form->windowTitle().toStdString();
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        Prompts->Errors.clear();
+        EXPECT_TRUE(ReadAll(path) == read) << "the RES saved is not the RES read";
+
+        TypeInPane(QStringLiteral("Width"), QStringLiteral("4004"));
+        // Looked at by the worker, still a change.
+        QTest::qWait(1500);
+        EXPECT_TRUE(item->Modified());
+        EXPECT_TRUE(TitleMarked());
+        TMemoryStream exported;
+        item->SaveToFileStream(exported);
+        const QString file = Dir.filePath(QStringLiteral("exported-") + QString::fromLatin1(c.Exported));
+        ASSERT_TRUE(WriteAll(file, exported.ToByteArray()));
+        const TPeerToolResult identify = RunPeerTool(convert, {file, QStringLiteral("-format"), QStringLiteral("%w x %h"), QStringLiteral("info:")});
+        ASSERT_TRUE(identify.Ok()) << identify.Describe().toStdString();
+        EXPECT_EQ(QString::fromLocal8Bit(identify.Out).trimmed(), QStringLiteral("4004 x 4000"));
+        // Left without a save for the next case's file, or as the window closes.
+        Prompts->Answers = {IMainFormPrompts::paNo};
+    }
 }
 
 } // namespace content_as_read_window_test
