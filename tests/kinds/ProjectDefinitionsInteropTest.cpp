@@ -460,6 +460,10 @@ std::vector<TCase> Cases()
          Then({VersionString("ProductName", "Frobnicator Pro"), VersionString("FileDescription", "Frobnicator Pro X")}), true, 2,
          {{"version.h", "\"Frobnicator\"", "\"Frobnicator Pro X\""}}, {"version.h", "\"Frobnicator Pro X\"", "\"Third\""},
          {Utf16("About Third")}, {{}, {QStringLiteral("-D_DEBUG")}}},
+        // A string of a fragment that a sibling folder holds (shared with other projects, not written):
+        // refused as it is typed, saying why; nothing changes.
+        {"SiblingFragmentString", "sibling-fragment", "app/app.rc", StringText(2003, "Oops"), true, 0, {}, {}, QByteArray(), {{}},
+         "\"common.rc\": it stands outside the script's folder"},
         // A width or x that one #define gives two buttons: one question naming both; Yes changes the #define
         // (both follow it), Enter writes the number where the edited button uses it.
         {"SharedWidth", "shared-width", "app.rc", ControlCoordinate(0, 2, 60), true, 1, {{"resource.h", "#define BTN_W 50", "#define BTN_W 60"}},
