@@ -429,6 +429,41 @@ std::vector<TCase> Cases()
         {"Rc2CaptionOfLiteralsOnIdentifiersPage", "rc2-string-defines", "app.rc", SymbolText("APP_TITLE", "\"Other\""), true, 0,
          {{"names.rc2", "#define APP_TITLE       \"Demo\"", "#define APP_TITLE       \"Other\""}}, {}, {}, {}, nullptr,
          {"app.rc", "CAPTION APP_TITLE", "CAPTION \"About \" APP_TITLE"}},
+        // A define changed reaches a string of a literal and the define ("About " PROD_NAME) by its tokens: the
+        // entry follows the define, from the version editor, the string table and the Identifiers page.
+        {"HeaderNameReachesStringAround", "version-h-strings", "app.rc", VersionString("ProductName", "Frobnicator Pro"), true, 1,
+         {{"version.h", "\"Frobnicator\"", "\"Frobnicator Pro\""}}, {"version.h", "\"Frobnicator Pro\"", "\"Third\""},
+         {Utf16("About Third"), Utf16("Third")}, {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"string IDS_ABOUT"}},
+        {"HeaderNameOnIdentifiersPageReachesStringAround", "version-h-strings", "app.rc", SymbolText("PROD_NAME", "\"Frobnicator Pro\""), true, 0,
+         {{"version.h", "\"Frobnicator\"", "\"Frobnicator Pro\""}}, {"version.h", "\"Frobnicator Pro\"", "\"Third\""},
+         {Utf16("About Third"), Utf16("Third")}, {{}, {QStringLiteral("-D_DEBUG")}}},
+        {"Rc2TitleReachesStringAround", "rc2-string-around", "app.rc", StringText(101, "Demo 2"), true, 1,
+         {{"names.rc2", "\"Demo\"", "\"Demo 2\""}}, {"names.rc2", "\"Demo 2\"", "\"Third\""}, {Utf16("About Third")}, {{}}, nullptr, {},
+         {"string IDS_ABOUT"}, false},
+        {"Rc2TitleOnIdentifiersPageReachesStringAround", "rc2-string-around", "app.rc", SymbolText("APP_TITLE", "\"Demo 2\""), true, 0,
+         {{"names.rc2", "\"Demo\"", "\"Demo 2\""}}, {"names.rc2", "\"Demo 2\"", "\"Third\""}, {Utf16("About Third")}, {{}}, nullptr, {}, {},
+         false},
+        // The string around the define typed after that: its literal alone, the define's use and the first
+        // answer kept, nothing asked; a value that the define alone gives asks about that value and keeps
+        // the first answer either way.
+        {"HeaderNameThenStringAroundTyped", "version-h-strings", "app.rc",
+         Then({VersionString("ProductName", "Frobnicator Pro"), StringText(103, "About the Frobnicator Pro")}), true, 1,
+         {{"version.h", "\"Frobnicator\"", "\"Frobnicator Pro\""}, {"app.rc", "\"About \" PROD_NAME", "\"About the \" PROD_NAME"}},
+         {"version.h", "\"Frobnicator Pro\"", "\"Third\""}, {Utf16("About the Third"), Utf16("Third")}, {{}, {QStringLiteral("-D_DEBUG")}}},
+        {"HeaderNameThenDescriptionThisValue", "version-h-strings", "app.rc",
+         Then({VersionString("ProductName", "Frobnicator Pro"), VersionString("FileDescription", "Frobnicator Pro X")}), false, 2,
+         {{"version.h", "\"Frobnicator\"", "\"Frobnicator Pro\""},
+          {"app.rc", "\"FileDescription\", PROD_NAME", "\"FileDescription\", \"Frobnicator Pro X\""}},
+         {"version.h", "\"Frobnicator Pro\"", "\"Third\""}, {Utf16("About Third"), Utf16("Frobnicator Pro X")}, {{}, {QStringLiteral("-D_DEBUG")}},
+         nullptr, {}, {}, true, nullptr, {true, false}},
+        {"HeaderNameThenDescriptionYes", "version-h-strings", "app.rc",
+         Then({VersionString("ProductName", "Frobnicator Pro"), VersionString("FileDescription", "Frobnicator Pro X")}), true, 2,
+         {{"version.h", "\"Frobnicator\"", "\"Frobnicator Pro X\""}}, {"version.h", "\"Frobnicator Pro X\"", "\"Third\""},
+         {Utf16("About Third")}, {{}, {QStringLiteral("-D_DEBUG")}}},
+        // A string of a fragment that a sibling folder holds (shared with other projects, not written):
+        // refused as it is typed, saying why; nothing changes.
+        {"SiblingFragmentString", "sibling-fragment", "app/app.rc", StringText(2003, "Oops"), true, 0, {}, {}, QByteArray(), {{}},
+         "\"common.rc\": it stands outside the script's folder"},
         // A width or x that one #define gives two buttons: one question naming both; Yes changes the #define
         // (both follow it), Enter writes the number where the edited button uses it.
         {"SharedWidth", "shared-width", "app.rc", ControlCoordinate(0, 2, 60), true, 1, {{"resource.h", "#define BTN_W 50", "#define BTN_W 60"}},

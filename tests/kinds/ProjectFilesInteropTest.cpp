@@ -12,6 +12,7 @@
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
 #include "model/NewElementValues.h"
+#include "model/koResourcesMessages.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/UpdateGuard.h"
@@ -150,6 +151,13 @@ struct TCase {
     const char* NewText = "";   // found in it, as UTF-16
     const char* AlsoEditedKey = ""; // another record the edit changes
     std::vector<const char*> ReadOnly = {}; // files no one may write: they and their copies stay so
+    const char* Told = ""; // found in a message the first save logs
+};
+
+class TToldAtSave : public IResourceMessageLogSubscriber {
+public:
+    void LogMessage(const IResourceMessagePtr& Msg) override { Messages << Msg->GetMessage(); }
+    QStringList Messages;
 };
 
 void PrintTo(const TCase& Case, std::ostream* Out) { *Out << Case.Name; }
@@ -197,7 +205,11 @@ TEST_P(ProjectFiles, SavedFilesChangeOnlyByTheNewLinesInterop)
     ASSERT_TRUE(module);
     if (c.Edit) c.Edit(module.get());
     if (HasFatalFailure()) return;
+    const auto told = std::make_shared<TToldAtSave>();
+    MessageLogger()->Subscribe(told);
     module->SaveToFile(QDir(root).filePath(QString::fromLatin1(c.SavedAs)));
+    MessageLogger()->Unsubscribe(told);
+    if (*c.Told) EXPECT_TRUE(told->Messages.filter(QString::fromUtf8(c.Told)).size() == 1) << told->Messages.join(QLatin1Char('\n')).toStdString();
     // Saved again where it now is, nothing changes: no name taken twice, no include respelled again.
     const QMap<QString, QByteArray> first = Contents(root);
     module->SaveToFile(QDir(root).filePath(QString::fromLatin1(c.SavedAs)));
@@ -271,6 +283,15 @@ std::vector<TCase> Cases()
          .Changes = {{"strings.rc", "  IDS_HELLO   \"Hello\"\n", "  IDS_HELLO   \"Hello\"\n  IDS_NEW     \"New\"\n"},
                      {"resource.h", "#define IDS_HELLO 100\n", "#define IDS_HELLO 100\n#define IDS_NEW 101\n"}},
          .EditedKey = "#6/#7/0409", .NewText = "New"},
+        // A new string among those of a fragment of a sibling folder (shared with other projects, not written):
+        // into the script's own table, its name into the script's header; the fragment as read.
+        {.Name = "SiblingFragmentNewString", .Form = "scripts-as-read/sibling-fragment", .Script = "app/app.rc",
+         .Edit = NewString(0x0409, 2003, 2004, "Busy", "IDS_COMMON_BUSY"), .SavedAs = "app/app.rc",
+         .Changes = {{"app/app.rc", "    IDS_APPNAME             \"Fragged\"\n", "    IDS_APPNAME             \"Fragged\"\n    IDS_COMMON_BUSY         \"Busy\"\n"},
+                     {"app/resource.h", "#define IDC_GO                          1001\n", "#define IDC_GO                          1001\n#define IDS_COMMON_BUSY                 2004\n"}},
+         .EditedKey = "#6/#126/0409", .NewText = "Busy",
+         .Told = "The new string IDS_COMMON_BUSY goes into the string table of \"app.rc\": \"common.rc\", which holds the strings around it, "
+                 "stands outside the script's folder and is not written."},
         // Saved beside under another name: the files it names anew are copies, the .rc2 of definitions too.
         {.Name = "Rc2DefinesSavedBeside", .Form = "project-files/rc2-defines", .Script = "app.rc", .Edit = {}, .SavedAs = "twin.rc",
          .Copies = {{"twin.rc", "app.rc"}, {"twin_resource.h", "resource.h"}, {"twin_commands.h", "commands.h"}, {"twin_names.rc2", "names.rc2"}},

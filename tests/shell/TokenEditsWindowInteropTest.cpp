@@ -2731,6 +2731,85 @@ TEST_F(TokenEditsWindow, SharedDefineTypedAgainAfterSaveAndUndoIsAskedAgainInter
     CheckReopened();
 }
 
+// A define changed from the version editor (Yes) reaches every value it gives, the string of a literal and
+// the define ("About " PROD_NAME) too; a second edit of another of its values asks about that value alone
+// and keeps the first answer: the string around the define writes its literal, a version string answered
+// with Enter is written where it uses the define. A hand bump of the define afterwards still reaches them.
+TEST_F(TokenEditsWindow, SecondEditOfADefinesValueKeepsTheFirstAnswerInterop)
+{
+    const std::unique_ptr<IMainFormPrompts> boxes = CreateMainFormPrompts();
+    const struct {
+        const char* Name;
+        std::function<void()> Gesture; // the second edit, answered with Enter where it asks
+        bool Asks;
+        std::vector<TChange> Changes;
+        QStringList Bumped; // texts of the string block after PROD_NAME is bumped to "Third" by hand
+    } rows[] = {
+        {"no second edit", [] {}, false, {}, {QStringLiteral("About Third")}},
+        {"the string around the define", [this] { TypeString(English, QStringLiteral("About Frobnicator Pro"), QStringLiteral("About the Frobnicator Pro")); },
+         false, {{"app.rc", "\"About \" PROD_NAME", "\"About the \" PROD_NAME"}},
+         {QStringLiteral("About the Third")}},
+        {"a version string the define gives", [this] { TypeVersionString(QStringLiteral("FileDescription"), QStringLiteral("Frobnicator Pro X")); },
+         true, {{"app.rc", "\"FileDescription\", PROD_NAME", "\"FileDescription\", \"Frobnicator Pro X\""}},
+         {QStringLiteral("About Third")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Open("version-h-strings", false);
+        if (HasFatalFailure()) return;
+        Prompts->Asked.clear();
+        Prompts->Answers.push_back(IMainFormPrompts::paYes);
+        TypeVersionString(QStringLiteral("ProductName"), QStringLiteral("Frobnicator Pro"));
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Prompts->Asked.size(), 1);
+        EXPECT_TRUE(Prompts->Asked.front().contains(QStringLiteral("string IDS_ABOUT"))) << Prompts->Asked.front().toStdString();
+        TStringListResourceItem* table = nullptr;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (auto* strings = qobject_cast<TStringListResourceItem*>(item)) table = strings;
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->Strings()->FindID(103)->Value(), QStringLiteral("About Frobnicator Pro"));
+
+        Prompts->Asked.clear();
+        Prompts->Boxes = boxes.get();
+        TBoxAnswer box(Qt::Key_Return);
+        row.Gesture();
+        box.Stop();
+        Prompts->Boxes = nullptr;
+        Settle();
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(box.TimedOut) << box.Text.toStdString();
+        EXPECT_EQ(box.Answered, row.Asks) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        // The question is about the value typed, offering the definition, the first answer standing.
+        if (row.Asks) {
+            EXPECT_TRUE(box.Text.contains(QStringLiteral("No changes only \"FileDescription\""))) << box.Text.toStdString();
+            EXPECT_FALSE(box.Text.contains(QStringLiteral("cannot take the edit"))) << box.Text.toStdString();
+        }
+        Save();
+        if (HasFatalFailure()) return;
+        std::vector<TChange> changes = row.Changes;
+        changes.push_back({"version.h", "\"Frobnicator\"", "\"Frobnicator Pro\""});
+        CheckFiles(changes);
+        CheckReopened();
+        if (HasFatalFailure()) return;
+
+        // The define bumped by hand still reaches every value it gives.
+        const QString header = QDir(Project).filePath(QStringLiteral("version.h"));
+        ASSERT_TRUE(WriteBytes(header, ReadBytes(header).replace("\"Frobnicator Pro\"", "\"Third\"")));
+        QString errors;
+        const TRecords records = Windres(Project, QStringLiteral("app.rc"), &errors);
+        if (records.empty() && errors.isEmpty()) continue; // windres is not installed
+        ASSERT_FALSE(records.empty()) << errors.toStdString();
+        const auto block = records.find(QStringLiteral("#6/#7/0409"));
+        ASSERT_NE(block, records.end());
+        // UTF-16 text as the records hold it (no byte order mark).
+        const auto utf16 = [](const QString& Text) { return ToUtf16(Text).mid(2); };
+        for (const QString& bumped : row.Bumped) EXPECT_TRUE(block->second.contains(utf16(bumped))) << bumped.toStdString();
+        const auto version = records.find(QStringLiteral("#16/#1/0409"));
+        ASSERT_NE(version, records.end());
+        EXPECT_TRUE(version->second.contains(utf16(QStringLiteral("Third")))) << "ProductName";
+    }
+}
+
 } // namespace
 
 } // namespace token_edits_window_test

@@ -479,6 +479,9 @@ bool TRCDefinitionEdit::PlanOthers(const std::vector<TDefinition>& Definitions, 
     if (!FBecomes) return true;
     const TRCScriptSource& source = FText.Source();
     std::optional<TRCStringPairs> pairs;
+    // What the definition gives now as the values outside this statement hold it (an earlier answer may have
+    // changed it with them), found once.
+    std::optional<std::optional<QString>> givesNow;
     for (const rc::TValuePlace* user : Users) {
         // Whole entries hold the same tokens as their parts.
         if (user->Field == QLatin1String("string") || user->Field == QLatin1String("value") || user->Field == QLatin1String("value.data") ||
@@ -486,31 +489,43 @@ bool TRCDefinitionEdit::PlanOthers(const std::vector<TDefinition>& Definitions, 
             continue;
         const TRCSourceStatement* owner = StatementHolding(source, *user);
         if (!owner) return Refuse(QString::fromLatin1(SOtherResources));
-        const std::optional<TFollowed> texts = [&]() -> std::optional<TFollowed> {
-            for (const TDefinition& definition : Definitions)
-                if (std::any_of(user->Tokens.begin(), user->Tokens.end(), [&](const rc::TTokenPlace& Token) { return Token.DefFile >= 0 && DefinitionOf(Token) == definition; }))
-                    return Follow(FText, *user, definition, *FBecomes);
-            return std::nullopt;
-        }();
+        const rc::TTokenPlace* use = nullptr;
+        for (const rc::TTokenPlace& token : user->Tokens)
+            if (!use && Among(Definitions, token)) use = &token;
+        const std::optional<TFollowed> texts = use ? Follow(FText, *user, DefinitionOf(*use), *FBecomes) : std::nullopt;
+        if (texts && use && !givesNow)
+            givesNow = DefinitionTextNow(FText, *use, [&](const rc::TValuePlace& User) { return StatementHolding(source, User) == &FText.Statement(); });
+        // The text Now becomes: the definition's new text between the literals the value holds around it.
+        const auto becomes = [&](const QString& Now) -> std::optional<QString> {
+            if (Now == texts->Now) return texts->Then;
+            const std::optional<TSplit> split = givesNow && *givesNow ? SplitAt(FText, *user, Definitions) : std::nullopt;
+            if (!split || split->Seen != 1) return std::nullopt;
+            const auto around = TextsAroundDefinition(Now, split->Before, split->After, **givesNow);
+            return around ? std::optional<QString>(around->first + *FBecomes + around->second) : std::nullopt;
+        };
         if (user->Field == QLatin1String("string.text")) {
             TResourceStringsString* entry = EntryOf(*owner, *user, pairs, FText.Module(), source);
             if (!entry) return Refuse(Format(QString::fromLatin1(SNoString), {QString::number(user->Element)}));
             if (!texts) return Refuse(Format(QString::fromLatin1(SNotKept), {entry->DisplayName(), FMacro}));
             if (entry->ResourceItem() == FItem && entry->Value() == texts->Then) continue; // the entry typed
-            FEntries.emplace_back(entry, texts->Then);
+            FEntries.emplace_back(entry, becomes(entry->Value()).value_or(texts->Then));
         } else if (user->Field == QLatin1String("value.item")) {
             if (!texts) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a version string")}));
             TVersionResourceItem* version = nullptr;
-            const int index = VersionStringOf(*owner, *user, texts->Now, FText, version);
+            int index = VersionStringOf(*owner, *user, texts->Now, FText, version);
+            if (index < 0 && givesNow && *givesNow)
+                if (const std::optional<TFollowed> held = Follow(FText, *user, DefinitionOf(*use), **givesNow))
+                    index = VersionStringOf(*owner, *user, held->Then, FText, version);
             if (index < 0) return Refuse(Format(QString::fromLatin1(SNoString), {texts->Now}));
             FOtherStrings[version][index] = texts->Then;
         } else if (const std::optional<QString> now = DialogTextOf(*owner, *user)) {
             // A dialog's caption or a control's text that the definition gives follows it too (the one
             // typed holds it already).
             if (texts && DialogOf(*owner) == FItem && *now == texts->Then) continue;
-            if (!texts || *now != texts->Now) return Refuse(Format(QString::fromLatin1(SNotKept), {user->Field.section(QLatin1Char('.'), 0, 0).toUpper(), FMacro}));
+            const std::optional<QString> then = texts ? becomes(*now) : std::nullopt;
+            if (!then) return Refuse(Format(QString::fromLatin1(SNotKept), {user->Field.section(QLatin1Char('.'), 0, 0).toUpper(), FMacro}));
             TDialogResourceItem* dialog = DialogOf(*owner);
-            FDialogTexts.push_back({dialog, user->Field == QLatin1String("caption") ? nullptr : ControlOf(dialog, *user), texts->Then});
+            FDialogTexts.push_back({dialog, user->Field == QLatin1String("caption") ? nullptr : ControlOf(dialog, *user), *then});
         } else {
             return Refuse(Format(QString::fromLatin1(SOtherField), {user->Field.section(QLatin1Char('.'), 0, 0).toUpper()}));
         }
@@ -851,22 +866,77 @@ bool DefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Tok
         if (user->Field == QLatin1String("string") || user->Field == QLatin1String("value") || user->Field == QLatin1String("value.data") ||
             user->Field == QLatin1String("control"))
             continue;
+        // A use the person chose to write over (this value alone) follows the definition no more.
+        if (std::any_of(user->Tokens.begin(), user->Tokens.end(), [&](const rc::TTokenPlace& Use) {
+                return Use.DefFile >= 0 && DefinitionOf(Use) == definition && Text.Source().SharedDefinitionsStanding.contains(Text.Source().MacroUse(Use));
+            }))
+            continue;
         const TRCSourceStatement* owner = StatementHolding(Text.Source(), *user);
         const std::optional<TFollowed> texts = Follow(Text, *user, definition, Becomes);
         if (!owner || !texts) return false;
+        // A text of literals around the use follows it where it holds the definition's text between them:
+        // its own literals may have been typed since, which it writes by themselves.
+        const auto holds = [&](const QString& Now) {
+            if (Now == texts->Then) return true;
+            const std::optional<TSplit> split = user->Tokens.size() > 1 ? SplitAt(Text, *user, {definition}) : std::nullopt;
+            return split && split->Seen == 1 && TextsAroundDefinition(Now, split->Before, split->After, Becomes).has_value();
+        };
         if (user->Field == QLatin1String("string.text")) {
             const TResourceStringsString* entry = EntryOf(*owner, *user, pairs, Text.Module(), Text.Source());
-            if (!entry || entry->Value() != texts->Then) return false;
+            if (!entry || !holds(entry->Value())) return false;
         } else if (user->Field == QLatin1String("value.item")) {
             TVersionResourceItem* version = nullptr;
             if (VersionStringOf(*owner, *user, texts->Then, Text, version) < 0) return false;
         } else if (const std::optional<QString> now = DialogTextOf(*owner, *user)) {
-            if (*now != texts->Then) return false;
+            if (!holds(*now)) return false;
         } else {
             return false;
         }
     }
     return true;
+}
+
+std::optional<std::pair<QString, QString>> TextsAroundDefinition(const QString& Now, const QString& Before, const QString& After,
+                                                                 const QString& Gives)
+{
+    if (Gives.isEmpty()) return std::nullopt;
+    qsizetype at = -1;
+    if (Before.isEmpty() && After.isEmpty())
+        at = Now == Gives ? 0 : -1;
+    else if (Before.isEmpty())
+        at = Now.startsWith(Gives) ? 0 : -1;
+    else if (After.isEmpty())
+        at = Now.endsWith(Gives) ? Now.size() - Gives.size() : -1;
+    else
+        at = Now.startsWith(Before) && QStringView(Now).mid(Before.size()).startsWith(Gives) ? Before.size() : Now.indexOf(Gives);
+    if (at < 0) return std::nullopt;
+    return std::make_pair(Now.left(at), Now.mid(at + Gives.size()));
+}
+
+std::optional<QString> DefinitionTextNow(const TRCStatementText& Text, const rc::TTokenPlace& Token,
+                                         const std::function<bool(const rc::TValuePlace& User)>& Skip)
+{
+    if (Token.DefFile < 0 || Token.Composed) return std::nullopt;
+    const TDefinition definition = DefinitionOf(Token);
+    std::optional<TRCStringPairs> pairs;
+    for (const rc::TValuePlace* user : Text.DefinitionUsers(Token)) {
+        if (Skip(*user)) continue;
+        const TRCSourceStatement* owner = StatementHolding(Text.Source(), *user);
+        const std::optional<TSplit> split = owner ? SplitAt(Text, *user, {definition}) : std::nullopt;
+        if (!split || split->Seen != 1) continue;
+        std::optional<QString> now;
+        if (user->Field == QLatin1String("string.text")) {
+            if (const TResourceStringsString* entry = EntryOf(*owner, *user, pairs, Text.Module(), Text.Source())) now = entry->Value();
+        } else {
+            now = DialogTextOf(*owner, *user);
+        }
+        if (!now || now->size() < split->Before.size() + split->After.size() || !now->startsWith(split->Before) || !now->endsWith(split->After))
+            continue;
+        // The first value that tells it; every other must hold it too.
+        const QString gives = now->mid(split->Before.size(), now->size() - split->Before.size() - split->After.size());
+        return DefinitionFollowed(Text, Token, gives, Skip) ? std::optional<QString>(gives) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 bool NumberDefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Token, int32_t Becomes,

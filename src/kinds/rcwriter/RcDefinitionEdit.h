@@ -137,6 +137,17 @@ const TRCSourceStatement* StatementHolding(const TRCScriptSource& Source, const 
 // alone.
 bool DefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Token, const QString& Becomes,
                         const std::function<bool(const rc::TValuePlace& User)>& Skip);
+// Where a value of literals around one use of a #define (their texts Before and After as read) holds Now: the
+// texts its literals take around Gives, the definition's text, so that the use stays; a side without a
+// literal as read stays without one. Nullopt where Now does not hold Gives so.
+std::optional<std::pair<QString, QString>> TextsAroundDefinition(const QString& Now, const QString& Before, const QString& After,
+                                                                 const QString& Gives);
+
+// The text the #define of Token gives as the values it gives (but those Skip names) hold it now: an earlier
+// answer may have changed it with them. Nullopt where no string or dialog text tells it, or they differ.
+std::optional<QString> DefinitionTextNow(const TRCStatementText& Text, const rc::TTokenPlace& Token,
+                                         const std::function<bool(const rc::TValuePlace& User)>& Skip);
+
 // A string typed for a value whose pieces (each token with the text it gives, in order) are literals and
 // stringized version parts (composed tokens of a part's #define): the new number of each part whose text
 // changed, by its #define's place, where the typed text keeps every other piece as it is and gives each

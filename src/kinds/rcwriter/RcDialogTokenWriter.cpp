@@ -314,6 +314,8 @@ private:
     // Empty where the value is not of that form; false where the form cannot take the new text.
     std::optional<bool> SetMacroAmongLiterals(const TValuePlace& Value, const QString& Text)
     {
+        // The caption's own line: its literals may change around the define's use too.
+        if (Value.Field == QLatin1String("caption")) return rctokens::ReplaceAroundMacro(T, Value, Text, Value.Element);
         const TTokenPlace* macro = nullptr;
         QString before, after;
         for (const TTokenPlace& t : Value.Tokens) {

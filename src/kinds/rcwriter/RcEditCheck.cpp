@@ -1,6 +1,7 @@
 #include "RcEditCheck.h"
 
 #include "RcDefinitionEdit.h"
+#include "RcProjectFiles.h"
 #include "RcScriptSource.h"
 #include "RcStringTableTokenWriter.h"
 #include "RcTokenEdits.h"
@@ -85,15 +86,16 @@ TCustomStringResourceItem* StringTable(TCustomResourceItem* Item)
 }
 
 // Whether the file may be written, asked once per check. Kept: a file whose text stays as read (that of
-// a statement only a build compiles).
+// a statement only a build compiles). Script: a file outside the script's folder tree (shared with other
+// projects) is not written, as the save decides.
 class TWritable {
 public:
-    explicit TWritable(QString Kept = QString()) : FKept(std::move(Kept)) {}
+    explicit TWritable(QString Kept = QString(), QString Script = QString()) : FKept(std::move(Kept)), FScript(std::move(Script)) {}
     bool operator()(const QString& File)
     {
         const auto found = FKnown.constFind(File);
         if (found != FKnown.cend()) return *found;
-        const bool writable = File != FKept && IsRCProjectFile(File);
+        const bool writable = File != FKept && IsRCProjectFile(File) && (FScript.isEmpty() || RCInProjectFolder(File, FScript));
         FKnown.insert(File, writable);
         return writable;
     }
@@ -103,7 +105,7 @@ public:
     }
 
 private:
-    QString FKept;
+    QString FKept, FScript;
     QHash<QString, bool> FKnown;
 };
 
@@ -699,7 +701,7 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
             }
             return;
         }
-    TWritable writable(BuildOnly.isEmpty() ? QString() : Statement.File);
+    TWritable writable(BuildOnly.isEmpty() ? QString() : Statement.File, Source.ScriptFile);
     std::optional<TRCStatementText> text;
     bool tokens = false;
     if (Statement.Made.size() == 1 && Item->ResourceTypeIsInteger() && !Statement.ReadAs.empty() &&
@@ -756,7 +758,7 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
         }
         if (!road) {
             if (!BuildOnly.isEmpty()) throw Exception(Format(QString::fromLatin1(SEditRefused), {BuildOnly}));
-            if (!writable(Statement.File)) Refuse(ResourceNames(Statement), Statement.File, RCNotWrittenReason(Statement.File));
+            if (!writable(Statement.File)) Refuse(ResourceNames(Statement), Statement.File, RCNotWrittenReason(Statement.File, Source.ScriptFile));
             if (const QString why = RCStatementLinesRefusal(Statement); !why.isEmpty())
                 throw Exception(Format(QString::fromLatin1(SEditRefused), {RCRefusalText(ResourceNames(Statement), Statement.File, why)}));
             // A version string's line written with its text in place of a macro that gives other values too.
@@ -836,7 +838,7 @@ bool StringGone(const TResourceStringsString* String) { return !String || (Strin
 
 void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Source)
 {
-    TWritable writable;
+    TWritable writable({}, Source.ScriptFile);
     const uint16_t language = Table->Language();
     std::optional<TRCStringPairs> pairs;
     for (const TRCSourceStatement* statement : Source.StringStatements(language)) {
@@ -888,7 +890,7 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
             (place.WholeLines ? lines : rewrite) = true;
         }
         if (!rewrite && !lines) continue;
-        if (!written) Refuse(QStringLiteral("string table"), statement->File, RCNotWrittenReason(statement->File));
+        if (!written) Refuse(QStringLiteral("string table"), statement->File, RCNotWrittenReason(statement->File, Source.ScriptFile));
         if (rewrite && !statement->WholeLines) Refuse(QStringLiteral("string table"), statement->File, QString::fromLatin1(SSharesLines));
     }
 }
@@ -897,7 +899,7 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
 // where the program cannot, a #define giving other values too).
 bool StatementWatched(TCustomResourceItem* Item, const TRCScriptSource* source)
 {
-    TWritable writable;
+    TWritable writable({}, source->ScriptFile);
     if (StringTable(Item)) {
         for (const TRCSourceStatement* statement : source->StringStatements(Item->Language()))
             if (!writable(statement->File) || !statement->WholeLines || UsesMacros(*statement, QStringLiteral("string.text"))) return true;
@@ -988,7 +990,7 @@ std::vector<uint16_t> MacroCoordinatesOf(TCustomResourceItem* Item, const TRCSou
 // asks nothing, and its writer is not run.
 bool TextsAsAtChangeStart(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement)
 {
-    TWritable writable;
+    TWritable writable({}, Source.ScriptFile);
     if (!writable(Statement.File) || !Statement.WholeLines) return false;
     const std::optional<QStringList> now = ElementTexts(Item);
     if (!now) return false;
@@ -1299,3 +1301,4 @@ std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TRe
 }
 
 TItemEditCheck RCItemEditCheck() { return {RCItemEditWatched, KeepContent, RestoreContent, CheckRCItemEdit, LinkedContent}; }
+

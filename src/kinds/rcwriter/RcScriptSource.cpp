@@ -416,9 +416,12 @@ QString RCStatementLinesRefusal(const TRCSourceStatement& Statement)
     return Statement.WholeLines ? QString() : QStringLiteral("its statement shares lines with others");
 }
 
-QString RCNotWrittenReason(const QString& File)
+QString RCNotWrittenReason(const QString& File, const QString& Script)
 {
-    return IsRCReadOnlyProjectFile(File) ? QStringLiteral("the file is read-only") : QStringLiteral("the program does not write that file");
+    if (IsRCReadOnlyProjectFile(File)) return QStringLiteral("the file is read-only");
+    if (!Script.isEmpty() && IsRCProjectFile(File) && !RCInProjectFolder(File, Script))
+        return QStringLiteral("it stands outside the script's folder, shared with other projects, and the program does not write it");
+    return QStringLiteral("the program does not write that file");
 }
 
 QString RCNotWrittenFile(const QString& File)

@@ -226,9 +226,10 @@ bool RCItemEdited(const TCustomResourceItem* Item);
 
 // Why the save cannot write an edited resource's statement: "The <What> resource is made by "<file>": <Why>."
 QString RCRefusalText(const QString& What, const QString& File, const QString& Why);
-// Why the program does not write File: "the file is read-only" where it may not, else that the program
-// does not write it (a system header).
-QString RCNotWrittenReason(const QString& File);
+// Why the program does not write File: "the file is read-only" where it may not, that it stands outside
+// the folder tree of Script (when given: shared with other projects), else that the program does not write
+// it (a system header).
+QString RCNotWrittenReason(const QString& File, const QString& Script = QString());
 // File as a place the program does not write, after its name: "a read-only file", "a file the program
 // does not write".
 QString RCNotWrittenFile(const QString& File);

@@ -8,6 +8,8 @@
 #include "platform/AnswerWhileBusy.h"
 #include "platform/Streams.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -139,6 +141,22 @@ void SpliceNewResources(TRCSplicePlan& Plan)
     const TRCSourceStatement* lastOfScript = nullptr;
     for (const TRCSourceStatement& statement : Plan.Source.Statements)
         if (statement.File == script) lastOfScript = &statement;
+    // The blocks of 16 IDs of each language that tables of files the program does not write hold, by file.
+    QHash<QPair<uint16_t, int>, QString> notWritten;
+    if (!newStrings.isEmpty())
+        for (const TRCSourceStatement& statement : Plan.Source.Statements)
+            if (statement.StringTable && !Plan.Writable(statement.File))
+                for (const TRCSourceString& place : statement.Strings) notWritten.insert({place.Language, int(place.Id >> 4)}, statement.File);
+    // A new string among the strings of such a table goes into a table the save writes: the person is told.
+    const auto tell = [&](uint16_t Language, const std::vector<const TResourceStringsString*>& Strings, const QString& Into) {
+        for (const TResourceStringsString* string : Strings) {
+            const auto beside = notWritten.constFind({Language, int(string->IDValue() >> 4)});
+            if (beside == notWritten.cend()) continue;
+            Plan.Result.Notes << QStringLiteral("The new string %1 goes into the string table of \"%2\": \"%3\", which holds the strings around "
+                                               "it, stands outside the script's folder and is not written.")
+                                     .arg(string->DisplayName(), QFileInfo(Into).fileName(), QFileInfo(*beside).fileName());
+        }
+    };
     for (auto it = newStrings.cbegin(); it != newStrings.cend(); ++it) {
         const TRCSourceStatement* into = nullptr;
         for (const TRCSourceStatement& statement : Plan.Source.Statements)
@@ -153,12 +171,14 @@ void SpliceNewResources(TRCSplicePlan& Plan)
             QString text;
             for (const TResourceStringsString* string : it.value()) text += Plan.StringLine(string, indent, Plan.Utf16(into->File), into, column);
             Plan.Edit(into->File, into->LastLine, into->LastLine - 1, text);
+            tell(it.key(), it.value(), into->File);
         } else {
             // Indented as the writers indent a new statement: it takes the script's indentation where it goes.
             QString text = QStringLiteral("STRINGTABLE\r\nBEGIN\r\n");
             for (const TResourceStringsString* string : it.value()) text += Plan.StringLine(string, QStringLiteral("  "), Plan.Utf16(script), lastOfScript);
             text += QStringLiteral("END\r\n");
             placeNew(it.key(), TResourceIdent::FromOrdinal(StringType), TRCNewStatements::SectionTitle(true, StringType, {}), text);
+            tell(it.key(), it.value(), script);
         }
     }
 

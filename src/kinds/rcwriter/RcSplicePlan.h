@@ -61,6 +61,7 @@ struct TRCSpliceResult {
     QHash<QString, QByteArray> Files; // the new text of every file read (changed or not), by path
     QStringList Refused;              // why an edit cannot be written (empty when all can)
     QStringList LostDirectives;       // edited resources whose statements are written whole, in the program's form
+    QStringList Notes;                // where the save put something other than the person may expect, told once it is written
     // Resources of files beside the script whose statements stay as written: the save writes their files.
     std::vector<QPointer<TCustomResourceItem>> Externals;
     // True when every change is a token writer's edit of a statement's text (nothing else of the files

@@ -133,7 +133,7 @@ void SpliceStringTable(TRCSplicePlan& Plan, const TRCStringPairs& Pairs, const T
     }
     if (!rewrite && entries.empty()) return;
     if (!Plan.Writable(Statement.File)) {
-        Plan.Refuse(QStringLiteral("string table"), Statement.File, RCNotWrittenReason(Statement.File));
+        Plan.Refuse(QStringLiteral("string table"), Statement.File, RCNotWrittenReason(Statement.File, Plan.Source.ScriptFile));
         return;
     }
     // The statement of a language's table that went (none of its strings stays, and no string of its
@@ -253,7 +253,7 @@ void SpliceStatement(TRCSplicePlan& Plan, const TRCSourceStatement& Statement)
         }
     const QString what = names.join(QStringLiteral(", "));
     if (!Plan.Writable(Statement.File)) {
-        Plan.Refuse(what, Statement.File, RCNotWrittenReason(Statement.File));
+        Plan.Refuse(what, Statement.File, RCNotWrittenReason(Statement.File, Plan.Source.ScriptFile));
         return;
     }
     if (const QString why = RCStatementLinesRefusal(Statement); !why.isEmpty()) {

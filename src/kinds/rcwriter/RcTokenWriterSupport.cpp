@@ -137,9 +137,68 @@ bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QSt
         if (!Text.Writable(first.DefFile)) return false;
         return Text.ReplaceDefinition(first, Text.Literal(NewText, first.DefFile, first.DefOffset, wide));
     }
+    if (const std::optional<bool> done = ReplaceAroundMacro(Text, Value, NewText, Element)) return *done;
     for (const rc::TTokenPlace& token : Value.Tokens)
         if (!token.Macro.isEmpty()) return false;
     return Text.Replace(Value, Text.Literal(NewText, first.File, first.Offset, wide));
+}
+
+std::optional<bool> ReplaceAroundMacro(TRCStatementText& Text, const rc::TValuePlace& Value, const QString& NewText, int Element)
+{
+    const rc::TTokenPlace* macro = nullptr;
+    QString before, after;
+    for (const rc::TTokenPlace& token : Value.Tokens) {
+        if (!token.Text.endsWith(QLatin1Char('"')) || token.Composed || token.Offset < 0 || token.File != Value.Tokens.front().File)
+            return std::nullopt;
+        if (!token.Macro.isEmpty()) {
+            if (macro || token.DefFile < 0) return std::nullopt;
+            macro = &token;
+            continue;
+        }
+        const std::optional<QString> literal = rc::LiteralTokenText(token.Text, uint32_t(Text.CodePageAt(token.File, token.Offset)));
+        if (!literal) return std::nullopt;
+        (macro ? after : before) += *literal;
+    }
+    if (!macro || Value.Tokens.size() < 2) return std::nullopt;
+    const std::optional<QString> read = rc::LiteralTokenText(macro->Text, uint32_t(Text.CodePageAt(macro->DefFile, macro->DefOffset)));
+    if (!read) return false;
+    const auto own = [&](const rc::TValuePlace& User) { return &User == &Value || (User.Element == Element && User.Field == Value.Field &&
+                                                                                   User.Tokens.begin() == Value.Tokens.begin()); };
+    const std::vector<const rc::TValuePlace*> users = Text.DefinitionUsers(*macro);
+    const bool alone = std::all_of(users.begin(), users.end(), [&](const rc::TValuePlace* User) { return own(*User); });
+    const bool wide = macro->Text.startsWith(QLatin1Char('L')) || macro->Text.startsWith(QLatin1Char('l'));
+    // The literals stay and the definition's part changed: at the #define, where it gives this value alone or
+    // every other value it gives took the new text with it.
+    if (NewText.size() >= before.size() + after.size() && NewText.startsWith(before) && NewText.endsWith(after) && Text.Writable(macro->DefFile) &&
+        !Text.OutsideProject(macro->DefFile)) {
+        const QString part = NewText.mid(before.size(), NewText.size() - before.size() - after.size());
+        if (part != *read && (alone || DefinitionFollowed(Text, *macro, part, own)))
+            return Text.ReplaceDefinition(*macro, Text.Literal(part, macro->DefFile, macro->DefOffset, wide));
+    }
+    // The definition's text as it now stands (an earlier answer may have changed it) stays where the value
+    // uses it: only the literals around it are written.
+    std::optional<QString> gives = alone ? std::nullopt : DefinitionTextNow(Text, *macro, own);
+    if (!gives && (alone || DefinitionFollowed(Text, *macro, *read, own))) gives = *read;
+    const std::optional<std::pair<QString, QString>> around = gives ? TextsAroundDefinition(NewText, before, after, *gives) : std::nullopt;
+    if (!around) return false;
+    const rc::TTokenPlace* begin = Value.Tokens.begin();
+    const rc::TTokenPlace* end = Value.Tokens.end();
+    const auto literal = [&](const QString& Piece, const rc::TTokenPlace& At) {
+        return Text.Literal(Piece, At.File, At.Offset, At.Text.startsWith(QLatin1Char('L')) || At.Text.startsWith(QLatin1Char('l')));
+    };
+    if (around->first != before) {
+        if (around->first.isEmpty() ? !Text.Remove(begin->File, begin->Offset, macro->Offset - begin->Offset)
+                                    : !Text.ReplaceRun(begin, macro, literal(around->first, *begin)))
+            return false;
+    }
+    if (around->second != after) {
+        const rc::TTokenPlace& last = *(end - 1);
+        const int from = macro->Offset + macro->Length;
+        if (around->second.isEmpty() ? !Text.Remove(last.File, from, last.Offset + last.Length - from)
+                                     : !Text.ReplaceRun(macro + 1, end, literal(around->second, *(macro + 1))))
+            return false;
+    }
+    return true;
 }
 
 bool ReplaceId(TRCStatementText& Text, const rc::TValuePlace* Value, const QString& Symbol, uint32_t NewValue, uint32_t ReadValue)

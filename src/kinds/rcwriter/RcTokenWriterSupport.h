@@ -54,6 +54,12 @@ const rc::TTokenPlace* VersionPartToken(const TRCStatementText& Text, const QStr
 // file the program writes), one that gives other values too where this value uses it.
 bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QString& NewText, int Element);
 
+// A string value of literals around one macro ("About " PROD_NAME) made to read NewText by its tokens: the
+// macro's #define where the literals stay and the definition may take the new part (it gives this value
+// alone, or every other value it gives took it), else the literals around the text the definition now
+// gives. Nullopt where the value has another form; false where it cannot be written so.
+std::optional<bool> ReplaceAroundMacro(TRCStatementText& Text, const rc::TValuePlace& Value, const QString& NewText, int Element);
+
 // An ID value: Symbol when the element is bound to one (unchanged when the source names it already),
 // else the number (unchanged when the value read is the same), spelled as the source spelled it.
 bool ReplaceId(TRCStatementText& Text, const rc::TValuePlace* Value, const QString& Symbol, uint32_t NewValue,

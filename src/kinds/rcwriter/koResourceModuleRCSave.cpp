@@ -1594,6 +1594,7 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
     FKeptSplice = splice;
     if (!result.Refused.isEmpty())
         throw Exception(Format(QString::fromLatin1(SRefusedEdits), {result.Refused.join(QLatin1Char(' '))}));
+    for (const QString& note : result.Notes) LogMessage(note, rmInfo);
     for (const auto& [name, value] : hooks.ScriptDefinitions)
         if (TResourceSymbol* symbol = symbols->Find(name)) symbol->SetModified(false);
 
