@@ -148,7 +148,9 @@ TEST_F(GenericViewEditor, EditorOfAnEmptyItemTakesNoTyping)
     item.Unsubscribe(&recorder);
 }
 
-TEST_F(GenericViewEditor, RejectedDataReachesTheApplicationAndEditingGoesOn)
+// A refused keystroke is said once as the editor's refusal (no box from the application), the dump shows the
+// bytes the item holds again, and the next keystroke the kind takes is written and clears the reason.
+TEST_F(GenericViewEditor, RefusedDataIsSaidOnceAndEditingGoesOn)
 {
     TPickyItem item(TResourceIdent("X"));
     item.Data = QByteArray("\x00\x00", 2);
@@ -162,18 +164,23 @@ TEST_F(GenericViewEditor, RejectedDataReachesTheApplicationAndEditingGoesOn)
             errors.push_back(e.Message());
         }
     });
+    std::vector<QString> refusals;
+    QObject::connect(editor.get(), &TCustomResourceItemEditor::EditRefused, [&](const QString& Reason) { refusals.push_back(Reason); });
     QTest::keyClicks(dump, "f");
     EXPECT_EQ(item.Data, QByteArray("\xF0\x00", 2));
-    QTest::keyClicks(dump, "f7");
-    EXPECT_EQ(errors, (std::vector<QString>{"Bad data", "Bad data"})) << "every refused keystroke is reported";
-    EXPECT_EQ(dump->LineHexText(0), "FF 70") << "the buffer keeps the typed change";
+    QTest::keyClicks(dump, "f");
+    EXPECT_TRUE(errors.empty()) << "no box for a refused key";
+    ASSERT_FALSE(refusals.empty());
+    EXPECT_EQ(refusals.back(), "Bad data");
+    EXPECT_EQ(dump->LineHexText(0), "F0 00") << "the dump shows what the item holds";
     EXPECT_EQ(item.Data, QByteArray("\xF0\x00", 2));
 
     dump->SetCurrentLinePos(0);
     dump->SetLowNibble(false);
     QTest::keyClicks(dump, "0");
-    EXPECT_EQ(errors.size(), 2u);
-    EXPECT_EQ(item.Data, QByteArray("\x0F\x70", 2)) << "the next keystroke writes the whole buffer";
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(item.Data, QByteArray("\x00\x00", 2)) << "the next keystroke the kind takes is written";
+    EXPECT_TRUE(refusals.back().isEmpty()) << "and the reason goes";
     SetApplicationExceptionHandler(previous);
 }
 
