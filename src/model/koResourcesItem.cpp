@@ -677,16 +677,7 @@ void TCustomResourceItem::Changed()
         TCustomResourceItem* parent = FParent;
         parent->Changed();
         // A parent marked only through this child's change is unmarked with it.
-        if (back && FReadState.ParentUnmarked && parent->FModified && parent->FItems) {
-            bool others = false;
-            for (TCustomResourceItem* child : *parent->FItems) others = others || child->FModified;
-            if (!others) {
-                if (parent->FModule)
-                    parent->FModule->ItemRestored(parent);
-                else
-                    parent->FModified = false;
-            }
-        }
+        if (back && FReadState.ParentUnmarked) UnmarkParentOfRestored(parent);
     }
 }
 
@@ -762,16 +753,18 @@ void TCustomResourceItem::ContentJudgedLater()
     if (!TakeBackReadState()) return;
     // Only the mark changed: what the item holds is what its subscribers show already.
     if (FModule) FModule->ItemRestored(this);
-    if (TCustomResourceItem* parent = FParent; parent && parentUnmarked && parent->FModified && parent->FItems) {
-        bool others = false;
-        for (TCustomResourceItem* child : *parent->FItems) others = others || child->FModified;
-        if (!others) {
-            if (parent->FModule)
-                parent->FModule->ItemRestored(parent);
-            else
-                parent->FModified = false;
-        }
-    }
+    if (FParent && parentUnmarked) UnmarkParentOfRestored(FParent);
+}
+
+void TCustomResourceItem::UnmarkParentOfRestored(TCustomResourceItem* Parent)
+{
+    if (!Parent->FModified || !Parent->FItems) return;
+    for (TCustomResourceItem* child : *Parent->FItems)
+        if (child->FModified) return;
+    if (Parent->FModule)
+        Parent->FModule->ItemRestored(Parent);
+    else
+        Parent->FModified = false;
 }
 
 void TCustomResourceItem::TakeBackContent(const QByteArray& Bytes)

@@ -533,6 +533,8 @@ protected:
 private:
     template <typename T>
     void SetField(T& field, const T& value);
+    // A parent marked only through a child's change is unmarked once none of its children is marked.
+    static void UnmarkParentOfRestored(TCustomResourceItem* Parent);
 
     uint16_t FLanguage = 0;
     uint32_t FVersion = 0;
