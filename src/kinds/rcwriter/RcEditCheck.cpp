@@ -777,9 +777,53 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
     }
 }
 
-// An entry typed back to its text as read while the other values its #define gives hold another text (an
-// undo after a save took them back): the definition the save writes changes with it again, so the
-// person is asked as at any edit of a shared definition.
+// A value typed back to its text as read (Was: its text when the change started) while the other values
+// the #define of Macro gives hold Was still (an undo after a save took them back): the definition the save
+// writes changes with it again, so the person is asked as at any edit of a shared definition, once per
+// change. NotWritten: the file of a statement the program does not write (only the definition may take it).
+void AskDefinitionTypedBack(const TRCScriptSource& Source, TRCStatementText& Tokens, const TRCSourceStatement& Statement,
+                            const rc::TValuePlace& Value, const rc::TTokenPlace& Macro, const QString& Was, const QString& NotWritten = QString())
+{
+    if (Macro.DefFile < 0 || Macro.Macro.isEmpty() || Macro.Composed || !Tokens.Writable(Macro.DefFile)) return;
+    const std::optional<QString> read = rc::LiteralTokenText(Macro.Text.trimmed(), uint32_t(Tokens.CodePageAt(Macro.DefFile, Macro.DefOffset)));
+    if (!read) return;
+    // The value holds what the definition gives as read, and some other value it gives does not.
+    if (!DefinitionFollowed(Tokens, Macro, *read, [&Value](const rc::TValuePlace& User) { return &User != &Value; })) return;
+    if (DefinitionFollowed(Tokens, Macro, *read, [&Value](const rc::TValuePlace& User) { return &User == &Value; })) return;
+    // The file defines the text typed already: the other values it gives take it again, each as the
+    // compiler reads it from the definition (they hold what it gave before, as the value did).
+    const bool wide = Macro.Text.startsWith(QLatin1Char('L')) || Macro.Text.startsWith(QLatin1Char('l'));
+    const QString wasLiteral = Tokens.Literal(Was, Macro.DefFile, Macro.DefOffset, wide);
+    std::optional<TRCStringPairs> pairs;
+    std::vector<std::function<void()>> followers;
+    std::vector<std::pair<const TRCSourceStatement*, QString>> others;
+    for (const rc::TValuePlace* user : Tokens.DefinitionUsers(Macro)) {
+        if (user == &Value || user->Field == QLatin1String("control")) continue;
+        const TRCSourceStatement* owner = nullptr;
+        const QString label = ValueLabel(Source, *user, owner);
+        std::function<void()> follow = RCValueFollower(Tokens, *user, Macro, Macro.Text, std::nullopt, wasLiteral, std::nullopt, pairs);
+        // A value that holds another text than this one did is its own: the save writes it where it is.
+        if (!follow) continue;
+        followers.push_back(std::move(follow));
+        if (std::find(others.begin(), others.end(), std::make_pair(owner, label)) == others.end()) others.emplace_back(owner, label);
+    }
+    if (followers.empty()) return;
+    const TRCSourceStatement* own = nullptr;
+    const QString edited = ValueLabel(Source, Value, own);
+    const QString text = NotWritten.isEmpty()
+                             ? Format(QString::fromLatin1(SSharedDefinition), {DefinedName(Tokens, Macro), ValuesLabel(Statement, others), edited, Macro.Macro, QString()})
+                             : Format(QString::fromLatin1(SSharedDefinitionOnly), {DefinedName(Tokens, Macro), ValuesLabel(Statement, others), edited,
+                                                                                    QFileInfo(NotWritten).fileName(), RCNotWrittenFile(NotWritten)});
+    const TRCSharedDefinitionQuestion& question = sharedQuestion();
+    const TRCSharedDefinitionAnswer answer = question ? question(text, true) : TRCSharedDefinitionAnswer::ThisValue;
+    if (answer == TRCSharedDefinitionAnswer::Cancel || (!NotWritten.isEmpty() && answer != TRCSharedDefinitionAnswer::Definition)) Abort();
+    if (answer != TRCSharedDefinitionAnswer::Definition) return;
+    // The other items: each a change of its own, unchecked (the definition as the file holds it gives them).
+    TItemEditCheckPause pause;
+    for (const std::function<void()>& follow : followers) follow();
+}
+
+// A string table's entry typed back to its text as read (AskDefinitionTypedBack).
 void AskTypedBackToRead(TCustomStringResourceItem* Table, const TRCScriptSource& Source, const TRCSourceStatement& Statement,
                         const TRCSourceString& Place, const TResourceStringsString* String, TWritable& Writable)
 {
@@ -799,37 +843,43 @@ void AskTypedBackToRead(TCustomStringResourceItem* Table, const TRCScriptSource&
     TRCStatementText tokens(Source, Statement, Table->Module(), Writable.Function());
     const rc::TValuePlace* value = tokens.Find(QStringLiteral("string.text"), Place.Id);
     if (!value || value->Tokens.size() != 1) return;
-    const rc::TTokenPlace& macro = value->Tokens.front();
-    if (macro.DefFile < 0 || macro.Macro.isEmpty() || !tokens.Writable(macro.DefFile)) return;
-    if (DefinitionFollowed(tokens, macro, String->Value(), [value](const rc::TValuePlace& User) { return &User == value; })) return;
-    // The file defines the text typed already: the other values it gives take it again, each as the
-    // compiler reads it from the definition (they hold what it gave before, as the entry did).
-    const bool wide = macro.Text.startsWith(QLatin1Char('L')) || macro.Text.startsWith(QLatin1Char('l'));
-    const QString wasLiteral = tokens.Literal(*was, macro.DefFile, macro.DefOffset, wide);
-    std::optional<TRCStringPairs> pairs;
-    std::vector<std::function<void()>> followers;
-    std::vector<std::pair<const TRCSourceStatement*, QString>> others;
-    for (const rc::TValuePlace* user : tokens.DefinitionUsers(macro)) {
-        if (user == value || user->Field == QLatin1String("control")) continue;
-        const TRCSourceStatement* owner = nullptr;
-        const QString label = ValueLabel(Source, *user, owner);
-        std::function<void()> follow = RCValueFollower(tokens, *user, macro, macro.Text, std::nullopt, wasLiteral, std::nullopt, pairs);
-        // A value that holds another text than the entry did is its own: the save writes it where it is.
-        if (!follow) continue;
-        followers.push_back(std::move(follow));
-        if (std::find(others.begin(), others.end(), std::make_pair(owner, label)) == others.end()) others.emplace_back(owner, label);
+    AskDefinitionTypedBack(Source, tokens, Statement, *value, value->Tokens.front(), *was);
+}
+
+// The same for a dialog's caption or control text and a version string whose one token is a macro: each
+// such value this change typed back to the text its #define gives as read. NotWritten as above.
+void AskTextsTypedBackToRead(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement,
+                             const QString& NotWritten = QString())
+{
+    auto* dialog = qobject_cast<TDialogResourceItem*>(Item);
+    auto* version = qobject_cast<TVersionResourceItem*>(Item);
+    if ((!dialog && !version) || Source.ChangeStart.Item != Item) return;
+    const TResourceItemPtr before = ItemAtChangeStart(Item, Source);
+    if (!before) return;
+    auto* dialogWas = qobject_cast<TDialogResourceItem*>(before.get());
+    auto* versionWas = qobject_cast<TVersionResourceItem*>(before.get());
+    std::optional<TRCStatementText> tokens;
+    TWritable writable(NotWritten);
+    for (const rc::TValuePlace& value : Statement.Values) {
+        if (value.Tokens.size() != 1 || value.Tokens.front().DefFile < 0 || value.Tokens.front().Macro.isEmpty()) continue;
+        // The text now and when the change started.
+        std::optional<QString> now, was;
+        if (dialog && dialogWas && value.Field == QLatin1String("caption")) {
+            now = dialog->Caption();
+            was = dialogWas->Caption();
+        } else if (dialog && dialogWas && value.Field == QLatin1String("control.text")) {
+            if (value.Element < 0 || value.Element >= dialog->Items()->Count() || value.Element >= dialogWas->Items()->Count()) continue;
+            now = dialog->Items()->Items(value.Element)->Text();
+            was = dialogWas->Items()->Items(value.Element)->Text();
+        } else if (version && versionWas && value.Field == QLatin1String("value.item")) {
+            if (!tokens) tokens.emplace(Source, Statement, Item->Module(), writable.Function());
+            now = VersionValueAt(version, *tokens, value.Tokens.front());
+            was = VersionValueAt(versionWas, *tokens, value.Tokens.front());
+        }
+        if (!now || *now == *was) continue;
+        if (!tokens) tokens.emplace(Source, Statement, Item->Module(), writable.Function());
+        AskDefinitionTypedBack(Source, *tokens, Statement, value, value.Tokens.front(), *was, NotWritten);
     }
-    if (followers.empty()) return;
-    const TRCSourceStatement* own = nullptr;
-    const QString edited = ValueLabel(Source, *value, own);
-    const QString text = Format(QString::fromLatin1(SSharedDefinition), {DefinedName(tokens, macro), ValuesLabel(Statement, others), edited, macro.Macro, QString()});
-    const TRCSharedDefinitionQuestion& question = sharedQuestion();
-    const TRCSharedDefinitionAnswer answer = question ? question(text, true) : TRCSharedDefinitionAnswer::ThisValue;
-    if (answer == TRCSharedDefinitionAnswer::Cancel) Abort();
-    if (answer != TRCSharedDefinitionAnswer::Definition) return;
-    // The other items: each a change of its own, unchecked (the definition as the file holds it gives them).
-    TItemEditCheckPause pause;
-    for (const std::function<void()>& follow : followers) follow();
 }
 
 bool StringGone(const TResourceStringsString* String) { return !String || (String->Value().isEmpty() && !String->ID()->Symbol()); }
@@ -1009,6 +1059,7 @@ void CheckRCItemEdit(TCustomResourceItem* Item)
             throw Exception(reason);
         if (Item->Module()->UpdateCount() > 0) return;
         source->AnsweredInThisCheck.clear();
+        AskTextsTypedBackToRead(Item, *source, *statement, statement->File);
         CheckStatement(Item, *source, *statement, false, reason);
         return;
     }
@@ -1031,7 +1082,10 @@ void CheckRCItemEdit(TCustomResourceItem* Item)
         return;
     }
     if (const TRCSourceStatement* statement = source->StatementOf(Item))
-        if (!TextsAsAtChangeStart(Item, *source, *statement)) CheckStatement(Item, *source, *statement);
+        if (!TextsAsAtChangeStart(Item, *source, *statement)) {
+            AskTextsTypedBackToRead(Item, *source, *statement);
+            CheckStatement(Item, *source, *statement);
+        }
 }
 
 TRCSharedDefinitionQuestion SetRCSharedDefinitionQuestion(TRCSharedDefinitionQuestion Question)
