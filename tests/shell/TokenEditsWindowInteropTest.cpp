@@ -2810,6 +2810,166 @@ TEST_F(TokenEditsWindow, SecondEditOfADefinesValueKeepsTheFirstAnswerInterop)
     }
 }
 
+// An answer belongs to the saved state it was given in: after Ctrl+S and Ctrl+Z, a value from a #define that
+// gives other values too, typed again as the save wrote it, asks once more whether the other values (given
+// back by the undo) take the definition again. Yes: they do, and Ctrl+S writes what the first save wrote;
+// No: as the question says (the others written at their uses, or, where the program cannot write them
+// there, the edit left as it was). Every file beside the script changes only at the #define or the typed
+// tokens, windres and llvm-rc build it, and the window reads it back unmarked. The Identifiers page edits
+// the #define itself: nothing to ask, the values it gives follow it.
+TEST_F(TokenEditsWindow, ValueTypedAgainAfterSaveAndUndoIsAskedAgainInterop)
+{
+    const auto undoIn = [this](const char* Editor) {
+        if (QLatin1String(Editor) == QLatin1String("symbols")) {
+            auto* symbols = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
+            ASSERT_NE(symbols, nullptr);
+            symbols->ListViewSymbols->setFocus();
+            Settle();
+        } else if (QLatin1String(Editor) == QLatin1String("version")) {
+            TFrameAtelierVersion* frame = OpenVersion();
+            ASSERT_NE(frame, nullptr);
+            // A click on a flag's name (not its box): the focus in the editor, no cell's text box open.
+            QTreeWidget* flags = frame->ListViewFlags;
+            Click(flags->viewport(), flags->visualItemRect(flags->topLevelItem(0)).center());
+        } else {
+            ClickDialog();
+        }
+        Key(Qt::Key_Z, Qt::ControlModifier);
+    };
+    const auto caption = [this] {
+        OpenDialog(100);
+        if (HasFatalFailure()) return;
+        ClickDialog();
+        PaneText(QStringLiteral("Caption"), QStringLiteral("Widget Studio 2"));
+    };
+    const auto width = [this] {
+        OpenDialog(100);
+        if (HasFatalFailure()) return;
+        Click(Designed(Editor->DialogItem()->Items()->Items(0)), QPoint(4, 4));
+        PaneText(QStringLiteral("Width"), QStringLiteral("60"));
+    };
+    const auto captionAndName = [this]() -> QString {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, 100));
+        auto* version = qobject_cast<TVersionResourceItem*>(Item(RT_VERSION, 1));
+        if (!dialog || !version) return {};
+        QString name;
+        for (int i = 0; i < version->Strings()->Count(); ++i)
+            if (version->Strings()->Items(i)->Key() == QLatin1String("ProductName")) name = version->Strings()->Items(i)->Value();
+        return dialog->Caption() + QLatin1Char('|') + name;
+    };
+    const auto widths = [this]() -> QString {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, 100));
+        if (!dialog) return {};
+        return QStringLiteral("%1|%2").arg(dialog->Items()->Items(0)->Width()).arg(dialog->Items()->Items(1)->Width());
+    };
+    const auto versions = [this]() -> QString {
+        auto* version = qobject_cast<TVersionResourceItem*>(Item(RT_VERSION, 1));
+        if (!version) return {};
+        return QString::number(version->FileVersion(), 16) + QLatin1Char('|') + QString::number(version->ProductVersion(), 16);
+    };
+    const TChange productName{"version.h", "\"Widget Studio\"", "\"Widget Studio 2\""};
+    const struct {
+        const char* Road;
+        const char* Form; // null: the wizard's project with its subfolder
+        std::function<void()> Gesture;
+        const char* Undo;     // the editor of the Ctrl+Z
+        bool UndoAsks;        // the dialog editor's Ctrl+Z after a save asks about the #define (answered Yes)
+        const char* Asks;     // the name the question again names; null: none
+        IMainFormPrompts::TAnswer Again;
+        std::function<QString()> Shown;
+        const char* Typed;    // what Shown gives with the edit answered Yes
+        const char* After;    // what Shown gives once the answer again is taken (read back alike); null: Typed
+        std::vector<TChange> Changes; // the files saved after the answer, against those read
+        QStringList Keys;               // the compiled records that differ from those read
+    } roads[] = {
+        {"Identifiers page number define", "shared-width", [this] { TypeSymbolValue(QStringLiteral("BTN_W"), QStringLiteral("60")); }, "symbols", false,
+         nullptr, IMainFormPrompts::paYes, widths, "60|60", nullptr, {{"resource.h", "#define BTN_W 50", "#define BTN_W 60"}}, {"#5/#100/0409"}},
+        {"dialog coordinate from a define", "shared-width", width, "dialog", false, "BTN_W", IMainFormPrompts::paYes, widths, "60|60", nullptr,
+         {{"resource.h", "#define BTN_W 50", "#define BTN_W 60"}}, {"#5/#100/0409"}},
+        {"dialog coordinate from a define", "shared-width", width, "dialog", false, "BTN_W", IMainFormPrompts::paNo, widths, "60|60", "60|50",
+         {{"resource.h", "#define BTN_W 50", "#define BTN_W 60"}, {"app.rc", "IDC_B, COL_X, 30, BTN_W,", "IDC_B, COL_X, 30, 50,"}}, {"#5/#100/0409"}},
+        {"version FILEVERSION part", "resource-h-version", [this] { TypeFileVersion(QStringLiteral("1.2.3.1")); }, "version", false,
+         "APP_VERSION_WORDS", IMainFormPrompts::paYes, versions, "1000200030001|1000200030001", nullptr,
+         {{"resource.h", "1, 2, 3, 0", "1, 2, 3, 1"}}, {"#16/#1/0409"}},
+        {"version FILEVERSION part", "resource-h-version", [this] { TypeFileVersion(QStringLiteral("1.2.3.1")); }, "version", false,
+         "APP_VERSION_WORDS", IMainFormPrompts::paNo, versions, "1000200030001|1000200030001", "1000200030001|1000200030000",
+         {{"app.rc", "FILEVERSION    APP_VERSION_WORDS", "FILEVERSION    1, 2, 3, 1"}}, {"#16/#1/0409"}},
+        {"version string from a define", nullptr, [this] { TypeVersionString(QStringLiteral("ProductName"), QStringLiteral("Widget Studio 2")); },
+         "version", false, "VER_PRODUCTNAME_STR", IMainFormPrompts::paYes, captionAndName, "Widget Studio 2|Widget Studio 2", nullptr,
+         {productName}, {"#16/#1/0409", "#5/#100/0409", "#6/#7/0409"}},
+        // The dialog's caption and the string are other resources, which the version's check does not write.
+        {"version string from a define", nullptr, [this] { TypeVersionString(QStringLiteral("ProductName"), QStringLiteral("Widget Studio 2")); },
+         "version", false, "VER_PRODUCTNAME_STR", IMainFormPrompts::paNo, captionAndName, "Widget Studio 2|Widget Studio 2", "Widget Studio|Widget Studio", {}, {}},
+        {"dialog caption from a define", nullptr, caption, "dialog", true, "VER_PRODUCTNAME_STR", IMainFormPrompts::paYes, captionAndName,
+         "Widget Studio 2|Widget Studio 2", nullptr, {productName}, {"#16/#1/0409", "#5/#100/0409", "#6/#7/0409"}},
+        {"dialog caption from a define", nullptr, caption, "dialog", true, "VER_PRODUCTNAME_STR", IMainFormPrompts::paNo, captionAndName,
+         "Widget Studio 2|Widget Studio 2", "Widget Studio|Widget Studio", {}, {}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(std::string(road.Road) + (road.Again == IMainFormPrompts::paYes ? ", Yes" : ", No"));
+        if (road.Form)
+            Open(road.Form, false);
+        else
+            OpenWizardProject("scripts-as-read/wizard-rc2-version");
+        if (HasFatalFailure()) return;
+        const QString read = road.Shown();
+        Prompts->Asked.clear();
+        Prompts->Answers = {IMainFormPrompts::paYes};
+        road.Gesture();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(Prompts->Asked.size(), road.Asks ? 1 : 0) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        const QString typed = road.Shown();
+        EXPECT_EQ(typed, QString::fromLatin1(road.Typed));
+        Save();
+        if (HasFatalFailure()) return;
+        const std::map<QString, QByteArray> saved = ProjectFiles();
+
+        Prompts->Asked.clear();
+        Prompts->Answers = {IMainFormPrompts::paYes};
+        undoIn(road.Undo);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(Prompts->Asked.size(), road.UndoAsks ? 1 : 0) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(road.Shown(), read);
+        ASSERT_TRUE(Form->Dirty());
+
+        // Typed again as the save wrote it: asked once more.
+        Prompts->Asked.clear();
+        Prompts->Answers = {road.Again};
+        road.Gesture();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Prompts->Asked.size(), road.Asks ? 1 : 0) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        if (road.Asks) EXPECT_TRUE(Prompts->Asked.front().contains(QLatin1String(road.Asks))) << Prompts->Asked.front().toStdString();
+        const QString after = QString::fromLatin1(road.After ? road.After : road.Typed);
+        EXPECT_EQ(road.Shown(), after);
+        Prompts->Answers.clear();
+        Prompts->Asked.clear();
+        if (Form->Dirty()) {
+            Save();
+            if (HasFatalFailure()) return;
+        }
+        if (road.Again == IMainFormPrompts::paYes) EXPECT_EQ(ProjectFiles(), saved);
+        CheckFiles(road.Changes);
+        for (TResourceCompiler compiler : {TResourceCompiler::Windres, TResourceCompiler::LlvmRc}) {
+            QString errors;
+            const TRecords before = road.Form ? Windres(Original, QStringLiteral("app.rc"), &errors, compiler) : CompileWizardProject(Original, &errors, compiler);
+            if (before.empty() && errors.isEmpty()) continue; // not installed
+            ASSERT_FALSE(before.empty()) << errors.toStdString();
+            const TRecords after = road.Form ? Windres(Project, QStringLiteral("app.rc"), &errors, compiler) : CompileWizardProject(Project, &errors, compiler);
+            ASSERT_FALSE(after.empty()) << errors.toStdString();
+            QStringList changed;
+            for (const auto& [key, data] : before)
+                if (!after.count(key) || after.at(key) != data) changed << key;
+            changed.sort();
+            QStringList keys = road.Keys;
+            keys.sort();
+            EXPECT_EQ(changed, keys) << ResourceCompilerName(compiler);
+            EXPECT_EQ(after.size(), before.size());
+        }
+        CheckReopened();
+        EXPECT_EQ(road.Shown(), after);
+    }
+}
+
 } // namespace
 
 } // namespace token_edits_window_test

@@ -61,6 +61,14 @@ const char* const SSharedDefinitionOnly =
     "%2:s is written in \"%3:s\", %4:s, with its text from %0:s, which gives other "
     "values too (%1:s).\n\n"
     "Yes changes the definition of %0:s: those values change with %2:s. No and Cancel leave it as it was.";
+// A value typed back to what its #define gives, which other values no longer hold (an undo after a save).
+const char* const SDefinitionTypedBack =
+    "%0:s gives other values too (%1:s), which hold what %2:s held before.\n\n"
+    "Yes changes them with %2:s: they take what %0:s gives. No leaves them as they are, each written where its "
+    "statement uses %3:s. Cancel leaves it as it was.";
+const char* const SDefinitionTypedBackOnly =
+    "%0:s gives other values too (%1:s), which hold what %2:s held before.\n\n"
+    "Yes changes them with %2:s: they take what %0:s gives. No and Cancel leave it as it was.";
 const char* const SSharedDefinitionTextOnly =
     "%0:s gives other values too (%1:s), and its definition cannot take the edit: %3:s.\n\n"
     "Yes changes only %2:s, written where the statement uses %4:s%5:s; No and Cancel leave it as it was.";
@@ -779,9 +787,81 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
     }
 }
 
-// An entry typed back to its text as read while the other values its #define gives hold another text (an
-// undo after a save took them back): the definition the save writes changes with it again, so the
-// person is asked as at any edit of a shared definition.
+// A value typed back to what its #define gives as read (Was: its text, WasNumber: its number when the change
+// started) while other values the #define gives hold Was still (an undo after a save took them back): the
+// definition the save writes would change with them, so the person is asked again, once per change. Yes
+// gives them what the definition gives; No leaves them as they are, each written at its use (offered only
+// where they are values of the same statement, which this check writes there).
+void AskDefinitionTypedBack(const TRCScriptSource& Source, TRCStatementText& Tokens, const TRCSourceStatement& Statement,
+                            const rc::TValuePlace& Value, const rc::TTokenPlace& Macro, const QString& Was,
+                            std::optional<int32_t> WasNumber = std::nullopt)
+{
+    if (Macro.DefFile < 0 || Macro.Macro.isEmpty() || Macro.Composed || !Tokens.Writable(Macro.DefFile)) return;
+    // The value holds what the definition gives as read (the others left out), and some other value it
+    // gives does not (the value left out).
+    const auto skipOthers = [&Value](const rc::TValuePlace& User) { return &User != &Value; };
+    const auto skipOwn = [&Value](const rc::TValuePlace& User) { return &User == &Value; };
+    std::optional<int32_t> number;
+    QString wasLiteral;
+    if (WasNumber) {
+        // The #define's number as the compiler reads it (0x, octal, a U or L suffix).
+        QString digits = Macro.Text.trimmed();
+        while (!digits.isEmpty() && (digits.back().toUpper() == QLatin1Char('L') || digits.back().toUpper() == QLatin1Char('U'))) digits.chop(1);
+        bool ok = false;
+        const qlonglong parsed = digits.toLongLong(&ok, 0);
+        const std::optional<int64_t> read = ok ? std::optional<int64_t>(parsed) : std::nullopt;
+        if (!read || !NumberDefinitionFollowed(Tokens, Macro, int32_t(*read), skipOthers) || NumberDefinitionFollowed(Tokens, Macro, int32_t(*read), skipOwn))
+            return;
+        number = int32_t(*read);
+        wasLiteral = QString::number(*WasNumber);
+    } else {
+        const std::optional<QString> read = rc::LiteralTokenText(Macro.Text.trimmed(), uint32_t(Tokens.CodePageAt(Macro.DefFile, Macro.DefOffset)));
+        if (!read || !DefinitionFollowed(Tokens, Macro, *read, skipOthers) || DefinitionFollowed(Tokens, Macro, *read, skipOwn)) return;
+        const bool wide = Macro.Text.startsWith(QLatin1Char('L')) || Macro.Text.startsWith(QLatin1Char('l'));
+        wasLiteral = Tokens.Literal(Was, Macro.DefFile, Macro.DefOffset, wide);
+    }
+    // The other values that hold what this one held, each as the compiler reads it from the definition.
+    std::optional<TRCStringPairs> pairs;
+    std::vector<std::function<void()>> followers;
+    std::vector<const rc::TValuePlace*> held;
+    std::vector<std::pair<const TRCSourceStatement*, QString>> labels;
+    bool written = true;
+    for (const rc::TValuePlace* user : Tokens.DefinitionUsers(Macro)) {
+        if (user == &Value || user->Field == QLatin1String("control")) continue;
+        std::function<void()> follow = RCValueFollower(Tokens, *user, Macro, Macro.Text, number, wasLiteral, WasNumber, pairs);
+        // A value that holds another text than this one did is its own: the save writes it where it is.
+        if (!follow) continue;
+        followers.push_back(std::move(follow));
+        held.push_back(user);
+        const TRCSourceStatement* owner = nullptr;
+        const QString label = ValueLabel(Source, *user, owner);
+        if (std::find(labels.begin(), labels.end(), std::make_pair(owner, label)) == labels.end()) labels.emplace_back(owner, label);
+        // Written at its use by this check's statement alone: another item, given back unmarked by an undo
+        // past the save, would not be written.
+        written = written && StatementHolding(Source, *user) == &Statement && !user->Tokens.empty() && Tokens.Writable(user->Tokens.front().File);
+    }
+    if (followers.empty()) return;
+    const TRCSourceStatement* ownStatement = nullptr;
+    const QString text = Format(QString::fromLatin1(written ? SDefinitionTypedBack : SDefinitionTypedBackOnly),
+                                {DefinedName(Tokens, Macro), ValuesLabel(Statement, labels), ValueLabel(Source, Value, ownStatement), Macro.Macro});
+    const TRCSharedDefinitionQuestion& question = sharedQuestion();
+    const TRCSharedDefinitionAnswer answer = question ? question(text, true) : TRCSharedDefinitionAnswer::ThisValue;
+    if (answer == TRCSharedDefinitionAnswer::Cancel || (!written && answer != TRCSharedDefinitionAnswer::Definition)) Abort();
+    if (answer != TRCSharedDefinitionAnswer::Definition) {
+        // Those are written at their uses without a second question.
+        const QString answered = WasNumber ? wasLiteral : Was;
+        for (const rc::TValuePlace* user : held) {
+            Source.AnswerThisValue(user->Tokens.front(), answered);
+            Source.AnsweredInThisCheck.insert(Source.MacroUse(user->Tokens.front()));
+        }
+        return;
+    }
+    // The other items: each a change of its own, unchecked (the definition as the file holds it gives them).
+    TItemEditCheckPause pause;
+    for (const std::function<void()>& follow : followers) follow();
+}
+
+// A string table's entry typed back to its text as read (AskDefinitionTypedBack).
 void AskTypedBackToRead(TCustomStringResourceItem* Table, const TRCScriptSource& Source, const TRCSourceStatement& Statement,
                         const TRCSourceString& Place, const TResourceStringsString* String, TWritable& Writable)
 {
@@ -801,37 +881,64 @@ void AskTypedBackToRead(TCustomStringResourceItem* Table, const TRCScriptSource&
     TRCStatementText tokens(Source, Statement, Table->Module(), Writable.Function());
     const rc::TValuePlace* value = tokens.Find(QStringLiteral("string.text"), Place.Id);
     if (!value || value->Tokens.size() != 1) return;
-    const rc::TTokenPlace& macro = value->Tokens.front();
-    if (macro.DefFile < 0 || macro.Macro.isEmpty() || !tokens.Writable(macro.DefFile)) return;
-    if (DefinitionFollowed(tokens, macro, String->Value(), [value](const rc::TValuePlace& User) { return &User == value; })) return;
-    // The file defines the text typed already: the other values it gives take it again, each as the
-    // compiler reads it from the definition (they hold what it gave before, as the entry did).
-    const bool wide = macro.Text.startsWith(QLatin1Char('L')) || macro.Text.startsWith(QLatin1Char('l'));
-    const QString wasLiteral = tokens.Literal(*was, macro.DefFile, macro.DefOffset, wide);
-    std::optional<TRCStringPairs> pairs;
-    std::vector<std::function<void()>> followers;
-    std::vector<std::pair<const TRCSourceStatement*, QString>> others;
-    for (const rc::TValuePlace* user : tokens.DefinitionUsers(macro)) {
-        if (user == value || user->Field == QLatin1String("control")) continue;
-        const TRCSourceStatement* owner = nullptr;
-        const QString label = ValueLabel(Source, *user, owner);
-        std::function<void()> follow = RCValueFollower(tokens, *user, macro, macro.Text, std::nullopt, wasLiteral, std::nullopt, pairs);
-        // A value that holds another text than the entry did is its own: the save writes it where it is.
-        if (!follow) continue;
-        followers.push_back(std::move(follow));
-        if (std::find(others.begin(), others.end(), std::make_pair(owner, label)) == others.end()) others.emplace_back(owner, label);
+    AskDefinitionTypedBack(Source, tokens, Statement, *value, value->Tokens.front(), *was);
+}
+
+// The same for a dialog's caption, control text or coordinate and a version string whose one token is a
+// macro: each such value this change typed back to what its #define gives as read.
+void AskTypedBackToRead(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement)
+{
+    auto* dialog = qobject_cast<TDialogResourceItem*>(Item);
+    auto* version = qobject_cast<TVersionResourceItem*>(Item);
+    if ((!dialog && !version) || Source.ChangeStart.Item != Item) return;
+    const auto ofMacro = [](const rc::TValuePlace& Value) {
+        return Value.Tokens.size() == 1 && Value.Tokens.front().DefFile >= 0 && !Value.Tokens.front().Macro.isEmpty();
+    };
+    if (std::none_of(Statement.Values.begin(), Statement.Values.end(), ofMacro)) return;
+    const TResourceItemPtr before = ItemAtChangeStart(Item, Source);
+    if (!before) return;
+    auto* dialogWas = qobject_cast<TDialogResourceItem*>(before.get());
+    auto* versionWas = qobject_cast<TVersionResourceItem*>(before.get());
+    // A coordinate of a dialog (its own, or its control's of the value's element).
+    const auto coordinate = [](TDialogResourceItem* Dialog, const rc::TValuePlace& Value) -> std::optional<int32_t> {
+        const auto name = CoordinateNames().constFind(Value.Field);
+        if (name == CoordinateNames().cend()) return std::nullopt;
+        const bool own = !Value.Field.startsWith(QLatin1String("control."));
+        if (!own && (Value.Element < 0 || Value.Element >= Dialog->Items()->Count())) return std::nullopt;
+        TDialogResourceItemControl* control = own ? nullptr : Dialog->Items()->Items(Value.Element);
+        if (*name == QLatin1String("Left")) return control ? control->Left() : Dialog->Left();
+        if (*name == QLatin1String("Top")) return control ? control->Top() : Dialog->Top();
+        if (*name == QLatin1String("Width")) return control ? control->Width() : Dialog->Width();
+        return control ? control->Height() : Dialog->Height();
+    };
+    std::optional<TRCStatementText> tokens;
+    TWritable writable;
+    for (const rc::TValuePlace& value : Statement.Values) {
+        if (!ofMacro(value)) continue;
+        // The value now and when the change started.
+        std::optional<QString> now, was;
+        std::optional<int32_t> numberNow, numberWas;
+        if (dialog && dialogWas && value.Field == QLatin1String("caption")) {
+            now = dialog->Caption();
+            was = dialogWas->Caption();
+        } else if (dialog && dialogWas && value.Field == QLatin1String("control.text")) {
+            if (value.Element < 0 || value.Element >= dialog->Items()->Count() || value.Element >= dialogWas->Items()->Count()) continue;
+            now = dialog->Items()->Items(value.Element)->Text();
+            was = dialogWas->Items()->Items(value.Element)->Text();
+        } else if (dialog && dialogWas && (numberNow = coordinate(dialog, value))) {
+            numberWas = coordinate(dialogWas, value);
+            if (!numberWas) continue;
+            now = QString::number(*numberNow);
+            was = QString::number(*numberWas);
+        } else if (version && versionWas && value.Field == QLatin1String("value.item")) {
+            if (!tokens) tokens.emplace(Source, Statement, Item->Module(), writable.Function());
+            now = VersionValueAt(version, *tokens, value.Tokens.front());
+            was = VersionValueAt(versionWas, *tokens, value.Tokens.front());
+        }
+        if (!now || *now == *was) continue;
+        if (!tokens) tokens.emplace(Source, Statement, Item->Module(), writable.Function());
+        AskDefinitionTypedBack(Source, *tokens, Statement, value, value.Tokens.front(), *was, numberWas);
     }
-    if (followers.empty()) return;
-    const TRCSourceStatement* own = nullptr;
-    const QString edited = ValueLabel(Source, *value, own);
-    const QString text = Format(QString::fromLatin1(SSharedDefinition), {DefinedName(tokens, macro), ValuesLabel(Statement, others), edited, macro.Macro, QString()});
-    const TRCSharedDefinitionQuestion& question = sharedQuestion();
-    const TRCSharedDefinitionAnswer answer = question ? question(text, true) : TRCSharedDefinitionAnswer::ThisValue;
-    if (answer == TRCSharedDefinitionAnswer::Cancel) Abort();
-    if (answer != TRCSharedDefinitionAnswer::Definition) return;
-    // The other items: each a change of its own, unchecked (the definition as the file holds it gives them).
-    TItemEditCheckPause pause;
-    for (const std::function<void()>& follow : followers) follow();
 }
 
 bool StringGone(const TResourceStringsString* String) { return !String || (String->Value().isEmpty() && !String->ID()->Symbol()); }
@@ -1011,6 +1118,7 @@ void CheckRCItemEdit(TCustomResourceItem* Item)
             throw Exception(reason);
         if (Item->Module()->UpdateCount() > 0) return;
         source->AnsweredInThisCheck.clear();
+        AskTypedBackToRead(Item, *source, *statement);
         CheckStatement(Item, *source, *statement, false, reason);
         return;
     }
@@ -1033,7 +1141,10 @@ void CheckRCItemEdit(TCustomResourceItem* Item)
         return;
     }
     if (const TRCSourceStatement* statement = source->StatementOf(Item))
-        if (!TextsAsAtChangeStart(Item, *source, *statement)) CheckStatement(Item, *source, *statement);
+        if (!TextsAsAtChangeStart(Item, *source, *statement)) {
+            AskTypedBackToRead(Item, *source, *statement);
+            CheckStatement(Item, *source, *statement);
+        }
 }
 
 TRCSharedDefinitionQuestion SetRCSharedDefinitionQuestion(TRCSharedDefinitionQuestion Question)
