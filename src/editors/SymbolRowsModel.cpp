@@ -128,15 +128,17 @@ QVariant TSymbolRowsModel::data(const QModelIndex& Index, int Role) const
     case RoleObject:
         return column == 0 ? QVariant::fromValue<QObject*>(const_cast<TResourceSymbol*>(symbol)) : QVariant();
     case RoleImage:
-        return column == 0 ? QVariant(symbol->ReadOnly() ? 0 : -1) : QVariant();
+        return column == 0 ? QVariant(Locked(*symbol) ? 0 : -1) : QVariant();
     case RoleStateImage:
         return column == 0 ? QVariant(FLook.Used(*symbol) ? 0 : -1) : QVariant();
     case Qt::DecorationRole:
         // Always a picture, blank or not, so that every name starts at the same place.
-        return column == 0 ? QVariant(FLook.Picture(FLook.Used(*symbol) ? 0 : -1, symbol->ReadOnly() ? 0 : -1)) : QVariant();
+        return column == 0 ? QVariant(FLook.Picture(FLook.Used(*symbol) ? 0 : -1, Locked(*symbol) ? 0 : -1)) : QVariant();
     }
     return {};
 }
+
+bool TSymbolRowsModel::Locked(const TResourceSymbol& Symbol) const { return FLook.Locked ? FLook.Locked(Symbol) : Symbol.ReadOnly(); }
 
 QVariant TSymbolRowsModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
 {

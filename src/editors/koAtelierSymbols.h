@@ -207,6 +207,10 @@ private:
     void RenameSymbol();
     // The one selected row's symbol when it may be changed; nullptr otherwise.
     TResourceSymbol* SelectedWritableRow() const;
+    // The one selected row's symbol when its value may be changed: also a #define of a header read as
+    // read-only that a save writes (a header of the project), as the editors change such values.
+    TResourceSymbol* SelectedValueRow() const;
+    bool ValueLocked(const TResourceSymbol& Symbol) const;
     void ActionSymbolRemoveExecute();
     void RemoveSymbols();
     void ActionFindItemExecute();
@@ -248,6 +252,19 @@ private:
     void RecordStep(const QString& Name, const std::function<void()>& Command);
 
     std::shared_ptr<TCustomUndoManager> FUndoManager;
+    // The table as read or last saved, kept at the first value typed since: a value typed back to it leaves
+    // the module unmarked, while nothing else changed it.
+    struct TCleanRow {
+        QPointer<TResourceSymbol> Symbol;
+        QString Name, Literal;
+        const TResourceSymbolFile* File;
+        bool Modified;
+    };
+    std::vector<TCleanRow> FCleanTable;
+    bool FCleanKept = false;
+    int FCleanStructure = 0;
+    void KeepCleanTable();
+    void UnmarkWhenClean();
     std::shared_ptr<TSymbolsUndoProvider> FUndoProvider;
     // Set while a command of this page runs: its changes are its own step.
     bool FRecording = false;
