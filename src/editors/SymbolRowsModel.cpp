@@ -242,6 +242,8 @@ std::vector<TSymbolSortKey> TSymbolRowsModel::SortKeys() const
     for (const TResourceSymbol* symbol : FSymbols) {
         const auto asSaved = FTextsAsSaved.isEmpty() ? FTextsAsSaved.cend() : FTextsAsSaved.constFind(symbol->Symbol());
         keys.push_back(SymbolSortKey(*symbol, FLook.File(*symbol), asSaved == FTextsAsSaved.cend() ? nullptr : &*asSaved));
+        // The locked rows after the others: a read-only header's values the page may change sort with the project's.
+        keys.back().ReadOnly = Locked(*symbol);
     }
     return keys;
 }

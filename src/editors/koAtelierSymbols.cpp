@@ -557,6 +557,7 @@ QString TFrameAtelierSymbols::UnreadUse(const TResourceSymbol* Symbol) const
 
 void TFrameAtelierSymbols::Reload()
 {
+    FDefinitionsWritten.clear();
     FLoading = true;
     TFinally loaded([this] { FLoading = false; });
     LoadSymbols();
@@ -878,7 +879,10 @@ TResourceSymbol* TFrameAtelierSymbols::SelectedWritableRow() const
 bool TFrameAtelierSymbols::ValueLocked(const TResourceSymbol& Symbol) const
 {
     if (!Symbol.ReadOnly()) return false;
-    return !RCWritesDefinitionsOf(Module(), Symbol.SourceFile());
+    const TResourceSymbolFile* file = Symbol.SourceFile();
+    auto known = FDefinitionsWritten.constFind(file);
+    if (known == FDefinitionsWritten.cend()) known = FDefinitionsWritten.insert(file, RCWritesDefinitionsOf(Module(), file));
+    return !*known;
 }
 
 TResourceSymbol* TFrameAtelierSymbols::SelectedValueRow() const

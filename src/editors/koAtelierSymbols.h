@@ -211,6 +211,8 @@ private:
     // read-only that a save writes (a header of the project), as the editors change such values.
     TResourceSymbol* SelectedValueRow() const;
     bool ValueLocked(const TResourceSymbol& Symbol) const;
+    // By read-only file, whether a save writes its #defines' values: asked once per file and reload.
+    mutable QHash<const TResourceSymbolFile*, bool> FDefinitionsWritten;
     void ActionSymbolRemoveExecute();
     void RemoveSymbols();
     void ActionFindItemExecute();
