@@ -419,7 +419,8 @@ void TFrameAtelierSymbols::RecordStep(const QString& Name, const std::function<v
 void TFrameAtelierSymbols::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
-    if (Notification != rnChanged || !Item || Item != FResourceItem) return;
+    // Unmarked by this page, the table shown is the table as it stands: no reload (which turns the sort).
+    if (Notification != rnChanged || !Item || Item != FResourceItem || FUnmarking) return;
     // Changed elsewhere while shown here: a step of its own, so that the Undo entry names what it takes back.
     if (!FRecording && FUndoManager->HasState() && FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep))) UpdateUndoActions();
     Reload();
@@ -1027,6 +1028,8 @@ void TFrameAtelierSymbols::UnmarkWhenClean()
     }
     for (const TCleanRow& row : FCleanTable) row.Symbol->SetModified(row.Modified);
     FCleanStructure = module->StructureChanges();
+    FUnmarking = true;
+    TFinally unmarked([this] { FUnmarking = false; });
     FResourceItem->ChangedBack(true);
 }
 

@@ -264,6 +264,7 @@ private:
     };
     std::vector<TCleanRow> FCleanTable;
     bool FCleanKept = false;
+    bool FUnmarking = false;
     int FCleanStructure = 0;
     void KeepCleanTable();
     void UnmarkWhenClean();

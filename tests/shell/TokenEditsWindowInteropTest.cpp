@@ -2425,9 +2425,14 @@ TEST_F(TokenEditsWindow, ReadOnlyHeaderOfTheProjectIsEditedOnTheIdentifiersPageI
     TypeSymbolValue(QStringLiteral("PROD_MINOR"), QStringLiteral("3"));
     if (HasFatalFailure()) return;
     EXPECT_TRUE(Form->Dirty());
+    page = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
+    ASSERT_NE(page, nullptr);
+    const int rowBefore = page->FindSymbolRow(Module()->Symbols()->Find(QStringLiteral("PROD_MINOR"))).row();
     TypeSymbolValue(QStringLiteral("PROD_MINOR"), QStringLiteral("2"));
     if (HasFatalFailure()) return;
     EXPECT_FALSE(Form->Dirty());
+    // The rows stay where they were.
+    EXPECT_EQ(page->FindSymbolRow(Module()->Symbols()->Find(QStringLiteral("PROD_MINOR"))).row(), rowBefore);
     EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
     CtrlS();
     EXPECT_EQ(ReadBytes(QDir(Project).filePath(QStringLiteral("version.h"))), header);
