@@ -128,7 +128,7 @@ QVariant TSymbolRowsModel::data(const QModelIndex& Index, int Role) const
     case RoleObject:
         return column == 0 ? QVariant::fromValue<QObject*>(const_cast<TResourceSymbol*>(symbol)) : QVariant();
     case RoleImage:
-        return column == 0 ? QVariant(symbol->ReadOnly() ? 0 : -1) : QVariant();
+        return column == 0 ? QVariant(Locked(*symbol) ? 0 : -1) : QVariant();
     case RoleStateImage:
         return column == 0 ? QVariant(FLook.Used(*symbol) ? 0 : -1) : QVariant();
     case Qt::ToolTipRole:
@@ -139,10 +139,12 @@ QVariant TSymbolRowsModel::data(const QModelIndex& Index, int Role) const
             .arg(symbol->Symbol(), FLook.File(*symbol));
     case Qt::DecorationRole:
         // Always a picture, blank or not, so that every name starts at the same place.
-        return column == 0 ? QVariant(FLook.Picture(FLook.Used(*symbol) ? 0 : -1, symbol->ReadOnly() ? 0 : -1)) : QVariant();
+        return column == 0 ? QVariant(FLook.Picture(FLook.Used(*symbol) ? 0 : -1, Locked(*symbol) ? 0 : -1)) : QVariant();
     }
     return {};
 }
+
+bool TSymbolRowsModel::Locked(const TResourceSymbol& Symbol) const { return FLook.Locked ? FLook.Locked(Symbol) : Symbol.ReadOnly(); }
 
 QVariant TSymbolRowsModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
 {
@@ -254,6 +256,8 @@ void TSymbolRowsModel::AddSortKeys(size_t From, size_t Count, std::vector<TSymbo
         const TResourceSymbol* symbol = FSymbols[i];
         const auto asSaved = FTextsAsSaved.isEmpty() ? FTextsAsSaved.cend() : FTextsAsSaved.constFind(symbol->Symbol());
         Into.push_back(SymbolSortKey(*symbol, FLook.File(*symbol), asSaved == FTextsAsSaved.cend() ? nullptr : &*asSaved));
+        // The locked rows after the others: a read-only header's values the page may change sort with the project's.
+        Into.back().ReadOnly = Locked(*symbol);
     }
 }
 

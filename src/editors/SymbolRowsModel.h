@@ -39,6 +39,8 @@ public:
         std::function<QString(const TResourceSymbol&)> File;
         std::function<bool(const TResourceSymbol&)> Used;
         std::function<QIcon(int State, int Image)> Picture;
+        // Whether the row shows the lock: its value cannot be changed here (by default: its file is read-only).
+        std::function<bool(const TResourceSymbol&)> Locked = {};
     };
     enum { RoleImage = Qt::UserRole + 1, RoleStateImage, RoleObject };
 
@@ -79,6 +81,7 @@ public:
     QString LiteralShown(const TResourceSymbol& Symbol) const;
 
 private:
+    bool Locked(const TResourceSymbol& Symbol) const;
     TRowLook FLook;
     std::vector<TResourceSymbol*> FSymbols;
     QHash<QString, QString> FTextsAsSaved;

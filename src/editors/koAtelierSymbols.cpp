@@ -247,7 +247,8 @@ void TFrameAtelierSymbols::CreatePageSymbols()
              QIcon& icon = FSymbolPictures[(State >= 0 ? 2 : 0) + (Image >= 0 ? 1 : 0)];
              if (icon.isNull()) icon = Picture(false, State, Image);
              return icon;
-         }},
+         },
+         [this](const TResourceSymbol& Symbol) { return ValueLocked(Symbol); }},
         this);
     ListViewSymbols = new QTreeView(top);
     ListViewSymbols->setObjectName(QStringLiteral("ListViewSymbols"));
@@ -423,7 +424,8 @@ void TFrameAtelierSymbols::RecordStep(const QString& Name, const std::function<v
 void TFrameAtelierSymbols::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
-    if (Notification != rnChanged || !Item || Item != FResourceItem) return;
+    // Unmarked by this page, the table shown is the table as it stands: no reload (which turns the sort).
+    if (Notification != rnChanged || !Item || Item != FResourceItem || FUnmarking) return;
     // Changed elsewhere while shown here: a step of its own, so that the Undo entry names what it takes back.
     if (!FRecording && FUndoManager->HasState() && FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep))) UpdateUndoActions();
     Reload();
@@ -563,6 +565,7 @@ QString TFrameAtelierSymbols::UnreadUse(const TResourceSymbol* Symbol) const
 
 void TFrameAtelierSymbols::Reload()
 {
+    FDefinitionsWritten.clear();
     FLoading = true;
     TFinally loaded([this] { FLoading = false; });
     LoadSymbols();
@@ -906,6 +909,23 @@ TResourceSymbol* TFrameAtelierSymbols::SelectedWritableRow() const
     return symbol && !symbol->ReadOnly() ? symbol : nullptr;
 }
 
+bool TFrameAtelierSymbols::ValueLocked(const TResourceSymbol& Symbol) const
+{
+    if (!Symbol.ReadOnly()) return false;
+    const TResourceSymbolFile* file = Symbol.SourceFile();
+    auto known = FDefinitionsWritten.constFind(file);
+    if (known == FDefinitionsWritten.cend()) known = FDefinitionsWritten.insert(file, RCWritesDefinitionsOf(Module(), file));
+    return !*known;
+}
+
+TResourceSymbol* TFrameAtelierSymbols::SelectedValueRow() const
+{
+    const QModelIndexList selected = ListViewSymbols->selectionModel()->selectedRows();
+    if (selected.size() != 1 || !Module()) return nullptr;
+    TResourceSymbol* symbol = RowSymbol(selected.first());
+    return symbol && !ValueLocked(*symbol) ? symbol : nullptr;
+}
+
 void TFrameAtelierSymbols::ActionSymbolRenameExecute()
 {
     const TResourceSymbol* symbol = SelectedWritableRow();
@@ -949,15 +969,16 @@ void TFrameAtelierSymbols::RenameSymbol()
 
 void TFrameAtelierSymbols::ActionSymbolEditExecute()
 {
-    const TResourceSymbol* symbol = SelectedWritableRow();
+    const TResourceSymbol* symbol = SelectedValueRow();
     RecordStep(symbol ? QStringLiteral("value of %1 changed").arg(symbol->Symbol()) : QString(), [this] { EditSymbolValue(); });
 }
 
 void TFrameAtelierSymbols::EditSymbolValue()
 {
-    TResourceSymbol* symbol = SelectedWritableRow();
+    TResourceSymbol* symbol = SelectedValueRow();
     if (!symbol) return;
     TCustomResourceModule* module = Module();
+    KeepCleanTable();
     QString name = symbol->Symbol(), value = FSymbolRows->LiteralShown(*symbol);
     QString filename = symbol->SourceFile() == ScriptFile() ? QString::fromLatin1(SMainScriptFile) : symbol->Filename();
     // Taken as OK is pressed: a refused value keeps the dialog open with what was typed.
@@ -998,6 +1019,50 @@ void TFrameAtelierSymbols::EditSymbolValue()
     // The dialog offers the symbol's own file only, so the symbol stays where it is. Symbols defined
     // from it may show new values.
     ShowSymbolRows();
+    UnmarkWhenClean();
+}
+
+void TFrameAtelierSymbols::KeepCleanTable()
+{
+    TCustomResourceModule* module = Module();
+    if (module->Modified()) {
+        // Another change since the table was kept (not a value typed here) makes it no longer the read one.
+        if (FCleanKept && module->StructureChanges() != FCleanStructure) FCleanKept = false;
+        return;
+    }
+    FCleanTable.clear();
+    TResourceSymbols* symbols = module->Symbols();
+    FCleanTable.reserve(size_t(symbols->Count()));
+    for (int i = 0; i < symbols->Count(); ++i) {
+        TResourceSymbol* symbol = symbols->Items(i);
+        FCleanTable.push_back({symbol, symbol->Symbol(), symbol->LiteralValue(), symbol->SourceFile(), symbol->Modified()});
+    }
+    FCleanKept = true;
+    FCleanStructure = module->StructureChanges();
+}
+
+void TFrameAtelierSymbols::UnmarkWhenClean()
+{
+    TCustomResourceModule* module = Module();
+    if (!FCleanKept || !module || !module->Modified()) return;
+    TResourceSymbols* symbols = module->Symbols();
+    bool same = symbols->Count() == int(FCleanTable.size());
+    for (int i = 0; same && i < symbols->Count(); ++i) {
+        const TCleanRow& row = FCleanTable[size_t(i)];
+        const TResourceSymbol* symbol = symbols->Items(i);
+        same = row.Symbol == symbol && row.Name == symbol->Symbol() && row.Literal == symbol->LiteralValue() && row.File == symbol->SourceFile();
+    }
+    // The resources the values fed judge themselves: one still marked keeps the module marked.
+    for (TCustomResourceItem* item : *module->Items()) same = same && (item == FResourceItem || !item->Modified());
+    if (!same) {
+        FCleanStructure = module->StructureChanges();
+        return;
+    }
+    for (const TCleanRow& row : FCleanTable) row.Symbol->SetModified(row.Modified);
+    FCleanStructure = module->StructureChanges();
+    FUnmarking = true;
+    TFinally unmarked([this] { FUnmarking = false; });
+    FResourceItem->ChangedBack(true);
 }
 
 void TFrameAtelierSymbols::ActionSymbolRemoveExecute()
@@ -1066,8 +1131,8 @@ void TFrameAtelierSymbols::UpdateActions()
     const QModelIndexList selected = ListViewSymbols->selectionModel()->selectedRows();
     const bool hasModule = Module() != nullptr;
     ActionSymbolAdd->setEnabled(hasModule);
-    ActionSymbolEdit->setEnabled(SelectedWritableRow() != nullptr);
-    ActionSymbolRename->setEnabled(ActionSymbolEdit->isEnabled());
+    ActionSymbolEdit->setEnabled(SelectedValueRow() != nullptr);
+    ActionSymbolRename->setEnabled(SelectedWritableRow() != nullptr);
     ActionSymbolRemove->setEnabled(!selected.isEmpty() && std::none_of(selected.cbegin(), selected.cend(), [this](const QModelIndex& Row) {
                                        TResourceSymbol* symbol = RowSymbol(Row);
                                        return !symbol || symbol->ReadOnly();

@@ -210,6 +210,12 @@ private:
     void RenameSymbol();
     // The one selected row's symbol when it may be changed; nullptr otherwise.
     TResourceSymbol* SelectedWritableRow() const;
+    // The one selected row's symbol when its value may be changed: also a #define of a header read as
+    // read-only that a save writes (a header of the project), as the editors change such values.
+    TResourceSymbol* SelectedValueRow() const;
+    bool ValueLocked(const TResourceSymbol& Symbol) const;
+    // By read-only file, whether a save writes its #defines' values: asked once per file and reload.
+    mutable QHash<const TResourceSymbolFile*, bool> FDefinitionsWritten;
     void ActionSymbolRemoveExecute();
     void RemoveSymbols();
     void ActionFindItemExecute();
@@ -251,6 +257,20 @@ private:
     void RecordStep(const QString& Name, const std::function<void()>& Command);
 
     std::shared_ptr<TCustomUndoManager> FUndoManager;
+    // The table as read or last saved, kept at the first value typed since: a value typed back to it leaves
+    // the module unmarked, while nothing else changed it.
+    struct TCleanRow {
+        QPointer<TResourceSymbol> Symbol;
+        QString Name, Literal;
+        const TResourceSymbolFile* File;
+        bool Modified;
+    };
+    std::vector<TCleanRow> FCleanTable;
+    bool FCleanKept = false;
+    bool FUnmarking = false;
+    int FCleanStructure = 0;
+    void KeepCleanTable();
+    void UnmarkWhenClean();
     std::shared_ptr<TSymbolsUndoProvider> FUndoProvider;
     // Set while a command of this page runs: its changes are its own step.
     bool FRecording = false;

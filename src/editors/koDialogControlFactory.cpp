@@ -1,4 +1,5 @@
 #include "koDialogControlFactory.h"
+#include "koDialogForm.h"
 
 #include "kinds/DialogControlPictures.h"
 #include "kinds/koResourceItemDialogControls.h"
@@ -759,12 +760,14 @@ void TDialogStaticControl::SetPicture(int ImageType, std::shared_ptr<TDialogCont
 
 QSize TDialogStaticControl::PictureBox() const
 {
-    // Within the dialog: a control larger than its dialog shows no more than the dialog does.
+    // Within the dialog: a control larger than its dialog shows no more than the dialog does. Not cut by
+    // what holds the dialog: the editor's panes may have no size yet while the dialog's controls are made.
     QRect box = rect();
     QPoint offset(0, 0);
     for (const QWidget* widget = this; widget->parentWidget() && !widget->isWindow(); widget = widget->parentWidget()) {
         offset += widget->pos();
         box = box.intersected(QRect(-offset, widget->parentWidget()->size()));
+        if (qobject_cast<const TDialogForm*>(widget->parentWidget())) break;
     }
     return box.isEmpty() ? QSize(1, 1) : QSize(box.right() + 1, box.bottom() + 1).boundedTo(size());
 }

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 namespace dialog_pictures_test {
 
@@ -134,13 +135,18 @@ public:
         Module.Items()->Add(dialog);
         return dialog;
     }
-    void Open(TDialogResourceItem* Dialog)
+    // Sized first, or as the window opens an editor: given its dialog before its pane has a size.
+    void Open(TDialogResourceItem* Dialog, bool SizedFirst = true)
     {
         Dialog_ = Dialog;
         Editor = std::make_unique<TFrameAtelierDialog>();
+        if (SizedFirst) {
+            Editor->resize(900, 700);
+            Editor->show();
+        }
+        Editor->SetResourceItem(Dialog);
         Editor->resize(900, 700);
         Editor->show();
-        Editor->SetResourceItem(Dialog);
     }
     std::vector<TDialogStaticControl*> Statics() const
     {
@@ -258,5 +264,133 @@ TEST_F(DialogPictures, APictureCostsByThePixelsItShows)
     large->SetHeight(32000);
     EXPECT_LT(DialogControlCost(*large), 100);
 }
+
+
+// An icon image as its resource holds it: a DIB of twice the height, the colour rows of Bits bits (palette
+// images index their table: 0 the colour Inside, 1 black) and the AND mask, whose set bits make the
+// top-left Clear x Clear pixels transparent; 32-bit rows carry alpha (0 where masked).
+QByteArray IconDib(int Side, int Bits, QRgb Inside, int Clear)
+{
+    const int colors = Bits <= 8 ? 1 << Bits : 0;
+    QByteArray d;
+    Put32(d, 40);
+    Put32(d, uint32_t(Side));
+    Put32(d, uint32_t(Side * 2));
+    Put16(d, 1);
+    Put16(d, uint32_t(Bits));
+    Put32(d, 0);
+    Put32(d, 0);
+    Put32(d, 0);
+    Put32(d, 0);
+    Put32(d, 0);
+    Put32(d, 0);
+    for (int i = 0; i < colors; ++i) Put32(d, i == 0 ? (Inside & 0xFFFFFF) : 0);
+    const auto masked = [&](int X, int Y) { return X < Clear && Y < Clear; };
+    const int stride = (Side * Bits + 31) / 32 * 4;
+    for (int y = Side - 1; y >= 0; --y) {
+        QByteArray row(stride, '\0');
+        for (int x = 0; x < Side; ++x) {
+            if (Bits == 24 || Bits == 32) {
+                const int at = x * Bits / 8;
+                const bool clear = masked(x, y);
+                row[at] = char(clear ? 0 : qBlue(Inside));
+                row[at + 1] = char(clear ? 0 : qGreen(Inside));
+                row[at + 2] = char(clear ? 0 : qRed(Inside));
+                if (Bits == 32) row[at + 3] = char(clear ? 0 : 255);
+            }
+            // Palette images: index 0 (Inside) everywhere; masked pixels index 0 too, the mask clears them.
+        }
+        d += row;
+    }
+    const int maskStride = (Side + 31) / 32 * 4;
+    for (int y = Side - 1; y >= 0; --y) {
+        QByteArray row(maskStride, '\0');
+        for (int x = 0; x < Side; ++x)
+            if (masked(x, y)) row[x / 8] = char(uint8_t(row[x / 8]) | (0x80 >> (x % 8)));
+        d += row;
+    }
+    return d;
+}
+
+// The group naming images FirstId.. of the given sides, bit counts and byte counts.
+QByteArray IconGroupOf(int FirstId, const std::vector<std::tuple<int, int, int>>& Images)
+{
+    QByteArray d;
+    Put16(d, 0);
+    Put16(d, 1);
+    Put16(d, uint32_t(Images.size()));
+    int id = FirstId;
+    for (const auto& [side, bits, bytes] : Images) {
+        d.append(char(side >= 256 ? 0 : side)).append(char(side >= 256 ? 0 : side));
+        d.append(char(bits < 8 ? 1 << bits : 0)).append('\0');
+        Put16(d, 1);
+        Put16(d, uint32_t(bits));
+        Put32(d, uint32_t(bytes));
+        Put16(d, uint32_t(id++));
+    }
+    return d;
+}
+
+struct TIconCase {
+    const char* Case;
+    int Bits; // 0: PNG
+};
+
+class DialogIconPictures : public DialogPictures, public ::testing::WithParamInterface<TIconCase> {};
+
+// An ICON control of 20 x 20 units shows its group's image as the system shows it: the image of the icon
+// size, in its colours, clear where its mask says; whatever the image's format; also where the editor's
+// pane had no size yet when the control was made (it showed one pixel of the icon).
+TEST_P(DialogIconPictures, AnIconControlShowsTheGroupsImageWithItsMask)
+{
+    const TIconCase& c = GetParam();
+    const QRgb inside = qRgb(0, 128, 0), small = qRgb(255, 0, 0);
+    QByteArray big;
+    if (c.Bits) {
+        big = IconDib(32, c.Bits, inside, 8);
+    } else {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(inside);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) image.setPixel(x, y, qRgba(0, 0, 0, 0));
+        QBuffer buffer(&big);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    const int bits = c.Bits ? c.Bits : 32;
+    const QByteArray little = IconDib(16, bits, small, 0);
+    Module.BeforeLoad();
+    Add<TIconResourceItem>(Ord(1), little);
+    Add<TIconResourceItem>(Ord(2), big);
+    Add<TIconGroupResourceItem>(Ord(1), IconGroupOf(1, {{16, bits, int(little.size())}, {32, bits, int(big.size())}}));
+    Module.AfterLoad();
+    TDialogResourceItem* dialog = AddDialog(SsIcon, 1);
+    TDialogResourceItemControl* control = dialog->Items()->Items(0);
+    control->SetLeft(7);
+    control->SetTop(7);
+    control->SetWidth(20);
+    control->SetHeight(20);
+    Open(dialog, false);
+    Settle();
+    std::vector<TDialogStaticControl*> statics = Statics();
+    ASSERT_EQ(statics.size(), 1u);
+    ASSERT_NE(statics[0]->Picture(), nullptr);
+    EXPECT_EQ(statics[0]->Picture()->State(), TDialogControlPicture::psReady) << statics[0]->Picture()->Message().toStdString();
+    // Through the dialog form, as the person sees it: the form shows through where the mask clears.
+    QWidget* form = statics[0]->parentWidget();
+    const QImage painted = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint origin = statics[0]->mapTo(form, QPoint(0, 0));
+    statics[0]->hide();
+    const QImage bare = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    statics[0]->show();
+    EXPECT_EQ(painted.pixelColor(origin + QPoint(20, 20)), QColor(inside));
+    EXPECT_NE(bare.pixelColor(origin + QPoint(20, 20)), QColor(inside));
+    EXPECT_EQ(painted.pixelColor(origin + QPoint(3, 3)), bare.pixelColor(origin + QPoint(3, 3)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DialogIconPictures,
+                         ::testing::Values(TIconCase{"1bit", 1}, TIconCase{"4bits", 4}, TIconCase{"8bits", 8},
+                                           TIconCase{"24bits", 24}, TIconCase{"32bits", 32}, TIconCase{"PNG", 0}),
+                         [](const ::testing::TestParamInfo<TIconCase>& Info) { return std::string(Info.param.Case); });
 
 } // namespace dialog_pictures_test

@@ -240,9 +240,11 @@ TEST_F(SymbolsTwoHeaders, LockedSymbolStaysInItsFileInterop)
     TResourceSymbol* locked = Symbol("LOCKED_ID", "locked.h");
     ASSERT_TRUE(locked);
     ASSERT_TRUE(locked->ReadOnly());
-    // Edit and remove refuse a locked symbol.
+    // Remove and Rename refuse a symbol of a read-only header; its value may change, at its #define (a
+    // header of the project the program writes, as the editors' edits of values write it).
     SelectRow(locked);
-    EXPECT_FALSE(Editor->ActionSymbolEdit->isEnabled());
+    EXPECT_TRUE(Editor->ActionSymbolEdit->isEnabled());
+    EXPECT_FALSE(Editor->ActionSymbolRename->isEnabled());
     EXPECT_FALSE(Editor->ActionSymbolRemove->isEnabled());
 
     // "Add..." of its name: refused, a name has one definition and that one is locked.

@@ -529,6 +529,14 @@ std::vector<TCase> Cases()
          {{"version.h", "#define VER_PRODUCTNAME_STR \"Widget Studio\"", "#define VER_PRODUCTNAME_STR \"Widget Studio 2\""}},
          {"version.h", "\"Widget Studio 2\"", "\"Third\""}, Utf16("Third"), {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
          {"CAPTION", "VS_VERSION_INFO", "\"ProductName\""}},
+        // On the Identifiers page: a #define of version.h (read-only for the resource editor's designer, a
+        // project file the program writes) changed there, and the values it gives follow.
+        {"WizardBuildOnIdentifiersPage", "wizard-rc2-version", "app.rc", SymbolText("VER_BUILD", "118"), true, 0,
+         {{"version.h", "#define VER_BUILD 117", "#define VER_BUILD 118"}}, {"version.h", "VER_BUILD 118", "VER_BUILD 200"}, Words(2, 4, 200, 0)},
+        // One no resource uses: the header alone takes it.
+        {"WizardSpareOnIdentifiersPage", "wizard-rc2-version", "app.rc", SymbolText("VER_SPARE", "6"), true, 0,
+         {{"version.h", "#define VER_SPARE 5", "#define VER_SPARE 6"}}, {}, QByteArray(), {{}}, nullptr,
+         {"version.h", "#define VER_BUILD 117\n", "#define VER_BUILD 117\n#define VER_SPARE 5\n"}},
         // After a save the build's statement is read again where the saved files place it: the next edit
         // goes to its #define too.
         {"WizardProductNameSavedThenFileVersion", "wizard-rc2-version", "app.rc",

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QImage>
 #include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,6 +127,85 @@ TEST_F(DialogEditorWindowPicture, AnIconControlShowsTheModulesSmallIconStretched
     // Stretched pixel for pixel: each of the icon's pixels is two by two.
     EXPECT_EQ(shown.pixel(0, 0), shown.pixel(1, 1));
     EXPECT_EQ(shown.pixel(16, 16), shown.pixel(17, 17));
+}
+
+bool WriteAll(const QString& Path, const QByteArray& Bytes)
+{
+    QFile file(Path);
+    return file.open(QIODevice::WriteOnly) && file.write(Bytes) == Bytes.size();
+}
+
+// An icon file of a 16 x 16 red image and a 32 x 32 green one whose top-left 8 x 8 pixels the mask clears,
+// both 1 bit a pixel, as a program's icon is often drawn.
+QByteArray TwoImageIcon()
+{
+    const auto put16 = [](QByteArray& D, int V) { D.append(char(V & 0xFF)).append(char((V >> 8) & 0xFF)); };
+    const auto put32 = [&](QByteArray& D, uint32_t V) { put16(D, int(V & 0xFFFF)); put16(D, int(V >> 16)); };
+    const auto image = [&](int Side, QRgb Colour, int Clear) {
+        QByteArray d;
+        for (uint32_t v : {40u, uint32_t(Side), uint32_t(Side * 2)}) put32(d, v);
+        put16(d, 1);
+        put16(d, 1);
+        for (int i = 0; i < 6; ++i) put32(d, 0);
+        put32(d, Colour & 0xFFFFFF); // index 0: the colour (bytes blue, green, red)
+        put32(d, 0);
+        const int stride = (Side + 31) / 32 * 4;
+        d.append(QByteArray(stride * Side, '\0')); // every pixel index 0
+        for (int y = Side - 1; y >= 0; --y) {
+            QByteArray row(stride, '\0');
+            for (int x = 0; x < Clear && y < Clear; ++x) row[x / 8] = char(uint8_t(row[x / 8]) | (0x80 >> (x % 8)));
+            d += row;
+        }
+        return d;
+    };
+    const QByteArray small = image(16, qRgb(255, 0, 0), 0), big = image(32, qRgb(0, 128, 0), 8);
+    QByteArray d;
+    put16(d, 0);
+    put16(d, 1);
+    put16(d, 2);
+    int offset = 6 + 2 * 16;
+    for (const auto& [side, bytes] : {std::pair<int, QByteArray>{16, small}, {32, big}}) {
+        d.append(char(side)).append(char(side)).append(char(2)).append('\0');
+        put16(d, 1);
+        put16(d, 1);
+        put32(d, uint32_t(bytes.size()));
+        put32(d, uint32_t(offset));
+        offset += int(bytes.size());
+    }
+    return d + small + big;
+}
+
+// `ICON IDI_APP,-1,7,7,20,20` of an icon with a 32 x 32 image, in the docked window: the control shows that
+// image, the dialog through where its mask clears (it showed nothing: one pixel of the icon was decoded).
+TEST_F(DialogEditorWindowPicture, AnIconControlShowsTheIconSizeImageAndItsMask)
+{
+    ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("app.ico")), TwoImageIcon()));
+    ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("app.rc")), "#include <windows.h>\r\n"
+                                                                 "101 ICON \"app.ico\"\r\n"
+                                                                 "106 DIALOGEX 0, 0, 200, 80\r\n"
+                                                                 "STYLE DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU\r\n"
+                                                                 "CAPTION \"Main\"\r\n"
+                                                                 "FONT 8, \"MS Shell Dlg\"\r\n"
+                                                                 "BEGIN\r\n"
+                                                                 "    ICON 101,-1,7,7,20,20\r\n"
+                                                                 "END\r\n"));
+    Form->LoadFile(Dir.filePath(QStringLiteral("app.rc")));
+    Settle();
+    TDialogResourceItem* dialog = Dialog(106);
+    ASSERT_NE(dialog, nullptr);
+    Edit(dialog);
+    Settle();
+    QWidget* control = Designed(dialog->Items()->Items(0));
+    ASSERT_NE(control, nullptr);
+    for (int i = 0; i < 100; ++i) QTest::qWait(10);
+    QWidget* form = Editor->DialogForm();
+    const QImage shown = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = control->mapTo(form, QPoint(0, 0));
+    control->hide();
+    const QImage bare = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    control->show();
+    EXPECT_EQ(shown.pixel(at + QPoint(20, 20)), qRgb(0, 128, 0));
+    EXPECT_EQ(shown.pixel(at + QPoint(3, 3)), bare.pixel(at + QPoint(3, 3)));
 }
 
 } // namespace dialog_editor_window_picture_test

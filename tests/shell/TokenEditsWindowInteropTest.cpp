@@ -22,6 +22,7 @@
 #include "editors/koAtelierStrings.h"
 #include "editors/koAtelierSymbols.h"
 #include "editors/koAtelierSymbolsEditSymbol.h"
+#include "editors/SymbolRowsModel.h"
 #include "editors/koAtelierVersion.h"
 #include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceItemDialog.h"
@@ -44,6 +45,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QDir>
 #include <QLabel>
@@ -2383,6 +2385,63 @@ TEST_F(TokenEditsWindow, DefinesOfTheProjectsFilesChangeWhereTheyStandInterop)
     CheckFiles({{"names.rc2", "\"The demo application\"", "\"A demo\""}});
     CheckCompiled("#5/#102/0409");
     CheckReopened();
+}
+
+// A #define of a header the script reads among its read-only symbols, in the project's folder and writable
+// (version.h): no lock on the Identifiers page, Edit... takes its value, the save changes only its line and
+// the build follows; a value typed back to the one read leaves the project unmarked and a save writes nothing.
+TEST_F(TokenEditsWindow, ReadOnlyHeaderOfTheProjectIsEditedOnTheIdentifiersPageInterop)
+{
+    Open("readonly-version-h", false);
+    if (HasFatalFailure()) return;
+    auto* page = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
+    ASSERT_NE(page, nullptr);
+    page->PageControl->setCurrentIndex(0);
+    Settle();
+    auto* editButton = page->findChild<QPushButton*>(QStringLiteral("ButtonEdit"));
+    ASSERT_NE(editButton, nullptr);
+    const auto select = [&](const char* Name) {
+        const QModelIndex row = page->FindSymbolRow(Module()->Symbols()->Find(QLatin1String(Name)));
+        EXPECT_TRUE(row.isValid()) << Name;
+        page->ListViewSymbols->scrollTo(row);
+        Click(page->ListViewSymbols->viewport(), page->ListViewSymbols->visualRect(row).center());
+        return row;
+    };
+    // The project's header is open to edits; the system's headers stay locked.
+    const QModelIndex minor = select("PROD_MINOR");
+    EXPECT_EQ(minor.siblingAtColumn(0).data(TSymbolRowsModel::RoleImage).toInt(), -1);
+    EXPECT_TRUE(editButton->isEnabled());
+    const QModelIndex system = select("VFT_APP");
+    EXPECT_EQ(system.siblingAtColumn(0).data(TSymbolRowsModel::RoleImage).toInt(), 0);
+    EXPECT_FALSE(editButton->isEnabled());
+
+    TypeSymbolValue(QStringLiteral("PROD_MINOR"), QStringLiteral("2"));
+    if (HasFatalFailure()) return;
+    Save();
+    if (HasFatalFailure()) return;
+    CheckFiles({{"version.h", "#define PROD_MINOR 1", "#define PROD_MINOR 2"}});
+    CheckCompiled("#16/#1/0409");
+    CheckCompiled("#16/#1/0409", TResourceCompiler::LlvmRc);
+    CheckReopened();
+    if (HasFatalFailure()) return;
+
+    // Typed away and back to the value read: unmarked, and Ctrl+S leaves every file as it is.
+    const QByteArray header = ReadBytes(QDir(Project).filePath(QStringLiteral("version.h")));
+    TypeSymbolValue(QStringLiteral("PROD_MINOR"), QStringLiteral("3"));
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(Form->Dirty());
+    page = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
+    ASSERT_NE(page, nullptr);
+    const int rowBefore = page->FindSymbolRow(Module()->Symbols()->Find(QStringLiteral("PROD_MINOR"))).row();
+    TypeSymbolValue(QStringLiteral("PROD_MINOR"), QStringLiteral("2"));
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(Form->Dirty());
+    // The rows stay where they were.
+    EXPECT_EQ(page->FindSymbolRow(Module()->Symbols()->Find(QStringLiteral("PROD_MINOR"))).row(), rowBefore);
+    EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
+    CtrlS();
+    EXPECT_EQ(ReadBytes(QDir(Project).filePath(QStringLiteral("version.h"))), header);
+    CheckFiles({{"version.h", "#define PROD_MINOR 1", "#define PROD_MINOR 2"}});
 }
 
 TEST_F(TokenEditsWindow, IconControlFollowsItsSymbolsValueInterop)

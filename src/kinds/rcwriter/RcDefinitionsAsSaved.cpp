@@ -1,15 +1,19 @@
 #include "RcDefinitionsAsSaved.h"
 
+#include "RcProjectFiles.h"
 #include "RcScriptSource.h"
 #include "RcStringTableTokenWriter.h"
 #include "RcTokenEdits.h"
 #include "kinds/koResourceItemString.h"
+#include "kinds/koResourceModuleRCPrivate.h"
 #include "model/koResources.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
 #include "rccompiler/RcSourceText.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -121,6 +125,15 @@ private:
 bool Writable(const QString& File) { return IsRCProjectFile(File); }
 
 } // namespace
+
+bool RCWritesDefinitionsOf(const TCustomResourceModule* Module, const TResourceSymbolFile* File)
+{
+    const auto* source = Module ? dynamic_cast<const TRCScriptSource*>(Module->ReadSource()) : nullptr;
+    const QString path = source && File && File->ParentFile() ? File->DiskState().FileName : QString();
+    // A system header read from the compiler's folders has a path in the project's folder too, where no file is.
+    return !path.isEmpty() && rcmodule::IsHeaderName(path) && QFileInfo::exists(path) && IsRCProjectFile(path) &&
+           RCInProjectFolder(path, source->ScriptFile);
+}
 
 QHash<QString, QString> RCDefinitionsAsSaved(TCustomResourceModule* Module)
 {

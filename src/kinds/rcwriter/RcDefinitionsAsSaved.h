@@ -7,8 +7,14 @@
 #include <QString>
 
 class TCustomResourceModule;
+class TResourceSymbolFile;
 
 // By symbol name, the text after the name of each #define line that the resources as they now stand
 // change (a string define keeps its quotes); empty for a module not read from a script. Costs what
 // the changed resources' statements hold.
 QHash<QString, QString> RCDefinitionsAsSaved(TCustomResourceModule* Module);
+
+// Whether a save writes a changed value of a #define of File, a header the script reads as read-only, at its
+// line: a header of the project's folder whose mode bits let it be written, as the editors' edits of values
+// write it.
+bool RCWritesDefinitionsOf(const TCustomResourceModule* Module, const TResourceSymbolFile* File);

@@ -1,6 +1,7 @@
 // Resource scripts: the script writer. A save anew (items, header files, TEXTINCLUDE refresh), a save
 // under a new name (relocation), the pending files and their backups, and a kept script's save.
 #include "kinds/koResourceModuleRC.h"
+#include "RcDefinitionsAsSaved.h"
 #include "kinds/koResourceModuleRCPrivate.h"
 #include "kinds/koResourceItemString.h"
 
@@ -1565,6 +1566,13 @@ TRCSpliceHooks TResourceModuleWriterRC::KeptScriptHooks(TCustomResourceModule* M
     return hooks;
 }
 
+static bool AnySymbolModified(TResourceSymbolFile* File)
+{
+    for (int i = 0; i < File->Symbols()->Count(); ++i)
+        if (File->Symbols()->Items(i)->Modified()) return true;
+    return false;
+}
+
 void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, const TRCScriptSource& Source, TStream& Stream,
                                               const QString& Path)
 {
@@ -1687,7 +1695,9 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
     if (help && help != primary && help->Symbols()->Count() > 0) WriteSymbolFile(Module, help, Path, true);
     for (int i = 0; i < script->Files()->Count(); ++i) {
         TResourceSymbolFile* file = script->Files()->Items(i);
-        if (file == primary || file == help || file->ReadOnly() || file->Hidden() || !IsIncluded(file)) continue;
+        if (file == primary || file == help || file->Hidden() || !IsIncluded(file)) continue;
+        // A header of the project read as read-only takes the values typed for its #defines, at their lines.
+        if (file->ReadOnly() && !(RCWritesDefinitionsOf(Module, file) && AnySymbolModified(file))) continue;
         if (!IsHeaderName(file->Filename()) && (file->DiskState().FileName.isEmpty() || !QFileInfo::exists(file->DiskState().FileName))) continue;
         WriteSymbolFile(Module, file, Path, true);
     }
