@@ -824,9 +824,10 @@ TEST_F(SymbolsProject, AnAddedSymbolTakesItsPlaceInTheOrderShown)
 }
 
 // An IDE wizard's project whose version.h (texts and numbers) the script includes as read-only symbols:
-// the header's string defines are listed beside its numbers, read-only with the reason, and in use where
-// the script takes them; the system header's texts are not. Saved unedited, every file stays as read.
-TEST_F(SymbolsProject, StringDefinesOfAReadOnlyProjectHeaderAreListedReadOnlyInterop)
+// the header's string defines are listed beside its numbers, in use where the script takes them, and, the
+// header being the project's own and writable, edited where they stand; the system header's texts are not
+// listed. Saved unedited, every file stays as read; a text edited changes its #define line alone.
+TEST_F(SymbolsProject, StringDefinesOfAReadOnlyProjectHeaderAreListedAndEditedInterop)
 {
     const QDir fixture(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/wizard-rc2-version"));
     const QStringList files{"app.rc", "resource.h", "version.h", "res/app.rc2"};
@@ -843,11 +844,9 @@ TEST_F(SymbolsProject, StringDefinesOfAReadOnlyProjectHeaderAreListedReadOnlyInt
         const QModelIndex row = Editor->FindSymbolRow(Symbol(name));
         ASSERT_TRUE(row.isValid()) << "listed";
         EXPECT_EQ(row.siblingAtColumn(3).data().toString(), "version.h");
-        EXPECT_EQ(row.data(TFrameAtelierSymbols::RoleImage).toInt(), 0) << "shown read-only";
-        const QString reason = row.data(Qt::ToolTipRole).toString();
-        EXPECT_TRUE(reason.contains(QStringLiteral("version.h")) && reason.contains(QStringLiteral("read-only"))) << reason.toStdString();
+        EXPECT_NE(row.data(TFrameAtelierSymbols::RoleImage).toInt(), 0) << "not shown read-only";
         ClickRow(name);
-        EXPECT_FALSE(Editor->findChild<QPushButton*>(QStringLiteral("ButtonEdit"))->isEnabled());
+        EXPECT_TRUE(Editor->findChild<QPushButton*>(QStringLiteral("ButtonEdit"))->isEnabled());
     }
     EXPECT_EQ(RowValue("VER_PRODUCTNAME_STR"), "\"Widget Studio\"");
     ClickRow("VER_PRODUCTNAME_STR");
@@ -862,6 +861,26 @@ TEST_F(SymbolsProject, StringDefinesOfAReadOnlyProjectHeaderAreListedReadOnlyInt
     for (const QString& file : files) EXPECT_EQ(ReadAll(project.filePath(file)), ReadAll(fixture.filePath(file))) << file.toStdString();
     for (const auto& [compiler, records] : original)
         if (!records.empty()) EXPECT_EQ(rcproject::Compile(compiler, project.path(), QStringLiteral("app.rc")), records) << ResourceCompilerName(compiler);
+
+    ClickRow("VER_PRODUCTNAME_STR");
+    Answered.Dialogs << QStringList{QString(), QStringLiteral("\"Gadget Studio\""), QString()};
+    Answered.Answers << QMessageBox::Yes;
+    ClickButton("ButtonEdit");
+    EXPECT_EQ(RowValue("VER_PRODUCTNAME_STR"), "\"Gadget Studio\"");
+    Module->SaveToFile(Path("wizard/app.rc"));
+    for (const QString& file : files) {
+        const QByteArray read = ReadAll(fixture.filePath(file));
+        const QByteArray saved = ReadAll(project.filePath(file));
+        if (file != QLatin1String("version.h")) {
+            EXPECT_EQ(saved, read) << file.toStdString();
+            continue;
+        }
+        QByteArray expected = read;
+        expected.replace("\"Widget Studio\"", "\"Gadget Studio\"");
+        EXPECT_EQ(saved, expected);
+    }
+    for (const auto& [compiler, records] : original)
+        if (!records.empty()) EXPECT_FALSE(rcproject::Compile(compiler, project.path(), QStringLiteral("app.rc")).empty()) << ResourceCompilerName(compiler);
 }
 
 } // namespace symbols_project_test
