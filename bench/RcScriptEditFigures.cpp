@@ -7,6 +7,7 @@
 // compared with the originals (only the string's line may change) and windres compiles the saved script.
 // Then the child frees the module (close: what File > Open of another file and File > New do first).
 // RcScriptEditWidgetFigures does the same through the main window.
+// Five rounds, each windres and then the child as fresh processes; the medians.
 // Usage: RcScriptEditFigures [SCALE]   (1: about 5 MB)
 //        RcScriptEditFigures --measure SCRIPT ID   (the child, as the driver runs it)
 //        RcScriptEditFigures --write FOLDER [SCALE]   (the script alone, for a profiler run of the child; prints its ID)
@@ -25,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -102,36 +104,68 @@ int main(int argc, char* argv[])
     const QString original = dir.filePath(QStringLiteral("original"));
     const TWizardScript made = WriteScript(original, scale);
     const QString out = dir.filePath(QStringLiteral("out.txt"));
-    double windresCpu = 0;
-    const double windres = WindresSeconds(made.Script, original, out, &windresCpu);
-
-    const QString folder = dir.filePath(QStringLiteral("model"));
-    CopyFolder(original, folder);
-    const TRun run = Run({QCoreApplication::applicationFilePath(), QStringLiteral("--measure"), folder + QStringLiteral("/app.rc"),
-                          QString::number(made.StringID)},
-                         out);
-    const QList<QByteArray> f = run.Out.split(' ');
-    if (!run.Ok || f.size() < 10) {
-        std::printf("model: failed (%s)\n", run.Out.constData());
-        return 1;
+    const bool peer = !Peer("x86_64-w64-mingw32-windres").isEmpty();
+    if (!peer) std::printf("windres: not installed; the ratios stay empty\n");
+    // Rounds of windres then the child, each a fresh process, the child on a fresh copy of the files: the
+    // medians of each figure. The first compile of a process costs more than later ones; a user waits for it.
+    constexpr int Rounds = 5;
+    std::vector<double> wWall, wCpu, wPeak, open, edit, ask, save, openCpu, saveCpu, close, closeCpu, peak, openedPeak;
+    QString folder, items, kept;
+    for (int round = 0; round < Rounds; ++round) {
+        if (peer) {
+            const TRun w = Windres(made.Script, original, out);
+            QFile::remove(original + QStringLiteral("/windres.res"));
+            if (w.Ok) {
+                wWall.push_back(w.Seconds);
+                wCpu.push_back(w.CpuSeconds);
+                wPeak.push_back(w.PeakMiB);
+            }
+        }
+        folder = dir.filePath(QStringLiteral("model%1").arg(round));
+        CopyFolder(original, folder);
+        const TRun run = Run({QCoreApplication::applicationFilePath(), QStringLiteral("--measure"), folder + QStringLiteral("/app.rc"),
+                              QString::number(made.StringID)},
+                             out);
+        const QList<QByteArray> f = run.Out.split(' ');
+        if (!run.Ok || f.size() < 11) {
+            std::printf("model: failed (%s)\n", run.Out.constData());
+            return 1;
+        }
+        open.push_back(f[0].toDouble());
+        edit.push_back(f[1].toDouble());
+        ask.push_back(f[2].toDouble());
+        save.push_back(f[3].toDouble());
+        items = QString::fromLatin1(f[4]);
+        kept = QString::fromLatin1(f[5]);
+        openCpu.push_back(f[6].toDouble());
+        saveCpu.push_back(f[7].toDouble());
+        close.push_back(f[8].toDouble());
+        closeCpu.push_back(f[9].toDouble());
+        openedPeak.push_back(f[10].trimmed().toDouble());
+        peak.push_back(run.PeakMiB);
+        // The last round's files are checked below.
+        if (round + 1 < Rounds) QDir(folder).removeRecursively();
     }
-    const double open = f[0].toDouble(), edit = f[1].toDouble(), ask = f[2].toDouble(), save = f[3].toDouble();
-    std::printf("model: %s items, script %s; the child %.2f s, peak %.1f MiB (%s MiB when opened)\n", f[4].constData(),
-                f[5].constData(), run.Seconds, run.PeakMiB, f.value(10).constData());
-    const double openCpu = f[6].toDouble(), saveCpu = f[7].toDouble();
-    PeerRatio::Record("RcScriptEditFigures", "open, wall", "windres", open, windres, "wall s");
-    PeerRatio::Record("RcScriptEditFigures", "open", "windres", openCpu, windresCpu, "CPU s");
-    PeerRatio::Record("RcScriptEditFigures", "save, wall", "windres", ask + save, windres, "wall s");
-    PeerRatio::Record("RcScriptEditFigures", "save", "windres", saveCpu, windresCpu, "CPU s");
-    std::printf("  open             %7.2f s   / windres %s;  CPU %6.2f s / windres's %s   (aim at most 2)\n", open,
-                qPrintable(Ratio(open, windres)), openCpu, qPrintable(Ratio(openCpu, windresCpu)));
-    std::printf("  edit one string  %7.3f s\n", edit);
+    const double windres = Median(wWall), windresCpu = Median(wCpu);
+    if (!wWall.empty())
+        std::printf("windres compile    %7.2f s (CPU %.2f s)  peak %6.1f MiB\n", windres, windresCpu, Median(wPeak));
+    std::printf("model: %s items, script %s; medians of %d rounds, each a fresh process after windres's; the child's peak %.1f MiB "
+                "(%.1f MiB when opened)\n",
+                qPrintable(items), qPrintable(kept), Rounds, Median(peak), Median(openedPeak));
+    const double openS = Median(open), saveS = Median(ask) + Median(save), openC = Median(openCpu), saveC = Median(saveCpu);
+    PeerRatio::Record("RcScriptEditFigures", "open, wall", "windres", openS, windres, "wall s");
+    PeerRatio::Record("RcScriptEditFigures", "open", "windres", openC, windresCpu, "CPU s");
+    PeerRatio::Record("RcScriptEditFigures", "open's peak", "windres", Median(openedPeak), wPeak.empty() ? 0 : Median(wPeak), "MiB");
+    PeerRatio::Record("RcScriptEditFigures", "save, wall", "windres", saveS, windres, "wall s");
+    PeerRatio::Record("RcScriptEditFigures", "save", "windres", saveC, windresCpu, "CPU s");
+    std::printf("  open             %7.2f s   / windres %s;  CPU %6.2f s / windres's %s   (aim at most 2)\n", openS,
+                qPrintable(Ratio(openS, windres)), openC, qPrintable(Ratio(openC, windresCpu)));
+    std::printf("  edit one string  %7.3f s\n", Median(edit));
     std::printf("  save             %7.2f s   / windres %s;  CPU %6.2f s / windres's %s   (aim at most 1; of it %.2f s asking what it "
                 "would lose)\n",
-                ask + save, qPrintable(Ratio(ask + save, windres)), saveCpu, qPrintable(Ratio(saveCpu, windresCpu)), ask);
-    const double close = f[8].toDouble(), closeCpu = f[9].toDouble();
-    std::printf("  close            %7.2f s   / windres %s;  CPU %6.2f s / windres's %s   (freeing the module)\n", close,
-                qPrintable(Ratio(close, windres)), closeCpu, qPrintable(Ratio(closeCpu, windresCpu)));
+                saveS, qPrintable(Ratio(saveS, windres)), saveC, qPrintable(Ratio(saveC, windresCpu)), Median(ask));
+    std::printf("  close            %7.2f s   / windres %s;  CPU %6.2f s / windres's %s   (freeing the module)\n", Median(close),
+                qPrintable(Ratio(Median(close), windres)), Median(closeCpu), qPrintable(Ratio(Median(closeCpu), windresCpu)));
     Check(original, folder, out, windres > 0);
     return 0;
 }

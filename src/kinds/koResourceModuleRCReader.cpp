@@ -204,25 +204,40 @@ bool HasBuildOnlyBlocks(const TRCScriptSource& Source)
         const QByteArray& bytes = it.value();
         const bool utf16 = bytes.startsWith("\xFF\xFE");
         if (!utf16 && !bytes.contains("APSTUDIO_INVOKED")) continue;
-        const QString text = utf16 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2)
-                                   : QString::fromLatin1(bytes);
         int depth = 0;
-        for (QStringView line : QStringView(text).split(u'\n')) {
-            // Outside a block, only its opening line is looked at.
-            if (depth == 0 && !line.trimmed().startsWith(u'#')) continue;
-            const QString code = line.trimmed().toString();
+        // One line (trimmed): true when it makes the block one that may make resources.
+        const auto makes = [&](const QString& Code) {
             if (depth == 0) {
-                if (open.match(code).hasMatch()) depth = 1;
-                continue;
+                if (open.match(Code).hasMatch()) depth = 1;
+                return false;
             }
-            if (nested.match(code).hasMatch()) {
+            if (nested.match(Code).hasMatch()) {
                 ++depth;
-            } else if (close.match(code).hasMatch()) {
+            } else if (close.match(Code).hasMatch()) {
                 --depth;
-            } else if (!code.isEmpty() && !code.startsWith(QLatin1String("//")) && !code.startsWith(QLatin1String("/*")) &&
-                       !code.startsWith(QLatin1Char('*')) && !inert.match(code).hasMatch()) {
+            } else if (!Code.isEmpty() && !Code.startsWith(QLatin1String("//")) && !Code.startsWith(QLatin1String("/*")) &&
+                       !Code.startsWith(QLatin1Char('*')) && !inert.match(Code).hasMatch()) {
                 return true;
             }
+            return false;
+        };
+        // Outside a block, only its opening line is looked at. A script of bytes is read line by line: a big
+        // one is not made into a text of twice its size (held at the open's peak) to find a few directives.
+        if (utf16) {
+            const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+            for (QStringView line : QStringView(text).split(u'\n')) {
+                if (depth == 0 && !line.trimmed().startsWith(u'#')) continue;
+                if (makes(line.trimmed().toString())) return true;
+            }
+            continue;
+        }
+        for (qsizetype from = 0; from <= bytes.size();) {
+            qsizetype end = bytes.indexOf('\n', from);
+            if (end < 0) end = bytes.size();
+            const QByteArrayView line = QByteArrayView(bytes).sliced(from, end - from).trimmed();
+            from = end + 1;
+            if (depth == 0 && !line.startsWith('#')) continue;
+            if (makes(QString::fromLatin1(line))) return true;
         }
     }
     return false;

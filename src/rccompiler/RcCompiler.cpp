@@ -169,7 +169,8 @@ void Compile(TDiagnostics& Diagnostics, const TCommandLine& Line)
             if (found == overlay->cend()) return std::nullopt;
             return *found;
         };
-    TParser parser(tokens, Diagnostics, options);
+    // The parser keeps the tokens: they are the places the statements' values name.
+    TParser parser(std::move(tokens), Diagnostics, options);
     parser.SetProgress([&progress](int Percent) { progress.Report(40 + Percent / 2); });
     try {
         parser.ParseScript();
@@ -179,9 +180,6 @@ void Compile(TDiagnostics& Diagnostics, const TCommandLine& Line)
         Diagnostics.Fatal(at.File, at.Line, rcErrInternal, e.Message());
     }
     if (Diagnostics.ErrorCount() > 0) return;
-    // The statements hold what they need of the tokens: the list (a big script's largest block) goes
-    // before the RES data is made beside the statements.
-    TTokens().swap(tokens);
 
     TCompileResult& result = parser.Result();
     // The resources of the script's statements: the records of its symbols added below are the editor's.

@@ -221,6 +221,7 @@ void AddFontDirectory(TParser& Parser)
     resource.MemoryFlags = rcMoveable | rcPure | rcDiscardable;
     resource.Data = dir.Data();
     TToken at;
+    at.File = 0;
     if (Parser.FindEmitted(resource, at))
         Parser.Fatal(at, rcErrDuplicate,
                      QStringLiteral("duplicate resource: type 7, name FONTDIR, language 0x%1: the font directory of "

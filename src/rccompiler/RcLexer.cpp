@@ -28,10 +28,10 @@ QString TTokenTexts::Text(QStringView Slice)
         if (single.isNull()) single = Slice.toString();
         return single;
     }
-    const auto found = FTexts.constFind(Slice);
-    if (found != FTexts.cend()) return found.value();
+    const auto found = FTexts.find(Slice);
+    if (found != FTexts.end()) return found->second;
     QString text = Slice.toString();
-    FTexts.insert(QStringView(text), text);
+    FTexts.emplace(QStringView(text), text);
     return text;
 }
 

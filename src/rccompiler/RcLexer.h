@@ -2,9 +2,11 @@
 
 #include "RcToken.h"
 
-#include <QHash>
+#include <QStringView>
 
+#include <cstdint>
 #include <functional>
+#include <unordered_map>
 
 namespace rc {
 
@@ -17,8 +19,18 @@ public:
 
 private:
     static constexpr qsizetype MaxLength = 48;
+    // Every token's text is looked up here: a short text is hashed a character at a time, which costs far
+    // less than the general string hash on texts of a few characters.
+    struct THash {
+        size_t operator()(QStringView Text) const noexcept
+        {
+            uint64_t h = 14695981039346656037ull;
+            for (const QChar c : Text) h = (h ^ c.unicode()) * 1099511628211ull;
+            return size_t(h ^ (h >> 32));
+        }
+    };
     // Keys view the data of their own values, which no one changes.
-    QHash<QStringView, QString> FTexts;
+    std::unordered_map<QStringView, QString, THash> FTexts;
     // The commonest texts, single ASCII characters (punctuators, digits), need no hashing.
     QString FSingle[128];
 };

@@ -2,7 +2,6 @@
 #include "platform/CNumbers.h"
 #include "RcFileRead.h"
 #include "platform/FileKinds.h"
-#include "platform/HugePages.h"
 
 #include "RcStatements.h"
 
@@ -183,8 +182,13 @@ void TDataBuilder::PatchDWord(qsizetype Offset, uint32_t Value)
 // ---- TParser
 
 struct TParser::TImpl {
-    TImpl(const TTokens& T, TDiagnostics& D, const TParserOptions& O) : Tokens(T), Diagnostics(D), Options(O) {}
+    TImpl(TTokens T, TDiagnostics& D, const TParserOptions& O)
+        : Store(std::make_shared<const TTokens>(std::move(T))), Tokens(*Store), Diagnostics(D), Options(O)
+    {
+    }
 
+    // The script's tokens, which are also the places of its statements' values: each value is a run of them.
+    std::shared_ptr<const TTokens> Store;
     const TTokens& Tokens;
     TDiagnostics& Diagnostics;
     TParserOptions Options;
@@ -193,13 +197,6 @@ struct TParser::TImpl {
     TCompileResult Result;
     QHash<QString, size_t> ResourceIndex;
     std::vector<std::pair<int, int>> Places; // file and line of each resource's statement
-    // The places of every statement's tokens, one statement after another, each from its first token
-    // (PlacesFirst, at PlacesBase in the list) as far as its values reach: one list written once, which
-    // per-statement lists grown by doubling were not. Null outside a statement.
-    std::shared_ptr<TTokenPlaces::TStore> ScriptPlaces;
-    std::shared_ptr<TTokenPlaces::TStore> StatementPlaces;
-    size_t PlacesFirst = 0;
-    size_t PlacesBase = 0;
     QHash<QString, QString> FoundFiles; // "file index|name as written" -> path found, or empty
     QString LastFile;                   // the file read last and its bytes: statements in a row
     QByteArray LastFileData;            // often name the same one
@@ -212,14 +209,16 @@ struct TParser::TImpl {
     bool InStatement = false; // values go to the last statement place
 };
 
-TParser::TParser(const TTokens& Tokens, TDiagnostics& Diagnostics, const TParserOptions& Options)
-    : FImpl(std::make_unique<TImpl>(Tokens, Diagnostics, Options))
+TParser::TParser(TTokens Tokens, TDiagnostics& Diagnostics, const TParserOptions& Options)
+    : FImpl(std::make_unique<TImpl>(std::move(Tokens), Diagnostics, Options))
 {
     FImpl->Defaults.Language = Options.Language;
     FImpl->EndToken.Kind = TTokenKind::End;
-    if (!Tokens.empty()) {
-        FImpl->EndToken.File = Tokens.back().File;
-        FImpl->EndToken.Line = Tokens.back().Line;
+    // An empty script ends in the script.
+    FImpl->EndToken.File = 0;
+    if (!FImpl->Tokens.empty()) {
+        FImpl->EndToken.File = FImpl->Tokens.back().File;
+        FImpl->EndToken.Line = FImpl->Tokens.back().Line;
     }
     FImpl->EndToken.LineStart = true;
 }
@@ -275,19 +274,7 @@ size_t TParser::Mark() const { return FImpl->Pos; }
 
 TTokenPlace TParser::PlaceOf(size_t Index) const
 {
-    TTokenPlace place;
-    if (Index >= FImpl->Tokens.size()) return place;
-    const TToken& t = FImpl->Tokens[Index];
-    place.File = t.File;
-    place.Offset = t.Offset;
-    place.Length = t.Length;
-    place.DefFile = t.DefFile;
-    place.DefOffset = t.DefOffset;
-    place.DefLength = t.DefLength;
-    place.Composed = t.Composed;
-    place.Macro = t.Macro;
-    place.Text = t.Text;
-    return place;
+    return Index < FImpl->Tokens.size() ? FImpl->Tokens[Index] : TTokenPlace();
 }
 
 void TParser::AddValue(const QString& Field, int Element, size_t Mark)
@@ -297,15 +284,8 @@ void TParser::AddValue(const QString& Field, int Element, size_t Mark)
     value.Field = Field;
     value.Element = Element;
     const size_t end = std::min(FImpl->Pos, FImpl->Tokens.size());
-    if (Mark < end) {
-        // The statement's places run from its first token; a value before it (none is) gets its own.
-        const bool shared = Mark >= FImpl->PlacesFirst && FImpl->StatementPlaces;
-        std::shared_ptr<TTokenPlaces::TStore> store = shared ? FImpl->StatementPlaces : std::make_shared<TTokenPlaces::TStore>();
-        const size_t first = shared ? FImpl->PlacesFirst : Mark;
-        const size_t base = shared ? FImpl->PlacesBase : 0;
-        for (size_t i = first + store->size() - base; i < end; ++i) store->push_back(PlaceOf(i));
-        value.Tokens = TTokenPlaces(std::move(store), base + Mark - first, end - Mark);
-    }
+    // The value's tokens are its places: a run of the script's token list, which every value shares.
+    if (Mark < end) value.Tokens = TTokenPlaces(FImpl->Store, Mark, end - Mark);
     FImpl->Result.Statements.back().Values.push_back(std::move(value));
 }
 
@@ -857,7 +837,6 @@ uint16_t TParser::NextImageOrdinal() { return ++FImpl->ImageOrdinal; }
 void TParser::EndStatementPlace(size_t FirstToken, size_t FirstResource)
 {
     FImpl->InStatement = false;
-    FImpl->StatementPlaces.reset();
     TStatementPlace& place = FImpl->Result.Statements.back();
     const TTokens& tokens = FImpl->Tokens;
     const size_t end = FImpl->Pos;
@@ -895,15 +874,6 @@ void TParser::ParseScript()
         const size_t firstToken = FImpl->Pos, firstResource = FImpl->Result.Resources.size();
         FImpl->Result.Statements.emplace_back();
         FImpl->InStatement = true;
-        if (!FImpl->ScriptPlaces) {
-            // Statements hold their tokens once at most: room for them all, backed as it is written.
-            FImpl->ScriptPlaces = std::make_shared<TTokenPlaces::TStore>();
-            FImpl->ScriptPlaces->reserve(FImpl->Tokens.size());
-            AdviseHugePages(FImpl->ScriptPlaces->data(), FImpl->ScriptPlaces->capacity() * sizeof(TTokenPlace));
-        }
-        FImpl->StatementPlaces = FImpl->ScriptPlaces;
-        FImpl->PlacesFirst = firstToken;
-        FImpl->PlacesBase = FImpl->ScriptPlaces->size();
         if (t.IsKeyword(u"STRINGTABLE")) {
             Next();
             FImpl->Result.Statements.back().StringTable = true;

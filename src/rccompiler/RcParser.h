@@ -225,27 +225,12 @@ struct TStringPlace {
     bool WholeLines = false;
 };
 
-// Where one token of a value was written (see TToken): the source's place, and for a token of an
-// object-like macro the macro's name there and the token's place in the #define.
-struct TTokenPlace {
-    int File = -1;
-    int Offset = -1; // characters of the file's decoded text; -1 where no file holds it
-    int Length = 0;
-    int DefFile = -1;
-    int DefOffset = -1;
-    int DefLength = 0;
-    bool Composed = false;
-    QString Macro; // the object-like macro the source names there, else empty
-    QString Text;  // the token as the compiler read it (after expansion)
-};
-
 // Where one value of a statement was written: the tokens that made it, in order. Field names the value
 // ("caption", "control.text", "string"...) and Element the part of the statement it belongs to (a
 // control's or menu entry's index, a string's ID; -1 for the statement's own values).
-// The places of one value's tokens: a run of the places of its statement's tokens, which all the
-// statement's values share (values overlap: a control and each of its fields), so that a big script's
-// values hold each place once and no list of their own. A compile keeps its statements' places one
-// after another in one list: a statement's are the run its values cover. Read as a const vector is read;
+// The places of one value's tokens: a run of the compile's token list (each token is its own place),
+// which all the statements' values share (values overlap: a control and each of its fields), so that a
+// big script's values hold each token once and no list of their own. Read as a const vector is read;
 // no conversion to a vector, so that a reference to one cannot be bound to a copy that dies.
 class TTokenPlaces {
 public:
@@ -267,8 +252,7 @@ public:
     const TTokenPlace& operator[](size_t I) const { return begin()[I]; }
     const TTokenPlace& front() const { return *begin(); }
     const TTokenPlace& back() const { return begin()[FCount - 1]; }
-    // The places this run is of (its statement's, and those of the other statements of its compile), and
-    // where in them it starts: a reader that moves a statement's places (text before them changed) copies
+    // The places this run is of (the tokens of its compile, every statement's), and where in them it starts: a reader that moves a statement's places (text before them changed) copies
     // their run once and takes the same runs of the copy.
     const std::shared_ptr<const TStore>& Store() const { return FStore; }
     size_t Begin() const { return FBegin; }
@@ -329,7 +313,8 @@ struct TCompileResult {
 // fatal: reported with the file and line of the token, then ECompileAbort is thrown.
 class TParser {
 public:
-    TParser(const TTokens& Tokens, TDiagnostics& Diagnostics, const TParserOptions& Options);
+    // The parser keeps the tokens: the statements' value places are runs of them (TTokenPlaces).
+    TParser(TTokens Tokens, TDiagnostics& Diagnostics, const TParserOptions& Options);
     ~TParser();
     TParser(const TParser&) = delete;
     TParser& operator=(const TParser&) = delete;

@@ -19,14 +19,11 @@ enum class TTokenKind : uint8_t {
 };
 
 // One token of the preprocessed script. File indexes the compiler's file table; Line counts from 1.
-// The strings come first and the flags last, so that the list of a big script's tokens packs tightly.
+// It is also where a statement's value was written (TTokenPlace): the compile keeps its token list as the
+// places its statements' values name, so no token is held twice. The place's fields come first (a place
+// is written as {File, Offset, Length}); the strings, then the flags last, so that the list packs tightly.
 struct TToken {
-    QString Text;
-    // The object-like macro, used in the source text, whose expansion produced this token (outermost
-    // one); empty for tokens written in the source. The symbol data names resources and IDs by it.
-    QString Macro;
-    int File = 0;
-    int Line = 0;
+    int File = -1; // -1: no file holds it
     // Where the text of File holds it, in characters of the file's decoded text: the token as written,
     // or for an expanded token the macro's name where the source uses it (-1: no file holds it).
     int Offset = -1;
@@ -36,8 +33,14 @@ struct TToken {
     int DefFile = -1;
     int DefOffset = -1;
     int DefLength = 0;
+    int Line = 0;
     // Tells two expansions of the same macro apart (0 for tokens written in the source).
     uint32_t Expansion = 0;
+    // The token as the compiler reads it (after expansion).
+    QString Text;
+    // The object-like macro, used in the source text, whose expansion produced this token (outermost
+    // one); empty for tokens written in the source. The symbol data names resources and IDs by it.
+    QString Macro;
     uint16_t CodePage = 0; // code page narrow literals of this token are read in (0: the default)
     TTokenKind Kind = TTokenKind::End;
     bool SpaceBefore = false; // white space (or a comment) directly before it on its line
@@ -58,5 +61,8 @@ struct TToken {
 };
 
 using TTokens = std::vector<TToken>;
+// Where one token of a value was written: the token itself (its File, Offset, Length, Def*, Composed,
+// Macro and Text are what a place reads).
+using TTokenPlace = TToken;
 
 } // namespace rc
