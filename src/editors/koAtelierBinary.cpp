@@ -3,6 +3,7 @@
 #include "shell/EditorUndoActions.h"
 #include "ItemEditorSessions.h"
 #include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 #include "shell/koUndoService.h"
@@ -128,8 +129,8 @@ void TFrameAtelierBinary::ResetUndo()
     if (FUndoProvider) FUndoProvider->Release();
     FTypingRun = false;
     // The steps stay with the item: another editor of it shown in between takes none of them away.
-    const std::shared_ptr<TItemEditorSession> session = ItemEditorSession(ResourceItem(), QStringLiteral("binary"));
-    FUndoManager = session->Undo;
+    FSession = ItemEditorSession(ResourceItem(), QStringLiteral("binary"));
+    FUndoManager = FSession->Undo;
     FUndoProvider = std::make_shared<TBinaryEditorUndoProvider>(this);
     FUndoManager->RegisterUndoProvider(FUndoProvider);
     if (ResourceItem()) FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep));
@@ -177,8 +178,20 @@ void TFrameAtelierBinary::ResourceItemGivenBack(TCustomResourceItem* Item)
     });
 }
 
+void TFrameAtelierBinary::NoteElementNames()
+{
+    if (!ResourceItem()) return;
+    for (const auto& binding : ElementSymbols(ResourceItem())) {
+        auto known = std::find_if(FSession->ElementNames.begin(), FSession->ElementNames.end(),
+                                  [&binding](const auto& Known) { return Known.first == binding.first; });
+        if (known == FSession->ElementNames.end()) FSession->ElementNames.push_back(binding);
+        else known->second = binding.second;
+    }
+}
+
 void TFrameAtelierBinary::LoadData()
 {
+    NoteElementNames();
     LoadHexDumpFromItem(FHexDump, ResourceItem(), *FData, palette().color(QPalette::Window));
     FHexDump->SetNonprintableReplacement(QChar(0x2219));
     FHexDump->show();
@@ -241,18 +254,34 @@ void TFrameAtelierBinary::SaveData(const TElementSymbols* Bound)
         TUpdateGuard<TCustomResourceItem> change(ResourceItem());
         ResourceItem()->LoadFromStream(*FData, FData->Size());
         if (checked) asTyped = ResourceItem()->DataBytes();
+        // Named in the same change, so that the item judges its content with its names: a number typed
+        // back gets the name it had, and the item is back at what was read.
+        QSet<int32_t> inUse;
+        for (TResourceIdentifierCounter kind : {ricItem, ricCommand, ricControl, ricSymEdit})
+            ResourceItem()->AddIdentifierValuesInUse(kind, inUse);
+        TElementSymbols kept;
+        QSet<int32_t> keptNumbers;
+        for (const auto& binding : named)
+            if (inUse.contains(binding.first)) {
+                kept.push_back(binding);
+                keptNumbers.insert(binding.first);
+            }
+        // A number typed (not an undo's state, which names its own) whose symbol still holds it.
+        TCustomResourceModule* own = ResourceItem()->Module();
+        for (const auto& binding : Bound || !own ? TElementSymbols() : FSession->ElementNames) {
+            if (!inUse.contains(binding.first) || keptNumbers.contains(binding.first)) continue;
+            const TResourceSymbol* symbol = own->Symbols()->Find(binding.second);
+            if (!symbol || !symbol->IsNumeric() || symbol->Value().toInt() != binding.first) continue;
+            kept.push_back(binding);
+            keptNumbers.insert(binding.first);
+        }
+        BindElementSymbols(ResourceItem(), kept);
     }
+    NoteElementNames();
     // Typed back to what was read, the item holds the bytes read again: the view shows them where they
     // differ from the bytes typed (the same content written otherwise).
     const bool typedBack = !ResourceItem()->Modified();
     const bool changedFurther = (checked && ResourceItem()->DataBytes() != asTyped) || typedBack;
-    QSet<int32_t> inUse;
-    for (TResourceIdentifierCounter kind : {ricItem, ricCommand, ricControl, ricSymEdit})
-        ResourceItem()->AddIdentifierValuesInUse(kind, inUse);
-    TElementSymbols kept;
-    for (const auto& binding : named)
-        if (inUse.contains(binding.first)) kept.push_back(binding);
-    BindElementSymbols(ResourceItem(), kept);
     // What the user typed is what the resource holds, also where its kind would write it otherwise (a
     // dialog template read as DIALOG is written as DIALOGEX).
     if (changedFurther) {
