@@ -1,10 +1,11 @@
 // Every kind back at what was read by any road of the binary view, in the real docked main window on a
 // script with a header: a byte typed and typed back by hand, or typed and taken back with Ctrl+Z, leaves
 // the item, the module and the title unmarked, and Ctrl+S then writes no file. After Ctrl+Z the next key
-// still goes to the view, and after an undo in the tree that changed the selection, to the tree.
+// still goes to the view. A key the Identifiers page's directives refuse says why once, without a box.
 #include "ScriptGesturesTesting.h"
 
 #include "editors/koAtelierMenu.h"
+#include "editors/koAtelierSymbols.h"
 #include "editors/koAtelierStrings.h"
 #include "editors/koAtelierVersion.h"
 #include "views/koResourceViewAccelerator.h"
@@ -13,6 +14,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -105,6 +109,7 @@ protected:
         koAtelierMenu_Initialize();
         koAtelierStrings_Initialize();
         koAtelierVersion_Initialize();
+        koAtelierSymbols_Initialize();
         koResourceViewAccelerator_Initialize();
         koResourceViewToolbar_Initialize();
         Write(QStringLiteral("resource.h"), Header);
@@ -123,6 +128,7 @@ protected:
         CloseMainWindow(Form, Prompts);
         koResourceViewToolbar_Finalize();
         koResourceViewAccelerator_Finalize();
+        koAtelierSymbols_Finalize();
         koAtelierVersion_Finalize();
         koAtelierStrings_Finalize();
         koAtelierMenu_Finalize();
@@ -206,6 +212,42 @@ TEST_F(BinaryTypedBackWindow, EveryKindTypedBackOrUndoneIsUnmarked)
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(FolderState(Dir.path()) == before) << "an unedited save wrote a file";
     }
+}
+
+// A key the Identifiers page's additional directives refuse (a character the ANSI code page cannot hold)
+// asks nothing: its reason shows once above the editor, the text is as before the key, nothing is marked;
+// the next key taken clears the reason and is written.
+TEST_F(BinaryTypedBackWindow, RefusedDirectiveKeySaysWhyOnceWithoutABox)
+{
+    TCustomResourceItem* symbols = Form->FrameAtelier()->SymbolsResourceItem();
+    ASSERT_NE(symbols, nullptr);
+    IResourceItemEditorPtr opened = EditInWindow(*Form, symbols);
+    auto* editor = opened ? dynamic_cast<TFrameAtelierSymbols*>(opened->GetControl()) : nullptr;
+    ASSERT_NE(editor, nullptr);
+    QTabBar* tabs = editor->PageControl->tabBar();
+    Click(tabs, tabs->tabRect(2).center());
+    ASSERT_EQ(editor->PageControl->currentIndex(), 2);
+    QPlainTextEdit* memo = editor->MemoIncludes;
+    ASSERT_TRUE(memo->isVisible());
+    Click(memo->viewport(), QPoint(10, 10));
+    ASSERT_EQ(QApplication::focusWidget(), memo);
+    const QString before = memo->toPlainText();
+    QLabel* note = Form->FrameAtelier()->EditRefusalNote();
+    for (int key = 0; key < 2; ++key) {
+        SCOPED_TRACE(key);
+        TypeText(QString(QChar(0x4E2D)));
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().contains(QLatin1String("code page"))) << note->text().toStdString();
+        EXPECT_EQ(memo->toPlainText(), before);
+        EXPECT_EQ(QApplication::focusWidget(), memo);
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(TitleMarked());
+    }
+    TypeText(QStringLiteral("#"));
+    EXPECT_FALSE(note->isVisible()) << note->text().toStdString();
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("#") + before);
+    EXPECT_TRUE(Module()->Modified());
 }
 
 } // namespace binary_typed_back_window_test
