@@ -173,9 +173,22 @@ void TFrameAtelierBinary::ResourceItemNotification(TCustomResourceItem* Item, TR
 void TFrameAtelierBinary::ResourceItemGivenBack(TCustomResourceItem* Item)
 {
     if (!Item || Item != ResourceItem()) return;
+    // The caret stays on the refused byte: the next key goes where the person typed.
     QTimer::singleShot(0, this, [this] {
-        if (ResourceItem()) LoadData();
+        if (ResourceItem()) ReloadKeepingCaret();
     });
+}
+
+void TFrameAtelierBinary::ReloadKeepingCaret()
+{
+    const int32_t line = FHexDump->CurrentLine(), position = FHexDump->CurrentLinePos();
+    const bool low = FHexDump->LowNibble();
+    LoadData();
+    if (int64_t(line) * FHexDump->BytesPerLine() + position < FHexDump->DataSize()) {
+        FHexDump->SetCurrentLine(line);
+        FHexDump->SetCurrentLinePos(position);
+        FHexDump->SetLowNibble(low);
+    }
 }
 
 void TFrameAtelierBinary::NoteElementNames()
@@ -220,14 +233,7 @@ void TFrameAtelierBinary::GiveBackData()
     TMemoryStream held;
     ResourceItem()->SaveDataToStream(held);
     if (held.Size() != FData->Size()) {
-        const int32_t line = FHexDump->CurrentLine(), position = FHexDump->CurrentLinePos();
-        const bool low = FHexDump->LowNibble();
-        LoadData();
-        if (line * FHexDump->BytesPerLine() + position < FHexDump->DataSize()) {
-            FHexDump->SetCurrentLine(line);
-            FHexDump->SetCurrentLinePos(position);
-            FHexDump->SetLowNibble(low);
-        }
+        ReloadKeepingCaret();
         return;
     }
     std::memcpy(const_cast<uint8_t*>(FData->Memory()), held.Memory(), size_t(held.Size()));

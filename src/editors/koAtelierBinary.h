@@ -45,6 +45,8 @@ private:
     void SaveData(const TElementSymbols* Bound = nullptr);
     void DataChanged();
     void GiveBackData();
+    // The item's bytes shown again, the caret where it was.
+    void ReloadKeepingCaret();
     // An undo or redo: the item and the buffer get Bytes, its elements the names of Bound.
     void RestoreData(const QByteArray& Bytes, const TElementSymbols& Bound);
     void ResetUndo();
