@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QDataStream>
 #include <QFontDatabase>
+#include <QHash>
 #include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
@@ -194,11 +195,16 @@ void TFrameAtelierBinary::ReloadKeepingCaret()
 void TFrameAtelierBinary::NoteElementNames()
 {
     if (!ResourceItem()) return;
+    TElementSymbols& known = FSession->ElementNames;
+    QHash<int32_t, size_t> at;
+    for (size_t i = 0; i < known.size(); ++i) at.insert(known[i].first, i);
     for (const auto& binding : ElementSymbols(ResourceItem())) {
-        auto known = std::find_if(FSession->ElementNames.begin(), FSession->ElementNames.end(),
-                                  [&binding](const auto& Known) { return Known.first == binding.first; });
-        if (known == FSession->ElementNames.end()) FSession->ElementNames.push_back(binding);
-        else known->second = binding.second;
+        if (const auto found = at.constFind(binding.first); found != at.constEnd()) {
+            known[*found].second = binding.second;
+            continue;
+        }
+        at.insert(binding.first, known.size());
+        known.push_back(binding);
     }
 }
 
