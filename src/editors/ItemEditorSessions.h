@@ -2,6 +2,8 @@
 // another editor of the same item and back finds its undo steps again.
 #pragma once
 
+#include "model/ElementSymbols.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -27,6 +29,9 @@ struct TItemEditorSession {
     // The content (the item's and its linked items', without their marks) the history's last step left:
     // an editor taking the history up again makes a step of what changed meanwhile only where it differs.
     QByteArray Content;
+    // The names the item's elements have been seen with by the binary view (number, symbol name): a
+    // number typed there again gets its name back.
+    TElementSymbols ElementNames;
 };
 
 // The session that the editor kind Editor keeps for Item, made at the first call; it goes with the item.

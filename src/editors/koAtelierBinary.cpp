@@ -3,6 +3,7 @@
 #include "shell/EditorUndoActions.h"
 #include "ItemEditorSessions.h"
 #include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 #include "shell/koUndoService.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QDataStream>
 #include <QFontDatabase>
+#include <QHash>
 #include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
@@ -128,8 +130,8 @@ void TFrameAtelierBinary::ResetUndo()
     if (FUndoProvider) FUndoProvider->Release();
     FTypingRun = false;
     // The steps stay with the item: another editor of it shown in between takes none of them away.
-    const std::shared_ptr<TItemEditorSession> session = ItemEditorSession(ResourceItem(), QStringLiteral("binary"));
-    FUndoManager = session->Undo;
+    FSession = ItemEditorSession(ResourceItem(), QStringLiteral("binary"));
+    FUndoManager = FSession->Undo;
     FUndoProvider = std::make_shared<TBinaryEditorUndoProvider>(this);
     FUndoManager->RegisterUndoProvider(FUndoProvider);
     if (ResourceItem()) FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep));
@@ -172,13 +174,43 @@ void TFrameAtelierBinary::ResourceItemNotification(TCustomResourceItem* Item, TR
 void TFrameAtelierBinary::ResourceItemGivenBack(TCustomResourceItem* Item)
 {
     if (!Item || Item != ResourceItem()) return;
+    // The caret stays on the refused byte: the next key goes where the person typed.
     QTimer::singleShot(0, this, [this] {
-        if (ResourceItem()) LoadData();
+        if (ResourceItem()) ReloadKeepingCaret();
     });
+}
+
+void TFrameAtelierBinary::ReloadKeepingCaret()
+{
+    const int32_t line = FHexDump->CurrentLine(), position = FHexDump->CurrentLinePos();
+    const bool low = FHexDump->LowNibble();
+    LoadData();
+    if (int64_t(line) * FHexDump->BytesPerLine() + position < FHexDump->DataSize()) {
+        FHexDump->SetCurrentLine(line);
+        FHexDump->SetCurrentLinePos(position);
+        FHexDump->SetLowNibble(low);
+    }
+}
+
+void TFrameAtelierBinary::NoteElementNames()
+{
+    if (!ResourceItem()) return;
+    TElementSymbols& known = FSession->ElementNames;
+    QHash<int32_t, size_t> at;
+    for (size_t i = 0; i < known.size(); ++i) at.insert(known[i].first, i);
+    for (const auto& binding : ElementSymbols(ResourceItem())) {
+        if (const auto found = at.constFind(binding.first); found != at.constEnd()) {
+            known[*found].second = binding.second;
+            continue;
+        }
+        at.insert(binding.first, known.size());
+        known.push_back(binding);
+    }
 }
 
 void TFrameAtelierBinary::LoadData()
 {
+    NoteElementNames();
     LoadHexDumpFromItem(FHexDump, ResourceItem(), *FData, palette().color(QPalette::Window));
     FHexDump->SetNonprintableReplacement(QChar(0x2219));
     FHexDump->show();
@@ -207,14 +239,7 @@ void TFrameAtelierBinary::GiveBackData()
     TMemoryStream held;
     ResourceItem()->SaveDataToStream(held);
     if (held.Size() != FData->Size()) {
-        const int32_t line = FHexDump->CurrentLine(), position = FHexDump->CurrentLinePos();
-        const bool low = FHexDump->LowNibble();
-        LoadData();
-        if (line * FHexDump->BytesPerLine() + position < FHexDump->DataSize()) {
-            FHexDump->SetCurrentLine(line);
-            FHexDump->SetCurrentLinePos(position);
-            FHexDump->SetLowNibble(low);
-        }
+        ReloadKeepingCaret();
         return;
     }
     std::memcpy(const_cast<uint8_t*>(FData->Memory()), held.Memory(), size_t(held.Size()));
@@ -241,18 +266,34 @@ void TFrameAtelierBinary::SaveData(const TElementSymbols* Bound)
         TUpdateGuard<TCustomResourceItem> change(ResourceItem());
         ResourceItem()->LoadFromStream(*FData, FData->Size());
         if (checked) asTyped = ResourceItem()->DataBytes();
+        // Named in the same change, so that the item judges its content with its names: a number typed
+        // back gets the name it had, and the item is back at what was read.
+        QSet<int32_t> inUse;
+        for (TResourceIdentifierCounter kind : {ricItem, ricCommand, ricControl, ricSymEdit})
+            ResourceItem()->AddIdentifierValuesInUse(kind, inUse);
+        TElementSymbols kept;
+        QSet<int32_t> keptNumbers;
+        for (const auto& binding : named)
+            if (inUse.contains(binding.first)) {
+                kept.push_back(binding);
+                keptNumbers.insert(binding.first);
+            }
+        // A number typed (not an undo's state, which names its own) whose symbol still holds it.
+        TCustomResourceModule* own = ResourceItem()->Module();
+        for (const auto& binding : Bound || !own ? TElementSymbols() : FSession->ElementNames) {
+            if (!inUse.contains(binding.first) || keptNumbers.contains(binding.first)) continue;
+            const TResourceSymbol* symbol = own->Symbols()->Find(binding.second);
+            if (!symbol || !symbol->IsNumeric() || symbol->Value().toInt() != binding.first) continue;
+            kept.push_back(binding);
+            keptNumbers.insert(binding.first);
+        }
+        BindElementSymbols(ResourceItem(), kept);
     }
+    NoteElementNames();
     // Typed back to what was read, the item holds the bytes read again: the view shows them where they
     // differ from the bytes typed (the same content written otherwise).
     const bool typedBack = !ResourceItem()->Modified();
     const bool changedFurther = (checked && ResourceItem()->DataBytes() != asTyped) || typedBack;
-    QSet<int32_t> inUse;
-    for (TResourceIdentifierCounter kind : {ricItem, ricCommand, ricControl, ricSymEdit})
-        ResourceItem()->AddIdentifierValuesInUse(kind, inUse);
-    TElementSymbols kept;
-    for (const auto& binding : named)
-        if (inUse.contains(binding.first)) kept.push_back(binding);
-    BindElementSymbols(ResourceItem(), kept);
     // What the user typed is what the resource holds, also where its kind would write it otherwise (a
     // dialog template read as DIALOG is written as DIALOGEX).
     if (changedFurther) {

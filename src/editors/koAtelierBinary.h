@@ -14,6 +14,7 @@ class THexDump;
 class TMemoryStream;
 class TCustomUndoManager;
 class TBinaryEditorUndoProvider;
+struct TItemEditorSession;
 
 class TFrameAtelierBinary : public TCustomResourceItemEditor, public IResourceItemGivenBack {
     Q_OBJECT
@@ -44,6 +45,8 @@ private:
     void SaveData(const TElementSymbols* Bound = nullptr);
     void DataChanged();
     void GiveBackData();
+    // The item's bytes shown again, the caret where it was.
+    void ReloadKeepingCaret();
     // An undo or redo: the item and the buffer get Bytes, its elements the names of Bound.
     void RestoreData(const QByteArray& Bytes, const TElementSymbols& Bound);
     void ResetUndo();
@@ -55,6 +58,9 @@ private:
     THexDump* FHexDump; // owned as a child widget
     // Set while the buffer is written into the item, so that its own change does not reload it.
     bool FSaving = false;
+    // The names the item's elements were seen with, which a number typed back gets again.
+    void NoteElementNames();
+    std::shared_ptr<TItemEditorSession> FSession;
     std::shared_ptr<TCustomUndoManager> FUndoManager;
     std::shared_ptr<TBinaryEditorUndoProvider> FUndoProvider;
     // Set from the first byte of a run of typing until the caret is moved some other way.

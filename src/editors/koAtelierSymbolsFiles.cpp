@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -204,7 +205,11 @@ void TFrameAtelierSymbols::CreatePageIncludes()
     MemoIncludes->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoIncludes->setFont(QFont(QStringLiteral("Courier New"), 9));
     layout->addWidget(MemoIncludes, 1);
-    connect(MemoIncludes, &QPlainTextEdit::textChanged, this, [this] { GuardedCall([this] { MemoIncludesChange(); }); });
+    // A refused key says its reason once beside the editor, not in a box per key.
+    // The text put back or loaded is no key: it leaves the reason shown.
+    connect(MemoIncludes, &QPlainTextEdit::textChanged, this, [this] {
+        if (!FLoading) GuardedEdit([this] { MemoIncludesChange(); });
+    });
 }
 
 bool TFrameAtelierSymbols::eventFilter(QObject* Watched, QEvent* Event)
@@ -661,28 +666,38 @@ void TFrameAtelierSymbols::MemoIncludesChange()
     TCustomResourceModule* module = Module();
     if (!module) return;
     const QString text = MemoIncludes->toPlainText();
-    if (!CodePageCanHold(text, CP_ACP)) {
-        // Written as "?" they would be lost without a word: the memo goes back to what the item holds.
+    // A refused key: the memo shows the text as before it, the caret where it was.
+    const auto giveBack = [this, &text] {
         FLoading = true;
         TFinally loaded([this] { FLoading = false; });
-        const int position = std::min<int>(MemoIncludes->textCursor().position(), int(FIncludesText.size()));
+        const int typed = int(text.size() - FIncludesText.size());
+        const int position = std::clamp<int>(MemoIncludes->textCursor().position() - std::max(typed, 0), 0, int(FIncludesText.size()));
         MemoIncludes->setPlainText(FIncludesText);
         QTextCursor cursor = MemoIncludes->textCursor();
         cursor.setPosition(position);
         MemoIncludes->setTextCursor(cursor);
+    };
+    // Written as "?" they would be lost without a word.
+    if (!CodePageCanHold(text, CP_ACP)) {
+        giveBack();
         throw EConvertError(QString::fromLatin1(SCannotEncodeDirectives));
     }
-    TUpdateGuard batch(module);
-    const TResourceIdent type(QString::fromLatin1(STextInclude));
-    TCustomResourceItem* item = module->Find(type, TextIncludeName());
-    if (!item) {
-        auto made = std::make_unique<TResourceItemTextInclude>(TextIncludeName());
-        item = made.release();
-        item->SetModule(module);
+    try {
+        TUpdateGuard batch(module);
+        const TResourceIdent type(QString::fromLatin1(STextInclude));
+        TCustomResourceItem* item = module->Find(type, TextIncludeName());
+        if (!item) {
+            auto made = std::make_unique<TResourceItemTextInclude>(TextIncludeName());
+            item = made.release();
+            item->SetModule(module);
+        }
+        QString lines = text;
+        lines.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        TBytesStream data(UnicodeToCodePage(lines + QLatin1String("\r\n"), CP_ACP));
+        item->LoadFromStream(data, data.Size());
+    } catch (const Exception&) {
+        giveBack();
+        throw;
     }
-    QString lines = text;
-    lines.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    TBytesStream data(UnicodeToCodePage(lines + QLatin1String("\r\n"), CP_ACP));
-    item->LoadFromStream(data, data.Size());
     FIncludesText = text;
 }

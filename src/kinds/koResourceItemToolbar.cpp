@@ -395,6 +395,8 @@ void TToolbarResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     FLoading = true;
     try {
         TUpdateGuard buttons(FItems.get());
+        // The buttons read replace those held: bytes loaded again (typed in the binary view) are the whole toolbar.
+        FItems->Clear();
         for (const uint16_t command : content.Commands) FItems->Add()->Command()->SetOrdinalValue(command);
     } catch (...) {
         FLoading = false;

@@ -31,6 +31,7 @@
 #include <QKeySequence>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QStyle>
@@ -894,6 +895,36 @@ void TAtelierItemCommands::ResourceRemove()
     FHistory->Do(std::make_unique<TResourceRemoval>(FFrame, tops));
 }
 
+namespace {
+
+// A step of the tree's history frees and makes editors: the next key goes where the person was, the
+// editor's widget that had the focus, or the tree when the step chose another item.
+class TFocusAfterStep {
+public:
+    explicit TFocusAfterStep(TFrameAtelier* Frame)
+        : FFrame(Frame), FFocus(QApplication::focusWidget()), FEditor(Frame->GetResourceItemEditor())
+    {
+    }
+    ~TFocusAfterStep()
+    {
+        QWidget* tree = FFrame->TreeViewResources();
+        if (FFrame->SelectPending() || FFrame->GetResourceItemEditor() != FEditor) {
+            tree->setFocus();
+            return;
+        }
+        if (QWidget* now = QApplication::focusWidget(); now && now->isVisible()) return;
+        if (FFocus && FFocus->isVisible()) FFocus->setFocus();
+        else tree->setFocus();
+    }
+
+private:
+    TFrameAtelier* FFrame;
+    QPointer<QWidget> FFocus;
+    IResourceItemEditorPtr FEditor;
+};
+
+} // namespace
+
 void TAtelierItemCommands::ResourceUndo()
 {
     // After the current event: the step frees and makes views and editors, never under an event.
@@ -902,7 +933,9 @@ void TAtelierItemCommands::ResourceUndo()
         [this] {
             Guarded([this] {
                 TFinally update([this] { ScheduleUpdate(); });
-                if (FHistory->CanUndo()) FHistory->Undo();
+                if (!FHistory->CanUndo()) return;
+                TFocusAfterStep focus(FFrame);
+                FHistory->Undo();
             });
         },
         Qt::QueuedConnection);
@@ -915,7 +948,9 @@ void TAtelierItemCommands::ResourceRedo()
         [this] {
             Guarded([this] {
                 TFinally update([this] { ScheduleUpdate(); });
-                if (FHistory->CanRedo()) FHistory->Redo();
+                if (!FHistory->CanRedo()) return;
+                TFocusAfterStep focus(FFrame);
+                FHistory->Redo();
             });
         },
         Qt::QueuedConnection);

@@ -792,9 +792,14 @@ TEST_F(SymbolsEditor, AdditionalDirectivesAreTheThirdTextInclude)
     Editor->ResourceItemNotification(Item, rnChanged);
     EXPECT_EQ(Editor->MemoIncludes->toPlainText(), "#include \"a.rc2\"\n#include \"b.rc2\"");
 
-    // What the code page cannot hold is refused, not written as question marks.
+    // What the code page cannot hold is refused, not written as question marks: the reason is told once
+    // beside the editor, with no box, and the text is as before the key.
+    QStringList told;
+    QObject::connect(Editor.get(), &TCustomResourceItemEditor::EditRefused, [&told](const QString& Reason) { told << Reason; });
     Editor->MemoIncludes->insertPlainText(QString(QChar(0x4E2D)));
-    EXPECT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QLatin1String("code page"))) << told[0].toStdString();
     EXPECT_EQ(Editor->MemoIncludes->toPlainText(), "#include \"a.rc2\"\n#include \"b.rc2\"");
     TMemoryStream after;
     item->SaveToStream(after);

@@ -1503,9 +1503,13 @@ TEST_F(EditCheckWindow, RefusedKeysInTheBinaryViewAskNothing)
         TypeText(QString::fromLatin1(keys));
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
         EXPECT_TRUE(note->isVisible());
-        // The first key makes the company another one's; the reason is the kind's own for the second.
-        if (QByteArray(keys) == "5") EXPECT_TRUE(note->text().contains(QLatin1String("common.ver"))) << note->text().toStdString();
-        EXPECT_FALSE(note->text().isEmpty());
+        // Either key makes the company another one's: the reason is the same real one for both.
+        EXPECT_TRUE(note->text().contains(QLatin1String("common.ver"))) << note->text().toStdString();
+        // After the first digit the caret waits on the refused byte's low digit, for the second.
+        if (QByteArray(keys) == "5") {
+            EXPECT_EQ(int64_t(dump->CurrentLine()) * dump->BytesPerLine() + dump->CurrentLinePos(), offset) << "the caret left the refused byte";
+            EXPECT_TRUE(dump->LowNibble());
+        }
         EXPECT_EQ(dump->Address()[offset], uint8_t('M'));
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(dump->Address()), dump->DataSize()), read) << "the dump shows what was refused";
         EXPECT_EQ(version->DataBytes(), read);

@@ -666,20 +666,22 @@ TEST_F(RemoveResourceUndo, CtrlZInAnyEditorTakesBackTheRemoval)
         if (c.TypeFirst) {
             EXPECT_EQ(target->DataBytes(), targetRead) << "the editor's own step comes first";
             EXPECT_EQ(Item(c.Type, c.Number), nullptr);
-            ASSERT_NE(ClickByte(target, c.Offset), nullptr);
+            // The next key goes where the person was: the view.
+            EXPECT_EQ(QApplication::focusWidget(), dump);
             FocusKey(Qt::Key_Z);
         }
         EXPECT_EQ(Item(c.Type, c.Number), removed);
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
-        // A dialog's byte typed back in its binary view leaves the dialog marked (its kind does not yet
-        // judge its bytes as read): the title is looked at where nothing else was typed.
-        if (c.TypeFirst) continue;
-        EXPECT_EQ(TreeShown(), shown);
-        EXPECT_FALSE(TitleMarked()) << Form->windowTitle().toStdString();
-        EXPECT_FALSE(Module()->Modified());
+        // A dialog whose bytes the binary view loaded again loses the names of its static controls'
+        // IDC_STATIC and of its icon, and stays marked: the title is looked at where nothing else was typed.
+        if (!c.TypeFirst) {
+            EXPECT_EQ(TreeShown(), shown);
+            EXPECT_FALSE(TitleMarked()) << Form->windowTitle().toStdString();
+            EXPECT_FALSE(Module()->Modified());
+        }
 
-        // Redone from the binary view again (the menu given back took the selection).
-        ASSERT_NE(ClickByte(target, c.Offset), nullptr);
+        // Redone with the next key (the menu given back took the selection, and the tree the focus).
+        EXPECT_EQ(QApplication::focusWidget(), Form->FrameAtelier()->TreeViewResources());
         FocusKey(Qt::Key_Y);
         EXPECT_EQ(Item(c.Type, c.Number), nullptr);
         EXPECT_TRUE(TitleMarked());

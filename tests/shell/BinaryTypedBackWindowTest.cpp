@@ -1,0 +1,253 @@
+// Every kind back at what was read by any road of the binary view, in the real docked main window on a
+// script with a header: a byte typed and typed back by hand, or typed and taken back with Ctrl+Z, leaves
+// the item, the module and the title unmarked, and Ctrl+S then writes no file. After Ctrl+Z the next key
+// still goes to the view. A key the Identifiers page's directives refuse says why once, without a box.
+#include "ScriptGesturesTesting.h"
+
+#include "editors/koAtelierMenu.h"
+#include "editors/koAtelierSymbols.h"
+#include "editors/koAtelierStrings.h"
+#include "editors/koAtelierVersion.h"
+#include "views/koResourceViewAccelerator.h"
+#include "views/koResourceViewToolbar.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace binary_typed_back_window_test {
+
+namespace {
+
+const char* const Header = R"(#define IDD_FIND     100
+#define IDC_WHAT     1001
+#define IDM_OPEN     201
+#define IDM_EXIT     202
+#define IDS_HELLO    1
+)";
+
+const char* const Script = R"(#include <windows.h>
+#include "resource.h"
+LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
+
+IDD_FIND DIALOG 0, 0, 200, 80
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "Find"
+FONT 8, "MS Shell Dlg"
+BEGIN
+    LTEXT "Find &what:", -1, 4, 8, 40, 8
+    EDITTEXT IDC_WHAT, 48, 6, 96, 12, ES_AUTOHSCROLL
+    DEFPUSHBUTTON "OK", IDOK, 150, 6, 45, 14
+END
+
+200 MENU
+BEGIN
+    POPUP "&File"
+    BEGIN
+        MENUITEM "&Open", IDM_OPEN
+        MENUITEM "E&xit", IDM_EXIT
+    END
+END
+
+10 ACCELERATORS
+BEGIN
+    "O", IDM_OPEN, VIRTKEY, CONTROL
+END
+
+STRINGTABLE
+BEGIN
+    IDS_HELLO "Hello"
+END
+
+300 BITMAP "tb.bmp"
+300 TOOLBAR 16, 15
+BEGIN
+    BUTTON IDM_OPEN
+    SEPARATOR
+    BUTTON IDM_EXIT
+END
+
+400 RCDATA
+BEGIN
+    1, 2, 3, 4
+END
+
+1 VERSIONINFO
+ FILEVERSION 1,2,0,0
+ PRODUCTVERSION 1,2,0,0
+ FILEFLAGSMASK 0x3fL
+ FILEFLAGS 0x0L
+ FILEOS VOS_NT_WINDOWS32
+ FILETYPE VFT_APP
+ FILESUBTYPE 0x0L
+BEGIN
+    BLOCK "StringFileInfo"
+    BEGIN
+        BLOCK "040904b0"
+        BEGIN
+            VALUE "FileDescription", "Demo"
+        END
+    END
+    BLOCK "VarFileInfo"
+    BEGIN
+        VALUE "Translation", 0x409, 1200
+    END
+END
+)";
+
+class BinaryTypedBackWindow : public ScriptGesturesFixture {
+protected:
+    void SetUp() override
+    {
+        ScriptGesturesFixture::SetUp();
+        if (HasFatalFailure()) return;
+        koAtelierMenu_Initialize();
+        koAtelierStrings_Initialize();
+        koAtelierVersion_Initialize();
+        koAtelierSymbols_Initialize();
+        koResourceViewAccelerator_Initialize();
+        koResourceViewToolbar_Initialize();
+        Write(QStringLiteral("resource.h"), Header);
+        Write(QStringLiteral("project.rc"), Script);
+        // The toolbar's bitmap: two buttons of 16 x 15.
+        QImage image(32, 15, QImage::Format_RGB888);
+        image.fill(QColor(0, 128, 128));
+        ASSERT_TRUE(image.save(Dir.filePath(QStringLiteral("tb.bmp")), "BMP"));
+        AgeFiles(Dir.path());
+        Form->LoadFile(Dir.filePath(QStringLiteral("project.rc")));
+        Settle();
+        Prompts->WarningAnswer = true;
+    }
+    void TearDown() override
+    {
+        CloseMainWindow(Form, Prompts);
+        koResourceViewToolbar_Finalize();
+        koResourceViewAccelerator_Finalize();
+        koAtelierSymbols_Finalize();
+        koAtelierVersion_Finalize();
+        koAtelierStrings_Finalize();
+        koAtelierMenu_Finalize();
+        ScriptGesturesFixture::TearDown();
+    }
+    bool TitleMarked() const { return Form->windowTitle().contains(QStringLiteral("Changed")); }
+    TFrameAtelierBinary* Binary() const
+    {
+        IResourceItemEditorPtr editor = Form->FrameAtelier()->GetResourceItemEditor();
+        return editor ? dynamic_cast<TFrameAtelierBinary*>(editor->GetControl()) : nullptr;
+    }
+    static QString Hex(uint8_t Byte) { return QStringLiteral("%1").arg(Byte, 2, 16, QLatin1Char('0')).toUpper(); }
+};
+
+} // namespace
+
+// Each kind, a byte typed (the high digit changed, so that both keys write) then typed back, and then
+// typed again and taken back with Ctrl+Z: unmarked both times, the key after Ctrl+Z lands in the view,
+// and Ctrl+S writes no file.
+TEST_F(BinaryTypedBackWindow, EveryKindTypedBackOrUndoneIsUnmarked)
+{
+    struct TCase {
+        const char* Name;
+        uint16_t Type;
+        uint16_t Number;    // 0: the string table
+        QByteArray Find;    // the bytes typed into are found (else Offset, from the end when negative)
+        int Offset;
+    } cases[] = {
+        {"dialog: its width", RT_DIALOG, 100, {}, 14},
+        {"dialog: the edit's ID, named in the header", RT_DIALOG, 100, QByteArray("\xE9\x03", 2), 0},
+        {"toolbar: the first button's command, named", 241, 300, {}, 8},
+        {"menu: a letter of File", RT_MENU, 200, {}, 8},
+        {"menu: Exit's command, named", RT_MENU, 200, QByteArray("\xCA\x00", 2), 0},
+        {"accelerator key", RT_ACCELERATOR, 10, {}, 2},
+        {"accelerator command, named", RT_ACCELERATOR, 10, {}, 4},
+        {"version number", RT_VERSION, 1, {}, 48},
+        {"raw data", RT_RCDATA, 400, {}, 0},
+        {"bitmap pixel", RT_BITMAP, 300, {}, -2},
+    };
+    const auto before = FolderState(Dir.path());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCustomResourceItem* item = nullptr;
+        if (c.Number) item = Item(c.Type, c.Number);
+        else
+            for (TCustomResourceItem* each : *Module()->Items())
+                if (!each->Parent() && each->ResourceType() == TResourceIdent::FromOrdinal(c.Type)) item = each;
+        ASSERT_NE(item, nullptr);
+        const QByteArray read = item->DataBytes();
+        const int offset = !c.Find.isEmpty() ? int(read.indexOf(c.Find)) : c.Offset < 0 ? int(read.size()) + c.Offset : c.Offset;
+        ASSERT_GE(offset, 0);
+        ASSERT_LT(offset, read.size());
+        const uint8_t was = uint8_t(read.at(offset));
+        const QString typed = Hex(uint8_t(was ^ 0x10)), back = Hex(was);
+
+        // Typed, then typed back by hand.
+        ASSERT_NE(ClickByte(item, offset), nullptr);
+        TypeText(typed);
+        ASSERT_NE(item->DataBytes(), read);
+        EXPECT_TRUE(item->Modified());
+        ASSERT_NE(ClickByte(item, offset), nullptr);
+        TypeText(back);
+        EXPECT_EQ(item->DataBytes(), read);
+        EXPECT_FALSE(item->Modified());
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(TitleMarked());
+
+        // Typed, then Ctrl+Z: the focus stays in the view.
+        THexDump* dump = ClickByte(item, offset);
+        ASSERT_NE(dump, nullptr);
+        TypeText(typed);
+        ASSERT_NE(item->DataBytes(), read);
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(item->DataBytes(), read);
+        EXPECT_FALSE(item->Modified());
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(TitleMarked());
+        ASSERT_NE(Binary(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), Binary()->HexDump()) << "the next key goes nowhere";
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(FolderState(Dir.path()) == before) << "an unedited save wrote a file";
+    }
+}
+
+// A key the Identifiers page's additional directives refuse (a character the ANSI code page cannot hold)
+// asks nothing: its reason shows once above the editor, the text is as before the key, nothing is marked;
+// the next key taken clears the reason and is written.
+TEST_F(BinaryTypedBackWindow, RefusedDirectiveKeySaysWhyOnceWithoutABox)
+{
+    TCustomResourceItem* symbols = Form->FrameAtelier()->SymbolsResourceItem();
+    ASSERT_NE(symbols, nullptr);
+    IResourceItemEditorPtr opened = EditInWindow(*Form, symbols);
+    auto* editor = opened ? dynamic_cast<TFrameAtelierSymbols*>(opened->GetControl()) : nullptr;
+    ASSERT_NE(editor, nullptr);
+    QTabBar* tabs = editor->PageControl->tabBar();
+    Click(tabs, tabs->tabRect(2).center());
+    ASSERT_EQ(editor->PageControl->currentIndex(), 2);
+    QPlainTextEdit* memo = editor->MemoIncludes;
+    ASSERT_TRUE(memo->isVisible());
+    Click(memo->viewport(), QPoint(10, 10));
+    ASSERT_EQ(QApplication::focusWidget(), memo);
+    const QString before = memo->toPlainText();
+    QLabel* note = Form->FrameAtelier()->EditRefusalNote();
+    for (int key = 0; key < 2; ++key) {
+        SCOPED_TRACE(key);
+        TypeText(QString(QChar(0x4E2D)));
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().contains(QLatin1String("code page"))) << note->text().toStdString();
+        EXPECT_EQ(memo->toPlainText(), before);
+        EXPECT_EQ(QApplication::focusWidget(), memo);
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(TitleMarked());
+    }
+    TypeText(QStringLiteral("#"));
+    EXPECT_FALSE(note->isVisible()) << note->text().toStdString();
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("#") + before);
+    EXPECT_TRUE(Module()->Modified());
+}
+
+} // namespace binary_typed_back_window_test
