@@ -511,6 +511,8 @@ bool TManifestStringGrid::Contains(QWidget* Widget) const
 void TManifestStringGrid::FocusChanged(QWidget* Old, QWidget* Now)
 {
     if (!Old || !Now || !Contains(Old) || Contains(Now)) return;
+    // A box that tells a refusal takes the focus for a moment: leaving for it is not leaving the row.
+    if (QApplication::activeModalWidget() && QApplication::activeModalWidget()->isAncestorOf(Now)) return;
     GuardedCall([this] {
         CommitEditor();
         try {
@@ -575,7 +577,8 @@ void TCompatibilityStringGrid::CheckRows()
     const int row = RefusedRow();
     if (row < 0) return;
     if (Row() != row) SetRow(row);
-    throw Exception(QString::fromLatin1(SInvalidOSIdentifier));
+    throw Exception(QStringLiteral("%1: \"%2\" in the manifest's Compatibility list is not written until it is mended or deleted.")
+                        .arg(QString::fromLatin1(SInvalidOSIdentifier), Cells(0, row)));
 }
 
 QWidget* TCompatibilityStringGrid::CreateCellEditor(QWidget* Parent)

@@ -375,7 +375,9 @@ TToolbarContent ReadToolbarContent(const QByteArray& Bytes)
         return content;
     }
     if (header(0) != ToolbarVersion)
-        throw Exception(QStringLiteral("Assertion failure (koResourceItemToolbar, line %1)").arg(__LINE__));
+        throw Exception(QStringLiteral("Assertion failure (koResourceItemToolbar, line %1): a toolbar's version must be 1, not %2")
+                            .arg(__LINE__)
+                            .arg(header(0)));
     content.Width = header(2);
     content.Height = header(4);
     const int64_t count = std::min<int64_t>(header(6), (size - HeaderSize) / 2);

@@ -27,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QDialog>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -328,6 +330,25 @@ TEST(ManifestCompatibilityGrid, IdentifiersAcceptedUnknownNamesRefusedEmptyRowsN
     other->setFocus();
     EXPECT_EQ(catcher.Errors, QStringList{QStringLiteral("Invalid OS identifier")});
     EXPECT_TRUE(grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget())) << "the grid takes the focus back";
+
+    // A modal box taking the focus for a moment (the one that tells the refusal) is not leaving the row:
+    // no second message.
+    catcher.Errors.clear();
+    {
+        QDialog box(&window);
+        box.setModal(true);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        ok->setFocus();
+        QApplication::processEvents();
+        EXPECT_TRUE(ok->hasFocus());
+        EXPECT_TRUE(catcher.Errors.isEmpty()) << catcher.Errors.join(u'\n').toStdString();
+    }
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    grid->setFocus();
 
     // Ctrl+Delete takes the bad row away.
     catcher.Errors.clear();

@@ -137,6 +137,8 @@ TEST_F(Toolbars, AnotherVersionIsRefusedAndTheModuleKeepsTheBytes)
         } catch (const Exception& e) {
             EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Assertion failure (koResourceItemToolbar, line ")))
                 << e.Message().toStdString();
+            // Said where a person meets it (a byte typed in the binary view): what the toolbar needs.
+            EXPECT_TRUE(e.Message().endsWith(QStringLiteral("a toolbar's version must be 1, not %1").arg(version))) << e.Message().toStdString();
         }
         // Refused before anything changed.
         EXPECT_EQ(Commands(*Toolbar), (std::vector<uint16_t>{42}));

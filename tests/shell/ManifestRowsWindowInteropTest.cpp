@@ -307,7 +307,9 @@ TEST_F(ManifestRowsInterop, RefusedSystemStopsSaveAndExit)
         else
             Key(Qt::Key_F4, Qt::AltModifier);
         Settle();
-        EXPECT_EQ(Prompts->Errors, QStringList{QStringLiteral("Atelier: Invalid OS identifier")});
+        EXPECT_EQ(Prompts->Errors,
+                  QStringList{QStringLiteral("Atelier: Invalid OS identifier: \"garbage\" in the manifest's Compatibility list is not "
+                                             "written until it is mended or deleted.")});
         EXPECT_TRUE(Form->isVisible());
         EXPECT_EQ(grid->Cells(0, 1), QStringLiteral("garbage")) << "what was typed stays";
         EXPECT_EQ(ReadAll(res), read);
