@@ -3,7 +3,8 @@
 // The peak is the child's own memory's high-water mark (VmHWM): not wait4's ru_maxrss, which a child started
 // from a bench that already grew begins at the bench's peak (exec keeps the larger of the memory it leaves
 // and the one it gets). The child is traced for that one stop only, so peers (windres, convert, wrestool)
-// and the bench's own children are read the same way, with nothing for them to call.
+// and the bench's own children are read the same way, with nothing for them to call. A child that starts
+// itself again (exec at start-up) is read in the program it ends as.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,13 +76,18 @@ inline TMeasuredEnd WaitMeasured(pid_t Pid, double Limit = 0)
         if (done < 0) return end;
         if (done == Pid && WIFSTOPPED(status)) {
             const int signal = WSTOPSIG(status);
+            const int event = status >> 16;
             if (!traced && signal == SIGTRAP) {
-                // The stop after exec: from here on only the exit stop is asked for.
+                // The stop after exec: from here on only the exit stop is asked for, and the stops of
+                // later execs (a program that starts itself again) are events, not signals to pass on.
                 traced = true;
-                ::ptrace(PTRACE_SETOPTIONS, Pid, nullptr, reinterpret_cast<void*>(long(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL)));
+                ::ptrace(PTRACE_SETOPTIONS, Pid, nullptr,
+                         reinterpret_cast<void*>(long(PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL)));
                 ::ptrace(PTRACE_CONT, Pid, nullptr, nullptr);
-            } else if (signal == SIGTRAP && (status >> 16) == PTRACE_EVENT_EXIT) {
+            } else if (signal == SIGTRAP && event == PTRACE_EVENT_EXIT) {
                 peak = HighWaterKiB(QByteArray::number(Pid));
+                ::ptrace(PTRACE_CONT, Pid, nullptr, nullptr);
+            } else if (signal == SIGTRAP && event != 0) {
                 ::ptrace(PTRACE_CONT, Pid, nullptr, nullptr);
             } else {
                 ::ptrace(PTRACE_CONT, Pid, nullptr, reinterpret_cast<void*>(long(signal)));

@@ -66,6 +66,8 @@ TEST(MeasuredChild, RunsInItsFolderAndSaysHowItEnded)
         int Signal;
     } cases[] = {
         {"exit 3", 3, 0},
+        // A program that starts itself again: the later exec is no signal to it.
+        {"exec sh -c 'exit 4'", 4, 0},
         // A signal the child gets is passed on by the tracing parent: it ends the child as it would untraced.
         {"kill -SEGV $$", -1, SIGSEGV},
         {"kill -USR1 $$", -1, SIGUSR1},
