@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 // The high-water mark of a process's memory in KiB (VmHWM of /proc/PID/status; "self" for this one),
@@ -61,7 +62,8 @@ struct TMeasuredEnd {
     long PeakKiB = 0; // its own high-water mark; ru_maxrss when the exit stop could not be read
 };
 
-// Waits for a child of StartMeasured, passing its signals on; reads its peak at its exit stop. A child still
+// Waits for a child of StartMeasured, passing its signals on; reads its peak at its exit stop, and those of
+// the processes it starts at theirs. A child still
 // running after Limit seconds (0: no limit) is killed.
 inline TMeasuredEnd WaitMeasured(pid_t Pid, double Limit = 0)
 {
@@ -70,35 +72,47 @@ inline TMeasuredEnd WaitMeasured(pid_t Pid, double Limit = 0)
     timer.start();
     long peak = 0;
     bool traced = false;
+    // The processes the child starts (windres its preprocessor) are followed too, as wait4's figure
+    // counted them: the peak is the largest of the child's and theirs. Threads are not followed.
+    std::vector<pid_t> started;
     for (;;) {
         int status = 0;
-        const pid_t done = ::wait4(Pid, &status, Limit > 0 ? WNOHANG : 0, &end.Usage);
+        rusage usage{};
+        const pid_t done = ::wait4(traced ? -1 : Pid, &status, __WALL | (Limit > 0 ? WNOHANG : 0), &usage);
         if (done < 0) return end;
-        if (done == Pid && WIFSTOPPED(status)) {
+        if (done > 0 && WIFSTOPPED(status)) {
             const int signal = WSTOPSIG(status);
             const int event = status >> 16;
+            const bool fresh = done != Pid && std::find(started.begin(), started.end(), done) == started.end();
             if (!traced && signal == SIGTRAP) {
-                // The stop after exec: from here on only the exit stop is asked for, and the stops of
-                // later execs (a program that starts itself again) are events, not signals to pass on.
+                // The stop after exec: from here on only exits, execs and new processes stop it (execs of a
+                // program that starts itself again are events, not signals to pass on).
                 traced = true;
                 ::ptrace(PTRACE_SETOPTIONS, Pid, nullptr,
-                         reinterpret_cast<void*>(long(PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL)));
+                         reinterpret_cast<void*>(long(PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC | PTRACE_O_TRACEFORK |
+                                                      PTRACE_O_TRACEVFORK | PTRACE_O_EXITKILL)));
                 ::ptrace(PTRACE_CONT, Pid, nullptr, nullptr);
             } else if (signal == SIGTRAP && event == PTRACE_EVENT_EXIT) {
-                peak = HighWaterKiB(QByteArray::number(Pid));
-                ::ptrace(PTRACE_CONT, Pid, nullptr, nullptr);
+                peak = std::max(peak, HighWaterKiB(QByteArray::number(done)));
+                ::ptrace(PTRACE_CONT, done, nullptr, nullptr);
             } else if (signal == SIGTRAP && event != 0) {
-                ::ptrace(PTRACE_CONT, Pid, nullptr, nullptr);
+                ::ptrace(PTRACE_CONT, done, nullptr, nullptr);
+            } else if (fresh && signal == SIGSTOP) {
+                // A process the child started, stopped as it is first followed.
+                started.push_back(done);
+                ::ptrace(PTRACE_CONT, done, nullptr, nullptr);
             } else {
-                ::ptrace(PTRACE_CONT, Pid, nullptr, reinterpret_cast<void*>(long(signal)));
+                ::ptrace(PTRACE_CONT, done, nullptr, reinterpret_cast<void*>(long(signal)));
             }
             continue;
         }
         if (done == Pid) {
             end.Waited = true;
             end.Status = status;
+            end.Usage = usage;
             break;
         }
+        if (done > 0) continue; // one the child started, ended
         if (double(timer.elapsed()) / 1000 > Limit && !end.TimedOut) {
             end.TimedOut = true;
             ::kill(Pid, SIGKILL);
@@ -108,4 +122,3 @@ inline TMeasuredEnd WaitMeasured(pid_t Pid, double Limit = 0)
     end.PeakKiB = peak > 0 ? peak : end.Usage.ru_maxrss;
     return end;
 }
-

@@ -46,6 +46,12 @@ TEST(MeasuredChild, PeakIsTheChildsOwnNotTheGrownParents)
     ASSERT_TRUE(big.Waited);
     EXPECT_GT(big.PeakKiB, 64 * MiB);
     EXPECT_LT(big.PeakKiB, 150 * MiB);
+    // And so is one whose memory is taken by a process it starts, as windres's preprocessor takes it.
+    const TMeasuredEnd parent = Measure({"sh", "-c", "dd if=/dev/zero of=/dev/null bs=64M count=1; exit 0"});
+    ASSERT_TRUE(parent.Waited);
+    EXPECT_TRUE(WIFEXITED(parent.Status) && WEXITSTATUS(parent.Status) == 0);
+    EXPECT_GT(parent.PeakKiB, 64 * MiB);
+    EXPECT_LT(parent.PeakKiB, 150 * MiB);
     EXPECT_EQ(grown[size - 1], 1);
 }
 
