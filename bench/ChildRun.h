@@ -1,24 +1,18 @@
 #pragma once
-// A program run as a child of a figures program: its wall time and peak memory (ru_maxrss), its standard
+// A program run as a child of a figures program: its wall time and CPU, its own peak memory, its standard
 // output read from a file, and how it ended (a child that dies says nothing on its standard output: its
 // signal and the end of its standard error say why).
+// The peak is the child's own (bench/MeasuredChild.h).
+#include "MeasuredChild.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <vector>
-
-extern char** environ;
 
 struct TRun {
     bool Ok = false;
@@ -49,37 +43,23 @@ inline TRun Run(const QStringList& Arguments, const QString& OutFile, const QStr
     std::vector<char*> argv;
     for (QByteArray& a : storage) argv.push_back(a.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     const QByteArray out = OutFile.toLocal8Bit(), err = (OutFile + QStringLiteral(".err")).toLocal8Bit();
     const QByteArray folder = Folder.toLocal8Bit();
-    if (!Folder.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     TRun run;
-    pid_t pid = 0;
     QElapsedTimer timer;
     timer.start();
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    int status = 0;
-    rusage usage{};
-    for (;;) {
-        const pid_t done = wait4(pid, &status, Limit > 0 ? WNOHANG : 0, &usage);
-        if (done == pid) break;
-        if (done < 0) return run;
-        if (double(timer.elapsed()) / 1000 > Limit && !run.TimedOut) {
-            run.TimedOut = true;
-            ::kill(pid, SIGKILL);
-        }
-        ::usleep(20000);
-    }
+    const pid_t pid = StartMeasured(argv, nullptr, folder.constData(), out.constData(), err.constData());
+    if (pid < 0) return run;
+    const TMeasuredEnd end = WaitMeasured(pid, Limit);
+    if (!end.Waited) return run;
+    run.TimedOut = end.TimedOut;
+    const int status = end.Status;
+    const rusage& usage = end.Usage;
     run.Seconds = double(timer.nsecsElapsed()) / 1e9;
     run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.Signal = WTERMSIG(status);
-    run.PeakMiB = double(usage.ru_maxrss) / 1024.0;
+    run.PeakMiB = double(end.PeakKiB) / 1024.0;
     run.CpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     QFile file(OutFile);
     if (file.open(QIODevice::ReadOnly)) run.Out = file.readAll().trimmed();

@@ -16,6 +16,7 @@
 #include "platform/PublishedProperties.h"
 #include "platform/Streams.h"
 #include "PeerRatio.h"
+#include "MeasuredChild.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,13 +161,15 @@ TChild RunChild(const QByteArray& File, const char* Variable = OpenVariable)
     char* argv[] = {self, nullptr};
     TChild child;
     pid_t pid = 0;
-    if (posix_spawn(&pid, self, nullptr, nullptr, argv, env.data()) != 0) return child;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return child;
+    std::vector<char*> arguments(argv, argv + 2);
+    pid = StartMeasured(arguments, env.data(), nullptr, nullptr, nullptr);
+    if (pid < 0) return child;
+    const TMeasuredEnd end = WaitMeasured(pid);
+    if (!end.Waited || !WIFEXITED(end.Status) || WEXITSTATUS(end.Status) != 0) return child;
+    const rusage& usage = end.Usage;
     child.Cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    child.PeakMiB = double(usage.ru_maxrss) / 1024.0;
+    child.PeakMiB = double(end.PeakKiB) / 1024.0; // its own (bench/MeasuredChild.h)
     return child;
 }
 

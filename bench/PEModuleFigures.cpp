@@ -7,6 +7,7 @@
 // Usage: PEModuleFigures [FILE...]   (default: shell32.dll of the wine64 package)
 //        PEModuleFigures --measure FILE TARGET | --empty   (one run, as the driver starts it)
 #include "PeerRatio.h"
+#include "MeasuredChild.h"
 #include "kinds/ResourceKindUnits.h"
 #include "model/koResourceModulePE.h"
 #include "kinds/koResourceModuleRC.h"
@@ -26,7 +27,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
@@ -71,7 +71,7 @@ struct TRun {
     QByteArray Out;
 };
 
-// Runs a program with its standard output into a file; its own CPU time and peak memory.
+// Runs a program with its standard output into a file; its own CPU time and peak memory (bench/MeasuredChild.h).
 TRun Run(const QStringList& arguments, const QString& outFile)
 {
     std::vector<QByteArray> storage;
@@ -79,23 +79,18 @@ TRun Run(const QStringList& arguments, const QString& outFile)
     std::vector<char*> argv;
     for (QByteArray& a : storage) argv.push_back(a.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     const QByteArray out = outFile.toLocal8Bit();
-    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     TRun run;
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return run;
+    const pid_t pid = StartMeasured(argv, nullptr, nullptr, out.constData(), "/dev/null");
+    if (pid < 0) return run;
+    const TMeasuredEnd end = WaitMeasured(pid);
+    if (!end.Waited) return run;
+    const int status = end.Status;
+    const rusage& usage = end.Usage;
     run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.Cpu = CpuSeconds(usage);
     run.System = double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
-    run.PeakMiB = double(usage.ru_maxrss) / 1024.0;
+    run.PeakMiB = double(end.PeakKiB) / 1024.0;
     QFile file(outFile);
     if (file.open(QIODevice::ReadOnly)) run.Out = file.readAll().trimmed();
     return run;

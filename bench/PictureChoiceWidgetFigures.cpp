@@ -279,14 +279,11 @@ int ChooseAll(const QString& File)
     return 0;
 }
 
-// The process's peak so far, in KiB: its own memory's high-water mark. Not ru_maxrss: a child spawned
-// (vfork and exec) starts that at its parent's peak, which reading back a saved 128 MB module raises.
+// The process's peak so far, in KiB: its own memory's high-water mark (bench/MeasuredChild.h says why not
+// ru_maxrss).
 long PeakKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    if (const long own = HighWaterKiB()) return own;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;

@@ -1248,6 +1248,9 @@ int64_t TResourceItemOnDemandStream::Read(void* buffer, int64_t count)
 
 int64_t TResourceItemOnDemandStream::Seek(int64_t offset, TSeekOrigin origin)
 {
+    // A rewind before the first look (each factory asked about the item rewinds) stays where it is: the
+    // item is not made to write its bytes, nor to wait for a worker encoding them, when nobody reads them.
+    if (!FHasData && offset == 0 && origin != soEnd) return 0;
     Fetch();
     return TMemoryStream::Seek(offset, origin);
 }

@@ -207,6 +207,7 @@ void TRegistryStore::Load()
     FRoot = std::make_unique<TRegKey>();
     FDirty = false;
     FUnreadFile = false;
+    FOnDisk.clear();
     if (FFileName.isEmpty() || !QFileInfo::exists(FFileName)) return;
     QFile file(FFileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -216,12 +217,14 @@ void TRegistryStore::Load()
         return;
     }
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QByteArray bytes = file.readAll();
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     try {
         if (error.error != QJsonParseError::NoError) Corrupt(error.errorString());
         if (!doc.isObject() || !doc.object().value(QStringLiteral("root")).isObject())
             Corrupt(QStringLiteral("no root key"));
         KeyFromJson(doc.object().value(QStringLiteral("root")).toObject(), *FRoot, 0);
+        FOnDisk = bytes;
     } catch (const ERegistryException& e) {
         FRoot = std::make_unique<TRegKey>();
         Warn(QStringLiteral("The settings file \"%1\" is damaged (%2); default settings are used.")
@@ -250,22 +253,27 @@ QString TRegistryStore::Write(bool Sync)
     QJsonObject top;
     top[QStringLiteral("version")] = 1;
     top[QStringLiteral("root")] = KeyToJson(*FRoot);
+    const QByteArray bytes = QJsonDocument(top).toJson();
+    // Nothing changed in the file's text: no write, no rename (a choice of an item saves its view's
+    // settings, mostly as they were read).
+    if (!Sync && bytes == FOnDisk && QFileInfo::exists(FFileName)) return {};
     QDir().mkpath(QFileInfo(FFileName).absolutePath());
     if (Sync) {
         QSaveFile file(FFileName);
-        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(top).toJson()) < 0 || !file.commit())
-            return file.errorString();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit()) return file.errorString();
+        FOnDisk = bytes;
         return {};
     }
     // Still whole or not at all for a reader (a new file renamed over the old), but not waited for on the
     // disk: the window writes after each change, and a sync there stalls it for as long as the disk is busy.
     QTemporaryFile file(FFileName + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(QJsonDocument(top).toJson()) < 0 || !file.flush()) return file.errorString();
+    if (!file.open() || file.write(bytes) < 0 || !file.flush()) return file.errorString();
     if (QFileInfo::exists(FFileName)) file.setPermissions(QFile::permissions(FFileName));
     file.close();
     if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(FFileName).constData()) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
     file.setAutoRemove(false);
+    FOnDisk = bytes;
     return {};
 }
 

@@ -1,7 +1,8 @@
 // The registry of the platform, as our own typed key store: a tree of keys holding subkeys and typed
 // values. Key and value names compare case-insensitively and keep the case they were created with;
 // the empty value name (a key's default value) is allowed; a key exists while empty. One store per user
-// lives in one JSON file, rewritten whole and atomically after each change (or once per batch).
+// lives in one JSON file, rewritten whole and atomically after each change (or once per batch) that alters its
+// text.
 #pragma once
 
 #include "Exceptions.h"
@@ -97,6 +98,9 @@ private:
     // The file was there but could not be read (another user's, no permission): it is never written over,
     // so nobody's settings are replaced by defaults.
     bool FUnreadFile = false;
+    // The file's bytes as this store last read or wrote them: a change that leaves them the same (a view
+    // saving the settings it loaded) writes nothing.
+    QByteArray FOnDisk;
 };
 
 // The file of the current user's store: the override set by SetRegistryFileName when there is one,

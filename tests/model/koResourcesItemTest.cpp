@@ -537,6 +537,9 @@ TEST(ResourceItem, OnDemandStreamFetchesOnFirstLook)
     TTestItem item(TResourceIdent("X"));
     item.Data = "BMdata";
     TResourceItemOnDemandStream stream(&item);
+    // The rewinds of the factories asked in turn, before any of them reads.
+    stream.SetPosition(0);
+    EXPECT_EQ(stream.Position(), 0);
     EXPECT_EQ(item.Saves, 0);
     EXPECT_TRUE(MatchSignature(&stream, "BM", {}, 0));
     EXPECT_EQ(item.Saves, 1);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -224,6 +225,53 @@ TEST_F(RegistryStoreTest, BatchWritesOnceAtTheEndAndReopenSeesOtherWriters)
     TRegistryStore(FFile).WriteString(QStringLiteral("K"), QStringLiteral("w"), QStringLiteral("2"));
     first.Reload();
     EXPECT_EQ(first.ReadString(QStringLiteral("K"), QStringLiteral("w")), QStringLiteral("2"));
+}
+
+// A change that leaves the file's text as it is (a settings object saved as it was read, a key erased and
+// written back the same in one batch) writes nothing; a real change replaces the file.
+TEST_F(RegistryStoreTest, OnlyAChangedTextReplacesTheFile)
+{
+    const auto inode = [this] {
+        struct stat info{};
+        EXPECT_EQ(::stat(QFile::encodeName(FFile).constData(), &info), 0);
+        return info.st_ino;
+    };
+    {
+        TRegistryStore seed(FFile);
+        seed.WriteString(QStringLiteral("K"), QStringLiteral("a"), QStringLiteral("1"));
+        seed.WriteInteger(QStringLiteral("K\\Sub"), QStringLiteral("b"), 2);
+    }
+    TRegistryStore store(FFile);
+    const ino_t read = inode();
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } same[] = {
+        {"a value written as it is", [&] { store.WriteString(QStringLiteral("K"), QStringLiteral("a"), QStringLiteral("1")); }},
+        {"a key erased and written back in a batch",
+         [&] {
+             store.BeginUpdate();
+             store.DeleteKey(QStringLiteral("K\\Sub"));
+             store.WriteInteger(QStringLiteral("K\\Sub"), QStringLiteral("b"), 2);
+             store.EndUpdate();
+         }},
+    };
+    for (const auto& c : same) {
+        c.Change();
+        EXPECT_EQ(inode(), read) << c.Name;
+    }
+    store.WriteString(QStringLiteral("K"), QStringLiteral("a"), QStringLiteral("2"));
+    EXPECT_NE(inode(), read);
+    EXPECT_EQ(TRegistryStore(FFile).ReadString(QStringLiteral("K"), QStringLiteral("a")), QStringLiteral("2"));
+    // Written back as it was read: that is a change of the file too.
+    const ino_t changed = inode();
+    store.WriteString(QStringLiteral("K"), QStringLiteral("a"), QStringLiteral("1"));
+    EXPECT_NE(inode(), changed);
+    EXPECT_EQ(TRegistryStore(FFile).ReadString(QStringLiteral("K"), QStringLiteral("a")), QStringLiteral("1"));
+    // A file removed behind the store's back is written again at the next change, even one to the same text.
+    ASSERT_TRUE(QFile::remove(FFile));
+    store.WriteString(QStringLiteral("K"), QStringLiteral("a"), QStringLiteral("1"));
+    EXPECT_EQ(TRegistryStore(FFile).ReadInteger(QStringLiteral("K\\Sub"), QStringLiteral("b")), 2);
 }
 
 TEST_F(RegistryStoreTest, FileNameOverrideWinsOverEnvironment)

@@ -27,6 +27,7 @@
 #include "platform/Streams.h"
 #include "shell/koAtelierFrame.h"
 #include "shell/koAtelierFrameButtons.h"
+#include "shell/koConfigurationService.h"
 #include "views/koResourceViewGraphics.h"
 
 #include <QAbstractScrollArea>
@@ -43,6 +44,8 @@
 #include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -170,6 +173,110 @@ protected:
 };
 
 } // namespace
+
+namespace BitmapEditorWindowTest {
+
+// Counts the times a file named Name is made or renamed into Folder, from start to the call of Replaced.
+class TReplacements {
+public:
+    TReplacements(const QString& Folder, const QString& Name) : FName(Name), FWatch(inotify_init1(IN_NONBLOCK))
+    {
+        EXPECT_GE(FWatch, 0);
+        EXPECT_GE(inotify_add_watch(FWatch, QFile::encodeName(Folder).constData(), IN_MOVED_TO | IN_CREATE), 0);
+    }
+    ~TReplacements() { close(FWatch); }
+    int Replaced()
+    {
+        alignas(inotify_event) char events[64 * 1024];
+        for (ssize_t n; (n = read(FWatch, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len > 0 && QString::fromLocal8Bit(event->name) == FName) ++FCount;
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        return FCount;
+    }
+
+private:
+    QString FName;
+    int FWatch;
+    int FCount = 0;
+};
+
+// The program's settings on File for the test's span: the service the program starts with, the window's
+// kept sections opened again on it; what was there before comes back at the end.
+class TSettingsOnFile {
+public:
+    explicit TSettingsOnFile(const QString& File)
+        : FPreviousFile(SetRegistryFileName(File)), FPreviousFactory(ConfigurationServiceFactory()),
+          FPreviousRootKey(ConfigurationServiceRootKey()), FPreviousRoot(ConfigurationServiceRoot())
+    {
+        koConfigurationService_Initialize();
+        SetConfigurationServiceRoot({}, QStringLiteral("\\Software\\Kestovar\\Atelier\\"));
+        Reopen();
+    }
+    ~TSettingsOnFile()
+    {
+        Reopen();
+        SetConfigurationServiceFactory(FPreviousFactory);
+        SetConfigurationServiceRoot(FPreviousRootKey, FPreviousRoot);
+        SetRegistryFileName(FPreviousFile);
+    }
+
+private:
+    // The kept sections go with the list of editors: the list is made again with the bitmap editor in it.
+    static void Reopen()
+    {
+        koAtelier_Finalize();
+        koAtelierBitmap_Initialize();
+    }
+
+    QString FPreviousFile;
+    TConfigurationServiceFactoryClass FPreviousFactory;
+    TConfigurationRootKey FPreviousRootKey;
+    QString FPreviousRoot;
+};
+
+} // namespace BitmapEditorWindowTest
+
+// Each choice of an item saves its editor's settings as it goes: unchanged, they leave the settings file as
+// it is (no write, no rename on the window's thread); a setting the user changed is in the file after the
+// next choice.
+TEST_F(BitmapEditorWindow, ChoosingItemsAgainLeavesTheSettingsFileAlone)
+{
+    const QString file = Dir.filePath(QStringLiteral("registry.json"));
+    const BitmapEditorWindowTest::TSettingsOnFile settingsOnFile(file);
+    Form->LoadFile(ModuleFile);
+    Settle();
+    std::vector<TIconResourceItem*> icons;
+    TResourceItemList* items = Frame()->ResourceModule()->Items();
+    for (int i = 0; i < items->Count() && icons.size() < 2; ++i)
+        if (auto* icon = qobject_cast<TIconResourceItem*>(items->Items(i)); icon && icon->ColorDepth() == 4) icons.push_back(icon);
+    ASSERT_EQ(icons.size(), 2u);
+    TBitmapEditor* editor = Open(icons[0]);
+    ASSERT_NE(editor, nullptr);
+    Open(icons[1]); // the first save of the editor's settings
+    ASSERT_TRUE(QFile::exists(file));
+    {
+        BitmapEditorWindowTest::TReplacements replacements(Dir.path(), QStringLiteral("registry.json"));
+        for (int round = 0; round < 6; ++round) ASSERT_NE(Open(icons[round % 2]), nullptr);
+        EXPECT_EQ(replacements.Replaced(), 0);
+    }
+    // A tool chosen is a setting changed: written at the next choice (the editor's settings, and the tool's
+    // own the first time it goes).
+    editor = Frame()->GetResourceItemEditor() ? dynamic_cast<TFrameAtelierBitmap*>(Frame()->GetResourceItemEditor()->GetControl())->Editor() : nullptr;
+    ASSERT_NE(editor, nullptr);
+    const QString path = QStringLiteral("\\Software\\Kestovar\\Atelier\\Editors\\") + QString::fromLatin1(BitmapEditorExtensionSettingsSection);
+    const QString tool = editor->IdentByTool(editor->Tool().get()) == QStringLiteral("erase") ? QStringLiteral("line") : QStringLiteral("erase");
+    editor->SetTool(editor->ToolByIdent(tool));
+    Settle();
+    {
+        BitmapEditorWindowTest::TReplacements replacements(Dir.path(), QStringLiteral("registry.json"));
+        Open(icons[0]);
+        EXPECT_GT(replacements.Replaced(), 0);
+    }
+    EXPECT_EQ(TRegistryStore(file).ReadString(path, QStringLiteral("Tool")), tool);
+}
 
 TEST_F(BitmapEditorWindow, DrawEraseUndoSaveAndReadBackInterop)
 {
