@@ -271,10 +271,6 @@ void BitmapBackToReadWindow::RunCases(int Side)
              }},
         };
         for (const auto& road : roads) {
-            // Left out: a big PNG takes a stroke's rows on a worker, and Load image started while they are on
-            // their way leaves the item holding the stroke, marked, while the editor shows the picture read.
-            if (Side > 1000 && qstrcmp(picture.Type, "RCDATA") == 0 && qstrcmp(road.Road, "Load image of the same picture") == 0)
-                continue;
             SCOPED_TRACE(road.Road);
             Paint(editor, pixel, other);
             ASSERT_EQ(editor->GetBuffer().Pixel(pixel.x(), pixel.y()), other);
