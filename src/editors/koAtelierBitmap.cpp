@@ -1781,6 +1781,9 @@ void TFrameAtelierBitmap::SaveToItem()
         return;
     }
 
+    // Until this write is through, what the item holds is not known: one that stops part way (the item took
+    // some of the rows) leaves the next commit to write again, not to take the item as it was.
+    FPictureInItem = 0;
     // The item lets the bytes it holds go: ours, kept to come back to, wait in a file when big.
     const bool cleanIsRead = FClean.Data.Shares(FDataRead);
     FDataRead.Spill(KeptInFileBytes);
