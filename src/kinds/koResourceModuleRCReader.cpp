@@ -58,6 +58,7 @@ const char* const SNoSymbolData =
 const char* const SReaderOperationNotApplicable = "Operation not applicable";
 const char* const SBuildOnlyUnread = "The resources only a build compiles (outside APSTUDIO_INVOKED) are not shown: %s";
 const char* const SBuildOnlyShown = "A build compiles %d more resources, from blocks outside APSTUDIO_INVOKED: shown, not written";
+const char* const SBuildOnlyShownOne = "A build compiles 1 more resource, from a block outside APSTUDIO_INVOKED: shown, not written";
 const char* const SBuildOnlyStrings = "A build compiles %d more strings into the string tables shown, from blocks outside "
                                       "APSTUDIO_INVOKED: not shown (%s)";
 const int BuildOnlyStringsNamed = 10;
@@ -446,7 +447,8 @@ void AddBuildOnlyResources(TCustomResourceModule* Module, QStringList Args)
         source->AddBuildOnly(top, Format(QString::fromLatin1(SBuildOnlyReason), {QString(top->FriendlyTypeName() + QLatin1Char(' ') + top->FriendlyName())}));
         ++added;
     }
-    if (added > 0) LogMessage(Format(QString::fromLatin1(SBuildOnlyShown), {added}), rmInfo);
+    if (added == 1) LogMessage(QString::fromLatin1(SBuildOnlyShownOne), rmInfo);
+    else if (added > 1) LogMessage(Format(QString::fromLatin1(SBuildOnlyShown), {added}), rmInfo);
     if (added > 0 && host.FScript) KeepBuildOnlyStatements(Module, *source, *host.FScript, data);
 }
 
