@@ -129,6 +129,56 @@ TSymbolValueClash FindNewNameValueClash(TCustomResourceIdentifier& Identifier)
     return {holder, UseNames(*holder, &Identifier), sameResource};
 }
 
+TSymbolValueClash FindTypedSymbolClash(TCustomResourceIdentifier& Identifier, const TResourceSymbol& Symbol)
+{
+    // A menu's entries: two entries of one command cannot be told apart. Keys of an accelerator table
+    // often share a command, and a dialog's controls that share an ID are told in Messages.
+    if (!dynamic_cast<TResourceMenuIdentifier*>(&Identifier)) return {};
+    const QString kind = UseKind(&Identifier);
+    TCustomResourceItem* top = TopItem(Identifier.ResourceItem());
+    if (kind.isEmpty() || !top || Identifier.Symbol() == &Symbol || Symbol.ReadOnly()) return {};
+    // -1 is no ID: every static control may hold it.
+    if (Symbol.IsNumeric() && Symbol.Value().toInt() == -1) return {};
+    // The elements of the resource, other than Identifier, whose kind is Identifier's and whose symbol is Held.
+    const auto holders = [&](const TResourceSymbol& Held) {
+        int count = 0;
+        TResourceIdentifierList* uses = Held.References();
+        for (int i = 0; i < uses->Count(); ++i) {
+            TCustomResourceIdentifier* other = uses->Items(i)->GetResourceIdentifier();
+            if (other && other != &Identifier && UseKind(other) == kind && TopItem(other->ResourceItem()) == top) ++count;
+        }
+        return count;
+    };
+    const TResourceSymbol* holder = nullptr;
+    if (const int count = holders(Symbol)) {
+        if (count > 1) return {};
+        holder = &Symbol;
+    }
+    if (Symbol.IsNumeric() && Symbol.Collection()) {
+        const TResourceSymbols& symbols = *Symbol.Collection();
+        for (int i = 0; i < symbols.Count(); ++i) {
+            const TResourceSymbol* other = symbols.Items(i);
+            if (other == &Symbol || !other->IsNumeric() || other->Value().toInt() != Symbol.Value().toInt()) continue;
+            if (Identifier.Symbol() == other) return {};
+            if (const int count = holders(*other)) {
+                if (other->ReadOnly() || count > 1 || holder) return {};
+                holder = other;
+            }
+        }
+    }
+    if (!holder) return {};
+    return {holder, UseNames(*holder, &Identifier), false};
+}
+
+bool NewValueCounterOf(TCustomResourceIdentifier& Identifier, TResourceIdentifierCounter& Counter)
+{
+    const QString kind = UseKind(&Identifier);
+    if (kind == QLatin1String("command")) Counter = ricCommand;
+    else if (kind == QLatin1String("control")) Counter = ricControl;
+    else return false;
+    return true;
+}
+
 QString SymbolValueClashQuestion(const QString& Value, const TSymbolValueClash& Clash, const QString& Name)
 {
     return Format(QStringLiteral("%s is the value of %s, used by %s.\r\rGive %s the same value? C code that names both cannot "

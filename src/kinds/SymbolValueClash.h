@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "model/koResourcesItem.h"
+
 class TCustomResourceIdentifier;
 class TResourceSymbol;
 
@@ -30,6 +32,16 @@ TSymbolValueClash FindSymbolValueClash(const TResourceSymbol& Symbol, const QVar
 // another symbol of the same kind may hold already (a menu command numbered as another command). The same
 // exceptions as above; the identifier's own use does not count for the symbol it leaves.
 TSymbolValueClash FindNewNameValueClash(TCustomResourceIdentifier& Identifier);
+
+// The clash an existing Symbol typed as a menu entry's ID makes: another entry of the same menu holds
+// Symbol, or another symbol of its value. None for other elements, where Identifier holds it already,
+// where the symbol is a read-only file's (IDOK), where entries of the menu share it already, or where
+// its value is -1.
+TSymbolValueClash FindTypedSymbolClash(TCustomResourceIdentifier& Identifier, const TResourceSymbol& Symbol);
+
+// The counter a fresh value for Identifier comes from, as a new element of its kind gets one: commands and
+// controls; false for other kinds.
+bool NewValueCounterOf(TCustomResourceIdentifier& Identifier, TResourceIdentifierCounter& Counter);
 
 // The question both roads ask about a clash that may be taken (No is its default answer): Value typed for
 // Name, which Clash's other symbol holds.

@@ -399,6 +399,9 @@ QString PropertyOwnerText(TRunTimeProperty* Property)
     return {};
 }
 
+// Asks Text about a clash the person may take, No the default; true for Yes.
+bool AskToTakeClash(const QString& Text);
+
 // A new name for Identifier holds its value: where another symbol of the same kind holds that value
 // already (a menu command numbered as another command), the person is asked first, as the Identifiers
 // page asks, No the default; anything but Yes changes nothing. One that may not be taken is refused.
@@ -411,18 +414,64 @@ void ConfirmNewNameValue(TCustomResourceIdentifier& Identifier, const QString& N
         throw Exception(Format(QStringLiteral("%s is %s's value (%s): %s would name a resource of the same type and language, "
                                               "and two resources cannot have one name."),
                                {value, clash.Other->Symbol(), clash.Uses.join(QStringLiteral(", ")), Name}));
-    const QString text = SymbolValueClashQuestion(value, clash, Name);
+    if (!AskToTakeClash(SymbolValueClashQuestion(value, clash, Name))) Abort();
+}
+
+// A symbol typed as a menu entry's ID that another entry of the menu holds: asked first, No
+// the default; anything but Yes changes nothing.
+void ConfirmTypedSymbol(TRunTimeProperty* Property, TCustomResourceIdentifier& Identifier, const TResourceSymbol& Symbol)
+{
+    const TSymbolValueClash clash = FindTypedSymbolClash(Identifier, Symbol);
+    if (!clash.Other) return;
+    const QString uses = clash.Uses.join(QStringLiteral(", "));
+    const QString held = clash.Other == &Symbol
+                             ? Format(QStringLiteral("%s is the ID of another entry of the menu, used by %s."), {Symbol.Symbol(), uses})
+                             : Format(QStringLiteral("%s has the value of %s, the ID of another entry of the menu, used by %s."),
+                                      {Symbol.Symbol(), clash.Other->Symbol(), uses});
+    const QString owner = PropertyOwnerText(Property);
+    const QString text = held + Format(QStringLiteral("\r\rGive %s the same ID? A program cannot tell the two apart, and C code that "
+                                                      "switches on both does not compile."),
+                                       {owner.isEmpty() ? QStringLiteral("this element") : owner});
+    if (!AskToTakeClash(text)) Abort();
+}
+
+// A new name where another symbol of the same kind holds the identifier's value: the name takes a fresh
+// value, as a new element of its kind gets, so that the two stay apart. False where the kind has no
+// counter of its own.
+bool NewNameTakesFreshValue(TCustomResourceIdentifier& Identifier, const QString& Name)
+{
+    auto* ordinal = qobject_cast<TCustomResourceOrdinalIdentifier*>(&Identifier);
+    TCustomResourceItem* item = Identifier.ResourceItem();
+    TCustomResourceModule* module = item ? item->Module() : nullptr;
+    TResourceIdentifierCounter counter{};
+    const TSymbolValueClash clash = FindNewNameValueClash(Identifier);
+    if (!ordinal || !module || !clash.Other || clash.Refused || !NewValueCounterOf(Identifier, counter)) return false;
+    const int32_t was = ordinal->GetOrdinal();
+    TUpdateGuard batch(&Identifier);
+    module->GiveNewResourceID(counter, ordinal);
+    try {
+        if (ordinal->GetOrdinal() == was) throw Exception(Format(QStringLiteral("No value is free for %s."), {Name}));
+        Identifier.SetIdentifier(Name);
+    } catch (...) {
+        ordinal->SetOrdinal(was);
+        throw;
+    }
+    return true;
+}
+
+bool AskToTakeClash(const QString& Text)
+{
     QWidget* owner = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     bool yes = false;
     if (IMainFormPrompts* prompts = MainFormPromptsOf(owner)) {
-        yes = prompts->ConfirmDefault(owner, text, IMainFormPrompts::paNo) == IMainFormPrompts::paYes;
+        yes = prompts->ConfirmDefault(owner, Text, IMainFormPrompts::paNo) == IMainFormPrompts::paYes;
     } else {
-        const auto box = CreatePlainMessageBox(QMessageBox::Question, QString::fromLatin1(SValueInUseCaption), text,
+        const auto box = CreatePlainMessageBox(QMessageBox::Question, QString::fromLatin1(SValueInUseCaption), Text,
                                                QMessageBox::Yes | QMessageBox::No, QuestionOwner(owner));
         box->setDefaultButton(QMessageBox::No);
         yes = ExecAboveProgram(*box) == QMessageBox::Yes;
     }
-    if (!yes) Abort();
+    return yes;
 }
 
 } // namespace
@@ -448,8 +497,10 @@ void TResourceIdentifierProperty::SetValue(const QString& Value)
         if (item && identifier == item->ID()) item->CheckMayRestructure();
         if (qobject_cast<TCustomResourceOrdinalIdentifier*>(identifier) && IsSymbolName(Value) &&
             !FindSymbolIgnoringCase(item, Value)) {
-            ConfirmNewNameValue(*identifier, Value);
-            identifier->SetIdentifier(Value);
+            if (!NewNameTakesFreshValue(*identifier, Value)) {
+                ConfirmNewNameValue(*identifier, Value);
+                identifier->SetIdentifier(Value);
+            }
         }
         else if (module && identifier == item->ID() && !qobject_cast<TResourceOrdinalNameIdentifier*>(identifier) &&
                  IsResourceSymbolName(Value) && !FindSymbolIgnoringCase(item, Value)) {
@@ -465,6 +516,8 @@ void TResourceIdentifierProperty::SetValue(const QString& Value)
                 throw;
             }
         } else {
+            if (TResourceSymbol* typed = IsSymbolName(Value) ? FindSymbolIgnoringCase(item, Value) : nullptr)
+                ConfirmTypedSymbol(Prop(0), *identifier, *typed);
             try {
                 identifier->SetID(Value);
             } catch (const EConvertError&) {

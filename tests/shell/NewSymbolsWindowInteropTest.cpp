@@ -28,6 +28,8 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <tuple>
 
 // Its own names: the test files of a folder compile together.
 namespace new_symbols_window_test {
@@ -801,11 +803,11 @@ TEST_F(NewSymbolsWindow, AnEmptyNewStringTableWritesNothingAndItsFirstStringGoes
 namespace new_symbols_window_test {
 
 // A project whose menu command ID_FILE_OPEN an accelerator names too, both in resource.h. The menu entry's
-// ID typed as a new name in the Properties pane: the new name would hold 32771, which ID_FILE_OPEN keeps
-// for the accelerator. The person is asked, naming ID_FILE_OPEN and its uses, as the Identifiers page asks;
-// No (the default) changes nothing; Yes makes the name, and Ctrl+S writes its line alone into resource.h; both
-// compilers build the menu as before.
-TEST_F(NewSymbolsWindow, ANewNameForACommandAnotherCommandsNameHoldsIsAskedInterop)
+// ID typed as a new name in the Properties pane: the new name may not hold 32771, which ID_FILE_OPEN keeps
+// for the accelerator. It takes the command counter's next value without a question, as a new entry does;
+// Ctrl+S writes its line and the counter's into resource.h, the other lines as read, and both compilers
+// build the menu.
+TEST_F(NewSymbolsWindow, ANewNameForACommandAnotherCommandsNameHoldsTakesAFreshValueInterop)
 {
     const QString project = Dir.filePath(QStringLiteral("shared"));
     ASSERT_TRUE(QDir().mkpath(project));
@@ -858,42 +860,31 @@ TEST_F(NewSymbolsWindow, ANewNameForACommandAnotherCommandsNameHoldsIsAskedInter
     ASSERT_NE(menu, nullptr);
     TResourceMenuItem* entry = menu->Items()->Items(0)->Items()->Items(0);
 
-    // No, the default.
     Prompts->Asked.clear();
-    Prompts->Answers.push_back(IMainFormPrompts::paNo);
     ASSERT_NE(ClickMenuEntry(128, "0/0"), nullptr);
     PaneText(QStringLiteral("ID"), QStringLiteral("ID_FILE_LOAD"));
-    ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join('|').toStdString();
-    const QString asked = Prompts->Asked.front();
-    EXPECT_TRUE(asked.startsWith(QStringLiteral("32771 is the value of ID_FILE_OPEN, used by Accelerator IDR_MAINFRAME."))) << asked.toStdString();
-    EXPECT_TRUE(asked.contains(QStringLiteral("Give ID_FILE_LOAD the same value?"))) << asked.toStdString();
-    EXPECT_EQ(entry->ID()->Identifier(), QStringLiteral("ID_FILE_OPEN"));
-    EXPECT_EQ(Module()->Symbols()->Find(QStringLiteral("ID_FILE_LOAD")), nullptr);
-    EXPECT_FALSE(Form->Dirty()) << "nothing changed";
-    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
-
-    // Yes: the name is made with the entry's value.
-    Prompts->Asked.clear();
-    Prompts->Answers.push_back(IMainFormPrompts::paYes);
-    PaneText(QStringLiteral("ID"), QStringLiteral("ID_FILE_LOAD"));
-    EXPECT_EQ(Prompts->Asked.size(), 1);
+    EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('|').toStdString();
     EXPECT_EQ(entry->ID()->Identifier(), QStringLiteral("ID_FILE_LOAD"));
-    EXPECT_EQ(entry->ID()->GetOrdinal(), 32771);
+    EXPECT_EQ(entry->ID()->GetOrdinal(), 32772);
     CtrlS();
     EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
     EXPECT_FALSE(Form->Dirty());
     const QStringList was = QString::fromLatin1(header).split(QStringLiteral("\r\n"));
     const QStringList now = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("resource.h")))).split(QStringLiteral("\r\n"));
-    QStringList added;
+    QStringList added, gone;
     for (const QString& line : now)
         if (!was.contains(line)) added << line;
-    for (const QString& line : was) EXPECT_TRUE(now.contains(line)) << line.toStdString();
-    ASSERT_EQ(added.size(), 1) << now.join('\n').toStdString();
-    EXPECT_TRUE(added.front().contains(QRegularExpression(QStringLiteral("^#define ID_FILE_LOAD\\s+32771$")))) << added.front().toStdString();
+    for (const QString& line : was)
+        if (!now.contains(line)) gone << line;
+    EXPECT_EQ(gone, QStringList{QStringLiteral("#define _APS_NEXT_COMMAND_VALUE         32772")});
+    ASSERT_EQ(added.size(), 2) << now.join('\n').toStdString();
+    EXPECT_TRUE(added.filter(QRegularExpression(QStringLiteral("^#define ID_FILE_LOAD\\s+32772$"))).size() == 1) << added.join('|').toStdString();
+    EXPECT_TRUE(added.filter(QRegularExpression(QStringLiteral("^#define _APS_NEXT_COMMAND_VALUE\\s+32773$"))).size() == 1) << added.join('|').toStdString();
     for (const auto& [compiler, records] : original) {
         if (records.empty()) continue;
         QString errors;
-        EXPECT_EQ(Compiled(compiler, project, QStringLiteral("app.rc"), errors), records) << ResourceCompilerName(compiler) << errors.toStdString();
+        EXPECT_FALSE(Compiled(compiler, project, QStringLiteral("app.rc"), errors).empty()) << ResourceCompilerName(compiler) << errors.toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
     }
 }
 
@@ -967,6 +958,135 @@ TEST_F(NewSymbolsWindow, AResourceAddedFromAFileIsNamedByASymbolOfItsFileNameInt
         const auto records = Compiled(compiler, project, QStringLiteral("app.rc"), errors);
         if (records.empty() && errors.isEmpty()) continue; // not installed
         EXPECT_TRUE(records.count(QStringLiteral("#2/#%1/0409").arg(counter))) << errors.toStdString();
+    }
+}
+
+} // namespace new_symbols_window_test
+
+namespace new_symbols_window_test {
+
+// A menu whose File > Open and File > Save commands an accelerator table names too, in a header without
+// counters. File > Open's ID typed in the Properties pane: the existing ID_FILE_SAVE, which the menu's Save
+// holds, is asked first, naming it and its uses, and No (the default) changes nothing; a new name takes a
+// fresh command value without a question, since the entry's 40001 stays ID_FILE_OPEN's for the accelerator.
+// Saved, the script differs in the entry's ID token alone and resource.h in one #define line; windres builds it.
+TEST_F(NewSymbolsWindow, AMenuEntryIDTypedInThePaneTakesNoClashUnaskedInterop)
+{
+    if (!HasCompilers()) GTEST_SKIP() << "windres or the mingw-w64 compiler is not installed";
+    const QByteArray header = "#define IDR_MAINMENU                    102\r\n"
+                              "#define IDR_ACCEL                       103\r\n"
+                              "#define ID_FILE_OPEN                    40001\r\n"
+                              "#define ID_FILE_SAVE                    40002\r\n"
+                              "#define ID_FILE_EXIT                    40003\r\n";
+    const QByteArray script = "#include \"resource.h\"\r\n"
+                              "#include <windows.h>\r\n"
+                              "\r\n"
+                              "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\r\n"
+                              "\r\n"
+                              "IDR_MAINMENU MENU\r\n"
+                              "BEGIN\r\n"
+                              "    POPUP \"&File\"\r\n"
+                              "    BEGIN\r\n"
+                              "        MENUITEM \"&Open...\\tCtrl+O\",            ID_FILE_OPEN\r\n"
+                              "        MENUITEM \"&Save\\tCtrl+S\",               ID_FILE_SAVE\r\n"
+                              "        MENUITEM SEPARATOR\r\n"
+                              "        MENUITEM \"E&xit\",                       ID_FILE_EXIT\r\n"
+                              "    END\r\n"
+                              "END\r\n"
+                              "\r\n"
+                              "IDR_ACCEL ACCELERATORS\r\n"
+                              "BEGIN\r\n"
+                              "    \"O\",            ID_FILE_OPEN,           VIRTKEY, CONTROL, NOINVERT\r\n"
+                              "    \"S\",            ID_FILE_SAVE,           VIRTKEY, CONTROL, NOINVERT\r\n"
+                              "END\r\n";
+    const struct {
+        const char* Typed;
+        std::optional<IMainFormPrompts::TAnswer> Answer; // the question's answer; none: no question
+        const char* Asked;                                     // what the question says first
+        const char* ID;                                        // the entry's ID after
+        int32_t Value;
+        const char* Define; // the #define line added to resource.h; empty: none
+    } cases[] = {
+        {"ID_FILE_SAVE", IMainFormPrompts::paNo,
+         "ID_FILE_SAVE is the ID of another entry of the menu, used by ", "ID_FILE_OPEN", 40001, ""},
+        {"ID_FILE_NEW", std::nullopt, "", "ID_FILE_NEW", 40004, "^#define ID_FILE_NEW\\s+40004$"},
+        {"ID_FILE_SAVE", IMainFormPrompts::paYes, "ID_FILE_SAVE is the ID", "ID_FILE_SAVE", 40002, ""},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Typed) + (c.Answer ? (*c.Answer == IMainFormPrompts::paYes ? " Yes" : " No") : ""));
+        const QString project = Dir.filePath(QStringLiteral("menuid%1").arg(++row));
+        ASSERT_TRUE(QDir().mkpath(project));
+        ASSERT_TRUE(WriteAll(QDir(project).filePath(QStringLiteral("resource.h")), header));
+        ASSERT_TRUE(WriteAll(QDir(project).filePath(QStringLiteral("app.rc")), script));
+        Form->LoadFile(QDir(project).filePath(QStringLiteral("app.rc")));
+        Settle();
+        ASSERT_NE(Module(), nullptr);
+        Form->activateWindow();
+        Settle();
+        auto* menu = qobject_cast<TMenuResourceItem*>(Item(RT_MENU, 102));
+        ASSERT_NE(menu, nullptr);
+        TResourceMenuItem* entry = menu->Items()->Items(0)->Items()->Items(0);
+        Prompts->Asked.clear();
+        Prompts->Errors.clear();
+        if (c.Answer) Prompts->Answers.push_back(*c.Answer);
+        ASSERT_NE(ClickMenuEntry(102, "0/0"), nullptr);
+        PaneText(QStringLiteral("ID"), QString::fromLatin1(c.Typed));
+        if (c.Answer) {
+            ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join('|').toStdString();
+            EXPECT_TRUE(Prompts->Asked.front().startsWith(QString::fromLatin1(c.Asked))) << Prompts->Asked.front().toStdString();
+            for (const char* named : {"Menu IDR_MAINMENU", "IDR_ACCEL", "Give the element", "the same ID?"})
+                EXPECT_TRUE(Prompts->Asked.front().contains(QString::fromLatin1(named))) << named << ": " << Prompts->Asked.front().toStdString();
+        } else {
+            EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('|').toStdString();
+        }
+        EXPECT_EQ(entry->ID()->Identifier(), QString::fromLatin1(c.ID));
+        EXPECT_EQ(entry->ID()->GetOrdinal(), c.Value);
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const bool changed = QString::fromLatin1(c.ID) != QStringLiteral("ID_FILE_OPEN");
+        EXPECT_EQ(Form->Dirty(), changed);
+        if (changed) {
+            // One undo step: Ctrl+Z in the menu gives the entry back its ID and value, Ctrl+Y takes them again.
+            ASSERT_NE(ClickMenuEntry(102, "0"), nullptr);
+            for (const auto& [key, id, value] : {std::tuple{Qt::Key_Z, "ID_FILE_OPEN", 40001}, std::tuple{Qt::Key_Y, c.ID, c.Value}}) {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : Form.get(), key, Qt::ControlModifier);
+                Settle();
+                // An undo loads the menu's state again: its entries are new objects.
+                menu = qobject_cast<TMenuResourceItem*>(Item(RT_MENU, 102));
+                ASSERT_NE(menu, nullptr);
+                entry = menu->Items()->Items(0)->Items()->Items(0);
+                EXPECT_EQ(entry->ID()->Identifier(), QString::fromLatin1(id));
+                EXPECT_EQ(entry->ID()->GetOrdinal(), value);
+            }
+            EXPECT_EQ(Prompts->Asked.size(), c.Answer ? 1 : 0) << "undo and redo ask nothing";
+        }
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_FALSE(Form->Dirty());
+        // The script: the entry's line alone, its ID token replaced.
+        const QByteArray savedScript = ReadAll(QDir(project).filePath(QStringLiteral("app.rc")));
+        QByteArray expected = script;
+        if (changed)
+            expected.replace(QByteArray("\"&Open...\\tCtrl+O\",            ID_FILE_OPEN"),
+                             QByteArray("\"&Open...\\tCtrl+O\",            ").append(c.ID));
+        EXPECT_EQ(savedScript.toStdString(), expected.toStdString());
+        // resource.h: its lines as read, and the new name's line where one was made.
+        const QStringList was = QString::fromLatin1(header).split(QStringLiteral("\r\n"));
+        const QStringList now = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("resource.h")))).split(QStringLiteral("\r\n"));
+        QStringList added;
+        for (const QString& line : now)
+            if (!was.contains(line)) added << line;
+        for (const QString& line : was) EXPECT_TRUE(now.contains(line)) << line.toStdString();
+        if (*c.Define) {
+            ASSERT_EQ(added.size(), 1) << now.join('\n').toStdString();
+            EXPECT_TRUE(added.front().contains(QRegularExpression(QString::fromLatin1(c.Define)))) << added.front().toStdString();
+        } else {
+            EXPECT_TRUE(added.isEmpty()) << added.join('|').toStdString();
+        }
+        QString errors;
+        EXPECT_FALSE(Compiled(TResourceCompiler::Windres, project, QStringLiteral("app.rc"), errors).empty()) << errors.toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
     }
 }
 

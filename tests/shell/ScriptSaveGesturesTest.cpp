@@ -276,7 +276,7 @@ TEST_F(ScriptSaveGestures, OkInTheWarningSavesEnterAndEscapeCancel)
 
 // A new entry of a classic menu takes the next command value; given an ID that exists (a symbol of the
 // header, or a number typed), it takes nothing, and the header's counter stays where it was. An entry
-// that keeps its new value moves the counter by one. Each case is saved with Ctrl+S and Enter, the
+// that keeps its new value moves the counter by one. An existing command of the menu is taken after a Yes. Each case is saved with Ctrl+S and Enter, the
 // header compared line by line with the one read, and the script compiled again by the program.
 TEST_F(ScriptSaveGestures, NewMenuEntryMovesTheCommandCounterOnlyWhenItKeepsTheNewValue)
 {
@@ -307,8 +307,13 @@ TEST_F(ScriptSaveGestures, NewMenuEntryMovesTheCommandCounterOnlyWhenItKeepsTheN
         TResourceMenuItem* entry = ClassicMenu()->Items()->Items(0)->Items()->Items(0);
         EXPECT_EQ(entry->ID()->GetOrdinal(), 32771) << "the new entry shows the next command value";
         if (*c.Typed) {
+            // IDM_EXIT is the menu's Exit command: taking it for a second entry is asked first.
+            const bool held = QByteArray(c.Typed) == "IDM_EXIT";
+            Prompts->Asked.clear();
+            if (held) Prompts->Answers.push_back(IMainFormPrompts::paYes);
             TypeInPane(QStringLiteral("ID"), QString::fromLatin1(c.Typed));
             EXPECT_EQ(entry->ID()->ID(), QString::fromLatin1(c.Typed));
+            EXPECT_EQ(Prompts->Asked.size(), held ? 1 : 0) << Prompts->Asked.join('|').toStdString();
         }
         if (c.Undone) {
             Type(Qt::Key_Z, Qt::ControlModifier);
