@@ -902,13 +902,13 @@ namespace {
 class TFocusAfterStep {
 public:
     explicit TFocusAfterStep(TFrameAtelier* Frame)
-        : FFrame(Frame), FFocus(QApplication::focusWidget()), FEditor(Frame->GetResourceItemEditor())
+        : FFrame(Frame), FFocus(QApplication::focusWidget()), FEditor(Frame->GetResourceItemEditor().get())
     {
     }
     ~TFocusAfterStep()
     {
         QWidget* tree = FFrame->TreeViewResources();
-        if (FFrame->SelectPending() || FFrame->GetResourceItemEditor() != FEditor) {
+        if (FFrame->SelectPending() || FFrame->GetResourceItemEditor().get() != FEditor) {
             tree->setFocus();
             return;
         }
@@ -920,7 +920,9 @@ public:
 private:
     TFrameAtelier* FFrame;
     QPointer<QWidget> FFocus;
-    IResourceItemEditorPtr FEditor;
+    // Compared only, never owned: a reference kept here would free the old editor when the step ends,
+    // while the key that made the step is still delivered to one of its widgets.
+    const IResourceItemEditor* FEditor;
 };
 
 } // namespace
