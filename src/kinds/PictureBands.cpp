@@ -4,6 +4,8 @@
 
 #include <QHashFunctions>
 
+#include <cstring>
+
 #include <algorithm>
 
 void TPictureBands::Reset(int Width, int Height)
@@ -46,4 +48,11 @@ size_t StoredPictureDigest(int Width, int Height, int BitsPerPixel, const TColor
     size_t digest = qHashMulti(bands.Digest({-1, -1}), BitsPerPixel, Palette.size());
     for (const TColor colour : Palette) digest = qHashMulti(digest, colour.Value);
     return digest;
+}
+
+bool HeldBytesAreRead(const QByteArray& Held, const QByteArray& Read, qsizetype Compared)
+{
+    return !Held.isEmpty() && Held.size() == Read.size() &&
+           (Held.constData() == Read.constData() ||
+            (Read.size() <= Compared && std::memcmp(Held.constData(), Read.constData(), size_t(Read.size())) == 0));
 }

@@ -37,6 +37,10 @@ private:
 size_t StoredPictureDigest(int Width, int Height, int BitsPerPixel, const TColorArray& Palette,
                            const std::function<const uint8_t*(int Y)>& Row);
 
+// Whether the bytes an item holds are its bytes as read: the same bytes, or equal ones where there are at
+// most Compared of them (more are told by the picture's digest, off the window's thread).
+bool HeldBytesAreRead(const QByteArray& Held, const QByteArray& Read, qsizetype Compared);
+
 // The digest of the picture an item's bytes as read decode to, kept with those bytes (shared, not
 // copied): a change asks "is this what was read?" without decoding them again.
 struct TPictureDigestAsRead {

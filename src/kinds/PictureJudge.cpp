@@ -32,6 +32,18 @@ TPictureJudge::TAnswer TPictureJudge::Answer(const QByteArray& Read, uint64_t Ch
     return FSame ? TAnswer::Same : TAnswer::Differs;
 }
 
+bool TPictureJudge::IsSame(const QByteArray& Read, uint64_t Change, std::function<size_t(const QByteArray&)> ReadDigest,
+                           std::function<TDigestWork()> Current, std::function<uint64_t()> ChangeNow)
+{
+    switch (Answer(Read, Change)) {
+    case TAnswer::Same: return true;
+    case TAnswer::Differs: return false;
+    case TAnswer::Unknown: break;
+    }
+    Ask(Read, Change, std::move(ReadDigest), std::move(Current), std::move(ChangeNow));
+    return false;
+}
+
 void TPictureJudge::Ask(const QByteArray& Read, uint64_t Change, std::function<size_t(const QByteArray&)> ReadDigest,
                         std::function<TDigestWork()> Current, std::function<uint64_t()> ChangeNow)
 {

@@ -24,19 +24,22 @@ public:
     TPictureJudge(QObject* Owner, std::function<void()> Known);
     ~TPictureJudge();
 
-    enum class TAnswer { Unknown, Same, Differs };
-    // The answer for Read at the change Change, when a worker found it.
-    TAnswer Answer(const QByteArray& Read, uint64_t Change) const;
-    // Asked at the change Change, unanswered: a worker is started once the item is quiet. ReadDigest decodes
-    // Read and makes its digest (on the worker, skipped when known already); Current is called on the item's
-    // thread as the worker starts, for the work that hashes what the item holds then.
-    void Ask(const QByteArray& Read, uint64_t Change, std::function<size_t(const QByteArray&)> ReadDigest,
-             std::function<TDigestWork()> Current, std::function<uint64_t()> ChangeNow);
+    // Whether the item at the change Change holds what Read decodes to, as a worker found it; unanswered,
+    // false, and a worker is started once the item is quiet. ReadDigest decodes Read and makes its digest
+    // (on the worker, skipped when known already); Current is called on the item's thread as the worker
+    // starts, for the work that hashes what the item holds then.
+    bool IsSame(const QByteArray& Read, uint64_t Change, std::function<size_t(const QByteArray&)> ReadDigest,
+                std::function<TDigestWork()> Current, std::function<uint64_t()> ChangeNow);
 
     // For tests: the quiet time before a worker starts, in milliseconds.
     static inline int QuietMs = 300;
 
 private:
+    enum class TAnswer { Unknown, Same, Differs };
+    // The answer for Read at the change Change, when a worker found it.
+    TAnswer Answer(const QByteArray& Read, uint64_t Change) const;
+    void Ask(const QByteArray& Read, uint64_t Change, std::function<size_t(const QByteArray&)> ReadDigest,
+             std::function<TDigestWork()> Current, std::function<uint64_t()> ChangeNow);
     struct TJob;
     void Start();
     void Look();

@@ -368,10 +368,7 @@ bool TCustomBitmapResourceItem::ContentIs(const QByteArray& Bytes)
 {
     // Rows on their way into a copy of the bytes: the bytes held are not yet all the item holds.
     if (Bytes.isEmpty() || DataRowsCopyUnderWay()) return false;
-    if (!FData.isEmpty() && FData.size() == Bytes.size() &&
-        (FData.constData() == Bytes.constData() ||
-         (Bytes.size() <= ComparedBytes && std::memcmp(FData.constData(), Bytes.constData(), size_t(Bytes.size())) == 0)))
-        return true;
+    if (HeldBytesAreRead(FData, Bytes, ComparedBytes)) return true;
     // Other bytes (a picture loaded from a file, encoded otherwise) or pixels: what they show is compared,
     // a big picture by a worker.
     if (int64_t(GetWidth()) * GetHeight() > ComparedPixels) return BigContentIs(Bytes);
@@ -433,13 +430,8 @@ size_t DigestOfBytes(const QByteArray& Bytes, bool WholeFile)
 bool TCustomBitmapResourceItem::BigContentIs(const QByteArray& Bytes)
 {
     if (!FJudge) FJudge = std::make_unique<TPictureJudge>(this, [this] { ContentJudgedLater(); });
-    switch (FJudge->Answer(Bytes, ChangeCount())) {
-    case TPictureJudge::TAnswer::Same: return true;
-    case TPictureJudge::TAnswer::Differs: return false;
-    case TPictureJudge::TAnswer::Unknown: break;
-    }
     const bool wholeFile = dynamic_cast<const TDIBResourceItem*>(this) != nullptr;
-    FJudge->Ask(
+    return FJudge->IsSame(
         Bytes, ChangeCount(), [wholeFile](const QByteArray& Read) { return DigestOfBytes(Read, wholeFile); },
         [this]() -> TPictureJudge::TDigestWork {
             if (DataRowsCopyUnderWay()) return {};
@@ -450,7 +442,6 @@ bool TCustomBitmapResourceItem::BigContentIs(const QByteArray& Bytes)
             return [held = *FBitmap] { return BitmapDigest(held); };
         },
         [this] { return ChangeCount(); });
-    return false;
 }
 
 void TCustomBitmapResourceItem::TakeBackContent(const QByteArray& Bytes)

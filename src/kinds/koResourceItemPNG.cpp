@@ -15,7 +15,6 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <cstring>
 #include <exception>
 
 // What a PNG's header says of its size, and whether it has transparency (an alpha channel, or a
@@ -175,10 +174,7 @@ size_t PngDigest(const TPngImage& Image)
 bool TPNGResourceItem::ContentIs(const QByteArray& Bytes)
 {
     if (Bytes.isEmpty()) return false;
-    if (!FData.isEmpty() && FData.size() == Bytes.size() &&
-        (FData.constData() == Bytes.constData() ||
-         (Bytes.size() <= ComparedPngBytes && std::memcmp(FData.constData(), Bytes.constData(), size_t(Bytes.size())) == 0)))
-        return true;
+    if (HeldBytesAreRead(FData, Bytes, ComparedPngBytes)) return true;
     // Other bytes (a picture loaded from a file, encoded otherwise) or pixels: what they show is compared,
     // a big picture by a worker.
     if (int64_t(GetWidth()) * GetHeight() > ComparedPngPixels) return BigContentIs(Bytes);
@@ -209,12 +205,7 @@ size_t DigestOfPng(const QByteArray& Bytes)
 bool TPNGResourceItem::BigContentIs(const QByteArray& Bytes)
 {
     if (!FJudge) FJudge = std::make_unique<TPictureJudge>(this, [this] { ContentJudgedLater(); });
-    switch (FJudge->Answer(Bytes, ChangeCount())) {
-    case TPictureJudge::TAnswer::Same: return true;
-    case TPictureJudge::TAnswer::Differs: return false;
-    case TPictureJudge::TAnswer::Unknown: break;
-    }
-    FJudge->Ask(
+    return FJudge->IsSame(
         Bytes, ChangeCount(), [](const QByteArray& Read) { return DigestOfPng(Read); },
         [this]() -> TPictureJudge::TDigestWork {
             // The pixels held, or the bytes they are kept in, shared with the worker while it hashes them.
@@ -223,7 +214,6 @@ bool TPNGResourceItem::BigContentIs(const QByteArray& Bytes)
             return [data = FData] { return DigestOfPng(data); };
         },
         [this] { return ChangeCount(); });
-    return false;
 }
 
 void TPNGResourceItem::TakeBackContent(const QByteArray& Bytes)

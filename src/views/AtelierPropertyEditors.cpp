@@ -403,18 +403,17 @@ QString PropertyOwnerText(TRunTimeProperty* Property)
 bool AskToTakeClash(const QString& Text);
 
 // A new name for Identifier holds its value: where another symbol of the same kind holds that value
-// already (a menu command numbered as another command), the person is asked first, as the Identifiers
+// already (Clash: a menu command numbered as another command), the person is asked first, as the Identifiers
 // page asks, No the default; anything but Yes changes nothing. One that may not be taken is refused.
-void ConfirmNewNameValue(TCustomResourceIdentifier& Identifier, const QString& Name)
+void ConfirmNewNameValue(TCustomResourceIdentifier& Identifier, const QString& Name, const TSymbolValueClash& Clash)
 {
-    const TSymbolValueClash clash = FindNewNameValueClash(Identifier);
-    if (!clash.Other) return;
+    if (!Clash.Other) return;
     const QString value = QString::number(qobject_cast<TCustomResourceOrdinalIdentifier*>(&Identifier)->GetOrdinal());
-    if (clash.Refused)
+    if (Clash.Refused)
         throw Exception(Format(QStringLiteral("%s is %s's value (%s): %s would name a resource of the same type and language, "
                                               "and two resources cannot have one name."),
-                               {value, clash.Other->Symbol(), clash.Uses.join(QStringLiteral(", ")), Name}));
-    if (!AskToTakeClash(SymbolValueClashQuestion(value, clash, Name))) Abort();
+                               {value, Clash.Other->Symbol(), Clash.Uses.join(QStringLiteral(", ")), Name}));
+    if (!AskToTakeClash(SymbolValueClashQuestion(value, Clash, Name))) Abort();
 }
 
 // A symbol typed as a menu entry's ID that another entry of the menu holds: asked first, No
@@ -438,14 +437,13 @@ void ConfirmTypedSymbol(TRunTimeProperty* Property, TCustomResourceIdentifier& I
 // A new name where another symbol of the same kind holds the identifier's value: the name takes a fresh
 // value, as a new element of its kind gets, so that the two stay apart. False where the kind has no
 // counter of its own.
-bool NewNameTakesFreshValue(TCustomResourceIdentifier& Identifier, const QString& Name)
+bool NewNameTakesFreshValue(TCustomResourceIdentifier& Identifier, const QString& Name, const TSymbolValueClash& Clash)
 {
     auto* ordinal = qobject_cast<TCustomResourceOrdinalIdentifier*>(&Identifier);
     TCustomResourceItem* item = Identifier.ResourceItem();
     TCustomResourceModule* module = item ? item->Module() : nullptr;
     TResourceIdentifierCounter counter{};
-    const TSymbolValueClash clash = FindNewNameValueClash(Identifier);
-    if (!ordinal || !module || !clash.Other || clash.Refused || !NewValueCounterOf(Identifier, counter)) return false;
+    if (!ordinal || !module || !Clash.Other || Clash.Refused || !NewValueCounterOf(Identifier, counter)) return false;
     const int32_t was = ordinal->GetOrdinal();
     TUpdateGuard batch(&Identifier);
     module->GiveNewResourceID(counter, ordinal);
@@ -497,8 +495,9 @@ void TResourceIdentifierProperty::SetValue(const QString& Value)
         if (item && identifier == item->ID()) item->CheckMayRestructure();
         if (qobject_cast<TCustomResourceOrdinalIdentifier*>(identifier) && IsSymbolName(Value) &&
             !FindSymbolIgnoringCase(item, Value)) {
-            if (!NewNameTakesFreshValue(*identifier, Value)) {
-                ConfirmNewNameValue(*identifier, Value);
+            const TSymbolValueClash clash = FindNewNameValueClash(*identifier);
+            if (!NewNameTakesFreshValue(*identifier, Value, clash)) {
+                ConfirmNewNameValue(*identifier, Value, clash);
                 identifier->SetIdentifier(Value);
             }
         }
