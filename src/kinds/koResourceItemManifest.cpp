@@ -78,6 +78,21 @@ QString DocumentContent(QByteArray Bytes)
     return content;
 }
 
+// A loader takes an assembly's version as four numbers of 16 bits, "1.0.0.0"; anything else keeps the
+// program carrying the manifest from starting.
+bool IsAssemblyVersion(const QString& Text)
+{
+    const QStringList parts = Text.split(QLatin1Char('.'));
+    if (parts.size() != 4) return false;
+    for (const QString& part : parts) {
+        bool ok = false;
+        if (part.isEmpty() || part.size() > 5 || !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }) ||
+            part.toUInt(&ok) > 0xFFFF || !ok)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool TManifestResourceItem::ContentIs(const QByteArray& Bytes)
@@ -103,11 +118,24 @@ QString TManifestResourceItem::IncompleteElement() const
     const TXmlNode assembly = document->DocumentElement();
     if (!assembly || assembly.LocalName() != QLatin1String("assembly")) return {};
     // Named by what they hold: the lists show rows in an order of their own.
+    // A version as read is written as read; one typed must be one a loader takes.
+    const auto badVersion = [this](const TXmlNode& Identity) {
+        const QString version = Identity.Attribute(QStringLiteral("version"));
+        return Modified() && !version.isEmpty() && !IsAssemblyVersion(version);
+    };
+    for (const TXmlNode& identity : ChildrenNamed(assembly, QStringLiteral("assemblyIdentity")))
+        if (badVersion(identity))
+            return QStringLiteral("the application's version \"%1\" is not four numbers such as 1.0.0.0")
+                .arg(identity.Attribute(QStringLiteral("version")));
     for (const TXmlNode& dependency : ChildrenNamed(assembly, QStringLiteral("dependency")))
         for (const TXmlNode& dependent : ChildrenNamed(dependency, QStringLiteral("dependentAssembly")))
-            for (const TXmlNode& identity : ChildrenNamed(dependent, QStringLiteral("assemblyIdentity")))
+            for (const TXmlNode& identity : ChildrenNamed(dependent, QStringLiteral("assemblyIdentity"))) {
                 if (identity.Attribute(QStringLiteral("name")).trimmed().isEmpty())
                     return QStringLiteral("a dependent assembly%1 has no name").arg(OtherAttributes(identity));
+                if (badVersion(identity))
+                    return QStringLiteral("the dependent assembly %1 has the version \"%2\", not four numbers such as 1.0.0.0")
+                        .arg(identity.Attribute(QStringLiteral("name")), identity.Attribute(QStringLiteral("version")));
+            }
     for (const TXmlNode& file : ChildrenNamed(assembly, QStringLiteral("file")))
         if (file.Attribute(QStringLiteral("name")).trimmed().isEmpty())
             return QStringLiteral("a file%1 has no name").arg(OtherAttributes(file));

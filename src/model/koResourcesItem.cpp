@@ -991,21 +991,33 @@ int TCustomResourceItem::GetUniqueIdentifier() const
         if (const TCompanion companion = NewCompanion(); companion.Kind)
             for (const TCustomResourceItem* item : *FModule->Items())
                 if (item->ResourceType() == companion.Type && item->NameIsInteger()) taken.Take(item->NameInteger());
-        // With the resource compiler's counters every candidate is taken from the item counter.
+        // Numbers kept by convention or by blocks (cursor and icon images, string and message tables, the
+        // font directory, the version and the manifest, which a loader looks for as 1) neither count nor
+        // follow any numbering: they take the smallest free one, with the resource compiler's counters too.
+        static const QSet<int> Unnumbered{1, 3, 6, 7, 11, 16, 24};
+        const auto unnumbered = [](const TResourceIdent& Type) {
+            return IsOrdinalResourceIdent(Type) && Unnumbered.contains(ResourceIdentOrdinal(Type));
+        };
+        // Only items of the type count there: a symbol or another kind's resource of that value does not
+        // make a manifest 1 anything else to a loader.
+        if (!FParent && unnumbered(FResourceType)) {
+            QSet<int32_t> same;
+            for (const TCustomResourceItem* item : *FModule->Items())
+                if (item != this && item->ResourceType() == FResourceType && item->NameIsInteger()) same.insert(item->NameInteger());
+            int candidate = 1;
+            while (candidate < 0xFFFF && same.contains(candidate)) ++candidate;
+            return candidate;
+        }
+        // With the resource compiler's counters every other candidate is taken from the item counter.
         if (FModule->UsesIdentifierCounters()) {
             int candidate = FModule->GetNextResourceID(ricItem, false);
             while (candidate <= 0xFFFF && taken.Taken(candidate)) candidate = FModule->GetNextResourceID(ricItem, false);
             return candidate;
         }
         // A resource follows the module's own numbering, as a header of the project numbers its next
-        // one: the first free number above the highest resource number. Numbers kept by convention or
-        // by blocks (cursor and icon images, string and message tables, the font directory, the
-        // version and the manifest) neither count nor follow it: they take the smallest free one.
-        static const QSet<int> Unnumbered{1, 3, 6, 7, 11, 16, 24};
-        const auto unnumbered = [](const TResourceIdent& Type) {
-            return IsOrdinalResourceIdent(Type) && Unnumbered.contains(ResourceIdentOrdinal(Type));
-        };
-        if (FParent || unnumbered(FResourceType)) return taken.Lowest(1);
+        // one: the first free number above the highest resource number; the images of a group take the
+        // smallest free one.
+        if (FParent) return taken.Lowest(1);
         QSet<int32_t> numbers;
         for (const TCustomResourceItem* item : *FModule->Items())
             if (item != this && !item->FParent && item->NameIsInteger() && !item->Internal() && !unnumbered(item->FResourceType))

@@ -853,11 +853,12 @@ void TAtelierItemCommands::NameNewResource(TCustomResourceItem* Item, TCustomRes
 {
     // Where the project names its elements by symbols (a main header), a new resource is named by one of
     // its own, as the designers of such projects name them (IDD_DIALOG, IDR_MENU); its companion (a
-    // toolbar's bitmap) shares it. Kinds of one item per module (a version) and string tables (named by
-    // their block) keep their numbers.
+    // toolbar's bitmap) shares it. Kinds of one item per module (a version), string tables (named by
+    // their block) and manifests (a loader looks for the number 1) keep their numbers.
     TCustomResourceModule* module = Item->Module();
     if (!module || !Item->NameIsInteger() || Item->Parent() || Item->ClassType()->Capabilities().Contains(rcSingle) ||
-        qobject_cast<TCustomStringResourceItem*>(Item) || !ProjectMainHeader(*module))
+        qobject_cast<TCustomStringResourceItem*>(Item) || Item->ResourceType() == TResourceIdent::FromOrdinal(RT_MANIFEST) ||
+        !ProjectMainHeader(*module))
         return;
     static const struct {
         uint16_t Type;

@@ -277,6 +277,11 @@ TEST_F(ItemStateInterop, ManifestWithANamelessDependencyIsNotWritten)
          "a dependent assembly has no name"},
         {R"(<file name="" hash="0123456789abcdef" hashalg="SHA1"/>)", "a file (hash 0123456789abcdef, hashalg SHA1) has no name"},
         {"<broken", "its text is not well-formed XML (Couldn't find end of Start Tag broken (line 5))"},
+        // A version a loader does not take, typed in the dependency grid's Version cell or the General page.
+        {R"(<dependency><dependentAssembly><assemblyIdentity type="win32" name="1.0.0.0" version="amd64"/></dependentAssembly></dependency>)",
+         "the dependent assembly 1.0.0.0 has the version \"amd64\", not four numbers such as 1.0.0.0"},
+        {R"(<dependency><dependentAssembly><assemblyIdentity type="win32" name="A.B" version="6.0.70000.0"/></dependentAssembly></dependency>)",
+         "the dependent assembly A.B has the version \"6.0.70000.0\", not four numbers such as 1.0.0.0"},
     };
     for (const auto& c : incomplete) {
         SCOPED_TRACE(c.Elements);

@@ -8,6 +8,7 @@
 
 #include "editors/koAtelierStrings.h"
 #include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemManifest.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemToolbar.h"
@@ -269,6 +270,37 @@ TEST_F(NewSymbolsWindow, ANameTypedAsANewResourcesIDIsDefinedInTheHeaderInterop)
             EXPECT_TRUE(byNumber) << "built under its number";
             EXPECT_FALSE(byText) << "built under a text name";
         }
+    }
+}
+
+// Add > Manifest in the wizard's frame project, whose designer counts resources from 129: the manifest takes the
+// number a loader looks for, 1, and no symbol; Ctrl+S changes the script alone and both compilers build it
+// as manifest 1.
+TEST_F(NewSymbolsWindow, ANewManifestIsNumberOneWhateverTheDesignersCounterInterop)
+{
+    if (!HasCompilers()) GTEST_SKIP() << "windres or the mingw-w64 compiler is not installed";
+    const QString project = OpenWizardProject(QStringLiteral("manifest"), WizardFrame);
+    const auto read = FilesBelow(project);
+    TCustomResourceItem* item = AddKind(TManifestResourceItem::ClassInfo());
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->NameIsInteger());
+    EXPECT_EQ(item->NameInteger(), 1);
+    EXPECT_EQ(item->ID()->Symbol(), nullptr);
+    Prompts->WarningAnswer = true;
+    CtrlS();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    const auto saved = FilesBelow(project);
+    for (const auto& [name, data] : read)
+        if (name != QLatin1String("app.rc")) EXPECT_EQ(saved.at(name), data) << name.toStdString();
+    for (TResourceCompiler compiler : ResourceCompilers) {
+        SCOPED_TRACE(ResourceCompilerName(compiler));
+        QString errors;
+        const auto records = Compiled(compiler, project, QStringLiteral("app.rc"), errors);
+        if (records.empty() && errors.isEmpty()) continue; // not installed
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        bool one = false;
+        for (const auto& [key, data] : records) one = one || key.startsWith(QLatin1String("#24/#1/"));
+        EXPECT_TRUE(one) << "built as manifest 1";
     }
 }
 
