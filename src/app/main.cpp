@@ -79,9 +79,9 @@ const char* const SScriptKeptLosing =
     "statements of %s are written whole in the program's form, without the #if blocks, comments and macros their "
     "old ones held. Each file the save replaces is copied to a \".backup\" file first.\rDo you wish to save?";
 const char* const SScriptSharesFiles =
-    "\"%s\" is saved beside \"%s\" and shares these files with it: %s. Changes saved from either script to "
-    "the resources in them change them for both. The headers and resource files the save writes get their own "
-    "copies, named after the new script.\rDo you wish to save?";
+    "\"%s\" is saved beside \"%s\" and shares these files with it: %s. What a save from either script writes "
+    "into them (a resource or a #define edited there) changes for both. The symbol headers and resource files "
+    "the program writes whole get copies of their own, named after the new script.\rDo you wish to save?";
 const char* const SChangedElsewhere =
     "%s\r\rOverwrite saves anyway: a script is written as Atelier holds it (the other program's version is "
     "kept as its backup); a header gets Atelier's #define lines of the names it shows and keeps every other line "
