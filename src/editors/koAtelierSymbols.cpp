@@ -589,7 +589,25 @@ QModelIndex TFrameAtelierSymbols::FindSymbolRow(const TResourceSymbol* Symbol) c
 
 bool TFrameAtelierSymbols::SymbolUsed(const TResourceSymbol& Symbol) const
 {
-    return Symbol.HasReferences() || !UnreadUse(&Symbol).isEmpty() || !TextUses(&Symbol).empty();
+    const auto direct = [this](const TResourceSymbol& Used) {
+        return Used.HasReferences() || !UnreadUse(&Used).isEmpty() || !TextUses(&Used).empty();
+    };
+    if (direct(Symbol)) return true;
+    // A part another definition is made of is used where that one is (VER_MAJOR in the version's
+    // FILEVERSION define): removing it would break the build as removing the use would.
+    TCustomResourceModule* module = Module();
+    if (!module) return false;
+    QSet<const TResourceSymbol*> seen{&Symbol};
+    std::vector<TResourceSymbol*> next = module->Symbols()->Users(&Symbol);
+    while (!next.empty()) {
+        const TResourceSymbol* user = next.back();
+        next.pop_back();
+        if (seen.contains(user)) continue;
+        seen.insert(user);
+        if (direct(*user)) return true;
+        for (TResourceSymbol* further : module->Symbols()->Users(user)) next.push_back(further);
+    }
+    return false;
 }
 
 void TFrameAtelierSymbols::LoadSymbols()

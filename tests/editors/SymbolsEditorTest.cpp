@@ -337,6 +337,14 @@ TEST_F(SymbolsEditor, ListsSymbolsWithPicturesSortedByFileAndReloadReversesIt)
     Editor->ListViewSymbolsColumnClick(3);
     EXPECT_EQ(Names().first(), "LOCAL_ONE");
     EXPECT_EQ(Editor->SymbolSortColumn(), 3);
+
+    // A definition another is made of is used where that one is: IDC_BASE once IDC_NEXT names a string.
+    TResourceStringsString* next = Table->Strings()->AddID(1001);
+    next->SetValue(QStringLiteral("Next"));
+    next->ID()->SetSymbol(Symbol("IDC_NEXT"));
+    Editor->ResourceItemNotification(Item, rnChanged);
+    EXPECT_EQ(pictures("IDC_NEXT"), std::make_pair(0, -1));
+    EXPECT_EQ(pictures("IDC_BASE"), std::make_pair(0, -1));
 }
 
 // 200,000 defines: the page is one view over a model that answers for every symbol at once, with no
