@@ -100,17 +100,6 @@ TRegistrySingleton<TRCItemWriterDatabase, TRCItemWriterDatabase>& Registry()
     return registry;
 }
 
-QByteArray ToUtf16LE(const QString& S)
-{
-    QByteArray bytes(S.size() * 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < S.size(); ++i) {
-        const char16_t unit = S.at(i).unicode();
-        bytes[2 * i] = static_cast<char>(unit & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
-
 bool IsOctalDigit(QChar C) { return C >= QLatin1Char('0') && C <= QLatin1Char('7'); }
 
 // The fixed escape of S[i]; nullptr when the character is written as itself or through EscapeChar.
@@ -150,31 +139,20 @@ const char UpperHexDigits[] = "0123456789ABCDEF";
 // the compiler reads the script with: everything outside printable ASCII is a two-digit escape.
 QString EscapeBytes(const QByteArray& Bytes)
 {
+    // Each byte a character of its own value: the escapes of text literals serve (a zero before an octal
+    // digit has none, and is a hex escape).
+    const QString text = QString::fromLatin1(Bytes);
     QString result;
     result.reserve(Bytes.size() + 2);
     result += QLatin1Char('"');
-    for (qsizetype i = 0; i < Bytes.size(); ++i) {
-        const auto c = static_cast<uint8_t>(Bytes[i]);
-        const bool octalFollows = i + 1 < Bytes.size() && Bytes[i + 1] >= '0' && Bytes[i + 1] <= '7';
-        switch (c) {
-        case 0:
-            result += octalFollows ? QLatin1String("\\x00") : QLatin1String("\\0");
-            continue;
-        case 8: result += QLatin1String("\\a"); continue;
-        case 9: result += QLatin1String("\\t"); continue;
-        case 10: result += QLatin1String("\\n"); continue;
-        case 13: result += QLatin1String("\\r"); continue;
-        case '"': result += QLatin1String("\"\""); continue;
-        case '\\': result += QLatin1String("\\\\"); continue;
-        default: break;
-        }
-        if (c >= 32 && c <= 126) {
-            result += QLatin1Char(static_cast<char>(c));
-        } else {
-            result += QLatin1String("\\x");
-            result += QLatin1Char(UpperHexDigits[c >> 4]);
-            result += QLatin1Char(UpperHexDigits[c & 15]);
-        }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (const char* fixed = FixedEscape(text, i))
+            result += QLatin1String(fixed);
+        else if (c >= 32 && c <= 126)
+            result += QChar(c);
+        else
+            result += QLatin1String("\\x") + QLatin1Char(UpperHexDigits[c >> 4]) + QLatin1Char(UpperHexDigits[c & 15]);
     }
     result += QLatin1Char('"');
     return result;
@@ -368,13 +346,13 @@ void TRCUnicodeEncoder::WritePreamble() { Write("\xFF\xFE", 2); }
 
 void TRCUnicodeEncoder::WriteItemStringData(TCustomResourceItem* Item)
 {
-    const QByteArray bytes = ToUtf16LE(QString::fromLatin1(UpToFirstZero(ItemData(Item))));
+    const QByteArray bytes = RCUtf16Bytes(QString::fromLatin1(UpToFirstZero(ItemData(Item))));
     Write(bytes.constData(), bytes.size());
 }
 
 void TRCUnicodeEncoder::WriteString(const QString& S)
 {
-    const QByteArray bytes = ToUtf16LE(S);
+    const QByteArray bytes = RCUtf16Bytes(S);
     Write(bytes.constData(), bytes.size());
 }
 

@@ -547,6 +547,10 @@ int CompileResourceScript(rc::ICompilerHost& Host, const QStringList& Args);
 // ends); elsewhere, or with a compiler function set, on the calling thread. Overlay: files read in place
 // of the disk's (always compiled by the linked-in compiler).
 int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args, const rc::TFileOverlay* Overlay = nullptr);
+// The compiler's arguments for Script into Res, in symbol mode with the default language: the reading's
+// (Reading: with the compiler's messages and the symbol records) or a read-back check's; the include
+// folder where Include.
+QStringList RCCompileArguments(const QString& Script, const QString& Res, bool Reading, bool Include = true);
 
 namespace rc {
 struct TCompiledScript;

@@ -835,25 +835,25 @@ void TResourceModuleReaderRC::HandleMessage(bool IsError, const QString& Text)
     LogMessage(text, level);
 }
 
-namespace {
-// The reading's compile of FileName into ResName.
-QStringList ReadingArguments(const QString& ResName, const QString& FileName)
+QStringList RCCompileArguments(const QString& Script, const QString& Res, bool Reading, bool Include)
 {
-    QStringList args{QStringLiteral("koAtelier"), QStringLiteral("/v"), QStringLiteral("/s"), QStringLiteral("/r"),
-                     QStringLiteral("/dSPECSTRINGS_H"), QStringLiteral("/l0x%1").arg(DefaultScriptLanguage, 4, 16, QLatin1Char('0'))};
-    if (!TResourceModuleReaderRC::DefaultIncludeFolder().isEmpty()) args.append(QStringLiteral("/i") + TResourceModuleReaderRC::DefaultIncludeFolder());
-    args.append(QStringLiteral("/fo") + ResName);
-    args.append(ScriptArgument(FileName));
-    return args;
+    QStringList args{QStringLiteral("koAtelier"), QStringLiteral("/s"), QStringLiteral("/dSPECSTRINGS_H"),
+                     QStringLiteral("/l0x%1").arg(DefaultScriptLanguage, 4, 16, QLatin1Char('0'))};
+    if (Reading) {
+        args.insert(1, QStringLiteral("/v"));
+        args.insert(3, QStringLiteral("/r"));
+    }
+    if (Include && !TResourceModuleReaderRC::DefaultIncludeFolder().isEmpty())
+        args.append(QStringLiteral("/i") + TResourceModuleReaderRC::DefaultIncludeFolder());
+    return args << QStringLiteral("/fo") + Res << ScriptArgument(Script);
 }
-} // namespace
 
 void ReadRCBuildOnlyStatements(TCustomResourceModule* Module, TRCScriptSource& Source)
 {
     if (!Source.HasBuildOnly()) return;
     const std::unique_ptr<QTemporaryDir> compileFolder = CreateCompileFolder();
     TRCOutputHost host;
-    const QStringList args = BuildCompileArguments(ReadingArguments(compileFolder->filePath(QStringLiteral("RC0000.res")), Source.ScriptFile));
+    const QStringList args = BuildCompileArguments(RCCompileArguments(Source.ScriptFile, compileFolder->filePath(QStringLiteral("RC0000.res")), true));
     if (CompileAnswering(host, args, nullptr) != 0 || host.FResData.isNull() || !host.FScript) {
         Source.SetBuildOnlyStatements({});
         return;
@@ -867,7 +867,7 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRC::LoadFromFile(con
 {
     const std::unique_ptr<QTemporaryDir> compileFolder = CreateCompileFolder();
     const QString resName = compileFolder->filePath(QStringLiteral("RC0000.res"));
-    const QStringList args = ReadingArguments(resName, FileName);
+    const QStringList args = RCCompileArguments(FileName, resName, true);
 
     std::unique_ptr<TCustomResourceModule> module;
     {

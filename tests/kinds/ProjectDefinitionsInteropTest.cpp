@@ -544,6 +544,13 @@ std::vector<TCase> Cases()
          {{"version.h", "#define VER_PRODUCTNAME_STR \"Widget Studio\"", "#define VER_PRODUCTNAME_STR \"Widget Studio 2\""},
           {"version.h", "#define VER_FILEVERSION VER_MAJOR,VER_MINOR,VER_BUILD,0", "#define VER_FILEVERSION VER_MAJOR,VER_MINOR,VER_BUILD,1"}},
          {"version.h", "VER_BUILD 117", "VER_BUILD 200"}, Words(2, 4, 200, 1)},
+        // A save of the script's tokens alone keeps the build's statement where it was read (no file of
+        // the build changed): the next edit still goes to its #define.
+        {"WizardControlTextSavedThenFileVersion", "wizard-rc2-version", "app.rc",
+         Then({ControlText(0, "Version 2"), Saved(), FileVersion(2, 4, 117, 1)}), true, 1,
+         {{"app.rc", "\"Version\",IDC_STATIC", "\"Version 2\",IDC_STATIC"},
+          {"version.h", "#define VER_FILEVERSION VER_MAJOR,VER_MINOR,VER_BUILD,0", "#define VER_FILEVERSION VER_MAJOR,VER_MINOR,VER_BUILD,1"}},
+         {"version.h", "VER_BUILD 117", "VER_BUILD 200"}, Words(2, 4, 200, 1)},
         // A second edit before any save: asked its own question, each at its own #define, saved together.
         {"WizardFileVersionThenProductName", "wizard-rc2-version", "app.rc",
          Then({FileVersion(2, 4, 118, 0), VersionString("ProductName", "Widget Studio Ultra")}), true, 2,

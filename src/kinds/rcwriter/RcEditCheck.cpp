@@ -507,14 +507,17 @@ QSet<QString> ChangedStringKeys(const TVersionResourceItem& From, const TVersion
 // Where the writer writes over one use of a #define, and the version string this change typed takes its
 // text from that #define too at a use of its own (typed back to what was read, while another value
 // followed the definition): the question is about the value typed, so its use goes first.
-void PutTypedUseFirst(TCustomResourceItem* Item, const TRCScriptSource& Source, TRCStatementText& Text, std::vector<const rc::TTokenPlace*>& Uses)
+// A version's edit: the item now, as read, and as the change started (null where it was not watched).
+struct TVersionEdit {
+    TVersionResourceItem* Now;
+    const TVersionResourceItem* Read;
+    const TVersionResourceItem* Start;
+};
+
+void PutTypedUseFirst(const TVersionEdit& Edit, TRCStatementText& Text, std::vector<const rc::TTokenPlace*>& Uses)
 {
-    auto* now = qobject_cast<TVersionResourceItem*>(Item);
-    if (!now || Uses.empty()) return;
-    const TResourceItemPtr before = ItemAtChangeStart(Item, Source);
-    auto* was = qobject_cast<TVersionResourceItem*>(before.get());
-    if (!was) return;
-    const QSet<QString> typed = ChangedStringKeys(*was, *now, false);
+    if (!Edit.Start) return;
+    const QSet<QString> typed = ChangedStringKeys(*Edit.Start, *Edit.Now, false);
     for (const rc::TValuePlace* item : Text.FindAll(QStringLiteral("value.item"))) {
         const rc::TValuePlace* key = Text.Find(QStringLiteral("value.key"), rc::VersionItemValue(item->Element));
         if (!key || key->Tokens.size() != 1 || !typed.contains(Unquoted(key->Tokens.front().Text))) continue;
@@ -532,14 +535,11 @@ void PutTypedUseFirst(TCustomResourceItem* Item, const TRCScriptSource& Source, 
 // Where the edit writes over the use of a version made of part macros (#define V MAJOR,MINOR,BUILD,REVISION),
 // the uses of the parts whose numbers changed stand for it: the question is about the part typed, whose
 // #define may take the edit alone, not about each macro the use names.
-void KeepChangedParts(TCustomResourceItem* Item, TRCStatementText& Text, std::vector<const rc::TTokenPlace*>& Uses)
+void KeepChangedParts(const TVersionEdit& Edit, TRCStatementText& Text, std::vector<const rc::TTokenPlace*>& Uses)
 {
-    auto* now = qobject_cast<TVersionResourceItem*>(Item);
-    auto* read = now ? qobject_cast<TVersionResourceItem*>(Text.ReadItem(Item)) : nullptr;
-    if (!read || Uses.empty()) return;
+    const TVersionResourceItem *now = Edit.Now, *read = Edit.Read, *start = Edit.Start;
+    if (!read) return;
     // A version typed back to what was read, written at its use: the parts this change typed stand for it.
-    const TResourceItemPtr before = ItemAtChangeStart(Item, Text.Source());
-    const auto* start = qobject_cast<const TVersionResourceItem*>(before.get());
     const auto from = [&](uint64_t Read, uint64_t Start, uint64_t Now) { return Read == Now && start ? Start : Read; };
     std::vector<const rc::TTokenPlace*> parts;
     for (const auto& [field, was, is] : {std::make_tuple(QStringLiteral("fileversion"), from(read->FileVersion(), start ? start->FileVersion() : 0, now->FileVersion()), now->FileVersion()),
@@ -572,15 +572,12 @@ void KeepChangedParts(TCustomResourceItem* Item, TRCStatementText& Text, std::ve
 // Where the edit writes over the use of a version string that a stringizing macro composes of part macros,
 // the piece typed stands for the use: the part's #define where one part changed (it may take the edit
 // alone), else none of the parts (the string is written at its use; the parts keep giving the numbers).
-void KeepChangedStringPart(TCustomResourceItem* Item, TRCStatementText& Text, std::vector<const rc::TTokenPlace*>& Uses)
+void KeepChangedStringPart(const TVersionEdit& Edit, TRCStatementText& Text, std::vector<const rc::TTokenPlace*>& Uses)
 {
-    auto* now = qobject_cast<TVersionResourceItem*>(Item);
-    auto* read = now ? qobject_cast<TVersionResourceItem*>(Text.ReadItem(Item)) : nullptr;
-    if (!read || Uses.empty()) return;
+    const TVersionResourceItem *now = Edit.Now, *read = Edit.Read, *start = Edit.Start;
+    if (!read) return;
     // A string an earlier edit changed (its #define took it) and this change left, not written over
     // here: it stands for nothing, or the question would be about that earlier edit.
-    const TResourceItemPtr before = ItemAtChangeStart(Item, Text.Source());
-    const auto* start = qobject_cast<const TVersionResourceItem*>(before.get());
     const QSet<QString> changedSinceStart = start ? ChangedStringKeys(*start, *now, true) : QSet<QString>();
     const auto untouched = [&](const QString& Key) { return start && !changedSinceStart.contains(Key); };
     for (const rc::TValuePlace* item : Text.FindAll(QStringLiteral("value.item"))) {
@@ -729,9 +726,13 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
     // The uses the edit writes over, the value typed first; answers for the others lapse.
     const auto sharedUses = [&](std::vector<const rc::TTokenPlace*> Uses) {
         LapseAnswers(Source, Statement, Uses);
-        PutTypedUseFirst(Item, Source, *text, Uses);
-        KeepChangedParts(Item, *text, Uses);
-        KeepChangedStringPart(Item, *text, Uses);
+        if (auto* now = qobject_cast<TVersionResourceItem*>(Item); now && !Uses.empty()) {
+            const TResourceItemPtr before = ItemAtChangeStart(Item, Source);
+            const TVersionEdit edit{now, qobject_cast<TVersionResourceItem*>(text->ReadItem(Item)), qobject_cast<const TVersionResourceItem*>(before.get())};
+            PutTypedUseFirst(edit, *text, Uses);
+            KeepChangedParts(edit, *text, Uses);
+            KeepChangedStringPart(edit, *text, Uses);
+        }
         return Uses;
     };
     std::unique_ptr<TRCDefinitionEdit> road;

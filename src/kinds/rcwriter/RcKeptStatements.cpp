@@ -24,14 +24,6 @@ std::vector<const TRCSourceStatement*> StatementsOfFile(const TRCScriptSource& S
     return statements;
 }
 
-// A statement's lines as they stand in Lines.
-QByteArray StatementLines(const TRCTextLines& Lines, const TRCSourceStatement& Statement)
-{
-    QByteArray text;
-    for (int n = Statement.FirstLine; n <= Statement.LastLine && n <= Lines.Count(); ++n) text += Lines.Lines()[size_t(n - 1)];
-    return text;
-}
-
 } // namespace
 
 std::vector<TRCKeptStatements> KeepRCStatements(TCustomResourceModule* Module, const std::vector<TCustomResourceItem*>& Leaving)
@@ -78,11 +70,9 @@ std::vector<TRCKeptStatements> KeepRCStatements(TCustomResourceModule* Module, c
             const TRCSourceStatement* after = end + 1 < statements.size() ? statements[end + 1] : nullptr;
             run.HasBefore = before != nullptr;
             run.HasAfter = after != nullptr;
-            if (before) run.Before = StatementLines(lines, *before);
-            if (after) run.After = StatementLines(lines, *after);
-            const int first = before ? before->LastLine + 1 : 1;
-            const int last = after ? after->FirstLine - 1 : lines.Count();
-            for (int n = first; n <= last && n <= lines.Count(); ++n) run.Lines += lines.Lines()[size_t(n - 1)];
+            if (before) run.Before = lines.Range(before->FirstLine, before->LastLine);
+            if (after) run.After = lines.Range(after->FirstLine, after->LastLine);
+            run.Lines = lines.Range(before ? before->LastLine + 1 : 1, after ? after->FirstLine - 1 : lines.Count());
             // Each top item once (a string table's blocks stand for their language's table), as it is read:
             // its statement holds what was read.
             const auto take = [&run](TCustomResourceItem* Top) {
@@ -139,7 +129,7 @@ void SpliceKeptStatements(TRCSplicePlan& Plan)
             before = i > 0 ? statements[i - 1] : nullptr;
             after = i < statements.size() ? statements[i] : nullptr;
             found = run.HasBefore == (before != nullptr) && run.HasAfter == (after != nullptr) &&
-                    (!before || StatementLines(lines, *before) == run.Before) && (!after || StatementLines(lines, *after) == run.After);
+                    (!before || lines.Range(before->FirstLine, before->LastLine) == run.Before) && (!after || lines.Range(after->FirstLine, after->LastLine) == run.After);
         }
         if (!found) continue;
         const int first = before ? before->LastLine + 1 : 1;

@@ -1,4 +1,5 @@
 #include "RcRebaseEdits.h"
+#include "RcScriptSource.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -6,20 +7,6 @@
 #include <vector>
 
 namespace {
-
-// The lines of Text, each with its line end.
-std::vector<QByteArray> Lines(const QByteArray& Text)
-{
-    std::vector<QByteArray> lines;
-    qsizetype start = 0;
-    while (start < Text.size()) {
-        const qsizetype end = Text.indexOf('\n', start);
-        const qsizetype next = end < 0 ? Text.size() : end + 1;
-        lines.push_back(Text.mid(start, next - start));
-        start = next;
-    }
-    return lines;
-}
 
 // The name a #define line defines (empty for another line).
 QByteArray DefinedName(const QByteArray& Line)
@@ -43,8 +30,9 @@ QHash<QByteArray, std::vector<size_t>> Places(const std::vector<QByteArray>& Lin
 
 std::optional<QByteArray> RebaseLineEdits(const QByteArray& Read, const QByteArray& Edited, const QByteArray& Now)
 {
-    const std::vector<QByteArray> read = Lines(Read), edited = Lines(Edited);
-    std::vector<QByteArray> now = Lines(Now);
+    const TRCTextLines nowLines(Now);
+    const std::vector<QByteArray> read = TRCTextLines(Read).Lines(), edited = TRCTextLines(Edited).Lines();
+    std::vector<QByteArray> now = nowLines.Lines();
     if (read.size() != edited.size()) return std::nullopt;
     const auto whole = [](const QByteArray& Line) { return Line; };
     const auto definesInRead = Places(read, DefinedName), definesNow = Places(now, DefinedName);
@@ -66,7 +54,7 @@ std::optional<QByteArray> RebaseLineEdits(const QByteArray& Read, const QByteArr
         if (there == linesNow.cend() || there->size() != linesInRead.value(read[i]).size()) return std::nullopt;
         now[(*there)[nthLine]] = edited[i];
     }
-    QByteArray text;
+    QByteArray text = nowLines.Preamble();
     for (const QByteArray& line : now) text += line;
     return text;
 }

@@ -52,6 +52,13 @@ TRCTextLines::TRCTextLines(const QByteArray& Bytes)
     FCRLF = sawCRLF || !sawLF;
 }
 
+QByteArray TRCTextLines::Range(int First, int Last) const
+{
+    QByteArray bytes;
+    for (int n = std::max(First, 1); n <= Last && n <= Count(); ++n) bytes += FLines[size_t(n - 1)];
+    return bytes;
+}
+
 QString TRCTextLines::Text(int I, uint32_t CodePage) const
 {
     QByteArray line = FLines.at(size_t(I));
@@ -539,6 +546,14 @@ std::optional<TRCByteEdit> RCByteEdit(const TRCTextEdit& Edit, const rc::TSource
     if (!bytes) return std::nullopt;
     e.Bytes = *bytes;
     return e;
+}
+
+QByteArray RCUtf16Bytes(const QString& Text)
+{
+    QByteArray bytes;
+    bytes.reserve(Text.size() * 2);
+    for (QChar c : Text) bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return bytes;
 }
 
 bool RCTextUsesCRLF(const QByteArray& Bytes)

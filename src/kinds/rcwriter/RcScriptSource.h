@@ -252,6 +252,9 @@ public:
     QByteArray Encode(const QByteArray& EncodedWithCRLF) const;
     const QByteArray& Preamble() const { return FPreamble; }
     const std::vector<QByteArray>& Lines() const { return FLines; }
+    // Lines First..Last (1-based, those past the file left out) with their line ends: a statement's lines,
+    // or those between two statements.
+    QByteArray Range(int First, int Last) const;
 
 private:
     QByteArray FPreamble;
@@ -311,5 +314,7 @@ struct TRCByteEdit {
     QByteArray Bytes;
 };
 std::optional<TRCByteEdit> RCByteEdit(const TRCTextEdit& Edit, const rc::TSourceText& Text, bool CRLF);
+// Text as UTF-16 little-endian bytes, without a byte-order mark: a UTF-16 file's text.
+QByteArray RCUtf16Bytes(const QString& Text);
 // Whether a file's bytes end their lines with CR LF (or with none), as a save writes new lines there.
 bool RCTextUsesCRLF(const QByteArray& Bytes);

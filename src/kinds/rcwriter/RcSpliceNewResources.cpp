@@ -52,8 +52,7 @@ std::optional<QString> CopiedStatementText(TRCSplicePlan& Plan, TCustomResourceI
             continue;
         // The names the lines use are still the project's.
         if (UsesGoneName(Plan, statement)) continue;
-        QStringList lines;
-        for (int n = statement.FirstLine; n <= statement.LastLine; ++n) lines << Plan.Line(statement.File, n);
+        QStringList lines = Plan.StatementLines(statement);
         bool renamedUse = false;
         for (auto it = Plan.Renamed.cbegin(); it != Plan.Renamed.cend() && !renamedUse; ++it) {
             const QRegularExpression word(QStringLiteral("\\b") + QRegularExpression::escape(it.key()) + QStringLiteral("\\b"));

@@ -68,6 +68,13 @@ QString TRCSplicePlan::Line(const QString& File, int Number)
     return Number >= 1 && Number <= lines.Count() ? lines.Text(Number - 1, Hooks.CodePage) : QString();
 }
 
+QStringList TRCSplicePlan::StatementLines(const TRCSourceStatement& Statement)
+{
+    QStringList lines;
+    for (int n = Statement.FirstLine; n <= Statement.LastLine; ++n) lines << Line(Statement.File, n);
+    return lines;
+}
+
 bool TRCSplicePlan::Writable(const QString& File) const
 {
     return Source.Texts.contains(File) && RCInProjectFolder(File, Source.ScriptFile) && (!Hooks.Writable || Hooks.Writable(File));
@@ -316,16 +323,7 @@ void TRCSplicePlan::WriteFiles()
             return insertA != insertB ? insertA : A.Order < B.Order;
         });
         const auto encode = [&](const QString& Text) {
-            QByteArray bytes;
-            if (lines.Utf16()) {
-                for (QChar c : Text) {
-                    bytes.append(char(c.unicode() & 0xFF));
-                    bytes.append(char(c.unicode() >> 8));
-                }
-            } else {
-                bytes = UnicodeToCodePage(Text, Hooks.CodePage);
-            }
-            return lines.Encode(bytes);
+            return lines.Encode(lines.Utf16() ? RCUtf16Bytes(Text) : UnicodeToCodePage(Text, Hooks.CodePage));
         };
         QByteArray out = lines.Preamble();
         // Room for the file as read and the edits' text at once: a big script grown line by line moves

@@ -108,6 +108,8 @@ public:
     const TRCTextLines* LinesOf(const QString& File);
     const TRCTextLines& LinesAt(const QString& File);
     QString Line(const QString& File, int Number); // 1-based; empty past the file's lines
+    // A statement's lines as read, as text: what every pass reads of a statement's extent.
+    QStringList StatementLines(const TRCSourceStatement& Statement);
     bool Writable(const QString& File) const;
     bool Utf16(const QString& File) const;
     // The script file and its whole-line statements, where new resources go.

@@ -89,8 +89,8 @@ bool UsesGoneName(TRCSplicePlan& Plan, const TRCSourceStatement& Statement)
 {
     if (Plan.Gone.isEmpty()) return false;
     static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
-    for (int n = Statement.FirstLine; n <= Statement.LastLine; ++n)
-        for (const QRegularExpressionMatch& match : word.globalMatch(Plan.Line(Statement.File, n)))
+    for (const QString& line : Plan.StatementLines(Statement))
+        for (const QRegularExpressionMatch& match : word.globalMatch(line))
             if (Plan.Gone.contains(match.captured())) return true;
     return false;
 }
@@ -98,8 +98,9 @@ bool UsesGoneName(TRCSplicePlan& Plan, const TRCSourceStatement& Statement)
 bool WriteRenamedTokens(TRCSplicePlan& Plan, TRCStatementText& Text, const TRCSourceStatement& Statement)
 {
     bool any = false;
-    for (int n = Statement.FirstLine; n <= Statement.LastLine && !Plan.Gone.isEmpty(); ++n)
-        for (const auto& [at, name] : NamesIn(SplitComment(Plan.Line(Statement.File, n)).first)) any = any || Plan.Gone.contains(name);
+    if (!Plan.Gone.isEmpty())
+        for (const QString& line : Plan.StatementLines(Statement))
+            for (const auto& [at, name] : NamesIn(SplitComment(line).first)) any = any || Plan.Gone.contains(name);
     if (!any) return true;
     // The statement's first line in the text the compile read: the line of its first token there.
     const rc::TTokenPlace* first = nullptr;

@@ -260,18 +260,14 @@ void SpliceStatement(TRCSplicePlan& Plan, const TRCSourceStatement& Statement)
         Plan.Refuse(what, Statement.File, why);
         return;
     }
-    bool hadLanguage = false;
-    for (int n = Statement.FirstLine + 1; n <= Statement.LastLine; ++n) hadLanguage = hadLanguage || IsLanguageLine(Plan.Line(Statement.File, n));
+    const QStringList keptLines = Plan.StatementLines(Statement);
+    const bool hadLanguage = std::any_of(keptLines.cbegin() + std::min<qsizetype>(1, keptLines.size()), keptLines.cend(), IsLanguageLine);
     QString text;
-    QStringList keptLines;
-    for (int n = Statement.FirstLine; n <= Statement.LastLine; ++n) keptLines << Plan.Line(Statement.File, n);
     for (TCustomResourceItem* item : live) text += Plan.StatementText(item, Plan.Utf16(Statement.File), Statement.Language, hadLanguage, keptLines);
     // Written whole in the program's form: what the statement held beyond its values (directives,
     // comments, macros, the script's spelling) goes, so the save asks first, unless the text is the same
     // (a resource whose data is its external file).
-    QString kept;
-    for (int n = Statement.FirstLine; n <= Statement.LastLine; ++n) kept += Plan.Line(Statement.File, n) + QStringLiteral("\r\n");
-    if (!live.empty() && text != kept) Plan.Result.LostDirectives << what;
+    if (!live.empty() && text != keptLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")) Plan.Result.LostDirectives << what;
     if (live.empty() && text.isEmpty()) {
         RemoveStatement(Plan, Statement);
         return;

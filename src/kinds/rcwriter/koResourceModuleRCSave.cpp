@@ -411,6 +411,24 @@ bool IsProjectFile(const QString& File)
     return WritableByMode(info) || !info.exists();
 }
 
+// Whether a build's reading of the saved files is the read one's: the read-back check of a save of token
+// edits alone found every file as read but for tokens of statements, so only places inside the edited
+// files move, and no statement only a build compiles, nor a #define it takes, lies in one of those.
+bool BuildOnlyStatementsStay(const TRCScriptSource& Read, const TRCSpliceResult& Splice)
+{
+    QSet<QString> edited;
+    for (const auto& statement : Splice.TokenEdits)
+        for (const TRCTextEdit& edit : statement.second) edited.insert(edit.File);
+    const auto editedIndex = [&](int File) { return File >= 0 && size_t(File) < Read.FilePaths.size() && edited.contains(Read.FilePaths[size_t(File)]); };
+    for (const TRCSourceStatement& statement : Read.BuildOnlyStatements) {
+        if (edited.contains(statement.File)) return false;
+        for (const rc::TValuePlace& value : statement.Values)
+            for (const rc::TTokenPlace& token : value.Tokens)
+                if (editedIndex(token.File) || editedIndex(token.DefFile)) return false;
+    }
+    return true;
+}
+
 // The uses of macros a save wrote back: the person answered for them when the step that wrote over them
 // was made, and is not asked again when it is redone.
 void KeepAnswersForUsesWrittenBack(const TRCScriptSource& Saved, const std::vector<TRCTextEdit>& WrittenBack)
@@ -1246,6 +1264,7 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
             AnswerWhileBusy();
         }
         std::unique_ptr<TRCScriptSource> saved;
+        bool tokensChecked = false;
         if (!FScriptFileName.isEmpty()) {
             Stream.SetPosition(0);
             context.PendingFiles.push_back({FScriptFileName, Stream.ReadBytes(Stream.Size()), BackupFileName(FScriptFileName)});
@@ -1261,6 +1280,7 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
             // edited tokens of statements, those statements are compiled alone.
             if (FKeptSplice && FKeptSplice->TokenEditsOnly && context.OwnScript)
                 saved = VerifyTokenEdits(Module, *FKeptSplice, context.PendingFiles);
+            tokensChecked = saved != nullptr;
             if (!saved) saved = VerifySavedScript(Module, context.PendingFiles);
             AnswerWhileBusy();
         }
@@ -1304,7 +1324,9 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
         if (saved) {
             if (const auto* read = dynamic_cast<const TRCScriptSource*>(Module->ReadSource())) {
                 saved->TakeBuildOnly(*read);
-                ReadRCBuildOnlyStatements(Module, *saved);
+                // Read again by a build's compile of the saved files, unless the read-back check shows they stay.
+                if (tokensChecked && BuildOnlyStatementsStay(*read, *FKeptSplice)) saved->SetBuildOnlyStatements(read->BuildOnlyStatements);
+                else ReadRCBuildOnlyStatements(Module, *saved);
                 // Where only tokens changed, the offsets read say where the saved files hold each use written over.
                 if (FKeptSplice && FKeptSplice->TokenEditsOnly) {
                     std::vector<TRCTextEdit> edits;

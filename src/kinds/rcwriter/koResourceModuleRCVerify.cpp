@@ -36,17 +36,6 @@ const char* const SReadsBackOther = "it reads back with other data in the %s res
 const char* const SReadsBackImages = "its icon or cursor images read back otherwise";
 const char* const SReadsBackString = "its string %u reads back otherwise";
 
-// The compiler's arguments for a check of Script into Res, in symbol mode with the default language (the
-// include folder where Include).
-QStringList CheckArguments(const QString& Script, const QString& Res, bool Include)
-{
-    QStringList args{QStringLiteral("koAtelier"), QStringLiteral("/s"), QStringLiteral("/dSPECSTRINGS_H"),
-                     QStringLiteral("/l0x%1").arg(DefaultScriptLanguage, 4, 16, QLatin1Char('0'))};
-    if (Include && !TResourceModuleReaderRC::DefaultIncludeFolder().isEmpty())
-        args.append(QStringLiteral("/i") + TResourceModuleReaderRC::DefaultIncludeFolder());
-    return args << QStringLiteral("/fo") + Res << ScriptArgument(Script);
-}
-
 struct TResRecord {
     QString Type, Name;
     uint16_t Language = 0;
@@ -222,15 +211,14 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
     const std::unique_ptr<QTemporaryDir> folder = CreateCompileFolder();
     const QString resName = folder->filePath(QStringLiteral("RC0000.res"));
     const QString scriptName = QDir::cleanPath(QFileInfo(FScriptFileName).absoluteFilePath());
-    const QStringList args = CheckArguments(scriptName, resName, true);
+    const QStringList args = RCCompileArguments(scriptName, resName, false);
     TRCOutputHost host;
     if (CompileAnswering(host, args, &overlay) != 0)
         throw Exception(Format(QString::fromLatin1(SNotReadBack),
                                {host.FFirstError.isEmpty() ? QStringLiteral("it does not compile") : host.FFirstError}));
-    QFile res(resName);
-    if (host.FResData.isNull() && !res.open(QIODevice::ReadOnly))
-        throw Exception(Format(QString::fromLatin1(SNoCompiledFile), {resName}));
-    const std::vector<TResRecord> records = ReadResRecords(host.FResData.isNull() ? res.readAll() : host.FResData);
+    // A compile of an overlay hands its bytes over and writes no file.
+    if (host.FResData.isNull()) throw Exception(Format(QString::fromLatin1(SNoCompiledFile), {resName}));
+    const std::vector<TResRecord> records = ReadResRecords(host.FResData);
 
     // What the module holds, as a RES file would.
     QSet<QString> skippedTypes{QStringLiteral("HWB"), QString::fromLatin1(STextIncludeType), QStringLiteral("#7")};
@@ -392,6 +380,23 @@ bool HoldsDirectives(const QString& Text)
 }
 
 int CountLineEnds(const QString& Text) { return int(Text.count(QLatin1Char('\n'))); }
+
+// By file index, where each edited region ends and what it grew by (characters).
+using TGrowth = QHash<int, std::vector<std::pair<qsizetype, qsizetype>>>;
+qsizetype GrowthBefore(const TGrowth& Growth, int File, qsizetype Offset)
+{
+    qsizetype by = 0;
+    if (const auto found = Growth.constFind(File); found != Growth.cend())
+        for (const auto& [to, delta] : *found)
+            if (to <= Offset) by += delta;
+    return by;
+}
+// A place (and that of its #define) moved by what the regions before it grew.
+void MovePlace(const TGrowth& Growth, rc::TTokenPlace& Place)
+{
+    if (Place.Offset >= 0) Place.Offset += int(GrowthBefore(Growth, Place.File, Place.Offset));
+    if (Place.DefOffset >= 0) Place.DefOffset += int(GrowthBefore(Growth, Place.DefFile, Place.DefOffset));
+}
 
 // A statement's region: its whole lines, by characters and bytes of its file as read.
 struct TRegion {
@@ -577,18 +582,13 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
     const std::unique_ptr<QTemporaryDir> folder = CreateCompileFolder();
     const QString miniName = QDir::cleanPath(folder->filePath(QStringLiteral("statement.rc")));
     const QString resName = folder->filePath(QStringLiteral("statement.res"));
-    const QStringList args = CheckArguments(miniName, resName, false);
+    const QStringList args = RCCompileArguments(miniName, resName, false, false);
     const auto compile = [&](const QByteArray& Bytes) -> std::optional<TStatementCompile> {
         rc::TFileOverlay overlay;
         overlay.insert(miniName, Bytes);
         TRCOutputHost host;
-        if (CompileAnswering(host, args, &overlay) != 0 || !host.FScript) return std::nullopt;
-        QFile res(resName);
-        if (host.FResData.isNull() && !res.open(QIODevice::ReadOnly)) return std::nullopt;
-        TStatementCompile result;
-        result.Records = ReadResRecords(host.FResData.isNull() ? res.readAll() : host.FResData);
-        result.Script = std::move(host.FScript);
-        return result;
+        if (CompileAnswering(host, args, &overlay) != 0 || !host.FScript || host.FResData.isNull()) return std::nullopt;
+        return TStatementCompile{ReadResRecords(host.FResData), std::move(host.FScript)};
     };
     const QSet<QString> skipped{QStringLiteral("HWB"), QString::fromLatin1(STextIncludeType), QStringLiteral("#7")};
     // The statement's records (the sentinel's found and left out), or nullopt.
@@ -700,15 +700,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
         region->PrefixChars = prefix.size();
         region->PrefixLines = CountLineEnds(prefix);
         const QString sentinel = QStringLiteral("%1 RCDATA\r\nBEGIN\r\n1\r\nEND\r\n").arg(QLatin1String(SSentinelName));
-        const auto encode = [&](const QString& Text) {
-            if (!utf16) return Text.toLatin1();
-            QByteArray bytes;
-            for (QChar c : Text) {
-                bytes.append(char(c.unicode() & 0xFF));
-                bytes.append(char(c.unicode() >> 8));
-            }
-            return bytes;
-        };
+        const auto encode = [&](const QString& Text) { return utf16 ? RCUtf16Bytes(Text) : Text.toLatin1(); };
         const QByteArray head = (utf16 ? QByteArray("\xFF\xFE", 2) : utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + encode(prefix);
         // The text as read must compile alone to what the whole script made of it: then the macros and
         // the language are those it was read with.
@@ -767,13 +759,11 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
     QHash<int, std::vector<const TRegion*>> byFile;
     for (auto it = regionsOf.cbegin(); it != regionsOf.cend(); ++it)
         for (const TRegion* region : it.value()) byFile[region->File].push_back(region);
-    const auto charShift = [&](int File, qsizetype Offset) {
-        qsizetype shift = 0;
-        if (const auto found = byFile.constFind(File); found != byFile.cend())
-            for (const TRegion* region : *found)
-                if (region->ToChar <= Offset) shift += region->CharDelta;
-        return shift;
-    };
+    // What each file's edited regions grew by, from where they end.
+    TGrowth growth;
+    for (auto it = byFile.cbegin(); it != byFile.cend(); ++it)
+        for (const TRegion* region : it.value()) growth[it.key()].emplace_back(region->ToChar, region->CharDelta);
+    const auto charShift = [&growth](int File, qsizetype Offset) { return GrowthBefore(growth, File, Offset); };
     const auto lineShift = [&](int File, int Line) {
         int shift = 0;
         if (const auto found = byFile.constFind(File); found != byFile.cend())
@@ -790,10 +780,9 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
                     piece.Byte += region->ByteDelta;
                 }
     }
-    const auto moved = [&](const rc::TTokenPlace& Token) {
+    const auto moved = [&growth](const rc::TTokenPlace& Token) {
         rc::TTokenPlace place = Token;
-        if (place.Offset >= 0) place.Offset += int(charShift(place.File, place.Offset));
-        if (place.DefOffset >= 0) place.DefOffset += int(charShift(place.DefFile, place.DefOffset));
+        MovePlace(growth, place);
         return place;
     };
     const auto movesAny = [&](const rc::TTokenPlace& Token) {
@@ -870,49 +859,21 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
             copy.Last = moved(statement.Last);
             // The values' places move with the text before them: the statement's run, once the saved places
             // take the place of those read (MovePlaces), where they lie.
+            // Values of more than one store (none a compile makes) are not moved here: the whole script is compiled.
             const TPlacesRun run = StatementPlacesRun(statement.Values);
+            if (!run.Store && std::any_of(statement.Values.cbegin(), statement.Values.cend(),
+                                          [](const rc::TValuePlace& Value) { return Value.Tokens.Store() != nullptr; }))
+                return nullptr;
             bool moves = false;
             for (size_t i = run.First; run.Store && i < run.Last && !moves; ++i) moves = movesAny((**run.Store)[i]);
-            if (moves) {
-                copy.Values = statement.Values;
-                movedStatements.push_back(saved->Statements.size());
-            } else if (run.Store || std::all_of(statement.Values.cbegin(), statement.Values.cend(),
-                                                [](const rc::TValuePlace& Value) { return !Value.Tokens.Store(); })) {
-                copy.Values = statement.Values;
-            } else {
-                // Values of more than one store (none a compile makes): each value's own places moved.
-                for (const rc::TValuePlace& value : statement.Values) {
-                    if (!value.Tokens.Store()) {
-                        copy.Values.push_back(value);
-                        continue;
-                    }
-                    auto store = std::make_shared<rc::TTokenPlaces::TStore>();
-                    for (const rc::TTokenPlace& token : value.Tokens) store->push_back(moved(token));
-                    copy.Values.push_back({value.Field, value.Element, rc::TTokenPlaces(store, 0, store->size())});
-                }
-            }
+            copy.Values = statement.Values;
+            if (moves) movedStatements.push_back(saved->Statements.size());
         }
         saved->Statements.push_back(std::move(copy));
     }
-    if (!movedStatements.empty()) {
-        // What each file's edited regions grew by, from where they end: the regions go with this call.
-        QHash<int, std::vector<std::pair<qsizetype, qsizetype>>> growth;
-        for (auto it = byFile.cbegin(); it != byFile.cend(); ++it)
-            for (const TRegion* region : it.value()) growth[it.key()].emplace_back(region->ToChar, region->CharDelta);
+    if (!movedStatements.empty())
         FMovePlaces = [target = saved.get(), movedStatements = std::move(movedStatements), growth = std::move(growth)] {
-            const auto shift = [&growth](int File, qsizetype Offset) {
-                qsizetype by = 0;
-                if (const auto found = growth.constFind(File); found != growth.cend())
-                    for (const auto& [to, delta] : *found)
-                        if (to <= Offset) by += delta;
-                return by;
-            };
-            const auto move = [&shift](rc::TTokenPlace& Place) {
-                if (Place.Offset >= 0) Place.Offset += int(shift(Place.File, Place.Offset));
-                if (Place.DefOffset >= 0) Place.DefOffset += int(shift(Place.DefFile, Place.DefOffset));
-            };
-            MoveStatementPlaces(*target, movedStatements, move);
+            MoveStatementPlaces(*target, movedStatements, [&growth](rc::TTokenPlace& Place) { MovePlace(growth, Place); });
         };
-    }
     return saved;
 }
