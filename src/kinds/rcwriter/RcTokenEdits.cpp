@@ -132,25 +132,25 @@ std::optional<QString> TRCStatementText::Text(const rc::TValuePlace& Value) cons
     return text->Text(first.Offset, last.Offset + last.Length - first.Offset);
 }
 
+std::optional<QString> RCLineAt(const rc::TSourceText& Text, int Offset, int* LineStart)
+{
+    if (Offset < 0) return std::nullopt;
+    // Characters around Offset, a line at a time: lines are short, so a window back and forth finds it.
+    const auto lineEnd = [&](int At) {
+        const QString c = Text.Text(At, 1);
+        return c.isEmpty() || c == QLatin1String("\n") || c == QLatin1String("\r");
+    };
+    int start = Offset, end = Offset;
+    while (start > 0 && !lineEnd(start - 1)) --start;
+    while (!lineEnd(end)) ++end;
+    if (LineStart) *LineStart = start;
+    return Text.Text(start, end - start);
+}
+
 std::optional<QString> TRCStatementText::LineOf(int File, int Offset, int* LineStart) const
 {
     const rc::TSourceText* text = FSource.SourceText(File);
-    if (!text || Offset < 0) return std::nullopt;
-    // Characters around Offset, a line at a time: lines are short, so a window back and forth finds it.
-    int start = Offset;
-    while (start > 0) {
-        const QString c = text->Text(start - 1, 1);
-        if (c.isEmpty() || c == QLatin1String("\n") || c == QLatin1String("\r")) break;
-        --start;
-    }
-    int end = Offset;
-    for (;;) {
-        const QString c = text->Text(end, 1);
-        if (c.isEmpty() || c == QLatin1String("\n") || c == QLatin1String("\r")) break;
-        ++end;
-    }
-    if (LineStart) *LineStart = start;
-    return text->Text(start, end - start);
+    return text ? RCLineAt(*text, Offset, LineStart) : std::nullopt;
 }
 
 int TRCStatementText::CodePageAt(int File, int Offset) const
@@ -494,9 +494,8 @@ bool TRCStatementText::ReplaceComposedUse(const rc::TValuePlace& Value, const QS
     return true;
 }
 
-std::vector<const rc::TValuePlace*> TRCStatementText::DefinitionUsers(const rc::TTokenPlace& Token) const
+const std::vector<const rc::TValuePlace*>& TRCStatementText::DefinitionUsers(const rc::TTokenPlace& Token) const
 {
-    if (Token.DefFile < 0) return {};
     return FSource.DefinitionUsers(Token.DefFile, Token.DefOffset);
 }
 

@@ -20,15 +20,6 @@ bool Blank(const QString& Text)
     return true;
 }
 
-// What follows an element's last token on its line leaves the line to it: blanks, or a comment that
-// ends there.
-bool OnlyCommentLeft(const QString& Rest)
-{
-    const QString t = Rest.trimmed();
-    if (t.isEmpty() || t.startsWith(QLatin1String("//"))) return true;
-    return t.startsWith(QLatin1String("/*")) && t.endsWith(QLatin1String("*/")) && t.indexOf(QLatin1String("*/")) == t.size() - 2;
-}
-
 bool IsUpperKeyword(const QString& Text)
 {
     if (Text.isEmpty()) return false;
@@ -38,6 +29,49 @@ bool IsUpperKeyword(const QString& Text)
 }
 
 } // namespace
+
+QString CodeOf(QStringView Line, bool& InComment, bool Literals, qsizetype* FirstComment)
+{
+    QString code;
+    code.reserve(Line.size());
+    if (FirstComment) *FirstComment = -1;
+    const auto opens = [&](qsizetype At) {
+        if (FirstComment && *FirstComment < 0) *FirstComment = At;
+    };
+    for (qsizetype i = 0; i < Line.size(); ++i) {
+        const QChar c = Line[i], next = i + 1 < Line.size() ? Line[i + 1] : QChar();
+        if (InComment) {
+            if (c == u'*' && next == u'/') {
+                InComment = false;
+                code += u' ';
+                ++i;
+            }
+        } else if (c == u'/' && next == u'/') {
+            opens(i);
+            break;
+        } else if (c == u'/' && next == u'*') {
+            opens(i);
+            InComment = true;
+            ++i;
+        } else if (c == u'"' || c == u'\'') {
+            // A backslash escapes the next character; an unclosed literal runs to the line's end.
+            qsizetype end = i + 1;
+            while (end < Line.size() && Line[end] != c) end += Line[end] == u'\\' ? 2 : 1;
+            end = std::min(end + 1, Line.size());
+            code += Literals ? QStringView(u" ") : Line.mid(i, end - i);
+            i = end - 1;
+        } else {
+            code += c;
+        }
+    }
+    return code;
+}
+
+bool OnlyComments(QStringView Text)
+{
+    bool inComment = false;
+    return CodeOf(Text, inComment).trimmed().isEmpty() && !inComment;
+}
 
 std::optional<QString> SpellNumber(const QString& Written, uint32_t Value, bool Signed16)
 {
@@ -113,6 +147,15 @@ const rc::TTokenPlace* VersionPartToken(const TRCStatementText& Text, const QStr
 {
     const std::vector<const rc::TValuePlace*> places = Text.FindAll(Field + QLatin1Char('.') + QString::number(Part));
     return !places.empty() && places.back()->Tokens.size() == 1 ? &places.back()->Tokens.front() : nullptr;
+}
+
+std::vector<TVersionPartToken> VersionPartTokens(const TRCStatementText& Text, const QString& Field)
+{
+    std::vector<TVersionPartToken> parts;
+    for (const QString& field : Field.isEmpty() ? QStringList{QStringLiteral("fileversion"), QStringLiteral("productversion")} : QStringList{Field})
+        for (int i = 0; i < 4; ++i)
+            if (const rc::TTokenPlace* token = VersionPartToken(Text, field, i)) parts.push_back({field, i, token});
+    return parts;
 }
 
 bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QString& NewText, int Element)
@@ -339,7 +382,7 @@ std::optional<TLines> OwnLines(const TRCStatementText& Text, const rc::TTokenPla
     const std::optional<QString> tail = Text.LineOf(Last.File, Last.Offset, &lastStart);
     if (!tail) return std::nullopt;
     const int after = Last.Offset + Last.Length - lastStart;
-    if (after > tail->size() || !OnlyCommentLeft(tail->mid(after))) return std::nullopt;
+    if (after > tail->size() || !OnlyComments(QStringView(*tail).mid(after))) return std::nullopt;
     lines.End = lastStart + int(tail->size());
     const QString end = Text.Chars(Last.File, lines.End, lines.End + 2).value_or(QString());
     if (end.startsWith(QLatin1String("\r\n")))

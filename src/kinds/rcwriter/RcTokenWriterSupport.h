@@ -31,6 +31,14 @@ QString NumberLike(const QString& Written, uint32_t Value, bool Signed16 = false
 // nullopt for none.
 std::optional<uint32_t> ParseNumber(const QString& Text);
 
+// A line of C or RC text as a compiler reads it: each comment outside string and character literals one
+// blank, a // comment left out to the line's end; Literals: each literal one blank too. InComment tells
+// whether the line starts inside a block comment and becomes whether it ends inside one; FirstComment, where
+// given, gets where the first comment that starts on the line starts (-1: none).
+QString CodeOf(QStringView Line, bool& InComment, bool Literals = false, qsizetype* FirstComment = nullptr);
+// Whether Text holds blanks and comments alone, every block comment closed in it.
+bool OnlyComments(QStringView Text);
+
 // Whether a token is a string literal ("..", L".."), and whether a wide one.
 bool IsStringLiteral(const QString& Token);
 bool IsWideLiteral(const QString& Token);
@@ -48,6 +56,14 @@ std::optional<QString> LiteralsText(const TRCStatementText& Text, const rc::TVal
 // part (its last place) by one token; null otherwise.
 inline uint16_t VersionPart(uint64_t Version, int Part) { return uint16_t(Version >> (16 * (3 - Part))); }
 const rc::TTokenPlace* VersionPartToken(const TRCStatementText& Text, const QString& Field, int Part);
+// Each part of the versions (FILEVERSION and PRODUCTVERSION, or Field alone) that the statement gives by
+// one token, in order: the version's field, the part and its token.
+struct TVersionPartToken {
+    QString Field;
+    int Part = 0;
+    const rc::TTokenPlace* Token = nullptr;
+};
+std::vector<TVersionPartToken> VersionPartTokens(const TRCStatementText& Text, const QString& Field = {});
 
 // A string value (every token a literal of the source, or one macro) replaced by Text spelled for the
 // file and code page where it is written: a macro that gives this element alone at its #define (in a
