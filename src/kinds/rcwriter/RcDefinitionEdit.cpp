@@ -49,20 +49,11 @@ uint64_t WithPart(uint64_t Version, int Part, uint16_t Value)
     return (Version & ~(uint64_t(0xFFFF) << shift)) | (uint64_t(Value) << shift);
 }
 
-const QString& FileVersionField()
-{
-    static const QString field = QStringLiteral("fileversion");
-    return field;
-}
-const QString& ProductVersionField()
-{
-    static const QString field = QStringLiteral("productversion");
-    return field;
-}
+const QLatin1String FileVersionField("fileversion"), ProductVersionField("productversion");
 
 uint64_t VersionOf(const TVersionResourceItem* Item, const QString& Field)
 {
-    return Field == FileVersionField() ? Item->FileVersion() : Item->ProductVersion();
+    return Field == FileVersionField ? Item->FileVersion() : Item->ProductVersion();
 }
 
 TCustomStringResourceItem* StringTableOf(TCustomResourceItem* Item)
@@ -329,6 +320,10 @@ bool TRCDefinitionEdit::Plan()
     };
     std::vector<TDefinitionPlace> definitions;
     const std::vector<rc::TValuePlace>& own = FText.Statement().Values;
+    const auto notWritten = [this](const rc::TTokenPlace& Token) {
+        const QString path = FText.FilePath(Token.DefFile);
+        return Refuse(Format(QString::fromLatin1(SNotWritten), {QFileInfo(path).fileName(), RCNotWrittenFile(path)}));
+    };
     // A literal of a string a stringizing macro composes (the ".0" after the parts): that literal alone
     // is the definition's piece the edit changes, the macro's other literals staying.
     bool composed = false, literal = false;
@@ -344,8 +339,7 @@ bool TRCDefinitionEdit::Plan()
             if (token.File != FFile || token.Offset != FOffset || token.DefFile < 0 || !sameDefine(token)) continue;
             if (piece && DefinitionOf(token) != FDefinition) continue;
             if (std::find(definitions.begin(), definitions.end(), DefinitionOf(token)) != definitions.end()) continue;
-            if (!FText.Writable(token.DefFile))
-                return Refuse(Format(QString::fromLatin1(SNotWritten), {QFileInfo(FText.FilePath(token.DefFile)).fileName(), RCNotWrittenFile(FText.FilePath(token.DefFile))}));
+            if (!FText.Writable(token.DefFile)) return notWritten(token);
             definitions.push_back(DefinitionOf(token));
         }
     if (definitions.empty()) return Refuse(QString::fromLatin1(SNotRead));
@@ -357,8 +351,7 @@ bool TRCDefinitionEdit::Plan()
             if (VersionPart(VersionOf(FNow, part.Field), part.Part) == VersionPart(VersionOf(FRead, part.Field), part.Part) ||
                 token.File != FFile || token.Offset != FOffset || token.DefFile < 0 || token.Composed || Among(definitions, token))
                 continue;
-            if (!FText.Writable(token.DefFile))
-                return Refuse(Format(QString::fromLatin1(SNotWritten), {QFileInfo(FText.FilePath(token.DefFile)).fileName()}));
+            if (!FText.Writable(token.DefFile)) return notWritten(token);
             definitions.push_back(DefinitionOf(token));
         }
     FChanged = definitions;
@@ -374,7 +367,7 @@ bool TRCDefinitionEdit::Plan()
                 continue;
             }
             const QString field = user->Field.section(QLatin1Char('.'), 0, 0);
-            if (field != FileVersionField() && field != ProductVersionField() && field != QLatin1String("value"))
+            if (field != FileVersionField && field != ProductVersionField && field != QLatin1String("value"))
                 return Refuse(Format(QString::fromLatin1(SOtherField), {field.toUpper()}));
         }
     }
@@ -749,7 +742,7 @@ void TRCDefinitionEdit::Apply()
         TFinally unlock([this] { FItem->UnlockUpdate(); });
         if (FNow) {
             for (const auto& [field, version] : FVersions) {
-                if (field == FileVersionField()) FNow->SetFileVersion(version);
+                if (field == FileVersionField) FNow->SetFileVersion(version);
                 else FNow->SetProductVersion(version);
             }
             if (!FStrings.empty()) SetVersionStrings(FNow, FStrings);
@@ -944,12 +937,9 @@ std::optional<uint64_t> VersionFollowing(const TRCStatementText& Text, const TRC
     static const QRegularExpression name(QStringLiteral("^\\s*#\\s*define\\s+\\w+"));
     uint64_t now = VersionOf(version, Field);
     bool given = false;
-    for (int i = 0; i < 4; ++i) {
-        const rc::TValuePlace* part = nullptr; // the one in effect: the last
-        for (const rc::TValuePlace& place : Owner.Values)
-            if (place.Field == Field + QLatin1Char('.') + QString::number(i)) part = &place;
-        if (!part || part->Tokens.size() != 1) continue;
-        const rc::TTokenPlace& token = part->Tokens.front();
+    for (const rctokens::TVersionPartToken& part : rctokens::VersionPartTokens(Owner.Values, Field)) {
+        const int i = part.Part;
+        const rc::TTokenPlace& token = *part.Token;
         if (token.Composed || token.DefFile != Token.DefFile || Text.Source().MacroUse(token).DefLine != line) continue;
         // Its place among the #define's numbers: those of its text before it.
         const QString before = source ? source->Text(line, token.DefOffset - line) : QString();
@@ -1002,12 +992,12 @@ std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePl
     }
     // A version number: its parts where the #define's numbers stand, the whole set once.
     const QString field = Value.Field.section(QLatin1Char('.'), 0, 0);
-    if (field == FileVersionField() || field == ProductVersionField()) {
+    if (field == FileVersionField || field == ProductVersionField) {
         const std::optional<uint64_t> version = VersionFollowing(Text, *owner, field, Token, Literal, Was);
         if (!version) return {};
         if (field != Value.Field) return [] {};
         auto* item = qobject_cast<TVersionResourceItem*>(owner->Made.front().data());
-        const bool file = field == FileVersionField();
+        const bool file = field == FileVersionField;
         return change(item, [item, file, version] { file ? item->SetFileVersion(*version) : item->SetProductVersion(*version); });
     }
     // A text: the definition's one literal among the value's literals (a stringized number's text).

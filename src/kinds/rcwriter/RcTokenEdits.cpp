@@ -2,6 +2,7 @@
 #include "RcProjectFiles.h"
 
 #include "RcScriptSource.h"
+#include "RcTokenWriterSupport.h"
 #include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
@@ -351,15 +352,7 @@ bool TRCStatementText::Add(int File, int Offset, int Length, const QString& Give
 
 bool TRCStatementText::Replace(const rc::TValuePlace& Value, const QString& Text)
 {
-    if (Value.Tokens.empty()) return false;
-    for (const rc::TTokenPlace& token : Value.Tokens)
-        if (token.Composed || token.Offset < 0 || token.File != Value.Tokens.front().File) return false;
-    const rc::TTokenPlace& first = Value.Tokens.front();
-    const rc::TTokenPlace& last = Value.Tokens.back();
-    if (last.Offset + last.Length < first.Offset) return false;
-    if (!Add(first.File, first.Offset, last.Offset + last.Length - first.Offset, Text)) return false;
-    RememberUse(Value.Tokens.begin(), Value.Tokens.end());
-    return true;
+    return ReplaceRun(Value.Tokens.begin(), Value.Tokens.end(), Text);
 }
 
 void TRCStatementText::RememberUse(const rc::TTokenPlace* From, const rc::TTokenPlace* To)
@@ -389,9 +382,7 @@ void TRCStatementText::RememberUse(const rc::TTokenPlace* From, const rc::TToken
     QString value, numbers;
     bool strings = true;
     for (const rc::TTokenPlace* token = From; token != To; ++token) {
-        const int file = token->DefFile >= 0 ? token->DefFile : token->File;
-        const int offset = token->DefFile >= 0 ? token->DefOffset : token->Offset;
-        const std::optional<QString> piece = OneLiteralText(token->Text, uint32_t(CodePageAt(file, offset)));
+        const std::optional<QString> piece = OneLiteralText(token->Text, uint32_t(CodePageAt(rctokens::HeldFile(*token), rctokens::HeldOffset(*token))));
         strings = strings && piece;
         if (piece) value += *piece;
         numbers += token->Text + QLatin1Char(' ');
@@ -468,9 +459,7 @@ bool TRCStatementText::ReplaceComposedUse(const rc::TValuePlace& Value, const QS
             token.Length != use.Length)
             return false;
         composed = composed || token.Composed;
-        const int file = token.DefFile >= 0 ? token.DefFile : token.File;
-        const int offset = token.DefFile >= 0 ? token.DefOffset : token.Offset;
-        const std::optional<QString> piece = OneLiteralText(token.Text, uint32_t(CodePageAt(file, offset)));
+        const std::optional<QString> piece = OneLiteralText(token.Text, uint32_t(CodePageAt(rctokens::HeldFile(token), rctokens::HeldOffset(token))));
         if (!piece) return false;
         gave += *piece;
         // The string macro's own #define (a stringized part's is that part's, which may stand elsewhere).

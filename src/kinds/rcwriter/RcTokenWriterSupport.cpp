@@ -30,35 +30,44 @@ bool IsUpperKeyword(const QString& Text)
 
 } // namespace
 
-QString CodeOf(QStringView Line, bool& InComment, bool Literals, qsizetype* FirstComment)
+QString CodeOf(QStringView Text, bool& InComment, bool Literals, qsizetype* FirstComment, bool KeepColumns)
 {
     QString code;
-    code.reserve(Line.size());
+    code.reserve(Text.size());
     if (FirstComment) *FirstComment = -1;
-    const auto opens = [&](qsizetype At) {
-        if (FirstComment && *FirstComment < 0) *FirstComment = At;
+    const auto lineEnd = [&](qsizetype At) { return Text[At] == u'\n' || Text[At] == u'\r'; };
+    // A comment's characters from At to End: a blank each (line ends kept) where the columns stay.
+    const auto comment = [&](qsizetype At, qsizetype End) {
+        for (qsizetype k = At; KeepColumns && k < End; ++k) code += lineEnd(k) ? Text[k] : QChar(u' ');
     };
-    for (qsizetype i = 0; i < Line.size(); ++i) {
-        const QChar c = Line[i], next = i + 1 < Line.size() ? Line[i + 1] : QChar();
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i], next = i + 1 < Text.size() ? Text[i + 1] : QChar();
         if (InComment) {
             if (c == u'*' && next == u'/') {
                 InComment = false;
-                code += u' ';
+                code += KeepColumns ? QStringView(u"  ") : QStringView(u" ");
                 ++i;
+            } else {
+                comment(i, i + 1);
             }
-        } else if (c == u'/' && next == u'/') {
-            opens(i);
-            break;
-        } else if (c == u'/' && next == u'*') {
-            opens(i);
-            InComment = true;
-            ++i;
+        } else if (c == u'/' && (next == u'/' || next == u'*')) {
+            if (FirstComment && *FirstComment < 0) *FirstComment = i;
+            if (next == u'*') {
+                InComment = true;
+                comment(i, i + 2);
+                ++i;
+                continue;
+            }
+            qsizetype end = i;
+            while (end < Text.size() && !lineEnd(end)) ++end;
+            comment(i, end);
+            i = end - 1;
         } else if (c == u'"' || c == u'\'') {
-            // A backslash escapes the next character; an unclosed literal runs to the line's end.
+            // A backslash escapes the next character; an unclosed literal runs to its line's end.
             qsizetype end = i + 1;
-            while (end < Line.size() && Line[end] != c) end += Line[end] == u'\\' ? 2 : 1;
-            end = std::min(end + 1, Line.size());
-            code += Literals ? QStringView(u" ") : Line.mid(i, end - i);
+            while (end < Text.size() && Text[end] != c && !lineEnd(end)) end += Text[end] == u'\\' ? 2 : 1;
+            end = end < Text.size() && Text[end] == c ? end + 1 : std::min(end, Text.size());
+            code += Literals ? QStringView(u" ") : Text.mid(i, end - i);
             i = end - 1;
         } else {
             code += c;
@@ -143,19 +152,23 @@ std::optional<QString> LiteralsText(const TRCStatementText& Text, const rc::TVal
     return joined;
 }
 
-const rc::TTokenPlace* VersionPartToken(const TRCStatementText& Text, const QString& Field, int Part)
+std::vector<TVersionPartToken> VersionPartTokens(const std::vector<rc::TValuePlace>& Values, const QString& Field)
 {
-    const std::vector<const rc::TValuePlace*> places = Text.FindAll(Field + QLatin1Char('.') + QString::number(Part));
-    return !places.empty() && places.back()->Tokens.size() == 1 ? &places.back()->Tokens.front() : nullptr;
+    std::vector<TVersionPartToken> parts;
+    for (const QString& field : Field.isEmpty() ? QStringList{QStringLiteral("fileversion"), QStringLiteral("productversion")} : QStringList{Field})
+        for (int i = 0; i < 4; ++i) {
+            const QString name = field + QLatin1Char('.') + QString::number(i);
+            const rc::TValuePlace* last = nullptr;
+            for (const rc::TValuePlace& value : Values)
+                if (value.Field == name) last = &value;
+            if (last && last->Tokens.size() == 1) parts.push_back({field, i, &last->Tokens.front()});
+        }
+    return parts;
 }
 
 std::vector<TVersionPartToken> VersionPartTokens(const TRCStatementText& Text, const QString& Field)
 {
-    std::vector<TVersionPartToken> parts;
-    for (const QString& field : Field.isEmpty() ? QStringList{QStringLiteral("fileversion"), QStringLiteral("productversion")} : QStringList{Field})
-        for (int i = 0; i < 4; ++i)
-            if (const rc::TTokenPlace* token = VersionPartToken(Text, field, i)) parts.push_back({field, i, token});
-    return parts;
+    return VersionPartTokens(Text.Statement().Values, Field);
 }
 
 bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QString& NewText, int Element)
@@ -549,7 +562,9 @@ class TTokenScanner {
 public:
     TTokenScanner(const TRCStatementText& Text, int File, int Offset, int Before) : FFile(File), FOffset(Offset)
     {
-        if (Before > Offset) FChars = Text.Chars(File, Offset, Before).value_or(QString());
+        // Comments are blanks: what is left are tokens, blanks, line ends and preprocessor lines.
+        bool inComment = false;
+        if (Before > Offset) FChars = CodeOf(Text.Chars(File, Offset, Before).value_or(QString()), inComment, false, nullptr, true);
         int start = 0;
         const std::optional<QString> line = Text.LineOf(File, Offset, &start);
         FLineStart = line && Blank(line->left(Offset - start));
@@ -566,12 +581,6 @@ public:
                 ++i;
             } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
                 ++i;
-            } else if (c == QLatin1Char('/') && i + 1 < s.size() && s[i + 1] == QLatin1Char('/')) {
-                while (i < s.size() && s[i] != QLatin1Char('\n') && s[i] != QLatin1Char('\r')) ++i;
-            } else if (c == QLatin1Char('/') && i + 1 < s.size() && s[i + 1] == QLatin1Char('*')) {
-                const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
-                if (end < 0) return std::nullopt;
-                i = end + 2;
             } else if (c == QLatin1Char('#') && FLineStart) {
                 return std::nullopt;
             } else {

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -26,7 +27,6 @@ using rctokens::IsStringLiteral;
 using rctokens::IsWideLiteral;
 using rctokens::LiteralText;
 using rctokens::VersionPart;
-using rctokens::VersionPartToken;
 
 // Where, in a literal token as written, its first NUL character starts (the escape that makes it);
 // -1 for none.
@@ -208,8 +208,10 @@ private:
     {
         QStringList parts;
         bool named = false, number = false;
+        std::array<const TTokenPlace*, 4> tokens{};
+        for (const rctokens::TVersionPartToken& part : rctokens::VersionPartTokens(FText, Field)) tokens[size_t(part.Part)] = part.Token;
         for (int i = 0; i < 4; ++i) {
-            const TTokenPlace* token = VersionPartToken(FText, Field, i);
+            const TTokenPlace* token = tokens[size_t(i)];
             const std::optional<QString> name =
                 token && VersionPart(Read, i) == VersionPart(Now, i) && !(Moving && PartMoves(Field, *token)) ? PartMacro(*token) : std::nullopt;
             named = named || name;
@@ -445,10 +447,10 @@ private:
     // another value of this one (one macro for FILEVERSION and PRODUCTVERSION when only one changed).
     bool DefinitionsGiveOnlyThis() const
     {
-        for (const auto& [file, offset] : FDefinitions) {
-            const TTokenPlace token{.DefFile = file, .DefOffset = offset};
+        for (const TDefinitionPlace& definition : FDefinitions) {
+            const TTokenPlace token{.DefFile = definition.first, .DefOffset = definition.second};
             // Other resources' values follow where they took the definition's new text with it.
-            const auto text = FDefinitionTexts.find({file, offset});
+            const auto text = FDefinitionTexts.find(definition);
             const bool followed = text != FDefinitionTexts.end() && DefinitionFollowed(FText, token, text->second, [this](const TValuePlace& User) { return Own(User); });
             for (const TValuePlace* user : FText.DefinitionUsers(token)) {
                 if (!Own(*user)) {
@@ -456,7 +458,7 @@ private:
                     return false;
                 }
                 for (const TTokenPlace& use : user->Tokens)
-                    if (use.DefFile == file && use.DefOffset == offset && !FChangedUses.count({use.File, use.Offset, use.DefOffset}) &&
+                    if (DefinitionOf(use) == definition && !FChangedUses.count({use.File, use.Offset, use.DefOffset}) &&
                         !FWrittenUses.count({use.File, use.Offset}))
                         return false;
             }
