@@ -340,6 +340,13 @@ std::vector<TCase> Cases()
         {"ComposedTwoPartsThisValue", "composed-version", "version.rc", FileVersion(0, 2, 0, 1), false, 1,
          {{"version.rc", " FILEVERSION APP_VERSION_NUMBER", " FILEVERSION APP_VERSION_MAJOR,2,APP_VERSION_BUILD,1"}},
          {"include/appres.h", "APP_VERSION_BUILD 0", "APP_VERSION_BUILD 9"}, Words(0, 2, 9, 1)},
+        // Two parts typed where one part's #define stands in a read-only header of its own: one question, and
+        // the version written at its use by tokens, the part that stays by its macro's name; the read-only
+        // header stays as read, and read-only.
+        {"ComposedTwoPartsOneReadOnly", "composed-version-split", "version.rc", FileVersion(0, 2, 0, 1), true, 1,
+         {{"version.rc", " FILEVERSION APP_VERSION_NUMBER", " FILEVERSION APP_VERSION_MAJOR,2,APP_VERSION_BUILD,1"}},
+         {"include/appres.h", "APP_VERSION_MAJOR 0", "APP_VERSION_MAJOR 7"}, Words(7, 2, 0, 1), {{}, {QStringLiteral("-D_DEBUG")}},
+         nullptr, {}, {}, true, "include/revision.h"},
         // The same parts give the version string too, by a stringizing macro: a part changed in the string
         // or in the number changes at the part's #define after one question naming both; Enter writes the
         // macro's text at the use with the parts typed as literals (the others still follow their

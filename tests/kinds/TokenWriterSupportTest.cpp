@@ -1,5 +1,6 @@
-// The pieces every token writer uses: a number spelled as the script spelled the one it replaces, and
-// the entries two lists share (what a writer keeps; the rest it removes or adds).
+// The pieces every token writer uses: a number spelled as the script spelled the one it replaces, the
+// entries two lists share (what a writer keeps; the rest it removes or adds), and a line's code without
+// its comments (what headers, scripts and an entry's line end are read by).
 #include "kinds/rcwriter/RcTokenWriterSupport.h"
 
 #include <gtest/gtest.h>
@@ -94,5 +95,62 @@ INSTANTIATE_TEST_SUITE_P(Lists, CommonEntries,
                                            TLists{"TooManyChanges", "abcdef", "uvwxyz", nullptr, 4},
                                            TLists{"JustEnoughChanges", "abcdef", "abcxyz", "abc", 6}),
                          [](const ::testing::TestParamInfo<TLists>& Info) { return std::string(Info.param.Name); });
+
+struct TCode {
+    const char* Name;
+    const char* Line;
+    bool StartsInComment;
+    bool Literals;
+    const char* Code;     // trimmed
+    bool EndsInComment;
+    int FirstComment;     // -1: none starts on the line
+};
+
+class CodeOf : public ::testing::TestWithParam<TCode> {};
+
+TEST_P(CodeOf, LeavesOutCommentsOutsideLiterals)
+{
+    const TCode& c = GetParam();
+    bool inComment = c.StartsInComment;
+    qsizetype first = -2;
+    const QString code = rctokens::CodeOf(QString::fromLatin1(c.Line), inComment, c.Literals, &first);
+    EXPECT_EQ(code.trimmed().toStdString(), std::string(c.Code));
+    EXPECT_EQ(inComment, c.EndsInComment);
+    EXPECT_EQ(first, c.FirstComment);
+    // Blanks and closed comments alone are what may follow an entry on the line it leaves.
+    EXPECT_EQ(rctokens::OnlyComments(QString::fromLatin1(c.Line)), std::string(c.Name) == "OnlyComments");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CodeOf,
+    ::testing::Values(TCode{"LineComment", "#define A 1 // one", false, false, "#define A 1", false, 12},
+                      TCode{"BlockInside", "#define A /* x */ 1", false, false, "#define A   1", false, 10},
+                      TCode{"SlashesInString", "CAPTION \"http://x\" // c", false, false, "CAPTION \"http://x\"", false, 19},
+                      TCode{"EscapedQuote", "\"a\\\"//b\" X", false, false, "\"a\\\"//b\" X", false, -1},
+                      TCode{"DoubledQuote", "\"a\"\"//b\" X", false, false, "\"a\"\"//b\" X", false, -1},
+                      TCode{"CharLiteral", "'/' /* c", false, false, "'/'", true, 4},
+                      TCode{"ClosesThenCode", "still */ B /* again */", true, false, "B", false, 11},
+                      TCode{"WholeLineInComment", "no close here", true, false, "", true, -1},
+                      TCode{"LiteralsBlanked", "A \"B // C\" 'D' E", false, true, "A     E", false, -1},
+                      TCode{"OnlyComments", "  /* a */ // b", false, false, "", false, 2},
+                      TCode{"UnclosedAfterBlanks", "  /* open", false, false, "", true, 2},
+                      TCode{"UnclosedString", "\"a // b", false, false, "\"a // b", false, -1}),
+    [](const ::testing::TestParamInfo<TCode>& Info) { return std::string(Info.param.Name); });
+
+// The scanner of a statement's tokens reads its text with comments as blanks: every token keeps its offset,
+// across lines, and a line end inside a block comment still ends a line (a # after it opens a directive).
+TEST(CodeOfKeepingColumns, KeepsEveryOffsetAndLineEnd)
+{
+    const QString text = QStringLiteral("A /* x\r\ny */ B // c \"q\nC \"/* in */\" 'D'");
+    bool inComment = false;
+    const QString code = rctokens::CodeOf(text, inComment, false, nullptr, true);
+    ASSERT_EQ(code.size(), text.size());
+    for (const QString& token : {QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("\"/* in */\""), QStringLiteral("'D'")})
+        EXPECT_EQ(code.indexOf(token), text.indexOf(token)) << token.toStdString();
+    EXPECT_EQ(code.simplified().toStdString(), "A B C \"/* in */\" 'D'");
+    EXPECT_EQ(code.indexOf(QLatin1Char('\n')), text.indexOf(QLatin1Char('\n')));
+    EXPECT_EQ(code.count(QLatin1Char('\n')), 2);
+    EXPECT_FALSE(inComment);
+}
 
 } // namespace token_writer_support_test

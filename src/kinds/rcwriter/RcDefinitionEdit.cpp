@@ -36,13 +36,9 @@ const char* const STwoValues = "the new values would give it two different value
 const char* const SNotKept = "the new text of \"%0:s\" does not keep the text around %1:s";
 const char* const SNoString = "the value \"%s\" it gives is not found";
 
-using TDefinition = std::pair<int, int>; // the #define token's file and offset
 using rctokens::VersionPart;
-using rctokens::VersionPartToken;
 
-TDefinition DefinitionOf(const rc::TTokenPlace& Token) { return {Token.DefFile, Token.DefOffset}; }
-
-bool Among(const std::vector<TDefinition>& Definitions, const rc::TTokenPlace& Token)
+bool Among(const std::vector<TDefinitionPlace>& Definitions, const rc::TTokenPlace& Token)
 {
     return Token.DefFile >= 0 && std::find(Definitions.begin(), Definitions.end(), DefinitionOf(Token)) != Definitions.end();
 }
@@ -53,20 +49,11 @@ uint64_t WithPart(uint64_t Version, int Part, uint16_t Value)
     return (Version & ~(uint64_t(0xFFFF) << shift)) | (uint64_t(Value) << shift);
 }
 
-const QString& FileVersionField()
-{
-    static const QString field = QStringLiteral("fileversion");
-    return field;
-}
-const QString& ProductVersionField()
-{
-    static const QString field = QStringLiteral("productversion");
-    return field;
-}
+const QLatin1String FileVersionField("fileversion"), ProductVersionField("productversion");
 
 uint64_t VersionOf(const TVersionResourceItem* Item, const QString& Field)
 {
-    return Field == FileVersionField() ? Item->FileVersion() : Item->ProductVersion();
+    return Field == FileVersionField ? Item->FileVersion() : Item->ProductVersion();
 }
 
 TCustomStringResourceItem* StringTableOf(TCustomResourceItem* Item)
@@ -88,7 +75,7 @@ struct TSplit {
     int Seen = 0; // the definition's pieces
     const rc::TTokenPlace* Use = nullptr; // the (last) token of the definition's piece
 };
-std::optional<TSplit> SplitAt(const TRCStatementText& Text, const rc::TValuePlace& Value, const std::vector<TDefinition>& Definitions)
+std::optional<TSplit> SplitAt(const TRCStatementText& Text, const rc::TValuePlace& Value, const std::vector<TDefinitionPlace>& Definitions)
 {
     TSplit split;
     for (const rc::TTokenPlace& token : Value.Tokens) {
@@ -110,7 +97,7 @@ std::optional<TSplit> SplitAt(const TRCStatementText& Text, const rc::TValuePlac
 struct TFollowed {
     QString Now, Then;
 };
-std::optional<TFollowed> Follow(const TRCStatementText& Text, const rc::TValuePlace& Value, const TDefinition& Definition, const QString& Becomes)
+std::optional<TFollowed> Follow(const TRCStatementText& Text, const rc::TValuePlace& Value, const TDefinitionPlace& Definition, const QString& Becomes)
 {
     TFollowed texts;
     int seen = 0;
@@ -331,8 +318,12 @@ bool TRCDefinitionEdit::Plan()
         if (Token.DefFile != FDefinition.first) return false;
         return line ? Token.DefOffset >= lineStart && Token.DefOffset < lineStart + line->size() : Token.DefOffset == FDefinition.second;
     };
-    std::vector<TDefinition> definitions;
+    std::vector<TDefinitionPlace> definitions;
     const std::vector<rc::TValuePlace>& own = FText.Statement().Values;
+    const auto notWritten = [this](const rc::TTokenPlace& Token) {
+        const QString path = FText.FilePath(Token.DefFile);
+        return Refuse(Format(QString::fromLatin1(SNotWritten), {QFileInfo(path).fileName(), RCNotWrittenFile(path)}));
+    };
     // A literal of a string a stringizing macro composes (the ".0" after the parts): that literal alone
     // is the definition's piece the edit changes, the macro's other literals staying.
     bool composed = false, literal = false;
@@ -348,31 +339,26 @@ bool TRCDefinitionEdit::Plan()
             if (token.File != FFile || token.Offset != FOffset || token.DefFile < 0 || !sameDefine(token)) continue;
             if (piece && DefinitionOf(token) != FDefinition) continue;
             if (std::find(definitions.begin(), definitions.end(), DefinitionOf(token)) != definitions.end()) continue;
-            if (!FText.Writable(token.DefFile))
-                return Refuse(Format(QString::fromLatin1(SNotWritten), {QFileInfo(FText.FilePath(token.DefFile)).fileName(), RCNotWrittenFile(FText.FilePath(token.DefFile))}));
+            if (!FText.Writable(token.DefFile)) return notWritten(token);
             definitions.push_back(DefinitionOf(token));
         }
     if (definitions.empty()) return Refuse(QString::fromLatin1(SNotRead));
     // A version composed of part macros with several parts typed at once: the other parts changed at this
     // use take the edit with the one asked about (one question for the number typed).
     if (FNow)
-        for (const QString& field : {FileVersionField(), ProductVersionField()}) {
-            const uint64_t now = VersionOf(FNow, field), read = VersionOf(FRead, field);
-            for (int i = 0; i < 4 && now != read; ++i) {
-                const rc::TTokenPlace* part = VersionPartToken(FText, field, i);
-                if (!part || VersionPart(now, i) == VersionPart(read, i)) continue;
-                const rc::TTokenPlace& token = *part;
-                if (token.File != FFile || token.Offset != FOffset || token.DefFile < 0 || token.Composed || Among(definitions, token)) continue;
-                if (!FText.Writable(token.DefFile))
-                    return Refuse(Format(QString::fromLatin1(SNotWritten), {QFileInfo(FText.FilePath(token.DefFile)).fileName()}));
-                definitions.push_back(DefinitionOf(token));
-            }
+        for (const rctokens::TVersionPartToken& part : rctokens::VersionPartTokens(FText)) {
+            const rc::TTokenPlace& token = *part.Token;
+            if (VersionPart(VersionOf(FNow, part.Field), part.Part) == VersionPart(VersionOf(FRead, part.Field), part.Part) ||
+                token.File != FFile || token.Offset != FOffset || token.DefFile < 0 || token.Composed || Among(definitions, token))
+                continue;
+            if (!FText.Writable(token.DefFile)) return notWritten(token);
+            definitions.push_back(DefinitionOf(token));
         }
     FChanged = definitions;
     // The values it gives: a version's own ones the definition road knows how to follow; those of other
     // resources (and a string table's other entries) follow its new text.
     std::vector<const rc::TValuePlace*> others;
-    for (const TDefinition& definition : definitions) {
+    for (const TDefinitionPlace& definition : definitions) {
         const rc::TTokenPlace token{.DefFile = definition.first, .DefOffset = definition.second};
         for (const rc::TValuePlace* user : FText.DefinitionUsers(token)) {
             const bool mine = std::any_of(own.begin(), own.end(), [&](const rc::TValuePlace& Value) { return &Value == user; });
@@ -381,7 +367,7 @@ bool TRCDefinitionEdit::Plan()
                 continue;
             }
             const QString field = user->Field.section(QLatin1Char('.'), 0, 0);
-            if (field != FileVersionField() && field != ProductVersionField() && field != QLatin1String("value"))
+            if (field != FileVersionField && field != ProductVersionField && field != QLatin1String("value"))
                 return Refuse(Format(QString::fromLatin1(SOtherField), {field.toUpper()}));
         }
     }
@@ -396,7 +382,7 @@ bool TRCDefinitionEdit::Plan()
     return PlanOthers(definitions, others);
 }
 
-bool TRCDefinitionEdit::PlanEntry(const std::vector<TDefinition>& Definitions)
+bool TRCDefinitionEdit::PlanEntry(const std::vector<TDefinitionPlace>& Definitions)
 {
     // The entry typed: the string table's text that uses the macro here, and what the definition becomes.
     for (const rc::TValuePlace& value : FText.Statement().Values) {
@@ -422,7 +408,7 @@ bool TRCDefinitionEdit::PlanEntry(const std::vector<TDefinition>& Definitions)
     return Refuse(QString::fromLatin1(SNotRead));
 }
 
-bool TRCDefinitionEdit::PlanDialogText(const std::vector<TDefinition>& Definitions)
+bool TRCDefinitionEdit::PlanDialogText(const std::vector<TDefinitionPlace>& Definitions)
 {
     // The text typed: the dialog's caption or a control's text that uses the macro here, and what the
     // definition becomes.
@@ -474,7 +460,7 @@ bool TRCDefinitionEdit::PlanCoordinates(const std::vector<const rc::TValuePlace*
     return true;
 }
 
-bool TRCDefinitionEdit::PlanOthers(const std::vector<TDefinition>& Definitions, const std::vector<const rc::TValuePlace*>& Users)
+bool TRCDefinitionEdit::PlanOthers(const std::vector<TDefinitionPlace>& Definitions, const std::vector<const rc::TValuePlace*>& Users)
 {
     if (!FBecomes) return true;
     const TRCScriptSource& source = FText.Source();
@@ -533,19 +519,16 @@ bool TRCDefinitionEdit::PlanOthers(const std::vector<TDefinition>& Definitions, 
     return true;
 }
 
-bool TRCDefinitionEdit::PlanNumbers(const std::vector<TDefinition>& Definitions)
+bool TRCDefinitionEdit::PlanNumbers(const std::vector<TDefinitionPlace>& Definitions)
 {
     struct TPart {
         QString Field;
         int Index;
-        TDefinition Definition;
+        TDefinitionPlace Definition;
     };
     std::vector<TPart> parts;
-    for (const QString& field : {FileVersionField(), ProductVersionField()})
-        for (int i = 0; i < 4; ++i) {
-            const rc::TTokenPlace* token = VersionPartToken(FText, field, i);
-            if (token && Among(Definitions, *token)) parts.push_back({field, i, DefinitionOf(*token)});
-        }
+    for (const rctokens::TVersionPartToken& part : rctokens::VersionPartTokens(FText))
+        if (Among(Definitions, *part.Token)) parts.push_back({part.Field, part.Part, DefinitionOf(*part.Token)});
     // The versions edited say what each #define token becomes; the others follow.
     // A version whose use the person chose to write over keeps its own numbers.
     std::erase_if(parts, [&](const TPart& Part) {
@@ -562,7 +545,7 @@ bool TRCDefinitionEdit::PlanNumbers(const std::vector<TDefinition>& Definitions)
     };
     std::stable_partition(parts.begin(), parts.end(), [&](const TPart& Part) { return asked(Part.Field); });
     const bool decided = !parts.empty() && asked(parts.front().Field);
-    std::map<TDefinition, uint16_t> becomes;
+    std::map<TDefinitionPlace, uint16_t> becomes;
     // A number an earlier edit of this item gave (its #define took it) and this change left: it follows
     // the definition again rather than saying what it becomes.
     const TResourceItemPtr before = ItemAtChangeStart(FItem, FText.Source());
@@ -589,28 +572,25 @@ bool TRCDefinitionEdit::PlanNumbers(const std::vector<TDefinition>& Definitions)
     return true;
 }
 
-void TRCDefinitionEdit::PlanNumbersFromString(const std::vector<TDefinition>& Definitions)
+void TRCDefinitionEdit::PlanNumbersFromString(const std::vector<TDefinitionPlace>& Definitions)
 {
     static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,5}$"));
     if (!FBecomes || !FPartBecomes.empty() || !decimal.match(*FBecomes).hasMatch() || FBecomes->toUInt() > 0xFFFF) return;
     const uint16_t value = uint16_t(FBecomes->toUInt());
-    for (const QString& field : {FileVersionField(), ProductVersionField()})
-        for (int i = 0; i < 4; ++i) {
-            const rc::TTokenPlace* token = VersionPartToken(FText, field, i);
-            if (!token) continue;
-            const rc::TTokenPlace& part = *token;
-            const auto other = part.DefFile >= 0 ? FOtherParts.find(DefinitionOf(part)) : FOtherParts.end();
-            if (!Among(Definitions, part) && other == FOtherParts.end()) continue;
-            const std::vector<const rc::TValuePlace*> whole = FText.FindAll(field);
-            if (!whole.empty() && WrittenOver(whole.back(), VersionToStr(VersionOf(FNow, field), QLatin1Char(',')))) continue;
-            auto [at, added] = FVersions.insert({field, VersionOf(FNow, field)});
-            at->second = WithPart(at->second, i, other != FOtherParts.end() ? other->second : value);
-        }
+    for (const rctokens::TVersionPartToken& version : rctokens::VersionPartTokens(FText)) {
+        const rc::TTokenPlace& part = *version.Token;
+        const auto other = part.DefFile >= 0 ? FOtherParts.find(DefinitionOf(part)) : FOtherParts.end();
+        if (!Among(Definitions, part) && other == FOtherParts.end()) continue;
+        const std::vector<const rc::TValuePlace*> whole = FText.FindAll(version.Field);
+        if (!whole.empty() && WrittenOver(whole.back(), VersionToStr(VersionOf(FNow, version.Field), QLatin1Char(',')))) continue;
+        auto [at, added] = FVersions.insert({version.Field, VersionOf(FNow, version.Field)});
+        at->second = WithPart(at->second, version.Part, other != FOtherParts.end() ? other->second : value);
+    }
     for (auto at = FVersions.begin(); at != FVersions.end();)
         at = at->second == VersionOf(FNow, at->first) ? FVersions.erase(at) : std::next(at);
 }
 
-bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
+bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinitionPlace>& Definitions)
 {
     struct TUse {
         int Index; // of the item's string
@@ -668,9 +648,9 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
         if (!kept && use->Composed && AskedAbout(*use)) {
             std::vector<std::pair<const rc::TTokenPlace*, QString>> pieces;
             for (const rc::TTokenPlace& token : item->Tokens) pieces.emplace_back(&token, Decode(FText, token).value_or(QString()));
-            const std::optional<std::map<TDefinition, QString>> parts = ComposedPartsTyped(pieces, text);
+            const std::optional<std::map<TDefinitionPlace, QString>> parts = ComposedPartsTyped(pieces, text);
             const auto mine = parts ? std::find_if(parts->begin(), parts->end(), [&](const auto& Part) { return Among(Definitions, *use) && Part.first == DefinitionOf(*use); })
-                                    : std::map<TDefinition, QString>::const_iterator();
+                                    : std::map<TDefinitionPlace, QString>::const_iterator();
             if (parts && mine != parts->end()) {
                 kept = true;
                 becomes = mine->second;
@@ -741,71 +721,50 @@ bool TRCDefinitionEdit::Detached(const rc::TValuePlace& Value) const
 void TRCDefinitionEdit::Apply()
 {
     if (!FWhy.isEmpty()) return;
-    if (FNow && (!FVersions.empty() || !FStrings.empty())) {
-        FNow->LockUpdate();
-        TFinally unlock([this] { FNow->UnlockUpdate(); });
-        for (const auto& [field, version] : FVersions) {
-            if (field == FileVersionField()) FNow->SetFileVersion(version);
-            else FNow->SetProductVersion(version);
-        }
-        if (!FStrings.empty()) SetVersionStrings(FNow, FStrings);
-    }
-    // The item typed in takes its other entries and texts unheard, as the change under way tells of them.
-    for (const TDialogText& text : FDialogTexts)
-        if (text.Dialog.data() == FItem) {
-            FItem->LockUpdate();
-            TFinally unlock([this] { FItem->UnlockUpdate(); });
+    // Gives Item what the definition now gives its coordinates, entries, strings and texts.
+    const auto give = [this](TCustomResourceItem* Item) {
+        for (const TDialogNumber& number : FDialogNumbers)
+            if (number.Dialog.data() == Item)
+                TCoordinate{qobject_cast<TDialogResourceItem*>(Item), number.Control, number.Index}.Set(*FNumber);
+        for (const auto& [entry, text] : FEntries)
+            if (entry && entry->ResourceItem() == Item) entry->SetValue(text);
+        for (const auto& [version, texts] : FOtherStrings)
+            if (version.data() == Item && Item != FItem) SetVersionStrings(version.data(), texts);
+        for (const TDialogText& text : FDialogTexts) {
+            if (text.Dialog.data() != Item) continue;
             if (text.Control) text.Control->SetText(text.Text);
-            else qobject_cast<TDialogResourceItem*>(FItem)->SetCaption(text.Text);
+            else qobject_cast<TDialogResourceItem*>(Item)->SetCaption(text.Text);
         }
-    const auto setNumber = [this](const TDialogNumber& Number) {
-        TCoordinate at;
-        at.Dialog = qobject_cast<TDialogResourceItem*>(Number.Dialog.data());
-        at.Control = Number.Control;
-        at.Index = Number.Index;
-        at.Set(*FNumber);
     };
-    for (const TDialogNumber& number : FDialogNumbers)
-        if (number.Dialog.data() == FItem) {
-            FItem->LockUpdate();
-            TFinally unlock([this] { FItem->UnlockUpdate(); });
-            setNumber(number);
+    // The item typed in takes its other values unheard, as the change under way tells of them.
+    {
+        FItem->LockUpdate();
+        TFinally unlock([this] { FItem->UnlockUpdate(); });
+        if (FNow) {
+            for (const auto& [field, version] : FVersions) {
+                if (field == FileVersionField) FNow->SetFileVersion(version);
+                else FNow->SetProductVersion(version);
+            }
+            if (!FStrings.empty()) SetVersionStrings(FNow, FStrings);
         }
-    for (const auto& [entry, text] : FEntries)
-        if (entry && entry->ResourceItem() == FItem) {
-            FItem->LockUpdate();
-            TFinally unlock([this] { FItem->UnlockUpdate(); });
-            entry->SetValue(text);
-        }
+        give(FItem);
+    }
     // The other items: each a change of its own, unchecked (the definition gives them what the edit
     // checked), kept so that a refusal after all gives them back.
     TItemEditCheckPause pause;
     std::vector<TCustomResourceItem*> changed;
+    const auto other = [&](TCustomResourceItem* Item) {
+        if (Item && Item != FItem && std::find(changed.begin(), changed.end(), Item) == changed.end()) changed.push_back(Item);
+    };
     for (const auto& [entry, text] : FEntries)
-        if (entry && entry->ResourceItem() != FItem && std::find(changed.begin(), changed.end(), entry->ResourceItem()) == changed.end())
-            changed.push_back(entry->ResourceItem());
-    for (const auto& [version, texts] : FOtherStrings)
-        if (version && version.data() != FItem) changed.push_back(version.data());
-    for (const TDialogText& text : FDialogTexts)
-        if (text.Dialog && text.Dialog.data() != FItem && std::find(changed.begin(), changed.end(), text.Dialog.data()) == changed.end())
-            changed.push_back(text.Dialog.data());
-    for (const TDialogNumber& number : FDialogNumbers)
-        if (number.Dialog && number.Dialog.data() != FItem && std::find(changed.begin(), changed.end(), number.Dialog.data()) == changed.end())
-            changed.push_back(number.Dialog.data());
+        if (entry) other(entry->ResourceItem());
+    for (const auto& [version, texts] : FOtherStrings) other(version.data());
+    for (const TDialogText& text : FDialogTexts) other(text.Dialog.data());
+    for (const TDialogNumber& number : FDialogNumbers) other(number.Dialog.data());
     for (TCustomResourceItem* item : changed) {
         FKept.push_back(KeepItem(item));
         TUpdateGuard batch(item);
-        for (const TDialogNumber& number : FDialogNumbers)
-            if (number.Dialog.data() == item) setNumber(number);
-        for (const auto& [entry, text] : FEntries)
-            if (entry && entry->ResourceItem() == item) entry->SetValue(text);
-        for (const auto& [version, texts] : FOtherStrings)
-            if (version.data() == item) SetVersionStrings(version.data(), texts);
-        for (const TDialogText& text : FDialogTexts) {
-            if (text.Dialog.data() != item) continue;
-            if (text.Control) text.Control->SetText(text.Text);
-            else qobject_cast<TDialogResourceItem*>(item)->SetCaption(text.Text);
-        }
+        give(item);
     }
 }
 
@@ -819,16 +778,16 @@ std::vector<rc::TTokenPlace> TRCDefinitionEdit::OthersChanged() const
 {
     // A #define of several tokens is one: its line tells it.
     std::set<std::pair<int, int>> lines;
-    const auto newLine = [&](const TDefinition& Definition) {
+    const auto newLine = [&](const TDefinitionPlace& Definition) {
         int start = -1;
         FText.LineOf(Definition.first, Definition.second, &start);
         return lines.insert({Definition.first, start}).second;
     };
     newLine(FDefinition);
     std::vector<rc::TTokenPlace> others;
-    std::vector<TDefinition> changed = FChanged;
+    std::vector<TDefinitionPlace> changed = FChanged;
     for (const auto& part : FOtherParts) changed.push_back(part.first);
-    for (const TDefinition& definition : changed)
+    for (const TDefinitionPlace& definition : changed)
         if (newLine(definition)) {
             others.emplace_back();
             others.back().DefFile = definition.first;
@@ -859,7 +818,7 @@ bool DefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Tok
                         const std::function<bool(const rc::TValuePlace& User)>& Skip)
 {
     if (Token.DefFile < 0) return false;
-    const TDefinition definition = DefinitionOf(Token);
+    const TDefinitionPlace definition = DefinitionOf(Token);
     std::optional<TRCStringPairs> pairs;
     for (const rc::TValuePlace* user : Text.DefinitionUsers(Token)) {
         if (Skip(*user)) continue;
@@ -917,7 +876,7 @@ std::optional<QString> DefinitionTextNow(const TRCStatementText& Text, const rc:
                                          const std::function<bool(const rc::TValuePlace& User)>& Skip)
 {
     if (Token.DefFile < 0 || Token.Composed) return std::nullopt;
-    const TDefinition definition = DefinitionOf(Token);
+    const TDefinitionPlace definition = DefinitionOf(Token);
     std::optional<TRCStringPairs> pairs;
     for (const rc::TValuePlace* user : Text.DefinitionUsers(Token)) {
         if (Skip(*user)) continue;
@@ -978,12 +937,9 @@ std::optional<uint64_t> VersionFollowing(const TRCStatementText& Text, const TRC
     static const QRegularExpression name(QStringLiteral("^\\s*#\\s*define\\s+\\w+"));
     uint64_t now = VersionOf(version, Field);
     bool given = false;
-    for (int i = 0; i < 4; ++i) {
-        const rc::TValuePlace* part = nullptr; // the one in effect: the last
-        for (const rc::TValuePlace& place : Owner.Values)
-            if (place.Field == Field + QLatin1Char('.') + QString::number(i)) part = &place;
-        if (!part || part->Tokens.size() != 1) continue;
-        const rc::TTokenPlace& token = part->Tokens.front();
+    for (const rctokens::TVersionPartToken& part : rctokens::VersionPartTokens(Owner.Values, Field)) {
+        const int i = part.Part;
+        const rc::TTokenPlace& token = *part.Token;
         if (token.Composed || token.DefFile != Token.DefFile || Text.Source().MacroUse(token).DefLine != line) continue;
         // Its place among the #define's numbers: those of its text before it.
         const QString before = source ? source->Text(line, token.DefOffset - line) : QString();
@@ -1036,12 +992,12 @@ std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePl
     }
     // A version number: its parts where the #define's numbers stand, the whole set once.
     const QString field = Value.Field.section(QLatin1Char('.'), 0, 0);
-    if (field == FileVersionField() || field == ProductVersionField()) {
+    if (field == FileVersionField || field == ProductVersionField) {
         const std::optional<uint64_t> version = VersionFollowing(Text, *owner, field, Token, Literal, Was);
         if (!version) return {};
         if (field != Value.Field) return [] {};
         auto* item = qobject_cast<TVersionResourceItem*>(owner->Made.front().data());
-        const bool file = field == FileVersionField();
+        const bool file = field == FileVersionField;
         return change(item, [item, file, version] { file ? item->SetFileVersion(*version) : item->SetProductVersion(*version); });
     }
     // A text: the definition's one literal among the value's literals (a stringized number's text).

@@ -6,6 +6,7 @@
 
 #include "model/ItemEditCheck.h"
 #include "model/koResourcesItem.h"
+#include "kinds/rcwriter/RcTokenEdits.h"
 #include "rccompiler/RcParser.h"
 
 #include <QString>
@@ -30,9 +31,6 @@ class TResourceStringsString;
 class TVersionResourceItem;
 struct TRCSourceStatement;
 
-// Where a #define token is written: its file index and offset.
-using TDefinitionPlace = std::pair<int, int>;
-
 class TRCDefinitionEdit {
 public:
     // The use of a macro (Use: a token it gave) in Text's statement, whose edited values Item (as it is
@@ -55,19 +53,18 @@ public:
     std::vector<rc::TTokenPlace> OthersChanged() const;
 
 private:
-    using TDefinition = std::pair<int, int>;
     bool Plan();
-    bool PlanNumbers(const std::vector<TDefinition>& Definitions);
-    bool PlanStrings(const std::vector<TDefinition>& Definitions);
+    bool PlanNumbers(const std::vector<TDefinitionPlace>& Definitions);
+    bool PlanStrings(const std::vector<TDefinitionPlace>& Definitions);
     // A part of the numbers typed in a string that stringizes it: the numbers follow.
-    void PlanNumbersFromString(const std::vector<TDefinition>& Definitions);
-    bool PlanEntry(const std::vector<TDefinition>& Definitions);
-    bool PlanDialogText(const std::vector<TDefinition>& Definitions);
+    void PlanNumbersFromString(const std::vector<TDefinitionPlace>& Definitions);
+    bool PlanEntry(const std::vector<TDefinitionPlace>& Definitions);
+    bool PlanDialogText(const std::vector<TDefinitionPlace>& Definitions);
     // A dialog's or a control's coordinate typed where the definition gives it: true (FNumber set) where
     // the use is one; every other coordinate it gives then follows (PlanCoordinates).
     bool CoordinateTyped();
     bool PlanCoordinates(const std::vector<const rc::TValuePlace*>& Users);
-    bool PlanOthers(const std::vector<TDefinition>& Definitions, const std::vector<const rc::TValuePlace*>& Users);
+    bool PlanOthers(const std::vector<TDefinitionPlace>& Definitions, const std::vector<const rc::TValuePlace*>& Users);
     bool Refuse(const QString& Why);
     // Whether Use is the use of the macro this edit asks about.
     bool AskedAbout(const rc::TTokenPlace& Use) const;
@@ -113,12 +110,12 @@ private:
     std::vector<QString> FDetachedFields; // "fileversion", "productversion"
     std::vector<int> FDetachedValues;     // VALUEs, by their index
     // What the version numbers' edit makes of each #define of a part (a string that stringizes it follows).
-    std::map<TDefinition, uint16_t> FPartBecomes;
+    std::map<TDefinitionPlace, uint16_t> FPartBecomes;
     bool FNumberAsked = false; // a version number asked about says what the parts become
     // The other parts a string typed changed with the one asked about (several stringized parts at once):
     // their numbers follow too, and the strings take the text typed whole (by index).
-    std::map<TDefinition, uint16_t> FOtherParts;
-    std::vector<TDefinition> FChanged; // the #defines of the use, and of the other parts typed at it
+    std::map<TDefinitionPlace, uint16_t> FOtherParts;
+    std::vector<TDefinitionPlace> FChanged; // the #defines of the use, and of the other parts typed at it
     std::map<int, QString> FWholeStrings;
 };
 

@@ -1,5 +1,6 @@
 #include "RcDefinitionsAsSaved.h"
 
+#include "RcHeaderText.h"
 #include "RcProjectFiles.h"
 #include "RcScriptSource.h"
 #include "RcStringTableTokenWriter.h"
@@ -14,7 +15,6 @@
 #include "rccompiler/RcSourceText.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -24,29 +24,6 @@
 #include <vector>
 
 namespace {
-
-// A #define line's name and its text (without a line comment at its end).
-std::optional<std::pair<QString, QString>> Definition(const QString& Line)
-{
-    static const QRegularExpression define(QStringLiteral("^\\s*#\\s*define\\s+(\\w+)(?!\\()\\s*(.*)$"));
-    const QRegularExpressionMatch match = define.match(Line);
-    if (!match.hasMatch()) return std::nullopt;
-    QString text = match.captured(2);
-    // A comment after the text, outside any string literal.
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\\') && quoted) {
-            ++i;
-        } else if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-        } else if (!quoted && c == QLatin1Char('/') && i + 1 < text.size() && (text[i + 1] == QLatin1Char('/') || text[i + 1] == QLatin1Char('*'))) {
-            text.truncate(i);
-            break;
-        }
-    }
-    return std::make_pair(match.captured(1), text.trimmed());
-}
 
 // The edits of one statement's text that fall on #define lines, each line with its edits applied.
 class TDefinitionLines {
@@ -59,7 +36,7 @@ public:
             const int file = FSource.FileIndex(edit.File);
             int start = -1;
             const std::optional<QString> line = file >= 0 ? LineOf(file, edit.Offset, start) : std::nullopt;
-            if (!line || edit.Offset + edit.Length > start + line->size() || !Definition(*line)) continue;
+            if (!line || edit.Offset + edit.Length > start + line->size() || !RcObjectDefinition(*line)) continue;
             TLine& at = FLines[{file, start}];
             at.Read = *line;
             // Each resource the definition gives writes it alike: one edit of the line.
@@ -85,7 +62,7 @@ public:
                 last = edit.Offset;
                 now.replace(edit.Offset - place.second, edit.Length, edit.Text);
             }
-            const std::optional<std::pair<QString, QString>> was = Definition(line.Read), becomes = Definition(now);
+            const std::optional<std::pair<QString, QString>> was = RcObjectDefinition(line.Read), becomes = RcObjectDefinition(now);
             if (overlap || !was || !becomes || was->first != becomes->first || was->second == becomes->second) continue;
             texts.insert(becomes->first, becomes->second);
         }
@@ -109,13 +86,7 @@ private:
                     own = std::make_unique<rc::TSourceText>(*bytes, FSource.FilePieces[size_t(File)]);
             text = own.get();
         }
-        if (!text || Offset < 0) return std::nullopt;
-        const auto lineEnd = [](const QString& C) { return C.isEmpty() || C == QLatin1String("\n") || C == QLatin1String("\r"); };
-        Start = Offset;
-        while (Start > 0 && !lineEnd(text->Text(Start - 1, 1))) --Start;
-        int end = Offset;
-        while (!lineEnd(text->Text(end, 1))) ++end;
-        return text->Text(Start, end - Start);
+        return text ? RCLineAt(*text, Offset, &Start) : std::nullopt;
     }
     const TRCScriptSource& FSource;
     std::map<std::pair<int, int>, TLine> FLines;

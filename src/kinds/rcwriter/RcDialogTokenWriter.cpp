@@ -424,7 +424,7 @@ private:
         int lineEnd = 0, breakLength = 0;
         const std::optional<QString> rest = RestOfLine(last.File, last.Offset + last.Length, &lineEnd, &breakLength);
         const QString tail = rest ? rest->trimmed() : QString();
-        if (!rest || (!tail.isEmpty() && !tail.startsWith(QLatin1String("//")))) return false;
+        if (!rest || !rctokens::OnlyComments(tail)) return false;
         QString indent;
         for (const char* field : {"caption", "font.size", "menu", "class", "exstyle"})
             if (const TValuePlace* value = T.Find(QLatin1String(field)); value && !value->Tokens.empty() && value->Tokens.front().File == last.File) {
@@ -498,7 +498,7 @@ private:
             if (!line || !rest || first.File != last.File || first.Offset < 0) return false;
             const QString head = line->left(first.Offset - lineStart).trimmed();
             const QString tail = rest->trimmed();
-            if (head.compare(Keyword, Qt::CaseInsensitive) != 0 || !(tail.isEmpty() || tail.startsWith(QLatin1String("//")))) return false;
+            if (head.compare(Keyword, Qt::CaseInsensitive) != 0 || !rctokens::OnlyComments(tail)) return false;
             return E.Remove(first.File, lineStart, lineEnd + breakLength - lineStart);
         }
         if (Text.isEmpty()) return true;
@@ -703,7 +703,7 @@ private:
         const std::optional<QString> rest = RestOfLine(span->File, span->End, &lineEnd, &breakLength);
         if (!rest || breakLength == 0) return std::nullopt;
         const QString tail = rest->trimmed();
-        if (!tail.isEmpty() && !tail.startsWith(QLatin1String("//"))) return std::nullopt;
+        if (!rctokens::OnlyComments(tail)) return std::nullopt;
         TSpan block{span->File, lineStart, lineEnd + breakLength};
         while (block.Begin > 0) {
             int above = 0;

@@ -33,67 +33,6 @@ std::vector<TLine> SplitLines(const QByteArray& Text)
     return lines;
 }
 
-// Where a comment starts in Text outside quotes (-1 when none); InComment tells whether Text starts
-// inside a block comment and is updated to whether it ends inside one.
-qsizetype CommentStart(const QByteArray& Text, bool& InComment)
-{
-    qsizetype first = -1;
-    char quote = 0;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const char c = Text.at(i), next = i + 1 < Text.size() ? Text.at(i + 1) : '\0';
-        if (InComment) {
-            if (c == '*' && next == '/') {
-                InComment = false;
-                ++i;
-            }
-            continue;
-        }
-        if (quote) {
-            if (c == '\\')
-                ++i;
-            else if (c == quote)
-                quote = 0;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '/' && next == '/') {
-            return first < 0 ? i : first;
-        } else if (c == '/' && next == '*') {
-            if (first < 0) first = i;
-            InComment = true;
-            ++i;
-        }
-    }
-    return first;
-}
-
-// Text without its comments (a block comment stands as one space); InComment as for CommentStart.
-QByteArray StripComments(const QByteArray& Text, bool& InComment)
-{
-    QByteArray result;
-    qsizetype at = 0;
-    while (at < Text.size()) {
-        if (InComment) {
-            const qsizetype close = Text.indexOf("*/", at);
-            if (close < 0) return result;
-            InComment = false;
-            at = close + 2;
-            result += ' ';
-            continue;
-        }
-        const QByteArray rest = Text.mid(at);
-        bool inComment = false;
-        const qsizetype comment = CommentStart(rest, inComment);
-        if (comment < 0) return result + rest;
-        result += rest.left(comment);
-        if (rest.mid(comment, 2) == "//") return result;
-        InComment = true;
-        at += comment + 2;
-    }
-    return result;
-}
-
 QString Normalized(const QString& Text) { return Text.simplified(); }
 
 enum class TKind { None, Define, Include, Conditional, EndConditional, Other };
@@ -114,6 +53,20 @@ const QRegularExpression& DirectivePattern()
     return pattern;
 }
 
+// A #define's name, whether it takes parameters, and its value, from the text after "define" (comments left
+// out); false where no name follows.
+bool ReadDefine(const QString& Rest, TLogical& Line)
+{
+    static const QRegularExpression definition(QStringLiteral("^\\s+([A-Za-z_][A-Za-z0-9_]*)(\\(?)(.*)$"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = definition.match(Rest);
+    if (!m.hasMatch()) return false;
+    Line.Name = m.captured(1);
+    Line.Function = !m.captured(2).isEmpty();
+    Line.Value = m.captured(3).trimmed();
+    return true;
+}
+
 std::vector<TLogical> ReadLogicalLines(const std::vector<TLine>& Lines)
 {
     std::vector<TLogical> result;
@@ -127,7 +80,7 @@ std::vector<TLogical> ReadLogicalLines(const std::vector<TLine>& Lines)
             QByteArray body = Lines[size_t(i)].Body;
             const bool continued = body.endsWith('\\') && i + 1 < int(Lines.size());
             if (continued) body.chop(1);
-            text += QString::fromLatin1(StripComments(body, inComment));
+            text += rctokens::CodeOf(QString::fromLatin1(body), inComment);
             if (!continued) break;
             text += QLatin1Char(' ');
             ++i;
@@ -138,15 +91,7 @@ std::vector<TLogical> ReadLogicalLines(const std::vector<TLine>& Lines)
         if (!startsInComment && match.hasMatch()) {
             const QString word = match.captured(1), rest = match.captured(2);
             if (word == QLatin1String("define")) {
-                static const QRegularExpression definition(QStringLiteral("^\\s+([A-Za-z_][A-Za-z0-9_]*)(\\(?)(.*)$"),
-                                                           QRegularExpression::DotMatchesEverythingOption);
-                const QRegularExpressionMatch m = definition.match(rest);
-                if (m.hasMatch()) {
-                    line.Kind = TKind::Define;
-                    line.Name = m.captured(1);
-                    line.Function = !m.captured(2).isEmpty();
-                    line.Value = m.captured(3).trimmed();
-                }
+                if (ReadDefine(rest, line)) line.Kind = TKind::Define;
             } else if (word == QLatin1String("include")) {
                 static const QRegularExpression include(QStringLiteral("^\\s*([\"<])([^\">]*)[\">]"));
                 const QRegularExpressionMatch m = include.match(rest);
@@ -169,25 +114,30 @@ std::vector<TLogical> ReadLogicalLines(const std::vector<TLine>& Lines)
     return result;
 }
 
-// The line of a definition with another value: what stands before the value and a comment after it
-// stay as they were.
-QByteArray ReplaceValue(const QByteArray& Body, const QString& Name, const QByteArray& Value)
+// Where the name of a definition's line starts (past "#define").
+qsizetype NameStart(const QByteArray& Body)
 {
-    const QString text = QString::fromLatin1(Body);
     static const QRegularExpression start(QStringLiteral("^\\s*#\\s*define\\s+"));
-    const QRegularExpressionMatch m = start.match(text);
-    const qsizetype nameEnd = (m.hasMatch() ? m.capturedEnd() : 0) + Name.size();
+    const QRegularExpressionMatch m = start.match(QString::fromLatin1(Body));
+    return m.hasMatch() ? m.capturedEnd() : 0;
+}
+
+} // namespace
+
+QByteArray RcDefinitionLineWithValue(const QByteArray& Body, const QString& Name, const QByteArray& Value)
+{
+    const qsizetype nameEnd = NameStart(Body) + Name.size();
     qsizetype valueStart = nameEnd;
     while (valueStart < Body.size() && (Body.at(valueStart) == ' ' || Body.at(valueStart) == '\t')) ++valueStart;
     QByteArray prefix = Body.left(valueStart);
     if (valueStart == nameEnd) prefix += ' ';
-    bool inComment = false;
+    bool inComment = false, afterComment = false;
     const QByteArray rest = Body.mid(valueStart);
-    const qsizetype comment = CommentStart(rest, inComment);
+    qsizetype comment = -1;
+    rctokens::CodeOf(QString::fromLatin1(rest), inComment, false, &comment);
     QByteArray trailer;
-    bool afterComment = false;
     // Only a comment that ends the line is kept: one inside the old value goes with it.
-    if (comment >= 0 && StripComments(rest.mid(comment), afterComment).trimmed().isEmpty()) {
+    if (comment >= 0 && rctokens::CodeOf(QString::fromLatin1(rest.mid(comment)), afterComment).trimmed().isEmpty()) {
         qsizetype valueEnd = comment;
         while (valueEnd > 0 && (rest.at(valueEnd - 1) == ' ' || rest.at(valueEnd - 1) == '\t')) --valueEnd;
         trailer = rest.mid(valueEnd);
@@ -196,14 +146,13 @@ QByteArray ReplaceValue(const QByteArray& Body, const QString& Name, const QByte
     return prefix + Value + trailer;
 }
 
+namespace {
+
 // The line of a definition under another name: what stands around the name stays as it was, and where
 // spaces align the value in a column, they take up the difference so that the value stays in it.
 QByteArray ReplaceName(const QByteArray& Body, const QString& Name, const QString& NewName)
 {
-    const QString text = QString::fromLatin1(Body);
-    static const QRegularExpression start(QStringLiteral("^\\s*#\\s*define\\s+"));
-    const QRegularExpressionMatch m = start.match(text);
-    const qsizetype at = m.hasMatch() ? m.capturedEnd() : 0;
+    const qsizetype at = NameStart(Body);
     const qsizetype nameEnd = at + Name.size();
     qsizetype blanks = 0;
     while (nameEnd + blanks < Body.size() && Body.at(nameEnd + blanks) == ' ') ++blanks;
@@ -324,7 +273,7 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
                     after(line, definition.Hidden);
                     QByteArray body = ReplaceName(lines[size_t(line.First)].Body, line.Name, definition.Name);
                     if (Normalized(line.Value) != Normalized(definition.Literal)) {
-                        body = ReplaceValue(body, definition.Name, definition.Value);
+                        body = RcDefinitionLineWithValue(body, definition.Name, definition.Value);
                         for (int i = line.First + 1; i <= line.Last; ++i) drop[size_t(i)] = true;
                     }
                     replaced[line.First] = body;
@@ -339,7 +288,7 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
             const TRcHeaderDefinition& definition = Update.Definitions[it.value()];
             after(line, definition.Hidden);
             if (!definition.Changed || Normalized(line.Value) == Normalized(definition.Literal)) continue;
-            replaced[line.First] = ReplaceValue(lines[size_t(line.First)].Body, line.Name, definition.Value);
+            replaced[line.First] = RcDefinitionLineWithValue(lines[size_t(line.First)].Body, line.Name, definition.Value);
             for (int i = line.First + 1; i <= line.Last; ++i) drop[size_t(i)] = true;
         } else if (line.Kind == TKind::Include && knownIncludes.contains(line.Name.toLower())) {
             const auto it = wantedIncludes.constFind(line.Name.toLower());
@@ -418,9 +367,14 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
     return result;
 }
 
-QByteArray RcDefinitionLineWithValue(const QByteArray& Line, const QString& Name, const QByteArray& Value)
+std::optional<std::pair<QString, QString>> RcObjectDefinition(const QString& Line)
 {
-    return ReplaceValue(Line, Name, Value);
+    bool inComment = false;
+    const QRegularExpressionMatch match = DirectivePattern().match(rctokens::CodeOf(Line, inComment));
+    TLogical line;
+    if (!match.hasMatch() || match.captured(1) != QLatin1String("define") || !ReadDefine(match.captured(2), line) || line.Function)
+        return std::nullopt;
+    return std::make_pair(line.Name, line.Value);
 }
 
 TRcHeaderDefinitions::TRcHeaderDefinitions(const QByteArray& Text)

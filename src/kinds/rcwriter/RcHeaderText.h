@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct TRcHeaderDefinition {
@@ -50,6 +51,9 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
 // A definition's line (without its end) with another value: what stands before the value and a comment
 // ending the line stay as they were.
 QByteArray RcDefinitionLineWithValue(const QByteArray& Line, const QString& Name, const QByteArray& Value);
+
+// The name and value (comments left out) of an object-like macro's #define on Line; nullopt for another line.
+std::optional<std::pair<QString, QString>> RcObjectDefinition(const QString& Line);
 
 // The #define lines of a header's text, read once: a save asks it for many names.
 class TRcHeaderDefinitions

@@ -1,6 +1,7 @@
 #include "RcProjectFiles.h"
 
 #include "kinds/rcwriter/RcScriptSource.h"
+#include "kinds/rcwriter/RcTokenWriterSupport.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
@@ -195,35 +196,8 @@ void ScanNameUses(const QString& Text, bool BlocksOnly, const std::function<void
     int depth = 0, number = 0;
     for (QStringView line : QStringView(Text).split(u'\n')) {
         ++number;
-        // The line's code: comments and string literals become blanks.
-        QString code;
-        code.reserve(line.size());
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            const QChar c = line[i];
-            if (inComment) {
-                if (c == u'*' && i + 1 < line.size() && line[i + 1] == u'/') {
-                    inComment = false;
-                    ++i;
-                }
-                code += QLatin1Char(' ');
-            } else if (c == u'/' && i + 1 < line.size() && line[i + 1] == u'/') {
-                break;
-            } else if (c == u'/' && i + 1 < line.size() && line[i + 1] == u'*') {
-                inComment = true;
-                ++i;
-                code += QLatin1Char(' ');
-            } else if (c == u'"') {
-                // "" and \" stay inside the literal.
-                for (++i; i < line.size(); ++i) {
-                    if (line[i] == u'\\') ++i;
-                    else if (line[i] == u'"' && i + 1 < line.size() && line[i + 1] == u'"') ++i;
-                    else if (line[i] == u'"') break;
-                }
-                code += QLatin1Char(' ');
-            } else {
-                code += c;
-            }
-        }
+        // The line's code: comments and literals become blanks.
+        const QString code = rctokens::CodeOf(line, inComment, true);
         const QString trimmed = code.trimmed();
         QString used = code;
         if (trimmed.startsWith(QLatin1Char('#'))) {
@@ -377,12 +351,7 @@ QStringList UnconditionalIncludes(const QString& Text)
     for (const QString& line : Text.split(QLatin1Char('\n'))) {
         // A line inside a block comment holds no directive.
         const bool inComment = comment;
-        for (qsizetype at = 0; at < line.size();) {
-            const qsizetype next = line.indexOf(comment ? QStringLiteral("*/") : QStringLiteral("/*"), at);
-            if (next < 0) break;
-            comment = !comment;
-            at = next + 2;
-        }
+        rctokens::CodeOf(line, comment);
         if (inComment) continue;
         if (opens.match(line).hasMatch()) ++depth;
         else if (closes.match(line).hasMatch()) depth = std::max(depth - 1, 0);

@@ -2,6 +2,7 @@
 #include "RcProjectFiles.h"
 
 #include "RcScriptSource.h"
+#include "RcTokenWriterSupport.h"
 #include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
@@ -132,25 +133,25 @@ std::optional<QString> TRCStatementText::Text(const rc::TValuePlace& Value) cons
     return text->Text(first.Offset, last.Offset + last.Length - first.Offset);
 }
 
+std::optional<QString> RCLineAt(const rc::TSourceText& Text, int Offset, int* LineStart)
+{
+    if (Offset < 0) return std::nullopt;
+    // Characters around Offset, a line at a time: lines are short, so a window back and forth finds it.
+    const auto lineEnd = [&](int At) {
+        const QString c = Text.Text(At, 1);
+        return c.isEmpty() || c == QLatin1String("\n") || c == QLatin1String("\r");
+    };
+    int start = Offset, end = Offset;
+    while (start > 0 && !lineEnd(start - 1)) --start;
+    while (!lineEnd(end)) ++end;
+    if (LineStart) *LineStart = start;
+    return Text.Text(start, end - start);
+}
+
 std::optional<QString> TRCStatementText::LineOf(int File, int Offset, int* LineStart) const
 {
     const rc::TSourceText* text = FSource.SourceText(File);
-    if (!text || Offset < 0) return std::nullopt;
-    // Characters around Offset, a line at a time: lines are short, so a window back and forth finds it.
-    int start = Offset;
-    while (start > 0) {
-        const QString c = text->Text(start - 1, 1);
-        if (c.isEmpty() || c == QLatin1String("\n") || c == QLatin1String("\r")) break;
-        --start;
-    }
-    int end = Offset;
-    for (;;) {
-        const QString c = text->Text(end, 1);
-        if (c.isEmpty() || c == QLatin1String("\n") || c == QLatin1String("\r")) break;
-        ++end;
-    }
-    if (LineStart) *LineStart = start;
-    return text->Text(start, end - start);
+    return text ? RCLineAt(*text, Offset, LineStart) : std::nullopt;
 }
 
 int TRCStatementText::CodePageAt(int File, int Offset) const
@@ -351,15 +352,7 @@ bool TRCStatementText::Add(int File, int Offset, int Length, const QString& Give
 
 bool TRCStatementText::Replace(const rc::TValuePlace& Value, const QString& Text)
 {
-    if (Value.Tokens.empty()) return false;
-    for (const rc::TTokenPlace& token : Value.Tokens)
-        if (token.Composed || token.Offset < 0 || token.File != Value.Tokens.front().File) return false;
-    const rc::TTokenPlace& first = Value.Tokens.front();
-    const rc::TTokenPlace& last = Value.Tokens.back();
-    if (last.Offset + last.Length < first.Offset) return false;
-    if (!Add(first.File, first.Offset, last.Offset + last.Length - first.Offset, Text)) return false;
-    RememberUse(Value.Tokens.begin(), Value.Tokens.end());
-    return true;
+    return ReplaceRun(Value.Tokens.begin(), Value.Tokens.end(), Text);
 }
 
 void TRCStatementText::RememberUse(const rc::TTokenPlace* From, const rc::TTokenPlace* To)
@@ -389,9 +382,7 @@ void TRCStatementText::RememberUse(const rc::TTokenPlace* From, const rc::TToken
     QString value, numbers;
     bool strings = true;
     for (const rc::TTokenPlace* token = From; token != To; ++token) {
-        const int file = token->DefFile >= 0 ? token->DefFile : token->File;
-        const int offset = token->DefFile >= 0 ? token->DefOffset : token->Offset;
-        const std::optional<QString> piece = OneLiteralText(token->Text, uint32_t(CodePageAt(file, offset)));
+        const std::optional<QString> piece = OneLiteralText(token->Text, uint32_t(CodePageAt(rctokens::HeldFile(*token), rctokens::HeldOffset(*token))));
         strings = strings && piece;
         if (piece) value += *piece;
         numbers += token->Text + QLatin1Char(' ');
@@ -468,9 +459,7 @@ bool TRCStatementText::ReplaceComposedUse(const rc::TValuePlace& Value, const QS
             token.Length != use.Length)
             return false;
         composed = composed || token.Composed;
-        const int file = token.DefFile >= 0 ? token.DefFile : token.File;
-        const int offset = token.DefFile >= 0 ? token.DefOffset : token.Offset;
-        const std::optional<QString> piece = OneLiteralText(token.Text, uint32_t(CodePageAt(file, offset)));
+        const std::optional<QString> piece = OneLiteralText(token.Text, uint32_t(CodePageAt(rctokens::HeldFile(token), rctokens::HeldOffset(token))));
         if (!piece) return false;
         gave += *piece;
         // The string macro's own #define (a stringized part's is that part's, which may stand elsewhere).
@@ -494,9 +483,8 @@ bool TRCStatementText::ReplaceComposedUse(const rc::TValuePlace& Value, const QS
     return true;
 }
 
-std::vector<const rc::TValuePlace*> TRCStatementText::DefinitionUsers(const rc::TTokenPlace& Token) const
+const std::vector<const rc::TValuePlace*>& TRCStatementText::DefinitionUsers(const rc::TTokenPlace& Token) const
 {
-    if (Token.DefFile < 0) return {};
     return FSource.DefinitionUsers(Token.DefFile, Token.DefOffset);
 }
 

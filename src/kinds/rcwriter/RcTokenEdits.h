@@ -24,6 +24,11 @@ class TCustomResourceModule;
 struct TRCSourceStatement;
 class TRCScriptSource;
 
+// Where a #define token is written, its file index and offset: the key of the index from a definition to
+// the values it gives (TRCStatementText::DefinitionUsers).
+using TDefinitionPlace = std::pair<int, int>;
+inline TDefinitionPlace DefinitionOf(const rc::TTokenPlace& Token) { return {Token.DefFile, Token.DefOffset}; }
+
 // One change of a file's text: the characters [Offset, Offset + Length) replaced by Text (Length 0 inserts).
 struct TRCTextEdit {
     QString File; // absolute, clean
@@ -65,6 +70,9 @@ QString RCUseAnswer(const QString& Written, uint32_t CodePage);
 // stood there): the step that wrote over it, redone, is not asked about again.
 std::vector<TRCWrittenOver> CarryWrittenOver(const std::vector<TRCWrittenOver>& Kept, const std::vector<TRCTextEdit>& Edits,
                                              const std::function<bool(const QString& File)>& CRLF, std::vector<TRCTextEdit>& WrittenBack);
+
+// The whole line of Text holding Offset (without its line end), and where it starts.
+std::optional<QString> RCLineAt(const rc::TSourceText& Text, int Offset, int* LineStart = nullptr);
 
 // What a token writer works with for one statement: its values as read, the texts of the files, and the
 // edits it collects. Every Replace... returns false (and records nothing) where the place cannot take the
@@ -127,8 +135,9 @@ public:
     // Replaces the run of tokens [From, To) of one value, written in one file (none composed), by Text.
     bool ReplaceRun(const rc::TTokenPlace* From, const rc::TTokenPlace* To, const QString& Text);
     // The values of every statement of the script that the #define token of Token gives (Token's own
-    // value among them): a definition that gives more than the edited value changes those too.
-    std::vector<const rc::TValuePlace*> DefinitionUsers(const rc::TTokenPlace& Token) const;
+    // value among them), from the source's index: a definition that gives more than the edited value
+    // changes those too.
+    const std::vector<const rc::TValuePlace*>& DefinitionUsers(const rc::TTokenPlace& Token) const;
     // Replaces a macro token where its #define holds it, in a file of the project the program writes (the
     // script, a file of statements or definitions beside it, the project's headers).
     bool ReplaceDefinition(const rc::TTokenPlace& Token, const QString& Text);

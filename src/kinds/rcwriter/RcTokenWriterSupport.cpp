@@ -20,15 +20,6 @@ bool Blank(const QString& Text)
     return true;
 }
 
-// What follows an element's last token on its line leaves the line to it: blanks, or a comment that
-// ends there.
-bool OnlyCommentLeft(const QString& Rest)
-{
-    const QString t = Rest.trimmed();
-    if (t.isEmpty() || t.startsWith(QLatin1String("//"))) return true;
-    return t.startsWith(QLatin1String("/*")) && t.endsWith(QLatin1String("*/")) && t.indexOf(QLatin1String("*/")) == t.size() - 2;
-}
-
 bool IsUpperKeyword(const QString& Text)
 {
     if (Text.isEmpty()) return false;
@@ -38,6 +29,58 @@ bool IsUpperKeyword(const QString& Text)
 }
 
 } // namespace
+
+QString CodeOf(QStringView Text, bool& InComment, bool Literals, qsizetype* FirstComment, bool KeepColumns)
+{
+    QString code;
+    code.reserve(Text.size());
+    if (FirstComment) *FirstComment = -1;
+    const auto lineEnd = [&](qsizetype At) { return Text[At] == u'\n' || Text[At] == u'\r'; };
+    // A comment's characters from At to End: a blank each (line ends kept) where the columns stay.
+    const auto comment = [&](qsizetype At, qsizetype End) {
+        for (qsizetype k = At; KeepColumns && k < End; ++k) code += lineEnd(k) ? Text[k] : QChar(u' ');
+    };
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i], next = i + 1 < Text.size() ? Text[i + 1] : QChar();
+        if (InComment) {
+            if (c == u'*' && next == u'/') {
+                InComment = false;
+                code += KeepColumns ? QStringView(u"  ") : QStringView(u" ");
+                ++i;
+            } else {
+                comment(i, i + 1);
+            }
+        } else if (c == u'/' && (next == u'/' || next == u'*')) {
+            if (FirstComment && *FirstComment < 0) *FirstComment = i;
+            if (next == u'*') {
+                InComment = true;
+                comment(i, i + 2);
+                ++i;
+                continue;
+            }
+            qsizetype end = i;
+            while (end < Text.size() && !lineEnd(end)) ++end;
+            comment(i, end);
+            i = end - 1;
+        } else if (c == u'"' || c == u'\'') {
+            // A backslash escapes the next character; an unclosed literal runs to its line's end.
+            qsizetype end = i + 1;
+            while (end < Text.size() && Text[end] != c && !lineEnd(end)) end += Text[end] == u'\\' ? 2 : 1;
+            end = end < Text.size() && Text[end] == c ? end + 1 : std::min(end, Text.size());
+            code += Literals ? QStringView(u" ") : Text.mid(i, end - i);
+            i = end - 1;
+        } else {
+            code += c;
+        }
+    }
+    return code;
+}
+
+bool OnlyComments(QStringView Text)
+{
+    bool inComment = false;
+    return CodeOf(Text, inComment).trimmed().isEmpty() && !inComment;
+}
 
 std::optional<QString> SpellNumber(const QString& Written, uint32_t Value, bool Signed16)
 {
@@ -109,10 +152,23 @@ std::optional<QString> LiteralsText(const TRCStatementText& Text, const rc::TVal
     return joined;
 }
 
-const rc::TTokenPlace* VersionPartToken(const TRCStatementText& Text, const QString& Field, int Part)
+std::vector<TVersionPartToken> VersionPartTokens(const std::vector<rc::TValuePlace>& Values, const QString& Field)
 {
-    const std::vector<const rc::TValuePlace*> places = Text.FindAll(Field + QLatin1Char('.') + QString::number(Part));
-    return !places.empty() && places.back()->Tokens.size() == 1 ? &places.back()->Tokens.front() : nullptr;
+    std::vector<TVersionPartToken> parts;
+    for (const QString& field : Field.isEmpty() ? QStringList{QStringLiteral("fileversion"), QStringLiteral("productversion")} : QStringList{Field})
+        for (int i = 0; i < 4; ++i) {
+            const QString name = field + QLatin1Char('.') + QString::number(i);
+            const rc::TValuePlace* last = nullptr;
+            for (const rc::TValuePlace& value : Values)
+                if (value.Field == name) last = &value;
+            if (last && last->Tokens.size() == 1) parts.push_back({field, i, &last->Tokens.front()});
+        }
+    return parts;
+}
+
+std::vector<TVersionPartToken> VersionPartTokens(const TRCStatementText& Text, const QString& Field)
+{
+    return VersionPartTokens(Text.Statement().Values, Field);
 }
 
 bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QString& NewText, int Element)
@@ -339,7 +395,7 @@ std::optional<TLines> OwnLines(const TRCStatementText& Text, const rc::TTokenPla
     const std::optional<QString> tail = Text.LineOf(Last.File, Last.Offset, &lastStart);
     if (!tail) return std::nullopt;
     const int after = Last.Offset + Last.Length - lastStart;
-    if (after > tail->size() || !OnlyCommentLeft(tail->mid(after))) return std::nullopt;
+    if (after > tail->size() || !OnlyComments(QStringView(*tail).mid(after))) return std::nullopt;
     lines.End = lastStart + int(tail->size());
     const QString end = Text.Chars(Last.File, lines.End, lines.End + 2).value_or(QString());
     if (end.startsWith(QLatin1String("\r\n")))
@@ -506,7 +562,9 @@ class TTokenScanner {
 public:
     TTokenScanner(const TRCStatementText& Text, int File, int Offset, int Before) : FFile(File), FOffset(Offset)
     {
-        if (Before > Offset) FChars = Text.Chars(File, Offset, Before).value_or(QString());
+        // Comments are blanks: what is left are tokens, blanks, line ends and preprocessor lines.
+        bool inComment = false;
+        if (Before > Offset) FChars = CodeOf(Text.Chars(File, Offset, Before).value_or(QString()), inComment, false, nullptr, true);
         int start = 0;
         const std::optional<QString> line = Text.LineOf(File, Offset, &start);
         FLineStart = line && Blank(line->left(Offset - start));
@@ -523,12 +581,6 @@ public:
                 ++i;
             } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
                 ++i;
-            } else if (c == QLatin1Char('/') && i + 1 < s.size() && s[i + 1] == QLatin1Char('/')) {
-                while (i < s.size() && s[i] != QLatin1Char('\n') && s[i] != QLatin1Char('\r')) ++i;
-            } else if (c == QLatin1Char('/') && i + 1 < s.size() && s[i + 1] == QLatin1Char('*')) {
-                const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
-                if (end < 0) return std::nullopt;
-                i = end + 2;
             } else if (c == QLatin1Char('#') && FLineStart) {
                 return std::nullopt;
             } else {

@@ -31,6 +31,15 @@ QString NumberLike(const QString& Written, uint32_t Value, bool Signed16 = false
 // nullopt for none.
 std::optional<uint32_t> ParseNumber(const QString& Text);
 
+// C or RC text as a compiler reads it: each comment outside string and character literals one blank, a //
+// comment left out to its line's end; Literals: each literal one blank too; KeepColumns: each character of a
+// comment a blank instead (line ends stay), so that the code keeps the text's offsets. InComment tells whether
+// the text starts inside a block comment and becomes whether it ends inside one; FirstComment, where given,
+// gets where the first comment that starts in the text starts (-1: none).
+QString CodeOf(QStringView Text, bool& InComment, bool Literals = false, qsizetype* FirstComment = nullptr, bool KeepColumns = false);
+// Whether Text holds blanks and comments alone, every block comment closed in it.
+bool OnlyComments(QStringView Text);
+
 // Whether a token is a string literal ("..", L".."), and whether a wide one.
 bool IsStringLiteral(const QString& Token);
 bool IsWideLiteral(const QString& Token);
@@ -44,10 +53,17 @@ std::optional<QString> LiteralText(const TRCStatementText& Text, const rc::TToke
 // The texts of a value's literals joined, as the compiler joins adjacent ones; nullopt where a token is none.
 std::optional<QString> LiteralsText(const TRCStatementText& Text, const rc::TValuePlace& Value);
 
-// A version's part (0 the most significant) and the token that gives it where the statement gives that
-// part (its last place) by one token; null otherwise.
+// A version's part (0 the most significant).
 inline uint16_t VersionPart(uint64_t Version, int Part) { return uint16_t(Version >> (16 * (3 - Part))); }
-const rc::TTokenPlace* VersionPartToken(const TRCStatementText& Text, const QString& Field, int Part);
+// Each part of the versions (FILEVERSION and PRODUCTVERSION, or Field alone) that a statement's Values give
+// by one token (the value that took effect: the last), in order: the version's field, the part, its token.
+struct TVersionPartToken {
+    QString Field;
+    int Part = 0;
+    const rc::TTokenPlace* Token = nullptr;
+};
+std::vector<TVersionPartToken> VersionPartTokens(const std::vector<rc::TValuePlace>& Values, const QString& Field = {});
+std::vector<TVersionPartToken> VersionPartTokens(const TRCStatementText& Text, const QString& Field = {});
 
 // A string value (every token a literal of the source, or one macro) replaced by Text spelled for the
 // file and code page where it is written: a macro that gives this element alone at its #define (in a

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -26,7 +27,6 @@ using rctokens::IsStringLiteral;
 using rctokens::IsWideLiteral;
 using rctokens::LiteralText;
 using rctokens::VersionPart;
-using rctokens::VersionPartToken;
 
 // Where, in a literal token as written, its first NUL character starts (the escape that makes it);
 // -1 for none.
@@ -143,11 +143,7 @@ private:
         if (AnsweredAtUse(*whole, VersionToStr(Now, QLatin1Char(','))) || SharedWithOtherFields(*whole, Field)) {
             std::optional<QString> spelled = AsDefined(*whole, Field, Now);
             if (!spelled) spelled = AsComposed(Field, Read, Now);
-            if (!spelled) {
-                QStringList parts;
-                for (int i = 0; i < 4; ++i) parts << QString::number(VersionPart(Now, i));
-                spelled = parts.join(QLatin1Char(','));
-            }
+            if (!spelled) spelled = VersionToStr(Now, QLatin1Char(','));
             if (!FText.Replace(*whole, *spelled)) return false;
             for (const TTokenPlace& token : whole->Tokens) FWrittenUses.insert({token.File, token.Offset});
             return true;
@@ -158,9 +154,8 @@ private:
             const std::vector<const TValuePlace*> parts = FText.FindAll(Field + QLatin1Char('.') + QString::number(i));
             if (!NumberToken(*parts.back(), VersionPart(Now, i))) return false;
         }
-        bool more = false;
-        for (int i = present; i < 4; ++i) more = more || VersionPart(Now, i) != 0;
-        if (!more) return true;
+        // Nothing to add where the parts after those the script gives are 0.
+        if (present == 4 || (Now << (16 * present)) == 0) return true;
         // Parts the script left out (0): written after the last one, in the script's own separator.
         const TTokenPlace& last = whole->Tokens.back();
         if (!last.Macro.isEmpty() || last.Composed || last.Offset < 0) return false;
@@ -188,13 +183,13 @@ private:
         if (!text || text->contains(QLatin1Char('\n')) || text->contains(QLatin1Char('\r'))) return std::nullopt;
         QString spelled = *text;
         std::vector<std::pair<int, std::pair<int, QString>>> parts; // by offset in the text: length, new spelling
-        for (int i = 0; i < 4; ++i) {
-            const TTokenPlace* part = VersionPartToken(FText, Field, i);
-            if (!part) return std::nullopt;
-            const TTokenPlace& token = *part;
+        const std::vector<rctokens::TVersionPartToken> tokens = rctokens::VersionPartTokens(FText, Field);
+        if (tokens.size() != 4) return std::nullopt;
+        for (const rctokens::TVersionPartToken& part : tokens) {
+            const TTokenPlace& token = *part.Token;
             const int at = token.DefOffset - first.DefOffset;
             if (token.DefFile != first.DefFile || at < 0 || at + token.DefLength > spelled.size()) return std::nullopt;
-            const std::optional<QString> number = rctokens::SpellNumber(spelled.mid(at, token.DefLength), VersionPart(Now, i));
+            const std::optional<QString> number = rctokens::SpellNumber(spelled.mid(at, token.DefLength), VersionPart(Now, part.Part));
             if (!number) return std::nullopt;
             parts.push_back({at, {token.DefLength, *number}});
         }
@@ -213,8 +208,10 @@ private:
     {
         QStringList parts;
         bool named = false, number = false;
+        std::array<const TTokenPlace*, 4> tokens{};
+        for (const rctokens::TVersionPartToken& part : rctokens::VersionPartTokens(FText, Field)) tokens[size_t(part.Part)] = part.Token;
         for (int i = 0; i < 4; ++i) {
-            const TTokenPlace* token = VersionPartToken(FText, Field, i);
+            const TTokenPlace* token = tokens[size_t(i)];
             const std::optional<QString> name =
                 token && VersionPart(Read, i) == VersionPart(Now, i) && !(Moving && PartMoves(Field, *token)) ? PartMacro(*token) : std::nullopt;
             named = named || name;
@@ -228,13 +225,12 @@ private:
     // Whether the #define of Token, a part of Field's version, changes with another field's edit.
     bool PartMoves(const QString& Field, const TTokenPlace& Token) const
     {
-        for (const auto& [field, versions] : FVersions)
-            for (int i = 0; i < 4 && field != Field && versions.first != versions.second; ++i) {
-                const TTokenPlace* other = VersionPartToken(FText, field, i);
-                if (other && other->DefFile == Token.DefFile && other->DefOffset == Token.DefOffset &&
-                    VersionPart(versions.first, i) != VersionPart(versions.second, i))
-                    return true;
-            }
+        for (const rctokens::TVersionPartToken& other : rctokens::VersionPartTokens(FText)) {
+            const auto versions = FVersions.find(other.Field);
+            if (other.Field != Field && versions != FVersions.end() && DefinitionOf(*other.Token) == DefinitionOf(Token) &&
+                VersionPart(versions->second.first, other.Part) != VersionPart(versions->second.second, other.Part))
+                return true;
+        }
         return false;
     }
 
@@ -273,12 +269,10 @@ private:
             if (!Own(Other) || Other.Field.section(QLatin1Char('.'), 0, 0) != QLatin1String("value")) return false;
             const auto mine = FVersions.find(Field);
             if (mine == FVersions.end() || Token.DefFile < 0) return false;
-            std::map<std::pair<int, int>, QString> parts;
-            for (int i = 0; i < 4; ++i) {
-                const TTokenPlace* part = VersionPartToken(FText, Field, i);
-                if (part && part->DefFile >= 0) parts[{part->DefFile, part->DefOffset}] = QString::number(VersionPart(mine->second.second, i));
-            }
-            return parts.count({Token.DefFile, Token.DefOffset}) && StringFollows(Other, parts);
+            std::map<TDefinitionPlace, QString> parts;
+            for (const rctokens::TVersionPartToken& part : rctokens::VersionPartTokens(FText, Field))
+                if (part.Token->DefFile >= 0) parts[DefinitionOf(*part.Token)] = QString::number(VersionPart(mine->second.second, part.Part));
+            return parts.count(DefinitionOf(Token)) && StringFollows(Other, parts);
         };
         for (const TTokenPlace& token : Whole.Tokens) {
             if (token.DefFile < 0) continue;
@@ -440,9 +434,9 @@ private:
         if (Token.Composed) return false;
         if (Token.DefFile >= 0) {
             if (!FText.ReplaceDefinition(Token, Text)) return false;
-            FDefinitions.insert({Token.DefFile, Token.DefOffset});
+            FDefinitions.insert(DefinitionOf(Token));
             if (const std::optional<QString> text = rc::LiteralTokenText(Text, uint32_t(FText.CodePageAt(Token.DefFile, Token.DefOffset))))
-                FDefinitionTexts[{Token.DefFile, Token.DefOffset}] = *text;
+                FDefinitionTexts[DefinitionOf(Token)] = *text;
             FChangedUses.insert({Token.File, Token.Offset, Token.DefOffset});
             return true;
         }
@@ -453,10 +447,10 @@ private:
     // another value of this one (one macro for FILEVERSION and PRODUCTVERSION when only one changed).
     bool DefinitionsGiveOnlyThis() const
     {
-        for (const auto& [file, offset] : FDefinitions) {
-            const TTokenPlace token{.DefFile = file, .DefOffset = offset};
+        for (const TDefinitionPlace& definition : FDefinitions) {
+            const TTokenPlace token{.DefFile = definition.first, .DefOffset = definition.second};
             // Other resources' values follow where they took the definition's new text with it.
-            const auto text = FDefinitionTexts.find({file, offset});
+            const auto text = FDefinitionTexts.find(definition);
             const bool followed = text != FDefinitionTexts.end() && DefinitionFollowed(FText, token, text->second, [this](const TValuePlace& User) { return Own(User); });
             for (const TValuePlace* user : FText.DefinitionUsers(token)) {
                 if (!Own(*user)) {
@@ -464,7 +458,7 @@ private:
                     return false;
                 }
                 for (const TTokenPlace& use : user->Tokens)
-                    if (use.DefFile == file && use.DefOffset == offset && !FChangedUses.count({use.File, use.Offset, use.DefOffset}) &&
+                    if (DefinitionOf(use) == definition && !FChangedUses.count({use.File, use.Offset, use.DefOffset}) &&
                         !FWrittenUses.count({use.File, use.Offset}))
                         return false;
             }
@@ -1097,7 +1091,7 @@ private:
 
     // Whether the string User gives now reads as it did with the pieces of the #defines of Becomes (file,
     // offset) spelled as it says.
-    bool StringFollows(const TValuePlace& User, const std::map<std::pair<int, int>, QString>& Becomes) const
+    bool StringFollows(const TValuePlace& User, const std::map<TDefinitionPlace, QString>& Becomes) const
     {
         const int index = User.Field == QLatin1String("value.item") ? rc::VersionItemValue(User.Element) : User.Element;
         const TValuePlace* item = FText.Find(QStringLiteral("value.item"), rc::VersionItemElement(index, 0));
@@ -1107,7 +1101,7 @@ private:
         for (const TTokenPlace& token : item->Tokens) {
             const std::optional<QString> piece = LiteralText(FText, token);
             if (!piece) return false;
-            const auto found = token.DefFile >= 0 ? Becomes.find({token.DefFile, token.DefOffset}) : Becomes.end();
+            const auto found = token.DefFile >= 0 ? Becomes.find(DefinitionOf(token)) : Becomes.end();
             then += found != Becomes.end() ? found->second : *piece;
         }
         if (const qsizetype nul = then.indexOf(QChar(0)); nul >= 0) then.truncate(nul);
@@ -1116,17 +1110,16 @@ private:
 
     // Whether every value a version part's #define (Part: a token it gives) gives changes with it to Becomes:
     // the version numbers' parts, and the strings of this statement that stringize it.
-    bool PartFollowed(const TTokenPlace& Part, const QString& Becomes, std::map<std::pair<int, int>, QString> Parts = {}) const
+    bool PartFollowed(const TTokenPlace& Part, const QString& Becomes, std::map<TDefinitionPlace, QString> Parts = {}) const
     {
         // The string follows the other parts typed with it too.
-        Parts[{Part.DefFile, Part.DefOffset}] = Becomes;
+        Parts[DefinitionOf(Part)] = Becomes;
         const auto number = [&](const QString& Field) {
-            for (int i = 0; i < 4; ++i) {
-                const TTokenPlace* token = VersionPartToken(FText, Field, i);
-                if (!token || token->DefFile != Part.DefFile || token->DefOffset != Part.DefOffset) continue;
-                const auto found = FVersions.find(Field);
-                if (found == FVersions.end() || QString::number(VersionPart(found->second.second, i)) != Becomes) return false;
-            }
+            const auto found = FVersions.find(Field);
+            for (const rctokens::TVersionPartToken& part : rctokens::VersionPartTokens(FText, Field))
+                if (DefinitionOf(*part.Token) == DefinitionOf(Part) &&
+                    (found == FVersions.end() || QString::number(VersionPart(found->second.second, part.Part)) != Becomes))
+                    return false;
             return true;
         };
         for (const TValuePlace* user : FText.DefinitionUsers(Part)) {
@@ -1178,7 +1171,7 @@ private:
         const TTokenPlace* open = nullptr; // a part after the last literal seen
         const auto close = [&](int NextStart) {
             if (!open) return true;
-            const auto typed = parts->find({open->DefFile, open->DefOffset});
+            const auto typed = parts->find(DefinitionOf(*open));
             if (typed != parts->end()) {
                 const std::optional<QString> gap = FText.Text(TTokenPlace{literal->DefFile, previousEnd, NextStart - previousEnd});
                 if (!gap) return false;
@@ -1291,8 +1284,8 @@ private:
     TVersionResourceItem* FNow;
     TVersionResourceItem* FRead;
     TRCStatementText& FText;
-    std::set<std::pair<int, int>> FDefinitions;           // #define tokens changed (file, offset)
-    std::map<std::pair<int, int>, QString> FDefinitionTexts; // the string texts they now give
+    std::set<TDefinitionPlace> FDefinitions;          // #define tokens changed (file, offset)
+    std::map<TDefinitionPlace, QString> FDefinitionTexts; // the string texts they now give
     std::set<std::tuple<int, int, int>> FChangedUses;     // their uses changed (file, offset, definition offset)
     std::set<std::pair<int, int>> FWrittenUses;           // uses of macros written over (file, offset)
     std::map<int, TScriptValue> FValues;                  // by index
