@@ -3191,6 +3191,38 @@ TEST_F(TokenEditsWindow, UndoPastASaveStaysMarkedUntilTheFilesHoldWhatItShowsInt
         }
 }
 
+
+// Prompt strings keyed by the IDs of a menu's commands share those #defines with the menu, and no value:
+// Ctrl+Z in the strings editor takes back the string typed and leaves the menu's entry typed since (no
+// step of the table's), and Ctrl+S writes both as they show.
+TEST_F(TokenEditsWindow, UndoOfAPromptStringLeavesTheMenuOfItsCommandInterop)
+{
+    Open("command-prompts", false);
+    if (HasFatalFailure()) return;
+    TypeString(English, QStringLiteral("Opens a file"), QStringLiteral("Opens a document"));
+    if (HasFatalFailure()) return;
+    TypeMenuText(100, "0/0", QStringLiteral("&Open..."));
+    if (HasFatalFailure()) return;
+    auto* menu = qobject_cast<TMenuResourceItem*>(Item(RT_MENU, 100));
+    ASSERT_NE(menu, nullptr);
+    const auto entry = [menu] { return menu->Items()->Items(0)->Items()->Items(0)->Text(); };
+    ASSERT_EQ(entry(), QStringLiteral("&Open..."));
+
+    UndoIn("strings");
+    if (HasFatalFailure()) return;
+    TStringListResourceItem* table = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (auto* strings = qobject_cast<TStringListResourceItem*>(item)) table = strings;
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Strings()->FindID(32771)->Value(), QStringLiteral("Opens a file"));
+    EXPECT_EQ(entry(), QStringLiteral("&Open..."));
+    Save();
+    if (HasFatalFailure()) return;
+    CheckFiles({{"app.rc", "\"&Open\",", "\"&Open...\","}});
+    CheckCompiled("#4/#100/0409");
+    CheckReopened();
+}
+
 } // namespace
 
 } // namespace token_edits_window_test

@@ -1325,7 +1325,10 @@ std::vector<TCustomResourceItem*> LinkedContent(TCustomResourceItem* Item)
     };
     QSet<QPair<int, int>> seen;
     for (const TRCSourceStatement* statement : statements)
-        for (const rc::TValuePlace& value : statement->Values)
+        for (const rc::TValuePlace& value : statement->Values) {
+            // An ID's symbol (IDC_STATIC in every dialog) follows through the identifiers bound to it: no
+            // edit of the item changes its #define.
+            if (RCValueNamesElement(value.Field)) continue;
             for (const rc::TTokenPlace& token : value.Tokens) {
                 if (token.DefFile < 0 || seen.contains({token.DefFile, token.DefOffset})) continue;
                 seen.insert({token.DefFile, token.DefOffset});
@@ -1341,6 +1344,7 @@ std::vector<TCustomResourceItem*> LinkedContent(TCustomResourceItem* Item)
                     }
                 }
             }
+        }
     return linked;
 }
 
