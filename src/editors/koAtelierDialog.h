@@ -7,6 +7,7 @@
 #include "editors/EditorMadeSymbols.h"
 #include "editors/koDialogUnits.h"
 #include "model/ItemEditCheck.h"
+#include "shell/EditorUndoActions.h"
 #include "shell/koAtelier.h"
 
 #include <QDialog>
@@ -238,6 +239,8 @@ private:
     QByteArray FStateContent;
     bool FRestoresName = false; // the step undone or redone now is a rename
     TEditorMadeSymbols FMadeSymbols;
+    // The other items a #define gave values of together with the dialog's, in each undo state.
+    TLinkedItemsState FLinked;
     // The messages told, by the set of controls that share an ID ("ID:control,control...").
     QHash<QString, IResourceMessagePtr> FSharedIDs;
     bool FUpdateActionsQueued = false;

@@ -13,6 +13,7 @@
 #include "platform/UpdateGuard.h"
 
 #include <QClipboard>
+#include <QDataStream>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMap>
@@ -156,6 +157,15 @@ void TDialogEditorUndoProvider::SaveState(TStream& Stream)
     for (QObject* c : list)
         if (auto* control = qobject_cast<TDialogDesignerControl*>(c); control && control->Item())
             selection << control->Item()->Index();
+    // The other items one definition gives values of together with the dialog's: a step that changed that
+    // definition changed them too, and gives them back with it.
+    QByteArray linked;
+    {
+        QDataStream out(&linked, QIODevice::WriteOnly);
+        FDialogEditor->FLinked.Write(out, FDialogEditor->FResourceItem);
+    }
+    Stream.WriteDWord(uint32_t(linked.size()));
+    Stream.WriteBuffer(linked.constData(), linked.size());
     SaveDialogEditorState(Stream, *FDialogEditor->FResourceItem, selection);
     FDialogEditor->FStateContent = DialogEditorContent(*FDialogEditor->FResourceItem);
 }
@@ -171,6 +181,16 @@ void TDialogEditorUndoProvider::RestoreState(TStream& Stream)
     // The designer controls point to the controls the load replaces.
     editor->FreeDesignerControls();
     TCustomResourceModule* module = editor->FResourceItem->Module();
+    QByteArray linked(qsizetype(Stream.ReadCount(1)), Qt::Uninitialized);
+    Stream.ReadBuffer(linked.data(), linked.size());
+    // An undo takes the step back and asks nothing: every state given back was accepted when it was made
+    // (after a save, the next edit or the save judges what the files then need). The linked items first, so
+    // that the dialog back at what was read finds no other item marked.
+    TItemEditCheckPause pause;
+    {
+        QDataStream in(linked);
+        editor->FLinked.Read(in);
+    }
     const QList<int> selection = RestoreDialogEditorState(
         Stream, *editor->FResourceItem,
         [editor, module](const QString& Name) { return editor->FMadeSymbols.Remake(module, Name); }, editor->FRestoresName);

@@ -372,12 +372,18 @@ void TFrameAtelierSymbols::UndoStep(bool Forward)
     if (!Module()) return;
     // What changed elsewhere unheard is a step first (and drops the redo tail, as any new step does).
     FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep));
+    // The table the files hold, where nothing is marked (a save came last): a value typed back to it after
+    // the undo leaves the module unmarked.
+    KeepCleanTable();
     if (!(Forward ? FUndoManager->CanRedo() : FUndoManager->CanUndo())) {
         UpdateUndoActions();
         return;
     }
+    const int structure = Module()->StructureChanges();
     if (Forward) FUndoManager->Redo();
     else FUndoManager->Undo();
+    // The table given back is the page's own change (compared row by row), not another one.
+    if (FCleanKept && FCleanStructure == structure) FCleanStructure = Module()->StructureChanges();
     // A symbol brought back is a new object: the state kept is the one now, not the one read back.
     FUndoManager->SaveState();
     const TSymbolsUndoProvider::TRestored restored = FUndoProvider->Restored();
@@ -1044,8 +1050,9 @@ void TFrameAtelierSymbols::KeepCleanTable()
 {
     TCustomResourceModule* module = Module();
     if (module->Modified()) {
-        // Another change since the table was kept (not a value typed here) makes it no longer the read one.
-        if (FCleanKept && module->StructureChanges() != FCleanStructure) FCleanKept = false;
+        // Another change since the table was kept (not a value typed here) makes it no longer the read one;
+        // after a save, the files hold another.
+        if (FCleanKept && (module->StructureChanges() != FCleanStructure || FResourceItem->SaveCount() != FCleanSaves)) FCleanKept = false;
         return;
     }
     FCleanTable.clear();
@@ -1057,12 +1064,13 @@ void TFrameAtelierSymbols::KeepCleanTable()
     }
     FCleanKept = true;
     FCleanStructure = module->StructureChanges();
+    FCleanSaves = FResourceItem->SaveCount();
 }
 
 void TFrameAtelierSymbols::UnmarkWhenClean()
 {
     TCustomResourceModule* module = Module();
-    if (!FCleanKept || !module || !module->Modified()) return;
+    if (!FCleanKept || !module || !module->Modified() || FResourceItem->SaveCount() != FCleanSaves) return;
     TResourceSymbols* symbols = module->Symbols();
     bool same = symbols->Count() == int(FCleanTable.size());
     for (int i = 0; same && i < symbols->Count(); ++i) {

@@ -257,8 +257,8 @@ private:
     void RecordStep(const QString& Name, const std::function<void()>& Command);
 
     std::shared_ptr<TCustomUndoManager> FUndoManager;
-    // The table as read or last saved, kept at the first value typed since: a value typed back to it leaves
-    // the module unmarked, while nothing else changed it.
+    // The table as read or last saved, kept at the first value typed or step undone since: a value typed
+    // back to it leaves the module unmarked, while nothing else changed it. A save since makes it stale.
     struct TCleanRow {
         QPointer<TResourceSymbol> Symbol;
         QString Name, Literal;
@@ -269,6 +269,7 @@ private:
     bool FCleanKept = false;
     bool FUnmarking = false;
     int FCleanStructure = 0;
+    uint64_t FCleanSaves = 0; // the saves of the module's symbols item when the table was kept
     void KeepCleanTable();
     void UnmarkWhenClean();
     std::shared_ptr<TSymbolsUndoProvider> FUndoProvider;

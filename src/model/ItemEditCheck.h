@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QPointer>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -17,7 +18,7 @@ class TCustomResourceItem;
 struct TItemEditCheck {
     // Whether an edit of the item may be refused; cheap, asked as each change starts.
     std::function<bool(TCustomResourceItem* Item)> Watches;
-    // What the item holds, and giving it back (the item is locked meanwhile).
+    // What the item holds as its change starts, and giving it back (the item is locked meanwhile).
     std::function<QByteArray(TCustomResourceItem* Item)> Keep;
     std::function<void(TCustomResourceItem* Item, const QByteArray& Kept)> Restore;
     // Raises, with the reason, when the item as changed cannot be kept.
@@ -25,6 +26,9 @@ struct TItemEditCheck {
     // The other items whose values one definition gives together with a value of the item: an edit of
     // that definition changes them together, and an undo gives them back together.
     std::function<std::vector<TCustomResourceItem*>(TCustomResourceItem* Item)> Linked;
+    // What the item holds, as Keep gives it, taken for an undo state or a comparison (no change of the item
+    // starts: the check's record of the change under way stays). Keep where not given.
+    std::function<QByteArray(TCustomResourceItem* Item)> Content;
 };
 TItemEditCheck SetItemEditCheck(TItemEditCheck Check);
 
@@ -49,10 +53,12 @@ struct TItemKept {
     bool ModuleModified = false;
     bool HadLoadedData = false;
     QByteArray LoadedData;
+    uint64_t SaveCount = 0; // the item's saves when kept (TCustomResourceItem::SaveCount)
 };
 TItemKept KeepItem(TCustomResourceItem* Item);
 // Gives the item what Kept holds, unchecked, told to its subscribers as a change; unmarked again where it
-// was (the module too where UnmarkModule and it was). Nothing where the content is the same.
+// was and no save came since (the module too where UnmarkModule and it was); after a save, unmarked only
+// where the content is what the save wrote. Nothing where the content is the same.
 void GiveItemBack(const TItemKept& Kept, bool UnmarkModule);
 // For a change told only later (elements taken away under LockUpdate, the batch that tells of it after):
 // what a refusal gives back is taken now, before anything goes, and the change's start keeps it; the

@@ -366,17 +366,22 @@ std::vector<TCustomResourceItem*> LinkedItems(TCustomResourceItem* Item)
 TItemEditCheckPause::TItemEditCheckPause() { ++editCheckPauses(); }
 TItemEditCheckPause::~TItemEditCheckPause() { --editCheckPauses(); }
 
+namespace {
+QByteArray contentOf(const TItemEditCheck& Check, TCustomResourceItem* Item) { return Check.Content ? Check.Content(Item) : Check.Keep(Item); }
+} // namespace
+
 TItemKept KeepItem(TCustomResourceItem* Item)
 {
     TItemKept kept;
     const TItemEditCheck& check = editCheck();
     if (!Item || !check.Keep) return kept;
     kept.Item = Item;
-    kept.Content = check.Keep(Item);
+    kept.Content = contentOf(check, Item);
     kept.Modified = Item->Modified();
     kept.ModuleModified = Item->Module() && Item->Module()->Modified();
     kept.HadLoadedData = Item->HasLoadedData();
     kept.LoadedData = Item->LoadedData();
+    kept.SaveCount = Item->SaveCount();
     return kept;
 }
 
@@ -384,7 +389,7 @@ void GiveItemBack(const TItemKept& Kept, bool UnmarkModule)
 {
     TCustomResourceItem* item = Kept.Item.data();
     const TItemEditCheck& check = editCheck();
-    if (!item || !check.Keep || !check.Restore || check.Keep(item) == Kept.Content) return;
+    if (!item || !check.Keep || !check.Restore || contentOf(check, item) == Kept.Content) return;
     TItemEditCheckPause pause;
     item->Changing();
     {
@@ -393,7 +398,9 @@ void GiveItemBack(const TItemKept& Kept, bool UnmarkModule)
         check.Restore(item, Kept.Content);
     }
     item->Changed();
-    if (Kept.Modified) return;
+    // Kept unmarked before a save since, the state is no longer what the files hold: the item stays marked
+    // unless its content is what that save wrote (Changed unmarked it then).
+    if (Kept.Modified || Kept.SaveCount != item->SaveCount()) return;
     if (Kept.HadLoadedData) item->KeepLoadedData(Kept.LoadedData);
     item->ChangedBack(UnmarkModule && !Kept.ModuleModified);
 }
@@ -929,6 +936,7 @@ void TCustomResourceItem::AfterSave()
 {
     if (FItems)
         for (TCustomResourceItem* child : *FItems) child->AfterSave();
+    ++FSaveCount;
     // The file holds what was saved now: that is the content a change back to unmarks, and the bytes a
     // later save writes while it is unchanged.
     if (FModified) {

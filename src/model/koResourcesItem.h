@@ -420,6 +420,8 @@ public:
     virtual bool ContentIs(const QByteArray& Bytes) { (void)Bytes; return false; }
     // Counts the changes told (Changed outside a lock): an answer a kind found later is of one of them.
     uint64_t ChangeCount() const { return FChangeCount; }
+    // Counts the saves that wrote the item: a state kept unmarked before one is not what the files hold.
+    uint64_t SaveCount() const { return FSaveCount; }
     // What names the item's elements beside its bytes (the symbols of their IDs), which a script is
     // written with: compared with what was read beside the content.
     virtual QByteArray ElementNames() const { return {}; }
@@ -552,6 +554,7 @@ private:
     QString FFilename;
     bool FModified = false;
     uint64_t FChangeCount = 0;
+    uint64_t FSaveCount = 0;
     int FReadIndex = -1;
     mutable int FSize = -1;
     // Made on first use: a constructor cannot ask the derived kind for its identifier class.

@@ -73,7 +73,7 @@ void TLinkedItemsState::Write(QDataStream& Out, TCustomResourceItem* Item)
         const TItemKept kept = KeepItem(other);
         auto known = std::find(FKnown.begin(), FKnown.end(), other);
         if (known == FKnown.end()) known = FKnown.insert(FKnown.end(), other);
-        Out << qint32(known - FKnown.begin()) << kept.Content << kept.Modified << kept.ModuleModified << kept.HadLoadedData << kept.LoadedData;
+        Out << qint32(known - FKnown.begin()) << kept.Content << kept.Modified << kept.ModuleModified << kept.HadLoadedData << kept.LoadedData << quint64(kept.SaveCount);
     }
     Out << qint32(-1);
 }
@@ -84,7 +84,9 @@ void TLinkedItemsState::Read(QDataStream& In)
         In >> index;
         if (index < 0) break;
         TItemKept kept;
-        In >> kept.Content >> kept.Modified >> kept.ModuleModified >> kept.HadLoadedData >> kept.LoadedData;
+        quint64 saves = 0;
+        In >> kept.Content >> kept.Modified >> kept.ModuleModified >> kept.HadLoadedData >> kept.LoadedData >> saves;
+        kept.SaveCount = saves;
         if (size_t(index) < FKnown.size()) kept.Item = FKnown[size_t(index)];
         GiveItemBack(kept, false);
     }

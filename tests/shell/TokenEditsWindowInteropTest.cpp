@@ -494,6 +494,34 @@ public:
         ASSERT_NE(version, nullptr);
         TypeVersionCell(version->ValueListEditorFileInfo, QStringLiteral("File Version"), Typed);
     }
+    // Ctrl+Z in the editor named (symbols, version, strings: the English table, else the dialog editor
+    // shown), the focus put there first with a click that opens no cell.
+    void UndoIn(const char* Editor)
+    {
+        if (QLatin1String(Editor) == QLatin1String("symbols")) {
+            auto* symbols = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
+            ASSERT_NE(symbols, nullptr);
+            symbols->ListViewSymbols->setFocus();
+            Settle();
+        } else if (QLatin1String(Editor) == QLatin1String("version")) {
+            TFrameAtelierVersion* frame = OpenVersion();
+            ASSERT_NE(frame, nullptr);
+            // A click on a flag's name (not its box).
+            QTreeWidget* flags = frame->ListViewFlags;
+            Click(flags->viewport(), flags->visualItemRect(flags->topLevelItem(0)).center());
+        } else if (QLatin1String(Editor) == QLatin1String("strings")) {
+            TCustomResourceItem* table = nullptr;
+            for (TCustomResourceItem* item : *Module()->Items())
+                if (qobject_cast<TStringListResourceItem*>(item) && item->Language() == 0x0409) table = item;
+            auto* strings = OpenEditor<TFrameAtelierStrings>(table);
+            ASSERT_NE(strings, nullptr);
+            // Below the rows.
+            Click(strings->ListViewStrings->viewport(), QPoint(8, strings->ListViewStrings->viewport()->height() - 4));
+        } else {
+            ClickDialog();
+        }
+        Key(Qt::Key_Z, Qt::ControlModifier);
+    }
     // The project's files as saved, without the backups a save keeps.
     std::map<QString, QByteArray> ProjectFiles() const
     {
@@ -2875,26 +2903,9 @@ TEST_F(TokenEditsWindow, SecondEditOfADefinesValueKeepsTheFirstAnswerInterop)
 // No: as the question says (the others written at their uses, or, where the program cannot write them
 // there, the edit left as it was). Every file beside the script changes only at the #define or the typed
 // tokens, windres and llvm-rc build it, and the window reads it back unmarked. The Identifiers page edits
-// the #define itself: nothing to ask, the values it gives follow it.
+// the #define itself: nothing to ask, the values it gives follow it. The undo itself asks nothing.
 TEST_F(TokenEditsWindow, ValueTypedAgainAfterSaveAndUndoIsAskedAgainInterop)
 {
-    const auto undoIn = [this](const char* Editor) {
-        if (QLatin1String(Editor) == QLatin1String("symbols")) {
-            auto* symbols = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
-            ASSERT_NE(symbols, nullptr);
-            symbols->ListViewSymbols->setFocus();
-            Settle();
-        } else if (QLatin1String(Editor) == QLatin1String("version")) {
-            TFrameAtelierVersion* frame = OpenVersion();
-            ASSERT_NE(frame, nullptr);
-            // A click on a flag's name (not its box): the focus in the editor, no cell's text box open.
-            QTreeWidget* flags = frame->ListViewFlags;
-            Click(flags->viewport(), flags->visualItemRect(flags->topLevelItem(0)).center());
-        } else {
-            ClickDialog();
-        }
-        Key(Qt::Key_Z, Qt::ControlModifier);
-    };
     const auto caption = [this] {
         OpenDialog(100);
         if (HasFatalFailure()) return;
@@ -2932,7 +2943,6 @@ TEST_F(TokenEditsWindow, ValueTypedAgainAfterSaveAndUndoIsAskedAgainInterop)
         const char* Form; // null: the wizard's project with its subfolder
         std::function<void()> Gesture;
         const char* Undo;     // the editor of the Ctrl+Z
-        bool UndoAsks;        // the dialog editor's Ctrl+Z after a save asks about the #define (answered Yes)
         const char* Asks;     // the name the question again names; null: none
         IMainFormPrompts::TAnswer Again;
         std::function<QString()> Shown;
@@ -2941,27 +2951,27 @@ TEST_F(TokenEditsWindow, ValueTypedAgainAfterSaveAndUndoIsAskedAgainInterop)
         std::vector<TChange> Changes; // the files saved after the answer, against those read
         QStringList Keys;               // the compiled records that differ from those read
     } roads[] = {
-        {"Identifiers page number define", "shared-width", [this] { TypeSymbolValue(QStringLiteral("BTN_W"), QStringLiteral("60")); }, "symbols", false,
+        {"Identifiers page number define", "shared-width", [this] { TypeSymbolValue(QStringLiteral("BTN_W"), QStringLiteral("60")); }, "symbols",
          nullptr, IMainFormPrompts::paYes, widths, "60|60", nullptr, {{"resource.h", "#define BTN_W 50", "#define BTN_W 60"}}, {"#5/#100/0409"}},
-        {"dialog coordinate from a define", "shared-width", width, "dialog", false, "BTN_W", IMainFormPrompts::paYes, widths, "60|60", nullptr,
+        {"dialog coordinate from a define", "shared-width", width, "dialog", "BTN_W", IMainFormPrompts::paYes, widths, "60|60", nullptr,
          {{"resource.h", "#define BTN_W 50", "#define BTN_W 60"}}, {"#5/#100/0409"}},
-        {"dialog coordinate from a define", "shared-width", width, "dialog", false, "BTN_W", IMainFormPrompts::paNo, widths, "60|60", "60|50",
+        {"dialog coordinate from a define", "shared-width", width, "dialog", "BTN_W", IMainFormPrompts::paNo, widths, "60|60", "60|50",
          {{"resource.h", "#define BTN_W 50", "#define BTN_W 60"}, {"app.rc", "IDC_B, COL_X, 30, BTN_W,", "IDC_B, COL_X, 30, 50,"}}, {"#5/#100/0409"}},
-        {"version FILEVERSION part", "resource-h-version", [this] { TypeFileVersion(QStringLiteral("1.2.3.1")); }, "version", false,
+        {"version FILEVERSION part", "resource-h-version", [this] { TypeFileVersion(QStringLiteral("1.2.3.1")); }, "version",
          "APP_VERSION_WORDS", IMainFormPrompts::paYes, versions, "1000200030001|1000200030001", nullptr,
          {{"resource.h", "1, 2, 3, 0", "1, 2, 3, 1"}}, {"#16/#1/0409"}},
-        {"version FILEVERSION part", "resource-h-version", [this] { TypeFileVersion(QStringLiteral("1.2.3.1")); }, "version", false,
+        {"version FILEVERSION part", "resource-h-version", [this] { TypeFileVersion(QStringLiteral("1.2.3.1")); }, "version",
          "APP_VERSION_WORDS", IMainFormPrompts::paNo, versions, "1000200030001|1000200030001", "1000200030001|1000200030000",
          {{"app.rc", "FILEVERSION    APP_VERSION_WORDS", "FILEVERSION    1, 2, 3, 1"}}, {"#16/#1/0409"}},
         {"version string from a define", nullptr, [this] { TypeVersionString(QStringLiteral("ProductName"), QStringLiteral("Widget Studio 2")); },
-         "version", false, "VER_PRODUCTNAME_STR", IMainFormPrompts::paYes, captionAndName, "Widget Studio 2|Widget Studio 2", nullptr,
+         "version", "VER_PRODUCTNAME_STR", IMainFormPrompts::paYes, captionAndName, "Widget Studio 2|Widget Studio 2", nullptr,
          {productName}, {"#16/#1/0409", "#5/#100/0409", "#6/#7/0409"}},
         // The dialog's caption and the string are other resources, which the version's check does not write.
         {"version string from a define", nullptr, [this] { TypeVersionString(QStringLiteral("ProductName"), QStringLiteral("Widget Studio 2")); },
-         "version", false, "VER_PRODUCTNAME_STR", IMainFormPrompts::paNo, captionAndName, "Widget Studio 2|Widget Studio 2", "Widget Studio|Widget Studio", {}, {}},
-        {"dialog caption from a define", nullptr, caption, "dialog", true, "VER_PRODUCTNAME_STR", IMainFormPrompts::paYes, captionAndName,
+         "version", "VER_PRODUCTNAME_STR", IMainFormPrompts::paNo, captionAndName, "Widget Studio 2|Widget Studio 2", "Widget Studio|Widget Studio", {}, {}},
+        {"dialog caption from a define", nullptr, caption, "dialog", "VER_PRODUCTNAME_STR", IMainFormPrompts::paYes, captionAndName,
          "Widget Studio 2|Widget Studio 2", nullptr, {productName}, {"#16/#1/0409", "#5/#100/0409", "#6/#7/0409"}},
-        {"dialog caption from a define", nullptr, caption, "dialog", true, "VER_PRODUCTNAME_STR", IMainFormPrompts::paNo, captionAndName,
+        {"dialog caption from a define", nullptr, caption, "dialog", "VER_PRODUCTNAME_STR", IMainFormPrompts::paNo, captionAndName,
          "Widget Studio 2|Widget Studio 2", "Widget Studio|Widget Studio", {}, {}},
     };
     for (const auto& road : roads) {
@@ -2983,11 +2993,12 @@ TEST_F(TokenEditsWindow, ValueTypedAgainAfterSaveAndUndoIsAskedAgainInterop)
         if (HasFatalFailure()) return;
         const std::map<QString, QByteArray> saved = ProjectFiles();
 
+        // The undo asks nothing: the question comes with the value typed again.
         Prompts->Asked.clear();
-        Prompts->Answers = {IMainFormPrompts::paYes};
-        undoIn(road.Undo);
+        Prompts->Answers = {IMainFormPrompts::paCancel};
+        UndoIn(road.Undo);
         if (HasFatalFailure()) return;
-        EXPECT_EQ(Prompts->Asked.size(), road.UndoAsks ? 1 : 0) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(road.Shown(), read);
         ASSERT_TRUE(Form->Dirty());
 
@@ -3027,6 +3038,189 @@ TEST_F(TokenEditsWindow, ValueTypedAgainAfterSaveAndUndoIsAskedAgainInterop)
         CheckReopened();
         EXPECT_EQ(road.Shown(), after);
     }
+}
+
+
+
+// Ctrl+Z after Ctrl+S takes the step back in the editor where it was made, where a #define gave the value
+// typed, and asks nothing (Cancel at hand changes nothing). The files hold what the save wrote, so every
+// item that shows another value than they give stays marked, those the #define gave it to with it. Then,
+// either Ctrl+S: every file of the project as read, which windres and llvm-rc build as they built the
+// read copy, and the window reads them back unmarked; or the value typed again as saved: nothing is marked
+// (the title without Changed), and Ctrl+S writes nothing.
+TEST_F(TokenEditsWindow, UndoPastASaveStaysMarkedUntilTheFilesHoldWhatItShowsInterop)
+{
+    const auto tableString = [this](uint32_t ID) -> QString {
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (auto* table = qobject_cast<TStringListResourceItem*>(item); table && table->Strings()->FindID(ID))
+                return table->Strings()->FindID(ID)->Value();
+        return {};
+    };
+    const auto productName = [this]() -> QString {
+        auto* version = qobject_cast<TVersionResourceItem*>(Item(RT_VERSION, 1));
+        if (!version) return {};
+        for (int i = 0; i < version->Strings()->Count(); ++i)
+            if (version->Strings()->Items(i)->Key() == QLatin1String("ProductName")) return version->Strings()->Items(i)->Value();
+        return {};
+    };
+    const auto caption = [this](uint16_t Dialog) -> QString {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, Dialog));
+        return dialog ? dialog->Caption() : QString();
+    };
+    // rc2-string-defines: APP_TITLE of names.rc2 gives string IDS_TITLE and the dialog's caption.
+    const auto title = [=]() -> QString { return tableString(101) + QLatin1Char('|') + caption(102); };
+    // The wizard's project: VER_PRODUCTNAME_STR of version.h gives the caption, a string and ProductName.
+    const auto product = [=]() -> QString { return caption(100) + QLatin1Char('|') + tableString(103) + QLatin1Char('|') + productName(); };
+    // shared-width: BTN_W of resource.h gives the width of two buttons of one dialog.
+    const auto widths = [this]() -> QString {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, 100));
+        if (!dialog) return {};
+        return QStringLiteral("%1|%2").arg(dialog->Items()->Items(0)->Width()).arg(dialog->Items()->Items(1)->Width());
+    };
+    const auto typeCaption = [this] {
+        OpenDialog(100);
+        if (HasFatalFailure()) return;
+        ClickDialog();
+        PaneText(QStringLiteral("Caption"), QStringLiteral("Widget Studio 2"));
+    };
+    const auto typeWidth = [this] {
+        OpenDialog(100);
+        if (HasFatalFailure()) return;
+        Click(Designed(Editor->DialogItem()->Items()->Items(0)), QPoint(4, 4));
+        PaneText(QStringLiteral("Width"), QStringLiteral("60"));
+    };
+    const struct {
+        const char* Road;
+        const char* Form; // null: the wizard's project with its subfolder
+        std::function<void()> Gesture; // answered Yes where it asks (the definition takes it)
+        const char* Undo;              // the editor of the Ctrl+Z
+        std::function<QString()> Shown;
+        const char* Typed;             // what Shown gives after the gesture (before it: as read)
+        QStringList Marked;            // the items marked after the undo
+    } roads[] = {
+        {"strings editor", "rc2-string-defines", [this] { TypeString(English, QStringLiteral("Demo"), QStringLiteral("Demo2")); }, "strings",
+         title, "Demo2|Demo2", {QStringLiteral("IDD_ABOUT"), QStringLiteral("Strings")}},
+        {"version editor", nullptr, [this] { TypeVersionString(QStringLiteral("ProductName"), QStringLiteral("Widget Studio 2")); }, "version",
+         product, "Widget Studio 2|Widget Studio 2|Widget Studio 2", {QStringLiteral("IDD_ABOUTBOX"), QStringLiteral("Strings"), QStringLiteral("VS_VERSION_INFO")}},
+        {"dialog editor, caption", nullptr, typeCaption, "dialog", product, "Widget Studio 2|Widget Studio 2|Widget Studio 2",
+         {QStringLiteral("IDD_ABOUTBOX"), QStringLiteral("Strings"), QStringLiteral("VS_VERSION_INFO")}},
+        {"dialog editor, coordinate", "shared-width", typeWidth, "dialog", widths, "60|60", {QStringLiteral("IDD_MAIN")}},
+        {"Identifiers page, string define", "rc2-string-defines",
+         [this] { TypeSymbolValue(QStringLiteral("APP_TITLE"), QStringLiteral("\"Demo2\"")); }, "symbols", title, "Demo2|Demo2",
+         {QStringLiteral("IDD_ABOUT"), QStringLiteral("Strings")}},
+        {"Identifiers page, number define", "shared-width", [this] { TypeSymbolValue(QStringLiteral("BTN_W"), QStringLiteral("60")); }, "symbols",
+         widths, "60|60", {QStringLiteral("IDD_MAIN")}},
+    };
+    const auto compile = [this](bool Wizard, const QString& Folder, TResourceCompiler Compiler, QString* Errors) {
+        return Wizard ? CompileWizardProject(Folder, Errors, Compiler) : Windres(Folder, QStringLiteral("app.rc"), Errors, Compiler);
+    };
+    const auto marked = [this] {
+        QStringList names;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (item->Modified()) names << item->FriendlyName();
+        names.sort();
+        return names;
+    };
+    for (const auto& road : roads)
+        for (const bool typedAgain : {false, true}) {
+            SCOPED_TRACE(std::string(road.Road) + (typedAgain ? ", typed again after the undo" : ", saved after the undo"));
+            if (road.Form)
+                Open(road.Form, false);
+            else
+                OpenWizardProject("scripts-as-read/wizard-rc2-version");
+            if (HasFatalFailure()) return;
+            const QString read = road.Shown();
+            Prompts->Answers = {IMainFormPrompts::paYes};
+            road.Gesture();
+            if (HasFatalFailure()) return;
+            ASSERT_EQ(road.Shown(), QLatin1String(road.Typed));
+            Save();
+            if (HasFatalFailure()) return;
+            const std::map<QString, QByteArray> saved = ProjectFiles();
+            ASSERT_NE(saved, FilesBelow(Original));
+
+            Prompts->Asked.clear();
+            Prompts->Answers = {IMainFormPrompts::paCancel};
+            UndoIn(road.Undo);
+            if (HasFatalFailure()) return;
+            EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(road.Shown(), read);
+            EXPECT_TRUE(Form->Dirty());
+            QStringList expected = road.Marked;
+            expected.sort();
+            EXPECT_EQ(marked(), expected);
+
+            Prompts->Asked.clear();
+            Prompts->Errors.clear();
+            if (!typedAgain) {
+                Prompts->Answers.clear();
+                CtrlS();
+                EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+                EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+                EXPECT_FALSE(Form->Dirty());
+                EXPECT_EQ(ProjectFiles(), FilesBelow(Original));
+                for (TResourceCompiler compiler : {TResourceCompiler::Windres, TResourceCompiler::LlvmRc}) {
+                    QString errors;
+                    const TRecords before = compile(!road.Form, Original, compiler, &errors);
+                    if (before.empty() && errors.isEmpty()) continue; // not installed
+                    ASSERT_FALSE(before.empty()) << errors.toStdString();
+                    const TRecords after = compile(!road.Form, Project, compiler, &errors);
+                    EXPECT_EQ(after, before) << ResourceCompilerName(compiler) << ": " << errors.toStdString();
+                }
+                CheckReopened();
+                EXPECT_EQ(road.Shown(), read);
+                continue;
+            }
+            // Typed again as saved: a question about the other values the #define gives (given back by
+            // the undo) at most, answered Yes.
+            Prompts->Answers = {IMainFormPrompts::paYes};
+            road.Gesture();
+            if (HasFatalFailure()) return;
+            EXPECT_LE(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(road.Shown(), QLatin1String(road.Typed));
+            EXPECT_EQ(marked(), QStringList());
+            EXPECT_FALSE(Form->Dirty());
+            EXPECT_FALSE(Module()->Modified());
+            EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
+            Prompts->Answers.clear();
+            CtrlS();
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(ProjectFiles(), saved);
+            CheckReopened();
+            EXPECT_EQ(road.Shown(), QLatin1String(road.Typed));
+        }
+}
+
+
+// Prompt strings keyed by the IDs of a menu's commands share those #defines with the menu, and no value:
+// Ctrl+Z in the strings editor takes back the string typed and leaves the menu's entry typed since (no
+// step of the table's), and Ctrl+S writes both as they show.
+TEST_F(TokenEditsWindow, UndoOfAPromptStringLeavesTheMenuOfItsCommandInterop)
+{
+    Open("command-prompts", false);
+    if (HasFatalFailure()) return;
+    TypeString(English, QStringLiteral("Opens a file"), QStringLiteral("Opens a document"));
+    if (HasFatalFailure()) return;
+    TypeMenuText(100, "0/0", QStringLiteral("&Open..."));
+    if (HasFatalFailure()) return;
+    auto* menu = qobject_cast<TMenuResourceItem*>(Item(RT_MENU, 100));
+    ASSERT_NE(menu, nullptr);
+    const auto entry = [menu] { return menu->Items()->Items(0)->Items()->Items(0)->Text(); };
+    ASSERT_EQ(entry(), QStringLiteral("&Open..."));
+
+    UndoIn("strings");
+    if (HasFatalFailure()) return;
+    TStringListResourceItem* table = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (auto* strings = qobject_cast<TStringListResourceItem*>(item)) table = strings;
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Strings()->FindID(32771)->Value(), QStringLiteral("Opens a file"));
+    EXPECT_EQ(entry(), QStringLiteral("&Open..."));
+    Save();
+    if (HasFatalFailure()) return;
+    CheckFiles({{"app.rc", "\"&Open\",", "\"&Open...\","}});
+    CheckCompiled("#4/#100/0409");
+    CheckReopened();
 }
 
 } // namespace

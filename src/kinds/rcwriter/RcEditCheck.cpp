@@ -867,7 +867,7 @@ void AskTypedBackToRead(TCustomStringResourceItem* Table, const TRCScriptSource&
                         const TRCSourceString& Place, const TResourceStringsString* String, TWritable& Writable)
 {
     if (Source.ChangeStart.Item != Table || Source.ChangeStart.Content.isEmpty()) return;
-    // The entry's text when the change started (KeepContent's form of a table).
+    // The entry's text when the change started (ContentOf's form of a table).
     std::optional<QString> was;
     QDataStream in(Source.ChangeStart.Content);
     qint32 count = 0;
@@ -1248,8 +1248,9 @@ bool HasElements(TCustomResourceItem* Item)
 
 // What a watched item holds: a string table's strings with their IDs and the names of the symbols bound
 // to them (its data is made of blocks it does not load from), a version's data, the data of an item with
-// elements and what its data does not hold.
-QByteArray KeepContent(TCustomResourceItem* Item)
+// elements and what its data does not hold. Taken as its change starts (Start), the script's source keeps
+// it as the change's start.
+QByteArray ContentOf(TCustomResourceItem* Item, bool Start)
 {
     QByteArray content;
     if (TCustomStringResourceItem* table = StringTable(Item)) {
@@ -1260,13 +1261,13 @@ QByteArray KeepContent(TCustomResourceItem* Item)
             const TResourceStringsString* string = strings->Items(i);
             out << quint32(string->IDValue()) << string->Value() << (string->ID()->Symbol() ? string->ID()->Identifier() : QString());
         }
-        if (const TRCScriptSource* source = SourceOf(Item)) source->ChangeStart = {Item, content};
+        if (const TRCScriptSource* source = Start ? SourceOf(Item) : nullptr) source->ChangeStart = {Item, content};
         return content;
     }
     TMemoryStream data;
     Item->SaveToStream(data);
     const QByteArray kept = data.ToByteArray();
-    if (const TRCScriptSource* source = SourceOf(Item)) source->ChangeStart = {Item, kept};
+    if (const TRCScriptSource* source = Start ? SourceOf(Item) : nullptr) source->ChangeStart = {Item, kept};
     if (!HasElements(Item)) return kept;
     QDataStream out(&content, QIODevice::WriteOnly);
     out << kept;
@@ -1325,7 +1326,10 @@ std::vector<TCustomResourceItem*> LinkedContent(TCustomResourceItem* Item)
     };
     QSet<QPair<int, int>> seen;
     for (const TRCSourceStatement* statement : statements)
-        for (const rc::TValuePlace& value : statement->Values)
+        for (const rc::TValuePlace& value : statement->Values) {
+            // An ID's symbol (IDC_STATIC in every dialog) follows through the identifiers bound to it: no
+            // edit of the item changes its #define.
+            if (RCValueNamesElement(value.Field)) continue;
             for (const rc::TTokenPlace& token : value.Tokens) {
                 if (token.DefFile < 0 || seen.contains({token.DefFile, token.DefOffset})) continue;
                 seen.insert({token.DefFile, token.DefOffset});
@@ -1341,6 +1345,7 @@ std::vector<TCustomResourceItem*> LinkedContent(TCustomResourceItem* Item)
                     }
                 }
             }
+        }
     return linked;
 }
 
@@ -1412,5 +1417,9 @@ std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TRe
                            {Format(QString::fromLatin1(SSymbolFeedsValues), {Symbol->Symbol(), ValuesLabel(*values.front().first, values)})}));
 }
 
-TItemEditCheck RCItemEditCheck() { return {RCItemEditWatched, KeepContent, RestoreContent, CheckRCItemEdit, LinkedContent}; }
+TItemEditCheck RCItemEditCheck()
+{
+    return {RCItemEditWatched, [](TCustomResourceItem* Item) { return ContentOf(Item, true); }, RestoreContent, CheckRCItemEdit, LinkedContent,
+            [](TCustomResourceItem* Item) { return ContentOf(Item, false); }};
+}
 
