@@ -9,7 +9,8 @@
 // RcScriptEditWidgetFigures does the same through the main window.
 // Five rounds, each windres and then the child as fresh processes; the medians.
 // Usage: RcScriptEditFigures [SCALE]   (1: about 5 MB)
-//        RcScriptEditFigures --measure SCRIPT ID   (the child, as the driver runs it)
+//        RcScriptEditFigures --measure SCRIPT ID [--open]   (the child, as the driver runs it; --open: the open
+//                                                         alone, for a profiler run of what it holds)
 //        RcScriptEditFigures --write FOLDER [SCALE]   (the script alone, for a profiler run of the child; prints its ID)
 #include "PeerRatio.h"
 #include "RcScriptEdit.h"
@@ -39,7 +40,7 @@ namespace {
 double Seconds(const QElapsedTimer& Clock) { return double(Clock.nsecsElapsed()) / 1e9; }
 
 // The child: open, edit, the save's question, save; the seconds of each on one line.
-int Measure(const QString& Script, uint32_t ID)
+int Measure(const QString& Script, uint32_t ID, bool OpenOnly)
 {
     InitializeModelUnits();
     QElapsedTimer clock;
@@ -50,6 +51,12 @@ int Measure(const QString& Script, uint32_t ID)
     // The open's peak (the process's so far): what File > Open of the script costs a user.
     rusage opened{};
     getrusage(RUSAGE_SELF, &opened);
+    if (OpenOnly) {
+        std::printf("%.3f %.3f %.1f\n", open, cpuOpened - cpuStart, double(opened.ru_maxrss) / 1024.0);
+        // Left to the exit: a heap profiler lists what the open holds as what was never freed.
+        (void)module.release();
+        return 0;
+    }
     clock.start();
     TResourceStringsString* string = nullptr;
     TCustomStringResourceItem* table = module ? FindTable(module.get(), ID, &string) : nullptr;
@@ -93,7 +100,8 @@ int main(int argc, char* argv[])
     RestartWithHugePageHeap(argv);
     UseOneHeapForAllThreads();
     QCoreApplication app(argc, argv);
-    if (argc == 4 && std::strcmp(argv[1], "--measure") == 0) return Measure(QString::fromLocal8Bit(argv[2]), uint32_t(atoi(argv[3])));
+    if ((argc == 4 || (argc == 5 && std::strcmp(argv[4], "--open") == 0)) && std::strcmp(argv[1], "--measure") == 0)
+        return Measure(QString::fromLocal8Bit(argv[2]), uint32_t(atoi(argv[3])), argc == 5);
     if (argc >= 3 && std::strcmp(argv[1], "--write") == 0) {
         const TWizardScript made = WriteScript(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::max(0.01, atof(argv[3])) : 1.0);
         std::printf("%s %u\n", qPrintable(made.Script), made.StringID);

@@ -4,6 +4,7 @@
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesMessages.h"
 #include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
 #include "platform/BinaryReader.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -495,7 +496,7 @@ QByteArray StringTableContent(const TResourceStrings& Strings)
 
 bool TStringListResourceItem::ContentIs(const QByteArray& Bytes)
 {
-    if (FStringsPending && MadeStrings()->Count() == 0) return PendingContent() == Bytes;
+    if (StringsWaitUnnamed() && MadeStrings()->Count() == 0) return PendingContent() == Bytes;
     return StringTableContent(*Strings()) == Bytes;
 }
 
@@ -527,7 +528,7 @@ QByteArray TStringListResourceItem::ContentAsRead() const
     // Asked of an unmarked table as a change starts: its strings are those read, or those last saved.
     FNotedBlocksAsRead = FBlocksAsRead && !FBlockHeaders.empty();
     // A table nobody looked into (a save makes its blocks) keeps its strings waiting.
-    if (FStringsPending && MadeStrings()->Count() == 0) return PendingContent();
+    if (StringsWaitUnnamed() && MadeStrings()->Count() == 0) return PendingContent();
     return StringTableContent(*Strings());
 }
 
@@ -561,8 +562,9 @@ void TStringListResourceItem::BeforeSave()
     // Adding the blocks below is no change of the table.
     const bool asRead = FBlocksAsRead;
     std::set<uint32_t> blocks;
-    // A table never looked into is its blocks as read: those with text are written again, unmade.
-    if (FStringsPending && asRead) {
+    // A table never looked into is its blocks as read: those with text are written again, unmade. One
+    // whose IDs symbols name is written from its strings, as it was when the open made them.
+    if (StringsWaitUnnamed() && asRead) {
         for (const auto& [name, header] : FBlockHeaders)
             if (header.HasText) blocks.insert(uint32_t(name) - 1);
     } else {
@@ -601,7 +603,7 @@ void TStringListResourceItem::BeforeSave()
         // A table nobody looked into, nor listens to, gets back the blocks it was read with: no change to
         // tell (telling one builds its strings twice to find it unchanged).
         const bool unchanged =
-            FStringsPending && asRead && (!MadeStrings() || MadeStrings()->Count() == 0) && !HasSubscribers();
+            StringsWaitUnnamed() && asRead && (!MadeStrings() || MadeStrings()->Count() == 0) && !HasSubscribers();
         TCustomResourceItem* table = blocks.empty() ? nullptr : this;
         if (table) unchanged ? table->LockUpdate() : table->BeginUpdate();
         TFinally endTable([table, unchanged] {
@@ -717,6 +719,60 @@ void TStringListResourceItem::MakeStrings()
     TResourceStrings* strings = Strings();
     TUpdateGuard stringsBatch(strings);
     ForEachBlockString(FBlockHeaders, blocks, [&](uint32_t ID, const QString& Text) { strings->AddID(ID)->SetValue(Text); });
+    // The symbols the reader gave their IDs, as it would have bound them with the strings made: an empty
+    // entry named by one is a string from then on.
+    for (const auto& [id, name] : std::exchange(FWaitingIdentifiers, {})) {
+        try {
+            TResourceStringsString* string = strings->FindID(id);
+            if (!string) string = strings->AddID(id);
+            string->ID()->SetIdentifier(name);
+        } catch (const Exception& e) {
+            LogMessage(e.Message(), rmWarning, this);
+        }
+    }
+}
+
+bool TStringListResourceItem::StringAsRead(uint32_t ID, QString& Value, QString& Name) const
+{
+    const auto made = [&](const TResourceStringsString* String) {
+        if (!String) return false;
+        Value = String->Value();
+        Name = String->DisplayName();
+        return true;
+    };
+    const uint32_t block = ID / StringsPerBlock + 1;
+    const bool waits = FStringsPending && block <= 0xFFFF &&
+                       std::find(FPendingBlocks.begin(), FPendingBlocks.end(), uint16_t(block)) != FPendingBlocks.end();
+    if (!waits) return made(FStringsPending ? MadeStrings()->FindID(ID) : Strings()->FindID(ID));
+    const auto header = FBlockHeaders.find(uint16_t(block));
+    if (header == FBlockHeaders.end()) return false;
+    // The entry's text, its lengths checked when the block was read.
+    const TBinaryReader data(header->second.Bytes);
+    int64_t offset = 0;
+    for (uint32_t i = 0; i < ID % StringsPerBlock; ++i) offset += 2 + int64_t(*data.TryU16(offset)) * 2;
+    const uint16_t length = *data.TryU16(offset);
+    // The last symbol given the ID names it, as the strings take them in order.
+    const QString* name = nullptr;
+    for (const auto& [id, waiting] : FWaitingIdentifiers)
+        if (id == ID) name = &waiting;
+    // An empty entry is a string only where a symbol names it.
+    if (length == 0 && !name) return false;
+    Value = length > 0 ? data.Utf16(offset + 2, length) : QString();
+    const TResourceSymbol* symbol = name && Module() ? Module()->Symbols()->FindIgnoringCase(*name) : nullptr;
+    Name = symbol ? symbol->Symbol() : QString::number(ID);
+    return true;
+}
+
+bool TStringListResourceItem::WaitIdentifier(uint32_t ID, const QString& Name)
+{
+    TCustomResourceModule* module = Module();
+    if (!FStringsPending || !module) return false;
+    // A name no symbol has yet makes one as it binds: only a known symbol's binding waits.
+    TResourceSymbol* symbol = module->Symbols()->FindIgnoringCase(Name);
+    if (!symbol) return false;
+    FWaitingIdentifiers.emplace_back(ID, Name);
+    module->Symbols()->WaitBinding(symbol, this);
+    return true;
 }
 
 void TStringListBlockResourceItem::SaveToStream(TStream& Stream)
@@ -736,9 +792,12 @@ void TStringListBlockResourceItem::AssignChildItemIdentifier(int ID, const QByte
     const QString name = QString::fromLatin1(Identifier);
     // IDs are unique in a table: at most one string takes the symbol. An empty entry of this block was
     // no string until a symbol names it.
-    TResourceStringsString* string = table->Strings()->FindID(static_cast<uint32_t>(ID));
     const int64_t first = NameIsInteger() ? (int64_t(NameInteger()) - 1) * StringsPerBlock : -1;
-    if (!string && first >= 0 && ID >= first && ID < first + StringsPerBlock)
+    const bool ofBlock = first >= 0 && ID >= first && ID < first + StringsPerBlock;
+    // Strings still waiting in the blocks read are not made for it: the symbol names its string when they are.
+    if (ofBlock && table->WaitIdentifier(static_cast<uint32_t>(ID), name)) return;
+    TResourceStringsString* string = table->Strings()->FindID(static_cast<uint32_t>(ID));
+    if (!string && ofBlock)
         string = table->Strings()->AddID(static_cast<uint32_t>(ID));
     if (string)
         string->ID()->SetIdentifier(name);

@@ -155,6 +155,9 @@ public:
     // holds the name and language of one of them (a file cannot hold both).
     void BeforeSave() override;
     void AfterSave() override;
+    // The text and ID text (its symbol's name, else the number) of the string of ID, as the strings would
+    // give them, without making strings that wait in the blocks read; false when the table holds none.
+    bool StringAsRead(uint32_t ID, QString& Value, QString& Name) const;
     // The block names in the order the module's file held them (the order compilers made them in).
     const std::vector<uint16_t>& BlockReadOrder() const { return FBlockReadOrder; }
 
@@ -171,8 +174,10 @@ protected:
     // Back at what was read, the blocks as read are written again; back at what was last saved, the strings.
     void TakeBackContent(const QByteArray&) override { FBlocksAsRead = FNotedBlocksAsRead && !FBlockHeaders.empty(); }
     // The strings of the blocks read, poured in when the table is first looked into (shown, edited,
-    // searched, written as a script): an open reads each block's lengths alone.
+    // searched, written as a script): an open reads each block's lengths alone. The symbols a reader
+    // gave their IDs meanwhile (WaitIdentifier) name them then.
     void MakeStrings() override;
+    void MakeWaitingBindings() override { (void)Strings(); }
 
 private:
     friend class TStringListBlockResourceItem;
@@ -188,6 +193,11 @@ private:
         bool HasText = false;
     };
     void FreeBlocks();
+    // Strings wait in the blocks and no symbol waits to name one: the blocks as read stand for the table.
+    bool StringsWaitUnnamed() const { return FStringsPending && FWaitingIdentifiers.empty(); }
+    // A symbol of the module names the string of ID (of a block read, whose strings wait): bound when the
+    // strings are made, the symbol marked used now. False when the table's strings are made already.
+    bool WaitIdentifier(uint32_t ID, const QString& Name);
     // ContentAsRead's form of the strings that wait in the blocks, made from their bytes: as the strings
     // would write it, with no symbol (a symbol given to one of the IDs makes the strings first).
     QByteArray PendingContent() const;
@@ -195,6 +205,9 @@ private:
     std::vector<uint16_t> FBlockReadOrder;
     // Blocks read whose strings are not in the table yet, in the order read.
     std::vector<uint16_t> FPendingBlocks;
+    // The symbols that name strings of those blocks (ID and name, in the order given), bound as the
+    // strings are made.
+    std::vector<std::pair<uint32_t, QString>> FWaitingIdentifiers;
     bool FBlocksAsRead = false;
     // Whether the content noted as a change started (ContentAsRead) was that of the blocks as read, or
     // that of the strings as last saved.

@@ -360,6 +360,9 @@ public:
     // A kind whose open reads its header alone (ReadHeader) and decodes the rest when first used, whichever
     // reader reads it.
     virtual bool DecodesWhenFirstUsed() const { return false; }
+    // Makes the bindings of its elements that wait (TResourceSymbols::WaitBinding) where Decode does not:
+    // a kind that makes its elements when first asked for them (a string table) makes them now.
+    virtual void MakeWaitingBindings() {}
     // Decodes the kept bytes when decoding was put off; before anything reads or changes what the kind
     // decodes (views, editors, the inspector, search, the script writer; every change does it itself).
     // A fault found there does not raise: the item holds nothing decoded, keeps (and saves) its bytes as

@@ -547,7 +547,10 @@ void TResourceSymbols::BindWaiting(const TResourceSymbol* Symbol)
     const std::vector<QPointer<TCustomResourceItem>> items = std::move(found.value());
     FWaiting.erase(found);
     for (const QPointer<TCustomResourceItem>& item : items)
-        if (item) item->Decode();
+        if (item) {
+            item->Decode();
+            if (item) item->MakeWaitingBindings();
+        }
 }
 
 void TResourceSymbols::Clear()

@@ -212,8 +212,9 @@ public:
     // Users, their users and so on, each after every symbol of the list its definition names.
     std::vector<TResourceSymbol*> Dependents(const TResourceSymbol* Symbol) const;
 
-    // Item binds an element to Symbol when its bytes are decoded (a reader put the decoding off): the
-    // symbol is marked used now, and whatever reads or changes its references decodes Item first.
+    // Item binds an element to Symbol when its bytes are decoded (a reader put the decoding off) or its
+    // elements are made: the symbol is marked used now, and whatever reads or changes its references
+    // decodes Item first (Decode, MakeWaitingBindings).
     void WaitBinding(TResourceSymbol* Symbol, TCustomResourceItem* Item);
     bool HasWaitingBindings(const TResourceSymbol* Symbol) const;
     // Decodes the items whose bindings to Symbol wait, which binds them.

@@ -20,7 +20,10 @@ QByteArray ReadAtMost(QIODevice& File, qint64 Max)
             bytes.append(next);
             continue;
         }
-        const qint64 want = std::min(Piece, Max - qint64(bytes.size()));
+        // Never past the size the file gave: a last piece read whole would move the bytes into a block
+        // half as big again, held as long as the script is.
+        const qint64 room = qint64(bytes.size()) < known ? known : Max;
+        const qint64 want = std::min(Piece, room - qint64(bytes.size()));
         const qsizetype at = bytes.size();
         bytes.resize(at + qsizetype(want));
         const qint64 got = File.read(bytes.data() + at, want);

@@ -28,10 +28,12 @@ QString TTokenTexts::Text(QStringView Slice)
         if (single.isNull()) single = Slice.toString();
         return single;
     }
-    const auto found = FTexts.find(Slice);
+    const TKey key(Slice);
+    const auto found = FTexts.find(key);
     if (found != FTexts.end()) return found->second;
     QString text = Slice.toString();
-    FTexts.emplace(QStringView(text), text);
+    TKey own(text);
+    FTexts.emplace(own, text);
     return text;
 }
 

@@ -20,17 +20,26 @@ public:
 private:
     static constexpr qsizetype MaxLength = 48;
     // Every token's text is looked up here: a short text is hashed a character at a time, which costs far
-    // less than the general string hash on texts of a few characters.
-    struct THash {
-        size_t operator()(QStringView Text) const noexcept
+    // less than the general string hash on texts of a few characters. The key keeps its hash: the table
+    // asks a key's hash again for each key it passes in a bucket, and keys of other hashes are passed by
+    // it without comparing their texts.
+    struct TKey {
+        QStringView Text;
+        size_t Hash;
+        explicit TKey(QStringView AText) : Text(AText), Hash(HashOf(AText)) {}
+        static size_t HashOf(QStringView Text) noexcept
         {
             uint64_t h = 14695981039346656037ull;
             for (const QChar c : Text) h = (h ^ c.unicode()) * 1099511628211ull;
             return size_t(h ^ (h >> 32));
         }
+        bool operator==(const TKey& Other) const noexcept { return Hash == Other.Hash && Text == Other.Text; }
+    };
+    struct THash {
+        size_t operator()(const TKey& Key) const noexcept { return Key.Hash; }
     };
     // Keys view the data of their own values, which no one changes.
-    std::unordered_map<QStringView, QString, THash> FTexts;
+    std::unordered_map<TKey, QString, THash> FTexts;
     // The commonest texts, single ASCII characters (punctuators, digits), need no hashing.
     QString FSingle[128];
 };

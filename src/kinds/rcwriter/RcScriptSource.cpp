@@ -93,11 +93,26 @@ TRCStringIndex::TRCStringIndex(TCustomResourceModule* Module)
 TRCSourceString RCSourceString(const rc::TStringPlace& String, int FirstLine, int LastLine, const TRCStringIndex& Strings)
 {
     TRCSourceString kept{String.Id, String.Language, FirstLine, LastLine, String.WholeLines, {}, {}};
-    if (const TResourceStringsString* read = Strings.Find(String.Language, String.Id)) {
-        kept.ReadValue = read->Value();
-        kept.ReadName = read->DisplayName();
-    }
+    Strings.ReadAs(String.Language, String.Id, kept.ReadValue, kept.ReadName);
     return kept;
+}
+
+bool TRCStringIndex::ReadAs(uint16_t Language, uint16_t Id, QString& Value, QString& Name) const
+{
+    const auto found = FTables.constFind(Language);
+    if (found == FTables.cend()) return false;
+    for (TCustomStringResourceItem* table : *found) {
+        if (auto* list = qobject_cast<TStringListResourceItem*>(table)) {
+            if (list->StringAsRead(Id, Value, Name)) return true;
+            continue;
+        }
+        if (const TResourceStringsString* string = table->Strings()->FindID(Id)) {
+            Value = string->Value();
+            Name = string->DisplayName();
+            return true;
+        }
+    }
+    return false;
 }
 
 TResourceStringsString* TRCStringIndex::Find(uint16_t Language, uint16_t Id) const

@@ -283,6 +283,9 @@ class TRCStringIndex {
 public:
     explicit TRCStringIndex(TCustomResourceModule* Module);
     TResourceStringsString* Find(uint16_t Language, uint16_t Id) const;
+    // The text and ID text of that string, read without making the strings of a table that waits; false
+    // when there is none.
+    bool ReadAs(uint16_t Language, uint16_t Id, QString& Value, QString& Name) const;
 
 private:
     QHash<uint16_t, std::vector<TCustomStringResourceItem*>> FTables;
