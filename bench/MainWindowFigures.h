@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include <algorithm>
@@ -91,6 +93,17 @@ private:
     {
         const qint64 now = FClock.nsecsElapsed(), cpu = ThreadCpuNs();
         FLongest = std::max(FLongest, now - FLast);
+        // With ATELIER_STRETCHES naming a file, every stretch past 50 ms is appended to it with the monotonic
+        // clock's time it ended at, to be matched with a profile's samples (perf record -k CLOCK_MONOTONIC).
+        if (now - FLast > 50000000)
+            if (const char* file = std::getenv("ATELIER_STRETCHES"))
+                if (std::FILE* out = std::fopen(file, "a")) {
+                    timespec t{};
+                    clock_gettime(CLOCK_MONOTONIC, &t);
+                    std::fprintf(out, "stretch %lld ms own %lld ends %lld.%06ld\n", static_cast<long long>((now - FLast) / 1000000),
+                                 static_cast<long long>((cpu - FLastCpu) / 1000000), static_cast<long long>(t.tv_sec), t.tv_nsec / 1000);
+                    std::fclose(out);
+                }
         if (now - FLast > FPhaseLongest) {
             FPhaseLongest = now - FLast;
             FPhaseLongestCpu = cpu - FLastCpu;

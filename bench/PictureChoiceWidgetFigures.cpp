@@ -432,7 +432,38 @@ int Gestures(const QString& File, const QString& Picture)
         Settle();
         if (atelier->SelectPending()) atelier->TimerSelectTimer();
     });
-    gesture("save", [&] { key(Qt::Key_S, Qt::ControlModifier); });
+    // How long a person's input waits for the save (a click on a menu, say): once the status line says the
+    // save began, a mouse move over the status line goes to the window as the mouse sends it, and the time
+    // until the window takes it is noted (-1: the save ended before the status line was looked at).
+    qint64 inputMs = -1;
+    QElapsedTimer inputSent;
+    struct TMoveSeen : QObject {
+        std::function<void()> Seen;
+        bool eventFilter(QObject*, QEvent* Event) override
+        {
+            if (Event->type() == QEvent::MouseMove && Seen) Seen();
+            return false;
+        }
+    } moveSeen;
+    moveSeen.Seen = [&] {
+        if (inputSent.isValid() && inputMs < 0) inputMs = inputSent.elapsed();
+    };
+    window->installEventFilter(&moveSeen);
+    QTimer inputProbe;
+    inputProbe.setInterval(5);
+    QObject::connect(&inputProbe, &QTimer::timeout, [&] {
+        if (inputSent.isValid() || form->StatusText(0).isEmpty()) return;
+        inputSent.start();
+        QTest::mouseMove(window, QPoint(form->width() / 3, form->height() - 4));
+    });
+    gesture("save", [&] {
+        inputProbe.start();
+        key(Qt::Key_S, Qt::ControlModifier);
+        inputProbe.stop();
+        while (inputSent.isValid() && inputMs < 0 && inputSent.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    });
+    window->removeEventFilter(&moveSeen);
+    std::printf("saveinput %lld\n", static_cast<long long>(inputMs));
     opened.reset();
     form->close();
     form.reset();
@@ -586,7 +617,8 @@ int GestureTable(const QString& Self, const QStringList& Files, const QTemporary
     const QString windres = QStringLiteral("x86_64-w64-mingw32-windres");
     std::printf("aims: each gesture keeps the window's thread busy at most 1000 ms at a stretch (cells past it in bold);\n"
                 "peak at most 300 MiB above the empty window to show the item, 556 MiB to edit it;\n"
-                "cells: the stretch [the thread's own processor time in it; past 250 ms, its time ready to run and waiting for a processor]\n");
+                "cells: the stretch [the thread's own processor time in it; past 250 ms, its time ready to run and waiting for a processor];\n"
+                "Ctrl+S: (input after N ms) is how long a mouse move sent once the status line said the save began waited for it\n");
     std::printf("| module | bytes | item (editor) | open | choose | open editor | edit | Ctrl+Z | Ctrl+Shift+Z | chosen again |"
                 " Ctrl+S | peak shown / edited | saved, read back by windres |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
@@ -608,7 +640,7 @@ int GestureTable(const QString& Self, const QStringList& Files, const QTemporary
         const TRun ours = Run(arguments, Out, QString(), 900);
         QString item = QStringLiteral("-"), editor = QStringLiteral("-"), errors;
         QMap<QString, QString> cells;
-        QString markNote;
+        QString markNote, saveInputNote;
         long chosenKiB = 0, lastKiB = 0;
         qint64 worstGap = -1;
         QString worstName;
@@ -617,6 +649,10 @@ int GestureTable(const QString& Self, const QStringList& Files, const QTemporary
             if (f.value(0) == "item") item = QString::fromUtf8(line.mid(5));
             if (f.value(0) == "editor") editor = QString::fromUtf8(f.value(1));
             if (f.value(0) == "error" && errors.isEmpty()) errors = QString::fromUtf8(line.mid(6)).left(120);
+            if (f.value(0) == "saveinput") {
+                saveInputNote = f.value(1).toLongLong() >= 0 ? QStringLiteral(" (input after %1 ms)").arg(QString::fromUtf8(f.value(1))) : QString();
+                continue;
+            }
             if (f.value(0) == "mark") {
                 markNote = QStringLiteral("; marked after %1 ms, next input after %2 ms").arg(QString::fromUtf8(f.value(1)), QString::fromUtf8(f.value(2)));
                 continue;
@@ -644,6 +680,9 @@ int GestureTable(const QString& Self, const QStringList& Files, const QTemporary
         // The mark's delay goes into the edit's cell, after its longest stretch.
         if (!markNote.isEmpty() && cells.contains(QStringLiteral("edit")))
             cells[QStringLiteral("edit")] = cells[QStringLiteral("edit")] + QStringLiteral(" (") + markNote.mid(2) + QLatin1Char(')');
+        // How long a person's input waited for the save goes into its cell.
+        if (!saveInputNote.isEmpty() && cells.contains(QStringLiteral("save")))
+            cells[QStringLiteral("save")] = cells[QStringLiteral("save")] + saveInputNote;
         const auto cell = [&](const char* Name) { return cells.value(QString::fromLatin1(Name), QStringLiteral("-")); };
         QString saved = QStringLiteral("not saved");
         if (QFileInfo(copy).lastModified() != stampBefore || QFileInfo(copy).size() != bytesBefore) {

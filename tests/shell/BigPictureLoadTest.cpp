@@ -49,10 +49,12 @@
 #include <QTimer>
 #include <QImage>
 #include <QProcess>
+#include <QProgressBar>
 #include <QStandardPaths>
 #include <QLabel>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <thread>
 #include <QtEndian>
 #include <QtTest/QTest>
 #include <QCloseEvent>
@@ -1743,6 +1745,113 @@ TEST_F(BigPictureLoad, AClickAfterAStrokeDoesNotWaitForTheCopyOfThePicturesBytes
     ASSERT_NE(record, records.end());
     EXPECT_TRUE(record->second == bytes);
     EXPECT_FALSE(big->Modified());
+}
+
+// A stroke on a 4000 x 8000 bitmap, then Ctrl+S while the worker that copies the picture's bytes for the
+// stroke's rows is held, and a click on another item meanwhile: the save says so in the status line, the
+// window answers (an event posted after the click is delivered within a second) and the click waits for the
+// save rather than changing the module under it. Once the worker hands its copy over, the file holds the
+// stroke's rows (and the rest as read), the module is unmarked, and the click chooses the other item.
+TEST_F(BigPictureLoad, CtrlSAfterAStrokeAnswersWhileTheWorkerCopiesAndTheClickMeanwhileChoosesAfter)
+{
+    const THeldWrites held;
+    constexpr int Width = 4000, Height = 8000;
+    const QByteArray dib = PlaceDib(Width, Height);
+    const QString file = Dir.filePath(QStringLiteral("saving.res"));
+    ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{RT_BITMAP, 1, dib}, {RT_BITMAP, 2, PlaceDib(16, 16)}}));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
+    auto* big = qobject_cast<TCustomBitmapResourceItem*>(Module()->Items()->Items(0));
+    TCustomResourceItem* small = Module()->Items()->Items(1);
+    ASSERT_TRUE(big && small);
+    TFrameAtelierBitmap* frame = Click(big);
+    ASSERT_NE(frame, nullptr);
+    AwaitPicture(frame);
+
+    THeldCopy copy;
+    ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor(), 0.5));
+    ASSERT_TRUE(copy.Started->tryAcquire(1, 60000)) << "no worker copies the bytes for the stroke's rows";
+    const int top = Height / 2 - 32, rows = 64;
+    TBitmap32 band;
+    frame->Editor()->SaveRowsToBitmap32(top, rows, band);
+    const auto storedRow = [&](int Y) { return 40 + qsizetype(Height - 1 - Y) * Width * 4; };
+
+    // Once the save waits for the worker: the click on the other item's node, as the mouse sends it to the
+    // window, then an event posted behind it; the worker is let go once that event came.
+    TFrameAtelier* atelier = Form->FrameAtelier();
+    TTreeView* tree = atelier->TreeViewResources();
+    QTreeWidgetItem* smallNode = atelier->FindItemNode(small);
+    ASSERT_NE(smallNode, nullptr);
+    tree->scrollToItem(smallNode);
+    const QPoint smallAt = Form->mapFromGlobal(tree->viewport()->mapToGlobal(tree->visualItemRect(smallNode).center()));
+    bool saveReturned = false, clicked = false, answered = false, awaitedThen = false, chosenThen = false;
+    bool progressShown = false;
+    qint64 answerMs = -1;
+    QElapsedTimer sinceClick;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (clicked || saveReturned || !ItemAwaitsResult(big) || !Form->StatusText(0).startsWith(QStringLiteral("Saving"))) return;
+        clicked = true;
+        progressShown = Form->ProgressBar()->isVisible();
+        QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, smallAt);
+        sinceClick.start();
+        QMetaObject::invokeMethod(
+            Form.get(),
+            [&] {
+                answered = true;
+                answerMs = sinceClick.elapsed();
+                awaitedThen = ItemAwaitsResult(big);
+                chosenThen = atelier->SelectPending() || atelier->EditResourceItem() != big || tree->currentItem() == smallNode;
+                copy.Release();
+            },
+            Qt::QueuedConnection);
+    });
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    watch.start();
+    // A window that waited for the worker without answering would never let it go: it is let go after a
+    // while from here, so that the test fails rather than hangs.
+    QSemaphore saveEnded;
+    std::thread lastResort([&saveEnded, gate = copy.Gate] {
+        if (!saveEnded.tryAcquire(1, 30000)) gate->release();
+    });
+    QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+    saveReturned = true;
+    saveEnded.release();
+    lastResort.join();
+    watch.stop();
+    copy.Release();
+    ASSERT_TRUE(clicked) << "while the save waited for the worker's copy, no timer of the window ran or the status line did not say so";
+    EXPECT_TRUE(answered) << "the event posted after the click came only after the save";
+    EXPECT_GE(answerMs, 0);
+    EXPECT_LT(answerMs, 1000) << "the window answered only after " << answerMs << " ms";
+    EXPECT_TRUE(awaitedThen) << "the worker was let go before the window answered";
+    EXPECT_FALSE(chosenThen) << "the click changed the choice while the save was under way";
+    EXPECT_TRUE(progressShown);
+
+    Settle();
+    ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+    EXPECT_FALSE(big->Modified());
+    EXPECT_FALSE(Form->Dirty());
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const auto records = ResRecords(saved.readAll());
+    const auto record = records.find({RT_BITMAP, 1});
+    ASSERT_NE(record, records.end());
+    const QByteArray& bytes = record->second;
+    ASSERT_EQ(bytes.size(), dib.size());
+    for (int y = 0; y < rows; ++y)
+        ASSERT_EQ(std::memcmp(band.ScanLine(y), bytes.constData() + storedRow(top + y), size_t(Width) * 4), 0) << "row " << top + y;
+    EXPECT_TRUE(bytes.left(storedRow(top + rows - 1)) == dib.left(storedRow(top + rows - 1))) << "rows below the band";
+    EXPECT_TRUE(bytes.mid(storedRow(top - 1)) == dib.mid(storedRow(top - 1))) << "rows above the band";
+    EXPECT_TRUE(records.count({RT_BITMAP, 2}));
+
+    // The click held during the save chooses the other item now.
+    if (atelier->SelectPending()) atelier->TimerSelectTimer();
+    Settle();
+    EXPECT_EQ(tree->currentItem(), smallNode);
+    EXPECT_EQ(atelier->EditResourceItem(), small);
+    EXPECT_EQ(atelier->ViewResourceItem(), small);
 }
 
 // A stroke on a 4000 x 8000 bitmap saved with Ctrl+S, then a second stroke: the bytes the save wrote stay

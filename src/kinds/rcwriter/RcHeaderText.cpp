@@ -1,6 +1,7 @@
 #include "RcHeaderText.h"
 
 #include "RcTokenWriterSupport.h"
+#include "platform/AnswerWhileBusy.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -72,6 +73,8 @@ std::vector<TLogical> ReadLogicalLines(const std::vector<TLine>& Lines)
     std::vector<TLogical> result;
     bool inComment = false;
     for (int i = 0; i < int(Lines.size());) {
+        // A header of tens of thousands of lines takes a while: the window paints meanwhile.
+        AnswerWhileBusy();
         TLogical line;
         line.First = i;
         const bool startsInComment = inComment;
@@ -261,6 +264,7 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
         (Hidden ? lastHiddenFirst : lastVisibleFirst) = Line.First;
     };
     for (const TLogical& line : logical) {
+        AnswerWhileBusy();
         depth += line.Kind == TKind::Conditional ? 1 : line.Kind == TKind::EndConditional ? -1 : 0;
         if (line.Kind == TKind::Define && !line.Function && Update.KnownNames.contains(line.Name)) {
             if (firstDefinition < 0) firstDefinition = line.First;

@@ -523,50 +523,57 @@ void TRCMainHeaderGift::TakeBack()
 void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>* BackedUp,
                          const std::vector<TRCBackupClaim>& Claims)
 {
-    // A file that already holds what would be written is left alone: no backup, no new time stamp.
-    std::vector<const TRCPendingFile*> changed;
-    for (const TRCPendingFile& file : Files) {
-        AnswerWhileBusy();
-        if (!HoldsAlready(file.FileName, file.Data)) changed.push_back(&file);
-    }
-    // A file of the project no one may write (its mode bits say so, to root too) is not changed: the save
-    // stops before anything is written.
-    for (const TRCPendingFile* file : changed)
-        if (IsRCReadOnlyProjectFile(file->FileName)) throw EFCreateError(Format(QString::fromLatin1(SReadOnlyNotSaved), {file->FileName}));
-    // Every new content is written beside its file before any file is replaced or backed up.
-    TStagedFiles staged;
-    for (const TRCPendingFile* file : changed) staged.Add(file->FileName, file->Data);
-    // Copied rather than renamed: until the new contents are in place the old file stays where it was.
+    // The files are compared, written, backed up and flushed to the disk on a worker while the window
+    // answers: a busy disk holds a flush for a second or more, and the window's thread would sleep through it.
+    // The work touches only the files and the bytes given; the backups it made join BackedUp once it ends,
+    // also when a later step failed.
+    const QSet<QString> backedUp = BackedUp ? *BackedUp : QSet<QString>();
     QSet<QString> copied;
-    std::vector<TRCBackupClaim> claims = Claims;
-    for (const TRCPendingFile& file : Files) claims.push_back({file.FileName, file.BackupName});
-    const QHash<QString, QString> backups = SettleBackupNames(std::move(claims));
-    for (const TRCPendingFile* pending : changed) {
-        const TRCPendingFile& file = *pending;
-        if (file.BackupName.isEmpty()) continue;
-        const QFileInfo info(file.FileName);
-        if (!info.isFile()) continue;
-        const QString key = QDir::cleanPath(info.absoluteFilePath());
-        const QString backup = backups.value(key, file.BackupName);
-        // The first backup stays while it is there; one that was taken away is made again.
-        if (copied.contains(key) || (BackedUp && BackedUp->contains(key) && QFileInfo::exists(backup))) continue;
-        QFile::remove(backup);
-        if (!QFile::copy(file.FileName, backup))
-            throw EFCreateError(Format(QString::fromLatin1(SCannotKeepBackup), {file.FileName, backup}));
-        copied.insert(key);
-    }
-    if (BackedUp) BackedUp->unite(copied);
-    // A file written anew over one that was there keeps that one's permissions (the new content comes in
-    // by a rename), unless the save gives it others.
-    std::vector<std::pair<QString, QFileDevice::Permissions>> permissions;
-    for (const TRCPendingFile* file : changed) {
-        if (file->Permissions)
-            permissions.emplace_back(file->FileName, file->Permissions);
-        else if (QFileInfo::exists(file->FileName))
-            permissions.emplace_back(file->FileName, OwnerPermissions(QFileInfo(file->FileName)));
-    }
-    staged.Commit();
-    for (const auto& [name, given] : permissions) QFile::setPermissions(name, given);
+    const TFinally noteBackups([&] {
+        if (BackedUp) BackedUp->unite(copied);
+    });
+    RunAnswering([&] {
+        // A file that already holds what would be written is left alone: no backup, no new time stamp.
+        std::vector<const TRCPendingFile*> changed;
+        for (const TRCPendingFile& file : Files)
+            if (!HoldsAlready(file.FileName, file.Data)) changed.push_back(&file);
+        // A file of the project no one may write (its mode bits say so, to root too) is not changed: the save
+        // stops before anything is written.
+        for (const TRCPendingFile* file : changed)
+            if (IsRCReadOnlyProjectFile(file->FileName)) throw EFCreateError(Format(QString::fromLatin1(SReadOnlyNotSaved), {file->FileName}));
+        // Every new content is written beside its file before any file is replaced or backed up.
+        TStagedFiles staged;
+        for (const TRCPendingFile* file : changed) staged.Add(file->FileName, file->Data);
+        // Copied rather than renamed: until the new contents are in place the old file stays where it was.
+        std::vector<TRCBackupClaim> claims = Claims;
+        for (const TRCPendingFile& file : Files) claims.push_back({file.FileName, file.BackupName});
+        const QHash<QString, QString> backups = SettleBackupNames(std::move(claims));
+        for (const TRCPendingFile* pending : changed) {
+            const TRCPendingFile& file = *pending;
+            if (file.BackupName.isEmpty()) continue;
+            const QFileInfo info(file.FileName);
+            if (!info.isFile()) continue;
+            const QString key = QDir::cleanPath(info.absoluteFilePath());
+            const QString backup = backups.value(key, file.BackupName);
+            // The first backup stays while it is there; one that was taken away is made again.
+            if (copied.contains(key) || (backedUp.contains(key) && QFileInfo::exists(backup))) continue;
+            QFile::remove(backup);
+            if (!QFile::copy(file.FileName, backup))
+                throw EFCreateError(Format(QString::fromLatin1(SCannotKeepBackup), {file.FileName, backup}));
+            copied.insert(key);
+        }
+        // A file written anew over one that was there keeps that one's permissions (the new content comes in
+        // by a rename), unless the save gives it others.
+        std::vector<std::pair<QString, QFileDevice::Permissions>> permissions;
+        for (const TRCPendingFile* file : changed) {
+            if (file->Permissions)
+                permissions.emplace_back(file->FileName, file->Permissions);
+            else if (QFileInfo::exists(file->FileName))
+                permissions.emplace_back(file->FileName, OwnerPermissions(QFileInfo(file->FileName)));
+        }
+        staged.Commit();
+        for (const auto& [name, given] : permissions) QFile::setPermissions(name, given);
+    });
 }
 
 // TResourceModuleWriterRC
