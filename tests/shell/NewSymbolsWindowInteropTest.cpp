@@ -18,9 +18,12 @@
 #include "shell/koTreeView.h"
 
 #include <QDir>
+#include <QBuffer>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -1087,6 +1090,142 @@ TEST_F(NewSymbolsWindow, AMenuEntryIDTypedInThePaneTakesNoClashUnaskedInterop)
         QString errors;
         EXPECT_FALSE(Compiled(TResourceCompiler::Windres, project, QStringLiteral("app.rc"), errors).empty()) << errors.toStdString();
         EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    }
+}
+
+} // namespace new_symbols_window_test
+
+namespace new_symbols_window_test {
+
+namespace {
+// The commands of a TOOLBAR statement as windres compiles it (32-bit fields, no version), separators as 0.
+QList<int> WindresToolbarCommands(const QByteArray& Data)
+{
+    QList<int> commands;
+    const auto dword = [&Data](int At) { return At + 4 <= Data.size() ? qFromLittleEndian<uint32_t>(Data.constData() + At) : 0u; };
+    const uint32_t count = dword(8);
+    for (uint32_t i = 0; i < count && int(12 + 4 * i + 4) <= Data.size(); ++i) commands << int(dword(int(12 + 4 * i)));
+    return commands;
+}
+} // namespace
+
+// A toolbar of three buttons and a separator, its commands in resource.h. A button's Command typed in the
+// Properties pane (the button chosen in the toolbar's Items list) as the ID another button holds, by its
+// symbol or by its number, is asked first, naming that button as the preview numbers it (the separator is
+// no button), No the default: No changes nothing and Ctrl+S writes no file; Yes takes it, and the script
+// differs in that button's token alone, which windres builds. A value no button holds is taken unasked, as
+// is typing a button's own ID.
+TEST_F(NewSymbolsWindow, AToolbarButtonGivenAnotherButtonsIDIsAskedInterop)
+{
+    if (!HasCompilers()) GTEST_SKIP() << "windres or the mingw-w64 compiler is not installed";
+    const QByteArray header = "#define IDR_MAINFRAME                   128\r\n"
+                              "#define ID_FILE_NEW                     40001\r\n"
+                              "#define ID_FILE_OPEN                    40002\r\n"
+                              "#define ID_FILE_SAVE                    40003\r\n";
+    const QByteArray script = "#include \"resource.h\"\r\n"
+                              "#include <windows.h>\r\n"
+                              "\r\n"
+                              "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\r\n"
+                              "\r\n"
+                              "IDR_MAINFRAME BITMAP \"toolbar.bmp\"\r\n"
+                              "\r\n"
+                              "IDR_MAINFRAME TOOLBAR 16, 15\r\n"
+                              "BEGIN\r\n"
+                              "    BUTTON      ID_FILE_NEW\r\n"
+                              "    BUTTON      ID_FILE_OPEN\r\n"
+                              "    SEPARATOR\r\n"
+                              "    BUTTON      ID_FILE_SAVE\r\n"
+                              "END\r\n";
+    QByteArray bitmap;
+    {
+        QImage image(48, 15, QImage::Format_RGB888);
+        image.fill(QColor(192, 192, 192));
+        QBuffer buffer(&bitmap);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(image.save(&buffer, "BMP"));
+    }
+    const struct {
+        int Entry;          // the entry of the Items list chosen (the separator is entry 2)
+        const char* Typed;
+        std::optional<IMainFormPrompts::TAnswer> Answer; // none: no question
+        const char* Asked;  // what the question says first
+        const char* Owner;  // the button the question names as the one given the ID
+        QList<int> Commands; // the toolbar's commands after, separators 0
+        const char* Token;   // the button's token in the saved script; empty: the script as read
+    } cases[] = {
+        {3, "ID_FILE_OPEN", IMainFormPrompts::paNo, "ID_FILE_OPEN is the ID of button #2 of the toolbar.", "ID_FILE_SAVE",
+         {40001, 40002, 0, 40003}, ""},
+        {0, "40003", IMainFormPrompts::paNo, "40003 is the value of ID_FILE_SAVE, the ID of button #3 of the toolbar.",
+         "ID_FILE_NEW", {40001, 40002, 0, 40003}, ""},
+        {0, "id_file_save", IMainFormPrompts::paNo, "ID_FILE_SAVE is the ID of button #3 of the toolbar.", "ID_FILE_NEW",
+         {40001, 40002, 0, 40003}, ""},
+        {3, "ID_FILE_OPEN", IMainFormPrompts::paYes, "ID_FILE_OPEN is the ID of button #2 of the toolbar.", "ID_FILE_SAVE",
+         {40001, 40002, 0, 40002}, "ID_FILE_OPEN"},
+        {1, "40010", std::nullopt, "", "", {40001, 40010, 0, 40003}, "40010"},
+        {1, "ID_FILE_OPEN", std::nullopt, "", "", {40001, 40002, 0, 40003}, ""},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Typed) + " on entry " + std::to_string(c.Entry) +
+                     (c.Answer ? (*c.Answer == IMainFormPrompts::paYes ? " Yes" : " No") : ""));
+        const QString project = Dir.filePath(QStringLiteral("toolbarid%1").arg(++row));
+        ASSERT_TRUE(QDir().mkpath(project));
+        ASSERT_TRUE(WriteAll(QDir(project).filePath(QStringLiteral("resource.h")), header));
+        ASSERT_TRUE(WriteAll(QDir(project).filePath(QStringLiteral("app.rc")), script));
+        ASSERT_TRUE(WriteAll(QDir(project).filePath(QStringLiteral("toolbar.bmp")), bitmap));
+        AgeFiles(project);
+        const auto before = FolderState(project);
+        Form->LoadFile(QDir(project).filePath(QStringLiteral("app.rc")));
+        Settle();
+        ASSERT_NE(Module(), nullptr);
+        Form->activateWindow();
+        Settle();
+        auto* toolbar = qobject_cast<TToolbarResourceItem*>(Item(RT_TOOLBAR, 128));
+        ASSERT_NE(toolbar, nullptr);
+        Prompts->Asked.clear();
+        Prompts->Errors.clear();
+        if (c.Answer) Prompts->Answers.push_back(*c.Answer);
+        ChooseEntry(toolbar, QStringLiteral("Items"), c.Entry);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Pane()->Instance(), toolbar->Buttons()->Items(c.Entry));
+        PaneText(QStringLiteral("Command"), QString::fromLatin1(c.Typed));
+        if (c.Answer) {
+            ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join('|').toStdString();
+            const QString asked = Prompts->Asked.front();
+            EXPECT_TRUE(asked.startsWith(QString::fromLatin1(c.Asked))) << asked.toStdString();
+            EXPECT_TRUE(asked.contains(QStringLiteral("Give the element \"%1\" in Toolbar IDR_MAINFRAME the same ID?").arg(c.Owner)))
+                << asked.toStdString();
+            EXPECT_EQ(Prompts->Answers.size(), 0u);
+        } else {
+            EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('|').toStdString();
+        }
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        QList<int> commands;
+        for (int i = 0; i < toolbar->Buttons()->Count(); ++i) commands << toolbar->Buttons()->Items(i)->Command()->OrdinalValue();
+        EXPECT_EQ(commands, c.Commands);
+        const bool changed = *c.Token != 0;
+        EXPECT_EQ(Form->Dirty(), changed);
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_FALSE(Form->Dirty());
+        if (!changed) {
+            EXPECT_TRUE(FolderState(project) == before) << "a save with nothing changed wrote a file";
+            continue;
+        }
+        // The script: the button's line alone, its token replaced; resource.h as read.
+        const QByteArray lines[] = {"    BUTTON      ID_FILE_NEW\r\n", "    BUTTON      ID_FILE_OPEN\r\n", "",
+                                    "    BUTTON      ID_FILE_SAVE\r\n"};
+        QByteArray expected = script;
+        expected.replace(lines[c.Entry], QByteArray("    BUTTON      ").append(c.Token).append("\r\n"));
+        EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))).toStdString(), expected.toStdString());
+        EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("resource.h"))), header);
+        QString errors;
+        const std::map<QString, QByteArray> records = Compiled(TResourceCompiler::Windres, project, QStringLiteral("app.rc"), errors);
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        QList<int> built;
+        for (const auto& [key, data] : records)
+            if (key.startsWith(QStringLiteral("#241/"))) built = WindresToolbarCommands(data);
+        EXPECT_EQ(built, c.Commands);
     }
 }
 
