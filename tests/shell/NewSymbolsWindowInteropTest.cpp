@@ -899,7 +899,10 @@ namespace new_symbols_window_test {
 // beside the project's own (res\splash screen.bmp) and one from a folder outside it. Each is named by a new
 // symbol made of its file's name (IDB_SPLASH_SCREEN, IDB_BANNER), numbered by the resource counter, which
 // moves past it; never by a name made of its path. Ctrl+S writes the two names and the counter into
-// resource.h, the other lines as read, and both compilers build the bitmaps under those numbers.
+// resource.h, the other lines as read, and both compilers build the bitmaps under those numbers. The script
+// names the files as it names its own ("res\\logo.bmp"): the one inside from the script's folder, the one
+// outside copied beside the project's other files (Messages says so at the add), byte for byte, so that no
+// path leads out of the project; both compilers build it from another current folder too.
 TEST_F(NewSymbolsWindow, AResourceAddedFromAFileIsNamedByASymbolOfItsFileNameInterop)
 {
     if (!HasCompilers()) GTEST_SKIP() << "windres or the mingw-w64 compiler is not installed";
@@ -947,6 +950,17 @@ TEST_F(NewSymbolsWindow, AResourceAddedFromAFileIsNamedByASymbolOfItsFileNameInt
     EXPECT_EQ(now.size(), was.size() + 2) << saved.toStdString();
     // The script names them by the symbols; no name is made of a path.
     const QString script = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))));
+    for (const char* line : {R"(IDB_SPLASH_SCREEN\s+BITMAP\s+"res\\\\splash screen\.bmp"\r?$)", R"(IDB_BANNER\s+BITMAP\s+"res\\\\banner\.bmp"\r?$)"})
+        EXPECT_TRUE(script.contains(QRegularExpression(QString::fromLatin1(line), QRegularExpression::MultilineOption)))
+            << line << "\n" << script.toStdString();
+    EXPECT_FALSE(script.contains(Dir.path())) << "a path out of the project";
+    EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("res/banner.bmp"))), logo) << "the file outside was not copied in";
+    EXPECT_EQ(ReadAll(outside), logo);
+    QStringList messages;
+    for (int i = 0; i < Form->MessageList()->rowCount(); ++i) messages << Form->MessageList()->Text(i);
+    EXPECT_EQ(messages.filter(QStringLiteral("banner.bmp is outside the project's folder: the save copies it beside the script as res\\banner.bmp")).size(), 1)
+        << messages.join('|').toStdString();
+    EXPECT_TRUE(messages.filter(QStringLiteral("splash screen.bmp is outside")).isEmpty());
     for (const auto& f : files)
         EXPECT_TRUE(script.contains(QRegularExpression(QStringLiteral("^%1\\s+BITMAP\\s+\"").arg(f.Symbol), QRegularExpression::MultilineOption)))
             << script.toStdString();
@@ -961,6 +975,25 @@ TEST_F(NewSymbolsWindow, AResourceAddedFromAFileIsNamedByASymbolOfItsFileNameInt
         const auto records = Compiled(compiler, project, QStringLiteral("app.rc"), errors);
         if (records.empty() && errors.isEmpty()) continue; // not installed
         EXPECT_TRUE(records.count(QStringLiteral("#2/#%1/0409").arg(counter))) << errors.toStdString();
+        EXPECT_TRUE(records.count(QStringLiteral("#2/#%1/0409").arg(counter + 1))) << errors.toStdString();
+        // From another current folder: the script's own folder leads to its files.
+        const QString view = project + QStringLiteral("-peers");
+        const QString res = Dir.filePath(QStringLiteral("elsewhere.res"));
+        QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(compiler)));
+        if (tool.isEmpty() && compiler == TResourceCompiler::LlvmRc) tool = FindPeerTool(QStringLiteral("llvm-rc-14"));
+        QString script = QDir(view).filePath(QStringLiteral("app.rc"));
+        if (compiler == TResourceCompiler::LlvmRc) {
+            script = QDir(view).filePath(QStringLiteral("no-toolbar.rc"));
+            ASSERT_TRUE(WriteAll(script, WithoutToolbarStatements(QString::fromLatin1(ReadAll(QDir(view).filePath(QStringLiteral("app.rc"))))).toLatin1()));
+        }
+        const QString elsewhere = Dir.filePath(QStringLiteral("elsewhere"));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        const TPeerToolResult run = RunPeerTool(tool, ResourceCompilerArguments(compiler, script, res), 60000, elsewhere);
+        EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
+        QMap<QString, QByteArray> built;
+        for (const TResRecord& record : ReadResRecords(ReadAll(res))) built.insert(record.Key(), record.Data);
+        EXPECT_EQ(built.value(QStringLiteral("#2/#%1/0409").arg(counter + 1)), records.at(QStringLiteral("#2/#%1/0409").arg(counter + 1)));
+        QFile::remove(res);
     }
 }
 
