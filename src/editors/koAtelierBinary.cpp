@@ -271,6 +271,10 @@ void TFrameAtelierBinary::SaveData(const TElementSymbols* Bound)
         QSet<int32_t> inUse;
         for (TResourceIdentifierCounter kind : {ricItem, ricCommand, ricControl, ricSymEdit})
             ResourceItem()->AddIdentifierValuesInUse(kind, inUse);
+        // A 16-bit ID bound to a negative symbol (IDC_STATIC, -1) holds it as read back from the bytes
+        // (65535): the same number.
+        for (const int32_t value : QSet<int32_t>(inUse))
+            if (value >= 0x8000 && value <= 0xFFFF) inUse.insert(int32_t(int16_t(uint16_t(value))));
         TElementSymbols kept;
         QSet<int32_t> keptNumbers;
         for (const auto& binding : named)
@@ -288,6 +292,8 @@ void TFrameAtelierBinary::SaveData(const TElementSymbols* Bound)
             keptNumbers.insert(binding.first);
         }
         BindElementSymbols(ResourceItem(), kept);
+        // The resources its elements name by number (an ICON control's icon) by their symbols, as read.
+        ResourceItem()->BindResourceReferences();
     }
     NoteElementNames();
     // Typed back to what was read, the item holds the bytes read again: the view shows them where they

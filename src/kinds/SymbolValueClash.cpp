@@ -170,6 +170,29 @@ TSymbolValueClash FindTypedSymbolClash(TCustomResourceIdentifier& Identifier, co
     return {holder, UseNames(*holder, &Identifier), false};
 }
 
+TToolbarButtonClash FindToolbarButtonClash(TCustomResourceIdentifier& Identifier, int32_t Value)
+{
+    auto* command = dynamic_cast<TResourceToolbarItem::TResourceToolbarIdentifier*>(&Identifier);
+    TResourceToolbarItem* own = command ? command->Item() : nullptr;
+    auto* toolbar = own ? qobject_cast<TToolbarResourceItem*>(Identifier.ResourceItem()) : nullptr;
+    // The 16-bit command as written: -1 is 65535.
+    const uint16_t value = uint16_t(Value);
+    if (!toolbar || value == 0 || value == command->OrdinalValue()) return {};
+    TToolbarButtonClash clash;
+    int number = 0;
+    TResourceToolbarItems* buttons = toolbar->Buttons();
+    for (int i = 0; i < buttons->Count(); ++i) {
+        const TResourceToolbarItem* button = buttons->Items(i);
+        if (button->Separator()) continue;
+        ++number;
+        if (button == own || button->Command()->OrdinalValue() != value) continue;
+        // Buttons of the toolbar that share it already: the project shares it on purpose.
+        if (clash.Button) return {};
+        clash = {number, button->Command()->ID()};
+    }
+    return clash;
+}
+
 bool NewValueCounterOf(TCustomResourceIdentifier& Identifier, TResourceIdentifierCounter& Counter)
 {
     const QString kind = UseKind(&Identifier);

@@ -39,6 +39,19 @@ TSymbolValueClash FindNewNameValueClash(TCustomResourceIdentifier& Identifier);
 // its value is -1.
 TSymbolValueClash FindTypedSymbolClash(TCustomResourceIdentifier& Identifier, const TResourceSymbol& Symbol);
 
+// A toolbar button given the ID another button of the same toolbar holds.
+struct TToolbarButtonClash {
+    // The other button, 1 for the toolbar's first button (separators are not buttons); 0: no clash.
+    int Button = 0;
+    // Its ID as the toolbar shows it: its symbol's name, else its number.
+    QString ID;
+};
+
+// The button of Identifier's toolbar, other than Identifier's own, whose command is Value (a number, or
+// the value of the symbol typed). None for other elements, for the value Identifier holds already, for 0
+// (a separator), and where other buttons of the toolbar share the value already.
+TToolbarButtonClash FindToolbarButtonClash(TCustomResourceIdentifier& Identifier, int32_t Value);
+
 // The counter a fresh value for Identifier comes from, as a new element of its kind gets one: commands and
 // controls; false for other kinds.
 bool NewValueCounterOf(TCustomResourceIdentifier& Identifier, TResourceIdentifierCounter& Counter);

@@ -998,10 +998,24 @@ void TDialogResourceItem::BindReferences()
     // The bindings a reader made when it read the dialog come before those made from them.
     BindWaiting();
     for (int i = 0; i < FItems->Count(); ++i) FItems->Items(i)->AfterLoad();
+    BindMenuReference();
+}
+
+void TDialogResourceItem::BindMenuReference()
+{
     const TResourceIdent menu = FMenu->IdentifierValue();
     if (menu.isEmpty() || !Module()) return;
     TCustomResourceItem* menuItem = Module()->Find(TResourceIdent::FromOrdinal(RT_MENU), menu);
     if (menuItem && menuItem->ID()->Symbol()) FMenu->SetSymbol(menuItem->ID()->Symbol());
+}
+
+void TDialogResourceItem::BindResourceReferences()
+{
+    if (!Module()) return;
+    Decode();
+    TUpdateGuard batch(this);
+    for (int i = 0; i < FItems->Count(); ++i) FItems->Items(i)->BindImageReference();
+    BindMenuReference();
 }
 
 bool TDialogResourceItem::EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback)

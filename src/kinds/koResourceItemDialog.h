@@ -538,6 +538,8 @@ public:
     // The layout WritesExtended says.
     void SaveToStream(TStream& Stream) override;
     void AfterLoad() override;
+    // The menu and the images of picture controls by their resources' symbols.
+    void BindResourceReferences() override;
     bool EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback) override;
     void ResourceSymbolNotification(TResourceSymbol* Symbol, TResourceSymbolNotification Notification) override;
     // Binds every control whose ID is ID to the symbol named Identifier. While decoding is put off the
@@ -578,6 +580,8 @@ private:
     }
     // Binds image, menu and help references to the symbols of the items they name.
     void BindReferences();
+    // The menu named by number bound to the menu resource's symbol.
+    void BindMenuReference();
     // Makes the control bindings and statements that waited for the decoding, as they would have been
     // made had the dialog been decoded when read.
     void BindWaiting();

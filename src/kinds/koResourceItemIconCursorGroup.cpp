@@ -41,42 +41,6 @@ bool HasExtension(const QString& Filename, const char* Extension)
     return QFileInfo(Filename).suffix().compare(QLatin1String(Extension), Qt::CaseInsensitive) == 0;
 }
 
-// The images of a module by the group class that takes them and their ordinal. Every group of a load
-// binds against the same index, so binding stays linear in the module's size; it is built again when
-// the load is over or the module's item count changed.
-class TBindingIndex {
-public:
-    using TKey = QPair<const void*, uint16_t>;
-
-    const std::vector<QPointer<TCustomResourceItem>>* Find(TCustomResourceModule* Module, TResourceItemClass GroupClass,
-                                                           uint16_t Ordinal)
-    {
-        const int count = Module->Items()->Count();
-        if (FModule != Module || FCount != count || !Module->ModuleState().Contains(msLoading)) {
-            FItems.clear();
-            for (TCustomResourceItem* item : *Module->Items()) {
-                const TResourceItemClass parentClass = item->ClassType()->ParentClass();
-                if (parentClass && item->NameIsInteger()) FItems[TKey(parentClass, item->NameInteger())].emplace_back(item);
-            }
-            FModule = Module;
-            FCount = count;
-        }
-        const auto it = FItems.constFind(TKey(GroupClass, Ordinal));
-        return it == FItems.cend() ? nullptr : &*it;
-    }
-
-private:
-    QPointer<TCustomResourceModule> FModule;
-    int FCount = -1;
-    QHash<TKey, std::vector<QPointer<TCustomResourceItem>>> FItems;
-};
-
-TBindingIndex& BindingIndex()
-{
-    static TBindingIndex index;
-    return index;
-}
-
 // What a group writes, in order: a child, or an entry kept from the load.
 struct TSlot {
     TCustomResourceItem* Child = nullptr;
@@ -232,7 +196,7 @@ void TCustomIconCursorGroupResourceItem::Bind()
     // Kept entries waiting for the next bound child, which they were read in front of.
     size_t waiting = FKeptEntries.size();
     for (const TResourceDirectory& entry : FResourceDirectory) {
-        const auto* candidates = BindingIndex().Find(Module(), ClassType(), entry.NameOrdinal);
+        const auto* candidates = Module()->ChildCandidates(ClassType(), entry.NameOrdinal);
         bool bound = false;
         TCustomIconCursorResourceItem* taken = nullptr;
         if (candidates) {

@@ -15,6 +15,8 @@
 #include "platform/UpdateGuard.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QHash>
 #include <QFileInfo>
 
@@ -256,6 +258,65 @@ QString NameLabel(TCustomResourceItem* Item)
     return identifier.isEmpty() ? ResourceIdentToText(Item->Name()) : identifier;
 }
 } // namespace
+
+QString RCScriptFileOf(const TCustomResourceModule* Module)
+{
+    if (!Module) return {};
+    if (const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource())) return source->ScriptFile;
+    // A script read whose source the module does not keep: its own file.
+    const QString own = Module->Filename();
+    return QFileInfo(own).suffix().compare(QLatin1String("rc"), Qt::CaseInsensitive) == 0 && QFileInfo(own).isAbsolute()
+               ? QDir::cleanPath(own)
+               : QString();
+}
+
+QString RCAddedFileName(const TCustomResourceItem* Item, const QString& ScriptFolder, const QString& File, bool& Copied)
+{
+    const QString folder = QDir::cleanPath(ScriptFolder);
+    const QString path = QDir::cleanPath(QFileInfo(File).absoluteFilePath());
+    TCustomResourceModule* module = Item->Module();
+    // The separator the script's own file names use.
+    QChar separator = QLatin1Char('/');
+    if (module)
+        for (const TCustomResourceItem* other : *module->Items()) {
+            const QString name = other->Filename();
+            if (other == Item || name.isEmpty() || !PathIsRelative(name)) continue;
+            if (name.contains(QLatin1Char('\\'))) {
+                separator = QLatin1Char('\\');
+                break;
+            }
+            if (name.contains(QLatin1Char('/'))) break;
+        }
+    const auto spelled = [separator](QString Name) {
+        if (separator != QLatin1Char('/')) Name.replace(QLatin1Char('/'), separator);
+        return Name;
+    };
+    const auto resolved = [&folder](const QString& Name) {
+        return QDir::cleanPath(PathIsRelative(Name) ? folder + QLatin1Char('/') + QString(Name).replace(QLatin1Char('\\'), QLatin1Char('/'))
+                                                    : Name);
+    };
+    if (path.startsWith(folder + QLatin1Char('/'))) {
+        Copied = false;
+        return spelled(QDir(folder).relativeFilePath(path));
+    }
+    Copied = true;
+    // Names other resources give (resolved), which a copy must not take.
+    QSet<QString> taken;
+    if (module)
+        for (const TCustomResourceItem* other : *module->Items())
+            if (other != Item && !other->Filename().isEmpty()) taken.insert(resolved(other->Filename()).toLower());
+    const QString place = NeighboursFolder(Item);
+    const QFileInfo source(path);
+    const QString base = source.completeBaseName(), extension = source.suffix().isEmpty() ? QString() : QLatin1Char('.') + source.suffix();
+    QString name = place + base + extension;
+    const auto sameBytes = [&path](const QString& Other) {
+        QFile a(path), b(Other);
+        return a.size() == b.size() && a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
+    };
+    for (int n = 2; taken.contains(resolved(name).toLower()) || (QFileInfo::exists(resolved(name)) && !sameBytes(resolved(name))); ++n)
+        name = place + base + QLatin1Char('_') + QString::number(n) + extension;
+    return name;
+}
 
 // TRCEncoder
 

@@ -148,6 +148,7 @@ public:
 
 private:
     friend TRCMainHeaderGift GiveRCMainHeader(TCustomResourceModule* Module, const QString& ScriptFileName);
+
     struct TMoved {
         TResourceSymbol* Symbol;
         bool Modified;
@@ -159,6 +160,17 @@ private:
     bool FModuleModified = false;
 };
 TRCMainHeaderGift GiveRCMainHeader(TCustomResourceModule* Module, const QString& ScriptFileName);
+
+// The script file of Module where it was read from one or saved as one (absolute); empty otherwise.
+QString RCScriptFileOf(const TCustomResourceModule* Module);
+
+// How the script in ScriptFolder (absolute) names File, a file whose content Item was given (Add from
+// file). Where File lies in that folder or below it: its path from there, in the separator the module's
+// other resources' files are written with ('/' where none names a folder); Copied false. Where it lies
+// outside, a path there would lead nowhere on another computer: the name of a file in the folder the
+// project keeps its resources' files in, after File's own name, that neither another file there (unless it
+// holds File's bytes) nor another resource has; the save makes it from the item. Copied true.
+QString RCAddedFileName(const TCustomResourceItem* Item, const QString& ScriptFolder, const QString& File, bool& Copied);
 
 // Class-level questions of an item writer.
 class TRCItemWriterClassInfo : public TClassInfo {

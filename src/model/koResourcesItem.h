@@ -446,6 +446,10 @@ public:
     virtual bool EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback);
     TCustomResourceItem* AddChild();
     virtual void AssignChildItemIdentifier(int ID, const QByteArray& Identifier) {}
+    // Names the resources its elements refer to by number (a dialog's menu, the image of a picture
+    // control) by the symbols those resources have, as the module's load names them: bytes loaded anew
+    // in a module (typed in the binary view) then name them as read. Nothing by default.
+    virtual void BindResourceReferences() {}
     // Adds to Values the values of Kind that the item's elements use (menu commands, accelerator
     // commands, control IDs), so that a new element can be given one nobody uses.
     virtual void AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const {}

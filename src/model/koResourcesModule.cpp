@@ -300,7 +300,7 @@ TCustomResourceItem* TCustomResourceModule::Find(const TResourceIdent& ResourceT
         const auto key = qMakePair(QString(ResourceType), QString(Name));
         for (int pass = 0; pass < 2; ++pass) {
             if (pass > 0 || FLoadIndexCount != FItems->Count()) {
-                ClearLoadIndex();
+                FLoadIndex.clear();
                 for (TCustomResourceItem* item : *FItems) {
                     const auto itemKey = qMakePair(QString(item->ResourceType()), QString(item->Name()));
                     if (!FLoadIndex.contains(itemKey)) FLoadIndex.insert(itemKey, item);
@@ -329,6 +329,23 @@ TCustomResourceItem* TCustomResourceModule::Find(const TResourceIdent& ResourceT
             // The language first: it is a number, and it differs most often.
             if (item->Language() == Language && item->ResourceType() == ResourceType && item->Name() == Name) return item;
     return nullptr;
+}
+
+const std::vector<QPointer<TCustomResourceItem>>* TCustomResourceModule::ChildCandidates(TResourceItemClass ParentKind,
+                                                                                        uint16_t Ordinal) const
+{
+    const int count = FItems ? FItems->Count() : 0;
+    if (FChildIndexCount != count || !FModuleState.Contains(msLoading)) {
+        FChildIndex.clear();
+        if (FItems)
+            for (TCustomResourceItem* item : *FItems) {
+                const TResourceItemClass parentKind = item->ClassType()->ParentClass();
+                if (parentKind && item->NameIsInteger()) FChildIndex[qMakePair(static_cast<const void*>(parentKind), item->NameInteger())].emplace_back(item);
+            }
+        FChildIndexCount = count;
+    }
+    const auto found = FChildIndex.constFind(qMakePair(static_cast<const void*>(ParentKind), Ordinal));
+    return found == FChildIndex.cend() ? nullptr : &*found;
 }
 
 bool TCustomResourceModule::EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback)
@@ -732,6 +749,8 @@ void TCustomResourceModule::ClearLoadIndex() const
 {
     FLoadIndex.clear();
     FLoadIndexCount = -1;
+    FChildIndex.clear();
+    FChildIndexCount = -1;
 }
 
 void TCustomResourceModule::AfterLoad()

@@ -126,6 +126,12 @@ public:
     TCustomResourceItem* Find(const TResourceIdent& ResourceType) const;
     TCustomResourceItem* Find(const TResourceIdent& ResourceType, const TResourceIdent& Name) const;
     TCustomResourceItem* Find(const TResourceIdent& ResourceType, const TResourceIdent& Name, uint16_t Language) const;
+    // The items with the ordinal name Ordinal whose kind takes a parent of ParentKind (the images a group
+    // of that kind may hold), in module order; null when none. While the module loads, every group binds
+    // against one index (built again when the item count changed), so binding stays linear in the module's
+    // size; outside a load it is built for the call. The entries may have gone or been renamed since:
+    // callers check what they take.
+    const std::vector<QPointer<TCustomResourceItem>>* ChildCandidates(TResourceItemClass ParentKind, uint16_t Ordinal) const;
     bool EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback);
 
     // Items, symbols and the file name go; the symbol files stay.
@@ -302,6 +308,9 @@ private:
     // items up by name for every element that refers to one, and a search each time would be quadratic.
     mutable QHash<QPair<QString, QString>, QPointer<TCustomResourceItem>> FLoadIndex;
     mutable int FLoadIndexCount = -1;
+    // Items that take a parent, by their parent's kind and ordinal name (ChildCandidates).
+    mutable QHash<QPair<const void*, uint16_t>, std::vector<QPointer<TCustomResourceItem>>> FChildIndex;
+    mutable int FChildIndexCount = -1;
     struct THeldNotification {
         QPointer<TCustomResourceItem> Item;
         bool HasItem;

@@ -13,7 +13,9 @@
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemToolbar.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResourcesFiler.h"
+#include "model/koResourcesMessages.h"
 #include "model/koResourcesKinds.h"
 #include "model/NewElementValues.h"
 #include "model/koResourcesModule.h"
@@ -285,6 +287,7 @@ TCustomResourceItem* TFrameAtelier::AddItemFromFile(const QString& Filename)
     // it until it loaded: a file that fails half way changes nothing, the modified state included.
     FResourceModule->HoldNotifications();
     TCustomResourceItem* item = nullptr;
+    QString copiedNote;
     try {
         item = CreateResourceItem(kind, nullptr);
         stream.Seek(0, soBeginning);
@@ -294,7 +297,17 @@ TCustomResourceItem* TFrameAtelier::AddItemFromFile(const QString& Filename)
             auto busy = SaveCursor(FBusyCursor);
             item->LoadFromFileStream(stream);
         }
-        item->SetFilename(name);
+        // A script names its resources' files from its folder, in its own separators: the project builds
+        // wherever it is copied to. A file from outside that folder would not be there: the save copies it
+        // into the project, and Messages says so.
+        bool copied = false;
+        const QString script = RCScriptFileOf(FResourceModule.get());
+        const QString fileName = script.isEmpty() ? name : RCAddedFileName(item, QFileInfo(script).absolutePath(), name, copied);
+        item->SetFilename(fileName);
+        if (copied)
+            copiedNote = Format(QStringLiteral("%s is outside the project's folder: the save copies it beside the script as %s, "
+                                               "so that the script builds wherever the project goes."),
+                                {name, fileName});
         const QString identifier = FileNameToIdentifier(name);
         // Where the project names its resources by symbols, the file's name makes a new symbol of the
         // number the item was given; else the item is named by the file's name.
@@ -316,6 +329,7 @@ TCustomResourceItem* TFrameAtelier::AddItemFromFile(const QString& Filename)
         RethrowNamingFile(name);
     }
     FResourceModule->ReleaseNotifications(true);
+    if (!copiedNote.isEmpty()) LogMessage(copiedNote, rmInfo, item);
     TCustomTreeNodeResourceItem* node = AddItemNode(item);
     if (node->parent()) node->parent()->setExpanded(true);
     FTreeViewResources->scrollToItem(node);

@@ -434,6 +434,24 @@ void ConfirmTypedSymbol(TRunTimeProperty* Property, TCustomResourceIdentifier& I
     if (!AskToTakeClash(text)) Abort();
 }
 
+// An ID typed for a toolbar button (Text: a symbol whose value is Value, or the number Value) that another
+// button of the toolbar holds: asked first, naming that button, No the default; anything but Yes changes
+// nothing.
+void ConfirmTypedButtonCommand(TRunTimeProperty* Property, TCustomResourceIdentifier& Identifier, const QString& Text, int32_t Value)
+{
+    const TToolbarButtonClash clash = FindToolbarButtonClash(Identifier, Value);
+    if (!clash.Button) return;
+    const QString held = SameText(Text, clash.ID)
+                             ? Format(QStringLiteral("%s is the ID of button #%d of the toolbar."), {Text, clash.Button})
+                             : Format(QStringLiteral("%s is the value of %s, the ID of button #%d of the toolbar."),
+                                      {Text, clash.ID, clash.Button});
+    const QString owner = PropertyOwnerText(Property);
+    const QString text = held + Format(QStringLiteral("\r\rGive %s the same ID? A program cannot tell the two buttons apart, and "
+                                                      "C code that switches on both does not compile."),
+                                       {owner.isEmpty() ? QStringLiteral("this button") : owner});
+    if (!AskToTakeClash(text)) Abort();
+}
+
 // A new name where another symbol of the same kind holds the identifier's value: the name takes a fresh
 // value, as a new element of its kind gets, so that the two stay apart. False where the kind has no
 // counter of its own.
@@ -515,8 +533,13 @@ void TResourceIdentifierProperty::SetValue(const QString& Value)
                 throw;
             }
         } else {
-            if (TResourceSymbol* typed = IsSymbolName(Value) ? FindSymbolIgnoringCase(item, Value) : nullptr)
-                ConfirmTypedSymbol(Prop(0), *identifier, *typed);
+            TResourceSymbol* typed = IsSymbolName(Value) ? FindSymbolIgnoringCase(item, Value) : nullptr;
+            if (typed) ConfirmTypedSymbol(Prop(0), *identifier, *typed);
+            int32_t number = 0;
+            if (typed && typed->IsNumeric())
+                ConfirmTypedButtonCommand(Prop(0), *identifier, typed->Symbol(), typed->Value().toInt());
+            else if (!typed && TryStrToInt(Value.trimmed(), number))
+                ConfirmTypedButtonCommand(Prop(0), *identifier, Value.trimmed(), number);
             try {
                 identifier->SetID(Value);
             } catch (const EConvertError&) {

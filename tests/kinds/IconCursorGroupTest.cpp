@@ -416,6 +416,36 @@ TEST_F(IconCursorGroups, GroupReadAfterTheLoadBindsAtOnce)
     EXPECT_EQ(loose.Size(), data.size());
 }
 
+// Two modules loading at once, alike in every count and ordinal: each binds its groups against its own
+// images, whichever finishes first, and neither hears of the other's images.
+TEST_F(IconCursorGroups, TwoModulesLoadingAtOnceBindTheirOwnImages)
+{
+    TLoadedModule first, second;
+    TIconResourceItem* firstImages[] = {first.Icon(1, 16, 4), first.Icon(2, 32, 8)};
+    TIconResourceItem* secondImages[] = {second.Icon(1, 48, 8), second.Icon(2, 24, 4)};
+    // Each asked once while both load, so that an index kept for one would be there for the other.
+    ASSERT_NE(first.Module.ChildCandidates(TIconGroupResourceItem::ClassInfo(), 1), nullptr);
+    ASSERT_NE(second.Module.ChildCandidates(TIconGroupResourceItem::ClassInfo(), 1), nullptr);
+    EXPECT_EQ(first.Module.ChildCandidates(TIconGroupResourceItem::ClassInfo(), 1)->front().data(), firstImages[0]);
+    EXPECT_EQ(second.Module.ChildCandidates(TIconGroupResourceItem::ClassInfo(), 1)->front().data(), secondImages[0]);
+    EXPECT_EQ(first.Module.ChildCandidates(TIconGroupResourceItem::ClassInfo(), 3), nullptr);
+    EXPECT_EQ(first.Module.ChildCandidates(TCursorGroupResourceItem::ClassInfo(), 1), nullptr);
+    auto* firstGroup = first.IconGroup(1, {2, 1});
+    auto* secondGroup = second.IconGroup(1, {1, 2});
+    TLogCapture log;
+    second.Finish();
+    first.Finish();
+    EXPECT_TRUE(log.Messages().isEmpty()) << log.Messages().join('|').toStdString();
+    ASSERT_EQ(firstGroup->Items()->Count(), 2);
+    ASSERT_EQ(secondGroup->Items()->Count(), 2);
+    EXPECT_EQ(firstGroup->Items()->Items(0), firstImages[1]);
+    EXPECT_EQ(firstGroup->Items()->Items(1), firstImages[0]);
+    EXPECT_EQ(secondGroup->Items()->Items(0), secondImages[0]);
+    EXPECT_EQ(secondGroup->Items()->Items(1), secondImages[1]);
+    EXPECT_EQ(Saved(firstGroup), GroupData(1, {first.Entry(2), first.Entry(1)}));
+    EXPECT_EQ(Saved(secondGroup), GroupData(1, {second.Entry(1), second.Entry(2)}));
+}
+
 // --- files ------------------------------------------------------------------------------------------
 
 // The images of an .ico file become new images of the module; saving writes them back as they were,

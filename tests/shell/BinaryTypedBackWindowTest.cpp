@@ -3,6 +3,7 @@
 // the item, the module and the title unmarked, and Ctrl+S then writes no file. After Ctrl+Z the next key
 // still goes to the view. A key the Identifiers page's directives refuse says why once, without a box.
 #include "ScriptGesturesTesting.h"
+#include "../platform/IconFile.h"
 
 #include "editors/koAtelierMenu.h"
 #include "editors/koAtelierSymbols.h"
@@ -208,6 +209,81 @@ TEST_F(BinaryTypedBackWindow, EveryKindTypedBackOrUndoneIsUnmarked)
         EXPECT_FALSE(TitleMarked());
         ASSERT_NE(Binary(), nullptr);
         EXPECT_EQ(QApplication::focusWidget(), Binary()->HexDump()) << "the next key goes nowhere";
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(FolderState(Dir.path()) == before) << "an unedited save wrote a file";
+    }
+}
+
+// A dialog whose statics share IDC_STATIC (-1), whose ICON control names its icon by symbol and which names
+// its menu by symbol, a byte
+// typed and typed back, then typed and taken back with Ctrl+Z: the dialog is back at what was read
+// (unmarked, its statics and icon named as read), and Ctrl+S writes no file.
+TEST_F(BinaryTypedBackWindow, DialogWithStaticsAndAnIconTypedBackIsUnmarked)
+{
+    Write(QStringLiteral("about.h"), "#define IDC_STATIC   -1\n#define IDD_ABOUT    110\n#define IDI_APP      120\n#define IDR_ABOUT    130\n");
+    {
+        QFile icon(Dir.filePath(QStringLiteral("app.ico")));
+        ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
+        icon.write(IconFile());
+    }
+    Write(QStringLiteral("about.rc"), R"(#include <windows.h>
+#include "about.h"
+LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
+
+IDI_APP ICON "app.ico"
+
+IDR_ABOUT MENU
+BEGIN
+    MENUITEM "&Close", IDOK
+END
+
+IDD_ABOUT DIALOGEX 0, 0, 170, 62
+STYLE DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "About"
+MENU IDR_ABOUT
+FONT 8, "MS Shell Dlg", 0, 0, 0x1
+BEGIN
+    ICON            IDI_APP, IDC_STATIC, 14, 14, 21, 20
+    LTEXT           "Demo, Version 1.0", IDC_STATIC, 42, 14, 114, 8, SS_NOPREFIX
+    LTEXT           "Copyright (C) 2026", IDC_STATIC, 42, 26, 114, 8
+    DEFPUSHBUTTON   "OK", IDOK, 113, 41, 50, 14, WS_GROUP
+END
+)");
+    AgeFiles(Dir.path());
+    Form->LoadFile(Dir.filePath(QStringLiteral("about.rc")));
+    Settle();
+    TCustomResourceItem* item = Item(RT_DIALOG, 110);
+    ASSERT_NE(item, nullptr);
+    ASSERT_FALSE(item->Modified());
+    const auto before = FolderState(Dir.path());
+    const QByteArray read = item->DataBytes();
+    // The dialog's width, and the first static's ID (the ICON control's -1 then its text's 0xFFFF, 120).
+    const int static0 = int(read.indexOf(QByteArray("\xFF\xFF\xFF\xFF\xFF\xFF\x82\x00", 8)));
+    ASSERT_GT(static0, 22) << "the ICON control's ID";
+    for (const int offset : {22, static0}) {
+        SCOPED_TRACE(offset);
+        const uint8_t was = uint8_t(read.at(offset));
+        const QString typed = Hex(uint8_t(was ^ 0x10)), back = Hex(was);
+        ASSERT_NE(ClickByte(item, offset), nullptr);
+        TypeText(typed);
+        ASSERT_NE(item->DataBytes(), read);
+        EXPECT_TRUE(item->Modified());
+        ASSERT_NE(ClickByte(item, offset), nullptr);
+        TypeText(back);
+        EXPECT_EQ(item->DataBytes(), read);
+        EXPECT_FALSE(item->Modified());
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(TitleMarked());
+
+        ASSERT_NE(ClickByte(item, offset), nullptr);
+        TypeText(typed);
+        ASSERT_NE(item->DataBytes(), read);
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(item->DataBytes(), read);
+        EXPECT_FALSE(item->Modified());
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(TitleMarked());
         CtrlS();
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(FolderState(Dir.path()) == before) << "an unedited save wrote a file";

@@ -19,9 +19,12 @@
 #include "shell/koTreeView.h"
 
 #include <QDir>
+#include <QBuffer>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -928,7 +931,10 @@ namespace new_symbols_window_test {
 // beside the project's own (res\splash screen.bmp) and one from a folder outside it. Each is named by a new
 // symbol made of its file's name (IDB_SPLASH_SCREEN, IDB_BANNER), numbered by the resource counter, which
 // moves past it; never by a name made of its path. Ctrl+S writes the two names and the counter into
-// resource.h, the other lines as read, and both compilers build the bitmaps under those numbers.
+// resource.h, the other lines as read, and both compilers build the bitmaps under those numbers. The script
+// names the files as it names its own ("res\\logo.bmp"): the one inside from the script's folder, the one
+// outside copied beside the project's other files (Messages says so at the add), byte for byte, so that no
+// path leads out of the project; both compilers build it from another current folder too.
 TEST_F(NewSymbolsWindow, AResourceAddedFromAFileIsNamedByASymbolOfItsFileNameInterop)
 {
     if (!HasCompilers()) GTEST_SKIP() << "windres or the mingw-w64 compiler is not installed";
@@ -976,6 +982,17 @@ TEST_F(NewSymbolsWindow, AResourceAddedFromAFileIsNamedByASymbolOfItsFileNameInt
     EXPECT_EQ(now.size(), was.size() + 2) << saved.toStdString();
     // The script names them by the symbols; no name is made of a path.
     const QString script = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))));
+    for (const char* line : {R"(IDB_SPLASH_SCREEN\s+BITMAP\s+"res\\\\splash screen\.bmp"\r?$)", R"(IDB_BANNER\s+BITMAP\s+"res\\\\banner\.bmp"\r?$)"})
+        EXPECT_TRUE(script.contains(QRegularExpression(QString::fromLatin1(line), QRegularExpression::MultilineOption)))
+            << line << "\n" << script.toStdString();
+    EXPECT_FALSE(script.contains(Dir.path())) << "a path out of the project";
+    EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("res/banner.bmp"))), logo) << "the file outside was not copied in";
+    EXPECT_EQ(ReadAll(outside), logo);
+    QStringList messages;
+    for (int i = 0; i < Form->MessageList()->rowCount(); ++i) messages << Form->MessageList()->Text(i);
+    EXPECT_EQ(messages.filter(QStringLiteral("banner.bmp is outside the project's folder: the save copies it beside the script as res\\banner.bmp")).size(), 1)
+        << messages.join('|').toStdString();
+    EXPECT_TRUE(messages.filter(QStringLiteral("splash screen.bmp is outside")).isEmpty());
     for (const auto& f : files)
         EXPECT_TRUE(script.contains(QRegularExpression(QStringLiteral("^%1\\s+BITMAP\\s+\"").arg(f.Symbol), QRegularExpression::MultilineOption)))
             << script.toStdString();
@@ -990,6 +1007,25 @@ TEST_F(NewSymbolsWindow, AResourceAddedFromAFileIsNamedByASymbolOfItsFileNameInt
         const auto records = Compiled(compiler, project, QStringLiteral("app.rc"), errors);
         if (records.empty() && errors.isEmpty()) continue; // not installed
         EXPECT_TRUE(records.count(QStringLiteral("#2/#%1/0409").arg(counter))) << errors.toStdString();
+        EXPECT_TRUE(records.count(QStringLiteral("#2/#%1/0409").arg(counter + 1))) << errors.toStdString();
+        // From another current folder: the script's own folder leads to its files.
+        const QString view = project + QStringLiteral("-peers");
+        const QString res = Dir.filePath(QStringLiteral("elsewhere.res"));
+        QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(compiler)));
+        if (tool.isEmpty() && compiler == TResourceCompiler::LlvmRc) tool = FindPeerTool(QStringLiteral("llvm-rc-14"));
+        QString script = QDir(view).filePath(QStringLiteral("app.rc"));
+        if (compiler == TResourceCompiler::LlvmRc) {
+            script = QDir(view).filePath(QStringLiteral("no-toolbar.rc"));
+            ASSERT_TRUE(WriteAll(script, WithoutToolbarStatements(QString::fromLatin1(ReadAll(QDir(view).filePath(QStringLiteral("app.rc"))))).toLatin1()));
+        }
+        const QString elsewhere = Dir.filePath(QStringLiteral("elsewhere"));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        const TPeerToolResult run = RunPeerTool(tool, ResourceCompilerArguments(compiler, script, res), 60000, elsewhere);
+        EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
+        QMap<QString, QByteArray> built;
+        for (const TResRecord& record : ReadResRecords(ReadAll(res))) built.insert(record.Key(), record.Data);
+        EXPECT_EQ(built.value(QStringLiteral("#2/#%1/0409").arg(counter + 1)), records.at(QStringLiteral("#2/#%1/0409").arg(counter + 1)));
+        QFile::remove(res);
     }
 }
 
@@ -1119,6 +1155,142 @@ TEST_F(NewSymbolsWindow, AMenuEntryIDTypedInThePaneTakesNoClashUnaskedInterop)
         QString errors;
         EXPECT_FALSE(Compiled(TResourceCompiler::Windres, project, QStringLiteral("app.rc"), errors).empty()) << errors.toStdString();
         EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    }
+}
+
+} // namespace new_symbols_window_test
+
+namespace new_symbols_window_test {
+
+namespace {
+// The commands of a TOOLBAR statement as windres compiles it (32-bit fields, no version), separators as 0.
+QList<int> WindresToolbarCommands(const QByteArray& Data)
+{
+    QList<int> commands;
+    const auto dword = [&Data](int At) { return At + 4 <= Data.size() ? qFromLittleEndian<uint32_t>(Data.constData() + At) : 0u; };
+    const uint32_t count = dword(8);
+    for (uint32_t i = 0; i < count && int(12 + 4 * i + 4) <= Data.size(); ++i) commands << int(dword(int(12 + 4 * i)));
+    return commands;
+}
+} // namespace
+
+// A toolbar of three buttons and a separator, its commands in resource.h. A button's Command typed in the
+// Properties pane (the button chosen in the toolbar's Items list) as the ID another button holds, by its
+// symbol or by its number, is asked first, naming that button as the preview numbers it (the separator is
+// no button), No the default: No changes nothing and Ctrl+S writes no file; Yes takes it, and the script
+// differs in that button's token alone, which windres builds. A value no button holds is taken unasked, as
+// is typing a button's own ID.
+TEST_F(NewSymbolsWindow, AToolbarButtonGivenAnotherButtonsIDIsAskedInterop)
+{
+    if (!HasCompilers()) GTEST_SKIP() << "windres or the mingw-w64 compiler is not installed";
+    const QByteArray header = "#define IDR_MAINFRAME                   128\r\n"
+                              "#define ID_FILE_NEW                     40001\r\n"
+                              "#define ID_FILE_OPEN                    40002\r\n"
+                              "#define ID_FILE_SAVE                    40003\r\n";
+    const QByteArray script = "#include \"resource.h\"\r\n"
+                              "#include <windows.h>\r\n"
+                              "\r\n"
+                              "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\r\n"
+                              "\r\n"
+                              "IDR_MAINFRAME BITMAP \"toolbar.bmp\"\r\n"
+                              "\r\n"
+                              "IDR_MAINFRAME TOOLBAR 16, 15\r\n"
+                              "BEGIN\r\n"
+                              "    BUTTON      ID_FILE_NEW\r\n"
+                              "    BUTTON      ID_FILE_OPEN\r\n"
+                              "    SEPARATOR\r\n"
+                              "    BUTTON      ID_FILE_SAVE\r\n"
+                              "END\r\n";
+    QByteArray bitmap;
+    {
+        QImage image(48, 15, QImage::Format_RGB888);
+        image.fill(QColor(192, 192, 192));
+        QBuffer buffer(&bitmap);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(image.save(&buffer, "BMP"));
+    }
+    const struct {
+        int Entry;          // the entry of the Items list chosen (the separator is entry 2)
+        const char* Typed;
+        std::optional<IMainFormPrompts::TAnswer> Answer; // none: no question
+        const char* Asked;  // what the question says first
+        const char* Owner;  // the button the question names as the one given the ID
+        QList<int> Commands; // the toolbar's commands after, separators 0
+        const char* Token;   // the button's token in the saved script; empty: the script as read
+    } cases[] = {
+        {3, "ID_FILE_OPEN", IMainFormPrompts::paNo, "ID_FILE_OPEN is the ID of button #2 of the toolbar.", "ID_FILE_SAVE",
+         {40001, 40002, 0, 40003}, ""},
+        {0, "40003", IMainFormPrompts::paNo, "40003 is the value of ID_FILE_SAVE, the ID of button #3 of the toolbar.",
+         "ID_FILE_NEW", {40001, 40002, 0, 40003}, ""},
+        {0, "id_file_save", IMainFormPrompts::paNo, "ID_FILE_SAVE is the ID of button #3 of the toolbar.", "ID_FILE_NEW",
+         {40001, 40002, 0, 40003}, ""},
+        {3, "ID_FILE_OPEN", IMainFormPrompts::paYes, "ID_FILE_OPEN is the ID of button #2 of the toolbar.", "ID_FILE_SAVE",
+         {40001, 40002, 0, 40002}, "ID_FILE_OPEN"},
+        {1, "40010", std::nullopt, "", "", {40001, 40010, 0, 40003}, "40010"},
+        {1, "ID_FILE_OPEN", std::nullopt, "", "", {40001, 40002, 0, 40003}, ""},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Typed) + " on entry " + std::to_string(c.Entry) +
+                     (c.Answer ? (*c.Answer == IMainFormPrompts::paYes ? " Yes" : " No") : ""));
+        const QString project = Dir.filePath(QStringLiteral("toolbarid%1").arg(++row));
+        ASSERT_TRUE(QDir().mkpath(project));
+        ASSERT_TRUE(WriteAll(QDir(project).filePath(QStringLiteral("resource.h")), header));
+        ASSERT_TRUE(WriteAll(QDir(project).filePath(QStringLiteral("app.rc")), script));
+        ASSERT_TRUE(WriteAll(QDir(project).filePath(QStringLiteral("toolbar.bmp")), bitmap));
+        AgeFiles(project);
+        const auto before = FolderState(project);
+        Form->LoadFile(QDir(project).filePath(QStringLiteral("app.rc")));
+        Settle();
+        ASSERT_NE(Module(), nullptr);
+        Form->activateWindow();
+        Settle();
+        auto* toolbar = qobject_cast<TToolbarResourceItem*>(Item(RT_TOOLBAR, 128));
+        ASSERT_NE(toolbar, nullptr);
+        Prompts->Asked.clear();
+        Prompts->Errors.clear();
+        if (c.Answer) Prompts->Answers.push_back(*c.Answer);
+        ChooseEntry(toolbar, QStringLiteral("Items"), c.Entry);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Pane()->Instance(), toolbar->Buttons()->Items(c.Entry));
+        PaneText(QStringLiteral("Command"), QString::fromLatin1(c.Typed));
+        if (c.Answer) {
+            ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join('|').toStdString();
+            const QString asked = Prompts->Asked.front();
+            EXPECT_TRUE(asked.startsWith(QString::fromLatin1(c.Asked))) << asked.toStdString();
+            EXPECT_TRUE(asked.contains(QStringLiteral("Give the element \"%1\" in Toolbar IDR_MAINFRAME the same ID?").arg(c.Owner)))
+                << asked.toStdString();
+            EXPECT_EQ(Prompts->Answers.size(), 0u);
+        } else {
+            EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('|').toStdString();
+        }
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        QList<int> commands;
+        for (int i = 0; i < toolbar->Buttons()->Count(); ++i) commands << toolbar->Buttons()->Items(i)->Command()->OrdinalValue();
+        EXPECT_EQ(commands, c.Commands);
+        const bool changed = *c.Token != 0;
+        EXPECT_EQ(Form->Dirty(), changed);
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_FALSE(Form->Dirty());
+        if (!changed) {
+            EXPECT_TRUE(FolderState(project) == before) << "a save with nothing changed wrote a file";
+            continue;
+        }
+        // The script: the button's line alone, its token replaced; resource.h as read.
+        const QByteArray lines[] = {"    BUTTON      ID_FILE_NEW\r\n", "    BUTTON      ID_FILE_OPEN\r\n", "",
+                                    "    BUTTON      ID_FILE_SAVE\r\n"};
+        QByteArray expected = script;
+        expected.replace(lines[c.Entry], QByteArray("    BUTTON      ").append(c.Token).append("\r\n"));
+        EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))).toStdString(), expected.toStdString());
+        EXPECT_EQ(ReadAll(QDir(project).filePath(QStringLiteral("resource.h"))), header);
+        QString errors;
+        const std::map<QString, QByteArray> records = Compiled(TResourceCompiler::Windres, project, QStringLiteral("app.rc"), errors);
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        QList<int> built;
+        for (const auto& [key, data] : records)
+            if (key.startsWith(QStringLiteral("#241/"))) built = WindresToolbarCommands(data);
+        EXPECT_EQ(built, c.Commands);
     }
 }
 
