@@ -136,7 +136,8 @@ TSymbolValueClash FindTypedSymbolClash(TCustomResourceIdentifier& Identifier, co
     if (!dynamic_cast<TResourceMenuIdentifier*>(&Identifier)) return {};
     const QString kind = UseKind(&Identifier);
     TCustomResourceItem* top = TopItem(Identifier.ResourceItem());
-    if (kind.isEmpty() || !top || Identifier.Symbol() == &Symbol || Symbol.ReadOnly()) return {};
+    // A symbol of a read-only header (a framework's ID_FILE_OPEN) names one command as much as the project's do.
+    if (kind.isEmpty() || !top || Identifier.Symbol() == &Symbol) return {};
     // -1 is no ID: every static control may hold it.
     if (Symbol.IsNumeric() && Symbol.Value().toInt() == -1) return {};
     // The elements of the resource, other than Identifier, whose kind is Identifier's and whose symbol is Held.
@@ -161,7 +162,7 @@ TSymbolValueClash FindTypedSymbolClash(TCustomResourceIdentifier& Identifier, co
             if (other == &Symbol || !other->IsNumeric() || other->Value().toInt() != Symbol.Value().toInt()) continue;
             if (Identifier.Symbol() == other) return {};
             if (const int count = holders(*other)) {
-                if (other->ReadOnly() || count > 1 || holder) return {};
+                if (count > 1 || holder) return {};
                 holder = other;
             }
         }
@@ -191,6 +192,31 @@ TToolbarButtonClash FindToolbarButtonClash(TCustomResourceIdentifier& Identifier
         clash = {number, button->Command()->ID()};
     }
     return clash;
+}
+
+TMenuEntryClash FindMenuEntryClash(TCustomResourceIdentifier& Identifier, int32_t Value)
+{
+    auto* id = dynamic_cast<TResourceMenuIdentifier*>(&Identifier);
+    TResourceMenuItem* own = id ? id->Item() : nullptr;
+    auto* menu = own ? qobject_cast<TMenuResourceItem*>(TopItem(Identifier.ResourceItem())) : nullptr;
+    // -1 and 0 are no command; the value the entry holds is no change.
+    if (!menu || Value == 0 || Value == -1 || int32_t(id->GetOrdinal()) == Value) return {};
+    TMenuEntryClash clash;
+    bool shared = false;
+    std::vector<TResourceMenuItems*> levels{menu->Items()};
+    while (!levels.empty() && !shared) {
+        TResourceMenuItems* level = levels.back();
+        levels.pop_back();
+        for (int i = 0; level && i < level->Count(); ++i) {
+            TResourceMenuItem* entry = level->Items(i);
+            if (entry->HasSubItems()) levels.push_back(entry->Items());
+            if (entry == own || entry->IsPopup() || entry->Separator() || int32_t(entry->ID()->GetOrdinal()) != Value) continue;
+            // Entries of the menu that share it already: the project shares it on purpose.
+            if (clash.Entry) shared = true;
+            clash = {entry, entry->ID()->ID()};
+        }
+    }
+    return shared ? TMenuEntryClash{} : clash;
 }
 
 bool NewValueCounterOf(TCustomResourceIdentifier& Identifier, TResourceIdentifierCounter& Counter)

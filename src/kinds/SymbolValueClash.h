@@ -13,6 +13,8 @@
 class TCustomResourceIdentifier;
 class TResourceSymbol;
 
+class TResourceMenuItem;
+
 struct TSymbolValueClash {
     // The project's symbol of the same kind that holds the value; nullptr when there is no clash.
     const TResourceSymbol* Other = nullptr;
@@ -51,6 +53,17 @@ struct TToolbarButtonClash {
 // the value of the symbol typed). None for other elements, for the value Identifier holds already, for 0
 // (a separator), and where other buttons of the toolbar share the value already.
 TToolbarButtonClash FindToolbarButtonClash(TCustomResourceIdentifier& Identifier, int32_t Value);
+
+// A menu entry given, as a number, the command another entry of the same menu holds.
+struct TMenuEntryClash {
+    TResourceMenuItem* Entry = nullptr; // the other entry; none: no clash
+    QString ID;                         // its ID as the menu shows it: its symbol's name, else its number
+};
+
+// The entry of Identifier's menu, other than Identifier's own, whose command is Value. None for other
+// elements, for the value Identifier holds already, for 0 and -1, and where entries of the menu share the
+// value already.
+TMenuEntryClash FindMenuEntryClash(TCustomResourceIdentifier& Identifier, int32_t Value);
 
 // The counter a fresh value for Identifier comes from, as a new element of its kind gets one: commands and
 // controls; false for other kinds.

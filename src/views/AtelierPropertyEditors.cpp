@@ -3,6 +3,7 @@
 #include "designer/koDesignInterface.h"
 #include "designer/koDesignPropertyEditors.h"
 #include "kinds/SymbolValueClash.h"
+#include "kinds/koResourceItemMenu.h"
 #include "model/ItemPendingWrite.h"
 #include "model/koResources.h"
 #include "model/koResourcesIdentifier.h"
@@ -452,6 +453,23 @@ void ConfirmTypedButtonCommand(TRunTimeProperty* Property, TCustomResourceIdenti
     if (!AskToTakeClash(text)) Abort();
 }
 
+// A number typed as a menu entry's ID that another entry of the menu holds: asked first, naming that entry,
+// No the default; anything but Yes changes nothing.
+void ConfirmTypedMenuCommand(TRunTimeProperty* Property, TCustomResourceIdentifier& Identifier, const QString& Text, int32_t Value)
+{
+    const TMenuEntryClash clash = FindMenuEntryClash(Identifier, Value);
+    if (!clash.Entry) return;
+    const QString caption = clash.Entry->Caption().replace(QLatin1Char('\t'), QLatin1Char(' '));
+    const QString held = SameText(Text, clash.ID)
+                             ? Format(QStringLiteral("%s is the ID of the entry \"%s\" of the menu."), {Text, caption})
+                             : Format(QStringLiteral("%s is the value of %s, the ID of the entry \"%s\" of the menu."), {Text, clash.ID, caption});
+    const QString owner = PropertyOwnerText(Property);
+    const QString text = held + Format(QStringLiteral("\r\rGive %s the same ID? A program cannot tell the two apart, and C code that "
+                                                      "switches on both does not compile."),
+                                       {owner.isEmpty() ? QStringLiteral("this element") : owner});
+    if (!AskToTakeClash(text)) Abort();
+}
+
 // A new name where another symbol of the same kind holds the identifier's value: the name takes a fresh
 // value, as a new element of its kind gets, so that the two stay apart. False where the kind has no
 // counter of its own.
@@ -538,8 +556,10 @@ void TResourceIdentifierProperty::SetValue(const QString& Value)
             int32_t number = 0;
             if (typed && typed->IsNumeric())
                 ConfirmTypedButtonCommand(Prop(0), *identifier, typed->Symbol(), typed->Value().toInt());
-            else if (!typed && TryStrToInt(Value.trimmed(), number))
+            else if (!typed && TryStrToInt(Value.trimmed(), number)) {
                 ConfirmTypedButtonCommand(Prop(0), *identifier, Value.trimmed(), number);
+                ConfirmTypedMenuCommand(Prop(0), *identifier, Value.trimmed(), number);
+            }
             try {
                 identifier->SetID(Value);
             } catch (const EConvertError&) {

@@ -1174,6 +1174,58 @@ QList<int> WindresToolbarCommands(const QByteArray& Data)
 }
 } // namespace
 
+// The wizard's frame project, whose File > Open command (0xE101) is defined in a header read as read-only
+// symbols and which a toolbar button holds too. File > Exit's ID typed in the Properties pane as that
+// symbol or as its number is asked first, naming the Open entry; No changes nothing, Yes takes it and the
+// saved script differs in Exit's ID token alone, which windres builds.
+TEST_F(NewSymbolsWindow, AMenuEntryGivenAnotherEntrysCommandIsAskedWhateverItsHeaderInterop)
+{
+    if (!HasCompilers()) GTEST_SKIP() << "windres or the mingw-w64 compiler is not installed";
+    const struct {
+        const char* Typed;
+        IMainFormPrompts::TAnswer Answer;
+        const char* Asked;
+    } cases[] = {
+        {"ID_FILE_OPEN", IMainFormPrompts::paNo, "ID_FILE_OPEN is the ID of another entry of the menu"},
+        {"57601", IMainFormPrompts::paNo, "57601 is the value of ID_FILE_OPEN, the ID of the entry \"&Open...\""},
+        {"57601", IMainFormPrompts::paYes, "57601 is the value of ID_FILE_OPEN"},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Typed) + (c.Answer == IMainFormPrompts::paYes ? " Yes" : " No"));
+        const QString project = OpenWizardProject(QStringLiteral("menuclash%1").arg(++row), WizardFrame);
+        const auto read = FilesBelow(project);
+        Prompts->Asked.clear();
+        Prompts->Errors.clear();
+        Prompts->Answers.push_back(c.Answer);
+        ASSERT_NE(ClickMenuEntry(128, "0/1"), nullptr);
+        PaneText(QStringLiteral("ID"), QString::fromLatin1(c.Typed));
+        ASSERT_EQ(Prompts->Asked.size(), 1) << "asked once";
+        EXPECT_TRUE(Prompts->Asked.front().startsWith(QString::fromLatin1(c.Asked))) << Prompts->Asked.front().toStdString();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const bool taken = c.Answer == IMainFormPrompts::paYes;
+        EXPECT_EQ(Form->Dirty(), taken);
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const auto saved = FilesBelow(project);
+        for (const auto& [name, data] : read) {
+            QByteArray expected = data;
+            if (taken && name == QLatin1String("app.rc"))
+                expected.replace(QByteArray("MENUITEM \"E&xit\",                       ID_APP_EXIT"),
+                                 QByteArray("MENUITEM \"E&xit\",                       ").append(c.Typed));
+            EXPECT_EQ(saved.at(name).toStdString(), expected.toStdString()) << name.toStdString();
+        }
+        if (!taken) continue;
+        for (TResourceCompiler compiler : ResourceCompilers) {
+            SCOPED_TRACE(ResourceCompilerName(compiler));
+            QString errors;
+            const auto records = Compiled(compiler, project, QStringLiteral("app.rc"), errors);
+            if (records.empty() && errors.isEmpty()) continue; // not installed
+            EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        }
+    }
+}
+
 // A toolbar of three buttons and a separator, its commands in resource.h. A button's Command typed in the
 // Properties pane (the button chosen in the toolbar's Items list) as the ID another button holds, by its
 // symbol or by its number, is asked first, naming that button as the preview numbers it (the separator is
