@@ -88,11 +88,13 @@ struct TSplit {
     int Seen = 0; // the definition's pieces
     const rc::TTokenPlace* Use = nullptr; // the (last) token of the definition's piece
 };
-std::optional<TSplit> SplitAt(const TRCStatementText& Text, const rc::TValuePlace& Value, const std::vector<TDefinition>& Definitions)
+// Piece: the text a token gives, where not as read (Decode).
+std::optional<TSplit> SplitAt(const TRCStatementText& Text, const rc::TValuePlace& Value, const std::vector<TDefinition>& Definitions,
+                              const std::function<std::optional<QString>(const rc::TTokenPlace&)>& Piece = {})
 {
     TSplit split;
     for (const rc::TTokenPlace& token : Value.Tokens) {
-        const std::optional<QString> piece = Decode(Text, token);
+        const std::optional<QString> piece = Piece ? Piece(token) : Decode(Text, token);
         if (!piece) return std::nullopt;
         if (Among(Definitions, token)) {
             ++split.Seen;
@@ -354,10 +356,13 @@ bool TRCDefinitionEdit::Plan()
         }
     if (definitions.empty()) return Refuse(QString::fromLatin1(SNotRead));
     // A version composed of part macros with several parts typed at once: the other parts changed at this
-    // use take the edit with the one asked about (one question for the number typed).
+    // use take the edit with the one asked about (one question for the number typed). Changed since the
+    // change started: a part an earlier answer moved stands as it is now, as a fresh copy reads it.
+    const TResourceItemPtr startItem = FNow ? ItemAtChangeStart(FItem, FText.Source()) : nullptr;
+    const auto* start = qobject_cast<const TVersionResourceItem*>(startItem.get());
     if (FNow)
         for (const QString& field : {FileVersionField(), ProductVersionField()}) {
-            const uint64_t now = VersionOf(FNow, field), read = VersionOf(FRead, field);
+            const uint64_t now = VersionOf(FNow, field), read = VersionOf(start ? start : FRead, field);
             for (int i = 0; i < 4 && now != read; ++i) {
                 const rc::TTokenPlace* part = VersionPartToken(FText, field, i);
                 if (!part || VersionPart(now, i) == VersionPart(read, i)) continue;
@@ -620,6 +625,24 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
     std::vector<int> taken;
     std::optional<QString> asked;
     bool others = false;
+    // A stringized version part whose #define an earlier answer moved gives the number the versions held
+    // when this change started (both alike), as a fresh copy would read it; any other piece as read.
+    const TResourceItemPtr startItem = ItemAtChangeStart(FItem, FText.Source());
+    const auto* start = qobject_cast<const TVersionResourceItem*>(startItem.get());
+    const auto partsNow = [&](const rc::TTokenPlace& Token) -> std::optional<QString> {
+        std::optional<uint16_t> number;
+        bool agree = true, moved = false;
+        for (const QString& field : {FileVersionField(), ProductVersionField()})
+            for (int i = 0; i < 4 && start && Token.DefFile >= 0; ++i) {
+                const rc::TTokenPlace* part = VersionPartToken(FText, field, i);
+                if (!part || part->DefFile != Token.DefFile || part->DefOffset != Token.DefOffset) continue;
+                const uint16_t at = VersionPart(VersionOf(start, field), i);
+                agree = agree && (!number || *number == at);
+                moved = moved || VersionPart(VersionOf(FRead, field), i) != at;
+                number = at;
+            }
+        return number && agree && moved ? std::optional<QString>(QString::number(*number)) : Decode(FText, Token);
+    };
     for (const rc::TValuePlace* item : FText.FindAll(QStringLiteral("value.item"))) {
         if (std::none_of(item->Tokens.begin(), item->Tokens.end(), [&](const rc::TTokenPlace& Token) { return Among(Definitions, Token); }))
             continue;
@@ -632,18 +655,21 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
             if (!piece) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a key")}));
             keyText += *piece;
         }
-        // The text before the macro's piece, its own, and after it, up to the value's NUL.
+        // The text before the macro's piece, its own, and after it, up to the value's NUL; as read, and as
+        // the other parts' #defines stand now.
         std::optional<TSplit> split = SplitAt(FText, *item, Definitions);
-        if (!split) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
-        const QString &before = split->Before, &macro = split->Macro;
-        QString& after = split->After;
+        std::optional<TSplit> splitNow = SplitAt(FText, *item, Definitions, partsNow);
+        if (!split || !splitNow) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
+        const QString &before = splitNow->Before, &macro = split->Macro;
+        QString& after = splitNow->After;
         const int seen = split->Seen;
         const rc::TTokenPlace* use = split->Use;
-        if (seen != 1 || before.contains(QChar(0)) || macro.contains(QChar(0)))
+        if (seen != 1 || split->Before.contains(QChar(0)) || before.contains(QChar(0)) || macro.contains(QChar(0)))
             return Refuse(Format(QString::fromLatin1(SNotKept), {keyText, FMacro}));
-        if (const qsizetype nul = after.indexOf(QChar(0)); nul >= 0) after.truncate(nul);
+        for (QString* text : {&split->After, &after})
+            if (const qsizetype nul = text->indexOf(QChar(0)); nul >= 0) text->truncate(nul);
         // The item's string: the read one of that key and text, at its translation now.
-        const QString read = before + macro + after;
+        const QString read = split->Before + macro + split->After;
         int index = -1;
         for (int r = 0; r < FRead->Strings()->Count() && index < 0; ++r) {
             const TVersionInfoString* string = FRead->Strings()->Items(r);
@@ -653,9 +679,9 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
         }
         if (index < 0) return Refuse(Format(QString::fromLatin1(SNoString), {keyText}));
         taken.push_back(index);
-        // A string edited is its read text where it was not.
+        // A string edited is its read text (with the other parts as they stand) where it was not.
         const TVersionInfoString* now = FNow->Strings()->Items(index);
-        if (now->Value() == read) {
+        if (now->Value() == before + macro + after) {
             uses.push_back({index, before, after});
             // Typed back to what was read: the definition goes back with it.
             if (AskedAbout(*use)) asked = macro;

@@ -537,13 +537,13 @@ void KeepChangedParts(TCustomResourceItem* Item, TRCStatementText& Text, std::ve
     auto* now = qobject_cast<TVersionResourceItem*>(Item);
     auto* read = now ? qobject_cast<TVersionResourceItem*>(Text.ReadItem(Item)) : nullptr;
     if (!read || Uses.empty()) return;
-    // A version typed back to what was read, written at its use: the parts this change typed stand for it.
+    // The parts this change typed stand for it, judged against the version as it stood when the change
+    // started (an earlier answer may have moved other parts' #defines), as a fresh copy would read it.
     const TResourceItemPtr before = ItemAtChangeStart(Item, Text.Source());
     const auto* start = qobject_cast<const TVersionResourceItem*>(before.get());
-    const auto from = [&](uint64_t Read, uint64_t Start, uint64_t Now) { return Read == Now && start ? Start : Read; };
     std::vector<const rc::TTokenPlace*> parts;
-    for (const auto& [field, was, is] : {std::make_tuple(QStringLiteral("fileversion"), from(read->FileVersion(), start ? start->FileVersion() : 0, now->FileVersion()), now->FileVersion()),
-                                         std::make_tuple(QStringLiteral("productversion"), from(read->ProductVersion(), start ? start->ProductVersion() : 0, now->ProductVersion()), now->ProductVersion())})
+    for (const auto& [field, was, is] : {std::make_tuple(QStringLiteral("fileversion"), (start ? start : read)->FileVersion(), now->FileVersion()),
+                                         std::make_tuple(QStringLiteral("productversion"), (start ? start : read)->ProductVersion(), now->ProductVersion())})
         for (int part = 0; part < 4 && was != is; ++part) {
             const int shift = 48 - 16 * part;
             if (((was >> shift) & 0xFFFF) == ((is >> shift) & 0xFFFF)) continue;

@@ -259,14 +259,28 @@ private:
     // change the same way (both versions bumped alike change their one #define).
     bool SharedWithOtherFields(const TValuePlace& Whole, const QString& Field) const
     {
-        const auto alike = [&](const TValuePlace& Other) {
+        // The part of Version's Field that Token's #define gives, -1 for none (a separator of a composing macro).
+        const auto partOf = [this](const QString& Version, const TTokenPlace& Token) {
+            for (int i = 0; i < 4; ++i)
+                if (const TTokenPlace* part = VersionPartToken(FText, Version, i); part && part->DefFile == Token.DefFile && part->DefOffset == Token.DefOffset)
+                    return i;
+            return -1;
+        };
+        const auto alike = [&](const TValuePlace& Other, const TTokenPlace& Token) {
             const QString field = Other.Field.section(QLatin1Char('.'), 0, 0);
             const auto mine = FVersions.find(Field), theirs = FVersions.find(field);
             if (field == Field) return true;
             if (mine == FVersions.end() || theirs == FVersions.end()) return false;
             // A use of the other version written over by the person's choice follows the #define no more.
             const TValuePlace* whole = Last(field);
-            return mine->second == theirs->second || (whole && AnsweredAtUse(*whole, VersionToStr(theirs->second.second, QLatin1Char(','))));
+            if (mine->second == theirs->second || (whole && AnsweredAtUse(*whole, VersionToStr(theirs->second.second, QLatin1Char(',')))))
+                return true;
+            // The part the #define gives changes alike in both (an earlier answer moved it for both, this
+            // change another part): the #define still gives both.
+            const int i = partOf(Field, Token), j = partOf(field, Token);
+            if (i < 0 || j < 0) return i < 0 && j < 0;
+            return VersionPart(mine->second.first, i) == VersionPart(theirs->second.first, j) &&
+                   VersionPart(mine->second.second, i) == VersionPart(theirs->second.second, j);
         };
         // A string of this statement that stringizes a part is alike where it now reads with the new part.
         const auto followingString = [&](const TValuePlace& Other, const TTokenPlace& Token) {
@@ -280,10 +294,17 @@ private:
             }
             return parts.count({Token.DefFile, Token.DefOffset}) && StringFollows(Other, parts);
         };
+        // A part this field keeps needs no #define of its own: whatever another value makes of it there, the
+        // question is that value's (a fresh copy reads the parts as they now stand).
+        const auto mine = FVersions.find(Field);
+        const bool changing = mine != FVersions.end() && mine->second.first != mine->second.second;
         for (const TTokenPlace& token : Whole.Tokens) {
             if (token.DefFile < 0) continue;
+            if (const int own = partOf(Field, token);
+                changing && own >= 0 && VersionPart(mine->second.first, own) == VersionPart(mine->second.second, own))
+                continue;
             for (const TValuePlace* user : FText.DefinitionUsers(token))
-                if (!alike(*user) && !followingString(*user, token)) return true;
+                if (!alike(*user, token) && !followingString(*user, token)) return true;
         }
         return false;
     }
