@@ -3064,7 +3064,7 @@ TEST_F(TokenEditsWindow, ProjectFormsChangeOnlyTheirDefinesOrNewLinesInterop)
 {
     struct TQuestion {
         IMainFormPrompts::TAnswer Answer;
-        QStringList Names, NotNames; // what the question names, and what it must not
+        QStringList Names, NotNames; // the #defines the question asks about, and those it must not
     };
     struct TLines {
         const char* File;
@@ -3133,6 +3133,13 @@ TEST_F(TokenEditsWindow, ProjectFormsChangeOnlyTheirDefinesOrNewLinesInterop)
          // The other program's new #define stays; its value of the .rc2's #define is Atelier's again.
          {{"resource.h", {}, {"#define IDS_EXTERNAL 200", "#define IDS_\\w+\\s+\\d+"}}, {"app.rc", {}, {"\\s+IDS_\\w+\\s+\"Added\""}}},
          "#6/"},
+        {"a composed version, this value, then the product version, Yes", "composed-version", "version.rc",
+         {{typeVersion("File Version", "0.0.0.5"), TQuestion{IMainFormPrompts::paNo, {"APP_VERSION_REVISION"}, {}}},
+          {typeVersion("Product Version", "3.0.0.0"), TQuestion{IMainFormPrompts::paYes, {"APP_VERSION_MAJOR", "FILEVERSION"}, {}}}},
+         {},
+         {{"include/appres.h", {"#define APP_VERSION_MAJOR 0"}, {"#define APP_VERSION_MAJOR 3"}},
+          {"version.rc", {" FILEVERSION APP_VERSION_NUMBER"}, {" FILEVERSION APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,5"}}},
+         "#16/"},
     };
     const auto lines = [](const QByteArray& Bytes) { return QString::fromUtf8(Bytes).remove(QLatin1Char('\r')).split(QLatin1Char('\n')); };
     for (const auto& row : rows) {
@@ -3151,7 +3158,8 @@ TEST_F(TokenEditsWindow, ProjectFormsChangeOnlyTheirDefinesOrNewLinesInterop)
             EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
             ASSERT_EQ(Prompts->Asked.size(), question ? 1 : 0) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
             if (!question) continue;
-            const QString asked = Prompts->Asked.front();
+            // Its first line names the #defines it asks about.
+            const QString asked = Prompts->Asked.front().section(QLatin1Char('\n'), 0, 0);
             for (const QString& name : question->Names) EXPECT_TRUE(asked.contains(name)) << name.toStdString() << " in: " << asked.toStdString();
             for (const QString& name : question->NotNames) EXPECT_FALSE(asked.contains(name)) << name.toStdString() << " in: " << asked.toStdString();
         }

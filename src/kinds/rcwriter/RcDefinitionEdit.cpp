@@ -553,9 +553,22 @@ bool TRCDefinitionEdit::PlanNumbers(const std::vector<TDefinition>& Definitions)
         }
     // The versions edited say what each #define token becomes; the others follow.
     // A version whose use the person chose to write over keeps its own numbers.
+    // A version of part macros written over keeps naming the parts it did not change (their #defines still
+    // give it): those follow.
+    const auto stillNamed = [&](const TPart& Part, const rc::TValuePlace& Whole) {
+        const rc::TTokenPlace* token = VersionPartToken(FText, Part.Field, Part.Index);
+        if (!token || token->Composed || token->Macro.isEmpty() ||
+            VersionPart(VersionOf(FRead, Part.Field), Part.Index) != VersionPart(VersionOf(FNow, Part.Field), Part.Index))
+            return false;
+        return std::any_of(Whole.Tokens.begin(), Whole.Tokens.end(), [&](const rc::TTokenPlace& Other) {
+            return Other.DefFile >= 0 && (Other.DefFile != token->DefFile || !FText.LineOf(Other.DefFile, Other.DefOffset) ||
+                                          FText.LineOf(Other.DefFile, Other.DefOffset) != FText.LineOf(token->DefFile, token->DefOffset));
+        });
+    };
     std::erase_if(parts, [&](const TPart& Part) {
         const std::vector<const rc::TValuePlace*> whole = FText.FindAll(Part.Field);
-        return !whole.empty() && WrittenOver(whole.back(), VersionToStr(VersionOf(FNow, Part.Field), QLatin1Char(',')));
+        return !whole.empty() && !stillNamed(Part, *whole.back()) &&
+               WrittenOver(whole.back(), VersionToStr(VersionOf(FNow, Part.Field), QLatin1Char(',')));
     });
     // The version asked about says first; another changed one followed the definition before (it
     // follows again), or was changed with it (it must say the same).

@@ -541,6 +541,18 @@ void KeepChangedParts(TCustomResourceItem* Item, TRCStatementText& Text, std::ve
     // started (an earlier answer may have moved other parts' #defines), as a fresh copy would read it.
     const TResourceItemPtr before = ItemAtChangeStart(Item, Text.Source());
     const auto* start = qobject_cast<const TVersionResourceItem*>(before.get());
+    // A version this change left, written over at its use by an earlier answer: its use is that answer's,
+    // not this change's question.
+    for (const auto& [field, was, is] : {std::make_tuple(QStringLiteral("fileversion"), start ? start->FileVersion() : 0, now->FileVersion()),
+                                         std::make_tuple(QStringLiteral("productversion"), start ? start->ProductVersion() : 0, now->ProductVersion())}) {
+        const std::vector<const rc::TValuePlace*> whole = start && was == is ? Text.FindAll(field) : std::vector<const rc::TValuePlace*>();
+        if (whole.empty()) continue;
+        std::erase_if(Uses, [&](const rc::TTokenPlace* Use) {
+            return std::any_of(whole.back()->Tokens.begin(), whole.back()->Tokens.end(),
+                               [&](const rc::TTokenPlace& Token) { return Token.File == Use->File && Token.Offset == Use->Offset; });
+        });
+    }
+    if (Uses.empty()) return;
     std::vector<const rc::TTokenPlace*> parts;
     for (const auto& [field, was, is] : {std::make_tuple(QStringLiteral("fileversion"), (start ? start : read)->FileVersion(), now->FileVersion()),
                                          std::make_tuple(QStringLiteral("productversion"), (start ? start : read)->ProductVersion(), now->ProductVersion())})
@@ -566,6 +578,17 @@ void KeepChangedParts(TCustomResourceItem* Item, TRCStatementText& Text, std::ve
     std::erase_if(Uses, [&](const rc::TTokenPlace* Use) {
         const bool atPart = std::any_of(parts.begin(), parts.end(), [&](const rc::TTokenPlace* Part) { return Part->File == Use->File && Part->Offset == Use->Offset; });
         return atPart && std::find(parts.begin(), parts.end(), Use) == parts.end();
+    });
+}
+
+// A part macro that the text written over its use names again still gives the value there: not written over.
+void DropUsesNamedAgain(const TRCStatementText& Text, std::vector<const rc::TTokenPlace*>& Uses)
+{
+    std::erase_if(Uses, [&](const rc::TTokenPlace* Use) {
+        const TRCTextEdit* over = Use->Composed || Use->DefFile < 0 ? nullptr : EditOver(Text, *Use);
+        const QString name = over ? DefinedName(Text, *Use) : QString();
+        return !name.isEmpty() && name != Use->Macro &&
+               over->Text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name))));
     });
 }
 
@@ -732,6 +755,7 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
         PutTypedUseFirst(Item, Source, *text, Uses);
         KeepChangedParts(Item, *text, Uses);
         KeepChangedStringPart(Item, *text, Uses);
+        DropUsesNamedAgain(*text, Uses);
         return Uses;
     };
     std::unique_ptr<TRCDefinitionEdit> road;

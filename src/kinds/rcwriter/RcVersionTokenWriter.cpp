@@ -215,8 +215,8 @@ private:
         bool named = false, number = false;
         for (int i = 0; i < 4; ++i) {
             const TTokenPlace* token = VersionPartToken(FText, Field, i);
-            const std::optional<QString> name =
-                token && VersionPart(Read, i) == VersionPart(Now, i) && !(Moving && PartMoves(Field, *token)) ? PartMacro(*token) : std::nullopt;
+            const bool kept = token && VersionPart(Read, i) == VersionPart(Now, i) && !(Moving && PartMoves(Field, *token));
+            const std::optional<QString> name = kept || (token && PartMovesTo(Field, *token, VersionPart(Now, i))) ? PartMacro(*token) : std::nullopt;
             named = named || name;
             number = number || (!name && token && !token->Macro.isEmpty() && PartMacro(*token));
             parts << name.value_or(QString::number(VersionPart(Now, i)));
@@ -235,6 +235,25 @@ private:
                     VersionPart(versions.first, i) != VersionPart(versions.second, i))
                     return true;
             }
+        return false;
+    }
+
+    // Whether another field's edit changes the #define of Token, a part of Field's version, to Number
+    // where that field is not written at its use: the name gives Number then.
+    bool PartMovesTo(const QString& Field, const TTokenPlace& Token, uint16_t Number) const
+    {
+        for (const auto& [field, versions] : FVersions) {
+            const TValuePlace* whole = Last(field);
+            if (field == Field || versions.first == versions.second || !whole ||
+                AnsweredAtUse(*whole, VersionToStr(versions.second, QLatin1Char(','))) || SharedWithOtherFields(*whole, field))
+                continue;
+            for (int i = 0; i < 4; ++i) {
+                const TTokenPlace* other = VersionPartToken(FText, field, i);
+                if (other && other->DefFile == Token.DefFile && other->DefOffset == Token.DefOffset &&
+                    VersionPart(versions.first, i) != VersionPart(versions.second, i) && VersionPart(versions.second, i) == Number)
+                    return true;
+            }
+        }
         return false;
     }
 
@@ -271,13 +290,20 @@ private:
             const auto mine = FVersions.find(Field), theirs = FVersions.find(field);
             if (field == Field) return true;
             if (mine == FVersions.end() || theirs == FVersions.end()) return false;
-            // A use of the other version written over by the person's choice follows the #define no more.
+            if (mine->second == theirs->second) return true;
+            const int i = partOf(Field, Token), j = partOf(field, Token);
+            // A use of the other version written over by the person's choice follows the #define no more,
+            // unless it names the part's macro still (a part it kept, of a version of part macros; typed
+            // back to what was read, it writes the parts that move as numbers).
             const TValuePlace* whole = Last(field);
-            if (mine->second == theirs->second || (whole && AnsweredAtUse(*whole, VersionToStr(theirs->second.second, QLatin1Char(',')))))
-                return true;
+            if (whole && AnsweredAtUse(*whole, VersionToStr(theirs->second.second, QLatin1Char(',')))) {
+                const TTokenPlace* part = j >= 0 ? VersionPartToken(FText, field, j) : nullptr;
+                if (!part || theirs->second.first == theirs->second.second ||
+                    VersionPart(theirs->second.first, j) != VersionPart(theirs->second.second, j) || !PartMacro(*part))
+                    return true;
+            }
             // The part the #define gives changes alike in both (an earlier answer moved it for both, this
             // change another part): the #define still gives both.
-            const int i = partOf(Field, Token), j = partOf(field, Token);
             if (i < 0 || j < 0) return i < 0 && j < 0;
             return VersionPart(mine->second.first, i) == VersionPart(theirs->second.first, j) &&
                    VersionPart(mine->second.second, i) == VersionPart(theirs->second.second, j);
