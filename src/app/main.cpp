@@ -1103,7 +1103,7 @@ bool TFormMain::SaveFile(bool SaveAs)
                     // What is on the disk now is what the person chose to replace; it is what the backup
                     // keeps, even where an earlier save of this session made one.
                     for (const QString& file : changed.Files()) {
-                        module->FileStamps().RecordFromDisk(file);
+                        module->FileStamps().RecordOverwritten(file);
                         module->BackedUpFiles().remove(file);
                         FBackedUpFiles.remove(file);
                     }

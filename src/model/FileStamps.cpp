@@ -139,6 +139,18 @@ void TFileStamps::RecordFromDisk(const QString& FileName)
     FStamps.insert(Key(FileName), stamp);
 }
 
+void TFileStamps::RecordOverwritten(const QString& FileName)
+{
+    RecordFromDisk(FileName);
+    if (const auto it = FStamps.find(Key(FileName)); it != FStamps.end()) it->Overwritten = true;
+}
+
+bool TFileStamps::Overwritten(const QString& FileName) const
+{
+    const auto it = FStamps.constFind(Key(FileName));
+    return it != FStamps.cend() && it->Overwritten;
+}
+
 void TFileStamps::NoteWritten(const QString& FileName, int64_t Size, const QByteArray& Digest)
 {
     FWritten.insert(Key(FileName), {Size, Digest});

@@ -49,6 +49,10 @@ public:
     void ClearWritten();
     // The file as it is on the disk now.
     void RecordFromDisk(const QString& FileName);
+    // The same for a file another program changed that the person chose to overwrite: until it is
+    // recorded again, it does not hold what the module holds, though nobody changed it since.
+    void RecordOverwritten(const QString& FileName);
+    bool Overwritten(const QString& FileName) const;
     // The file as holding Bytes (just read or just written).
     void Record(const QString& FileName, const QByteArray& Bytes);
     // The same for bytes the module keeps as long as the stamp anyway: their digest is taken only when a
@@ -68,6 +72,7 @@ private:
         QDateTime Modified;
         QByteArray Digest; // empty for files too big to read twice: size and time alone tell
         QByteArray Kept;   // bytes whose digest is taken when first needed (RecordKept)
+        bool Overwritten = false; // RecordOverwritten
     };
     static QString Key(const QString& FileName);
     static TStamp StampOf(const QString& FileName, const QByteArray& Bytes);

@@ -199,6 +199,7 @@ public:
     {
         CloseMainWindow(Form, Prompts);
         ++FProjects;
+        ScriptName = QStringLiteral("app.rc");
         Original = Dir.filePath(QStringLiteral("original%1").arg(FProjects));
         Project = Dir.filePath(QStringLiteral("project%1").arg(FProjects));
         for (const QString& folder : {Original, Project}) {
@@ -222,12 +223,36 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
         Settle();
     }
-    QString Script() const { return QDir(Project).filePath(QStringLiteral("app.rc")); }
+    QString Script() const { return QDir(Project).filePath(ScriptName); }
+    // A form of scripts-as-read with its subfolders, as read and the copy the window opens, in a new window.
+    void OpenProject(const char* FormName, const char* Script_ = "app.rc")
+    {
+        CloseMainWindow(Form, Prompts);
+        ++FProjects;
+        ScriptName = QLatin1String(Script_);
+        Original = Dir.filePath(QStringLiteral("original%1").arg(FProjects));
+        Project = Dir.filePath(QStringLiteral("project%1").arg(FProjects));
+        for (const QString& folder : {Original, Project})
+            for (const auto& [name, bytes] : FilesBelow(FixtureFolder(FormName))) {
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(folder).filePath(name)).absolutePath()));
+                ASSERT_TRUE(WriteBytes(QDir(folder).filePath(name), bytes));
+            }
+        Form = ShowMainWindow(Prompts);
+        Form->LoadFile(Script());
+        Settle();
+        ASSERT_NE(Module(), nullptr);
+        ASSERT_FALSE(Form->Dirty());
+        Prompts->WarningAnswer = true;
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Settle();
+    }
     // The wizard's project with its subfolder, as read and the copy the window opens, in a new window.
     void OpenWizardProject(const char* Fixture = "save-as/wizard-project")
     {
         CloseMainWindow(Form, Prompts);
         ++FProjects;
+        ScriptName = QStringLiteral("app.rc");
         Original = Dir.filePath(QStringLiteral("wizard-read%1").arg(FProjects));
         Project = Dir.filePath(QStringLiteral("wizard%1").arg(FProjects));
         for (const QString& folder : {Original, Project})
@@ -243,7 +268,8 @@ public:
     }
     // What windres makes of the wizard's project in Folder, given its subfolder's files under the names
     // it reads (a backslash is part of a file name to it here); empty when it is not installed.
-    TRecords CompileWizardProject(const QString& Folder, QString* Errors, TResourceCompiler Compiler = TResourceCompiler::Windres)
+    TRecords CompileWizardProject(const QString& Folder, QString* Errors, TResourceCompiler Compiler = TResourceCompiler::Windres,
+                                  const QString& Script_ = QStringLiteral("app.rc"))
     {
         const QString view = Folder + QStringLiteral("-peer");
         QDir(view).removeRecursively();
@@ -254,7 +280,7 @@ public:
                 for (const QString& separator : {QStringLiteral("\\"), QStringLiteral("\\\\")})
                     WriteBytes(QDir(view).filePath(QString(name).replace(QLatin1Char('/'), separator)), bytes);
         }
-        return Windres(view, QStringLiteral("app.rc"), Errors, Compiler);
+        return Windres(view, Script_, Errors, Compiler);
     }
 
     // The gestures.
@@ -759,6 +785,7 @@ public:
     }
 
     QString Original, Project;
+    QString ScriptName = QStringLiteral("app.rc");
 
 private:
     int FProjects = 0;
@@ -3221,6 +3248,184 @@ TEST_F(TokenEditsWindow, UndoOfAPromptStringLeavesTheMenuOfItsCommandInterop)
     CheckFiles({{"app.rc", "\"&Open\",", "\"&Open...\","}});
     CheckCompiled("#4/#100/0409");
     CheckReopened();
+}
+
+// Project forms that keep values in files beside the script, each edited by one gesture (or two, the second
+// judged against what the first left), and Ctrl+S: every file of the project against the one read (diff -r)
+// differs only by the #define lines edited and the lines added; windres and llvm-rc give what they gave of
+// the files read but the edited resources; the window reads the saved project back unmarked.
+TEST_F(TokenEditsWindow, ProjectFormsChangeOnlyTheirDefinesOrNewLinesInterop)
+{
+    struct TQuestion {
+        IMainFormPrompts::TAnswer Answer;
+        QStringList Names, NotNames; // the #defines the question asks about, and those it must not
+    };
+    struct TLines {
+        const char* File;
+        QStringList Gone;  // whole lines
+        QStringList Added; // patterns of whole lines
+    };
+    const auto typeVersion = [this](const char* Row, const char* Typed) {
+        return [=, this] {
+            TFrameAtelierVersion* version = OpenVersion();
+            ASSERT_NE(version, nullptr);
+            TypeVersionCell(version->ValueListEditorFileInfo, QLatin1String(Row), QLatin1String(Typed));
+        };
+    };
+    const auto addString = [this](const char* Typed) {
+        return [=, this] {
+            TCustomResourceItem* table = nullptr;
+            for (TCustomResourceItem* item : *Module()->Items())
+                if (qobject_cast<TStringListResourceItem*>(item)) table = item;
+            auto* frame = OpenEditor<TFrameAtelierStrings>(table);
+            ASSERT_NE(frame, nullptr);
+            frame->ListViewStrings->setFocus();
+            Key(Qt::Key_End);
+            Key(Qt::Key_Insert);
+            TypeOverAndEnter(QLatin1String(Typed));
+        };
+    };
+    const auto symbolValue = [this](const char* Name, const char* Value) {
+        return [=, this] { TypeSymbolValue(QLatin1String(Name), QLatin1String(Value)); };
+    };
+    const struct {
+        const char* Name;
+        const char* Form;
+        const char* Script;
+        std::vector<std::pair<std::function<void()>, std::optional<TQuestion>>> Gestures; // each with the question it asks
+        // Files another program writes after the gestures, and Overwrite chosen at the save's question.
+        std::vector<std::pair<const char*, std::pair<const char*, const char*>>> Elsewhere;
+        std::vector<TLines> Lines;
+        const char* Records; // prefix of the compiled records that change
+    } rows[] = {
+        {"a fragment's own header, on the Identifiers page", "two-resource-h", "app.rc",
+         {{symbolValue("IDS_OTHER", "2330"), std::nullopt}},
+         {},
+         {{"sub/resource.h", {"#define IDS_OTHER 2320"}, {"#define IDS_OTHER 2330"}}},
+         "#6/"},
+        {"a header only the fragment includes, on the Identifiers page", "included-fragment", "app.rc",
+         {{symbolValue("IDS_HELLO", "2330"), std::nullopt}},
+         {},
+         {{"resource.h", {"#define IDS_HELLO 100"}, {"#define IDS_HELLO 2330"}}},
+         "#6/"},
+        {"the wizard's version typed twice, Yes twice", "wizard-rc2-version", "app.rc",
+         {{typeVersion("File Version", "2.4.118.0"), TQuestion{IMainFormPrompts::paYes, {"VER_BUILD"}, {}}},
+          {typeVersion("File Version", "2.5.118.0"), TQuestion{IMainFormPrompts::paYes, {"VER_MINOR"}, {"VER_BUILD"}}}},
+         {},
+         {{"version.h", {"#define VER_MINOR 4", "#define VER_BUILD 117"}, {"#define VER_MINOR 5", "#define VER_BUILD 118"}}},
+         "#16/"},
+        {"a composed version typed twice, Yes twice", "composed-version", "version.rc",
+         {{typeVersion("File Version", "0.0.0.5"), TQuestion{IMainFormPrompts::paYes, {"APP_VERSION_REVISION"}, {}}},
+          {typeVersion("File Version", "0.1.0.5"), TQuestion{IMainFormPrompts::paYes, {"APP_VERSION_MINOR"}, {"APP_VERSION_REVISION"}}}},
+         {},
+         {{"include/appres.h", {"#define APP_VERSION_MINOR 0", "#define APP_VERSION_REVISION 0"},
+           {"#define APP_VERSION_MINOR 1", "#define APP_VERSION_REVISION 5"}}},
+         "#16/"},
+        {"a string added while another program changed the .rc2 and the header, Overwrite", "rc2-string-defines", "app.rc",
+         {{addString("Added"), std::nullopt}},
+         {{"names.rc2", {"\"The demo application\"", "\"Changed outside\""}}, {"resource.h", {"#define IDC_STATIC", "#define IDS_EXTERNAL 200\n#define IDC_STATIC"}}},
+         // The other program's new #define stays; its value of the .rc2's #define is Atelier's again.
+         {{"resource.h", {}, {"#define IDS_EXTERNAL 200", "#define IDS_\\w+\\s+\\d+"}}, {"app.rc", {}, {"\\s+IDS_\\w+\\s+\"Added\""}}},
+         "#6/"},
+        {"a composed version, this value, then the product version, Yes", "composed-version", "version.rc",
+         {{typeVersion("File Version", "0.0.0.5"), TQuestion{IMainFormPrompts::paNo, {"APP_VERSION_REVISION"}, {}}},
+          {typeVersion("Product Version", "3.0.0.0"), TQuestion{IMainFormPrompts::paYes, {"APP_VERSION_MAJOR", "FILEVERSION"}, {}}}},
+         {},
+         {{"include/appres.h", {"#define APP_VERSION_MAJOR 0"}, {"#define APP_VERSION_MAJOR 3"}},
+          {"version.rc", {" FILEVERSION APP_VERSION_NUMBER"}, {" FILEVERSION APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,5"}}},
+         "#16/"},
+    };
+    const auto lines = [](const QByteArray& Bytes) { return QString::fromUtf8(Bytes).remove(QLatin1Char('\r')).split(QLatin1Char('\n')); };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        OpenProject(row.Form, row.Script);
+        if (HasFatalFailure()) return;
+        int turn = 0;
+        for (const auto& [gesture, question] : row.Gestures) {
+            SCOPED_TRACE(++turn);
+            Prompts->Asked.clear();
+            Prompts->Answers.clear();
+            if (question) Prompts->Answers.push_back(question->Answer);
+            gesture();
+            Settle();
+            if (HasFatalFailure()) return;
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+            ASSERT_EQ(Prompts->Asked.size(), question ? 1 : 0) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+            if (!question) continue;
+            // Its first line names the #defines it asks about.
+            const QString asked = Prompts->Asked.front().section(QLatin1Char('\n'), 0, 0);
+            for (const QString& name : question->Names) EXPECT_TRUE(asked.contains(name)) << name.toStdString() << " in: " << asked.toStdString();
+            for (const QString& name : question->NotNames) EXPECT_FALSE(asked.contains(name)) << name.toStdString() << " in: " << asked.toStdString();
+        }
+        for (const auto& [file, change] : row.Elsewhere) {
+            const QString path = QDir(Project).filePath(QLatin1String(file));
+            QByteArray bytes = ReadBytes(path);
+            ASSERT_EQ(bytes.count(change.first), 1) << file;
+            QTest::qWait(20); // another time than the one read
+            ASSERT_TRUE(WriteBytes(path, bytes.replace(change.first, change.second)));
+        }
+        Prompts->Asked.clear();
+        Prompts->Errors.clear();
+        Prompts->ChangedElsewhereAnswer = row.Elsewhere.empty() ? IMainFormPrompts::paCancel : IMainFormPrompts::paYes;
+        ASSERT_TRUE(Form->Dirty());
+        CtrlS();
+        Prompts->ChangedElsewhereAnswer = IMainFormPrompts::paCancel;
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Prompts->Asked.size(), row.Elsewhere.empty() ? 0 : 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(Form->Dirty());
+
+        // diff -r: the lines each file lost and gained.
+        const std::map<QString, QByteArray> read = FilesBelow(Original), saved = ProjectFiles();
+        QStringList names;
+        for (const auto& [name, bytes] : read) names << name;
+        for (const auto& [name, bytes] : saved)
+            if (!read.count(name)) names << name;
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_TRUE(read.count(name) && saved.count(name)) << "a file came or went";
+            const TLines* expected = nullptr;
+            for (const TLines& l : row.Lines)
+                if (name == QLatin1String(l.File)) expected = &l;
+            if (!expected) {
+                EXPECT_TRUE(saved.at(name) == read.at(name)) << QString::fromUtf8(saved.at(name)).toStdString();
+                continue;
+            }
+            QStringList gone = lines(read.at(name)), added = lines(saved.at(name));
+            for (const QString& line : lines(read.at(name)))
+                if (added.removeOne(line)) gone.removeOne(line);
+            EXPECT_EQ(gone.join(QLatin1Char('|')).toStdString(), expected->Gone.join(QLatin1Char('|')).toStdString());
+            EXPECT_EQ(added.size(), expected->Added.size()) << added.join(QLatin1Char('|')).toStdString();
+            for (const QString& pattern : expected->Added) {
+                const QRegularExpression match(QStringLiteral("^") + pattern + QStringLiteral("$"));
+                EXPECT_TRUE(std::any_of(added.cbegin(), added.cend(), [&](const QString& Line) { return match.match(Line).hasMatch(); }))
+                    << pattern.toStdString() << " among " << added.join(QLatin1Char('|')).toStdString();
+            }
+        }
+
+        // Both compilers: the records read but the edited ones.
+        for (TResourceCompiler compiler : {TResourceCompiler::Windres, TResourceCompiler::LlvmRc}) {
+            SCOPED_TRACE(ResourceCompilerName(compiler));
+            QString errors;
+            const TRecords before = CompileWizardProject(Original, &errors, compiler, ScriptName);
+            if (before.empty() && errors.isEmpty()) continue; // not installed
+            ASSERT_FALSE(before.empty()) << errors.toStdString();
+            const TRecords after = CompileWizardProject(Project, &errors, compiler, ScriptName);
+            ASSERT_FALSE(after.empty()) << errors.toStdString();
+            bool edited = false;
+            for (const auto& [key, data] : before) {
+                const bool kept = after.count(key) && after.at(key) == data;
+                if (key.startsWith(QLatin1String(row.Records))) edited = edited || !kept;
+                else EXPECT_TRUE(kept) << key.toStdString();
+            }
+            for (const auto& [key, data] : after) {
+                if (!before.count(key)) EXPECT_TRUE(key.startsWith(QLatin1String(row.Records))) << key.toStdString();
+                edited = edited || !before.count(key);
+            }
+            EXPECT_TRUE(edited) << "the edit did not reach the build";
+        }
+        CheckReopened();
+        if (HasFatalFailure()) return;
+    }
 }
 
 } // namespace

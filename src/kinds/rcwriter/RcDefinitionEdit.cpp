@@ -75,11 +75,13 @@ struct TSplit {
     int Seen = 0; // the definition's pieces
     const rc::TTokenPlace* Use = nullptr; // the (last) token of the definition's piece
 };
-std::optional<TSplit> SplitAt(const TRCStatementText& Text, const rc::TValuePlace& Value, const std::vector<TDefinitionPlace>& Definitions)
+// Piece: the text a token gives, where not as read (Decode).
+std::optional<TSplit> SplitAt(const TRCStatementText& Text, const rc::TValuePlace& Value, const std::vector<TDefinitionPlace>& Definitions,
+                              const std::function<std::optional<QString>(const rc::TTokenPlace&)>& Piece = {})
 {
     TSplit split;
     for (const rc::TTokenPlace& token : Value.Tokens) {
-        const std::optional<QString> piece = Decode(Text, token);
+        const std::optional<QString> piece = Piece ? Piece(token) : Decode(Text, token);
         if (!piece) return std::nullopt;
         if (Among(Definitions, token)) {
             ++split.Seen;
@@ -344,11 +346,14 @@ bool TRCDefinitionEdit::Plan()
         }
     if (definitions.empty()) return Refuse(QString::fromLatin1(SNotRead));
     // A version composed of part macros with several parts typed at once: the other parts changed at this
-    // use take the edit with the one asked about (one question for the number typed).
+    // use take the edit with the one asked about (one question for the number typed). Changed since the
+    // change started: a part an earlier answer moved stands as it is now, as a fresh copy reads it.
+    const TResourceItemPtr startItem = FNow ? ItemAtChangeStart(FItem, FText.Source()) : nullptr;
+    const auto* start = qobject_cast<const TVersionResourceItem*>(startItem.get());
     if (FNow)
         for (const rctokens::TVersionPartToken& part : rctokens::VersionPartTokens(FText)) {
             const rc::TTokenPlace& token = *part.Token;
-            if (VersionPart(VersionOf(FNow, part.Field), part.Part) == VersionPart(VersionOf(FRead, part.Field), part.Part) ||
+            if (VersionPart(VersionOf(FNow, part.Field), part.Part) == VersionPart(VersionOf(start ? start : FRead, part.Field), part.Part) ||
                 token.File != FFile || token.Offset != FOffset || token.DefFile < 0 || token.Composed || Among(definitions, token))
                 continue;
             if (!FText.Writable(token.DefFile)) return notWritten(token);
@@ -531,9 +536,22 @@ bool TRCDefinitionEdit::PlanNumbers(const std::vector<TDefinitionPlace>& Definit
         if (Among(Definitions, *part.Token)) parts.push_back({part.Field, part.Part, DefinitionOf(*part.Token)});
     // The versions edited say what each #define token becomes; the others follow.
     // A version whose use the person chose to write over keeps its own numbers.
+    // A version of part macros written over keeps naming the parts it did not change (their #defines still
+    // give it): those follow.
+    const auto stillNamed = [&](const TPart& Part, const rc::TValuePlace& Whole) {
+        const rc::TTokenPlace* token = rctokens::VersionPartToken(FText, Part.Field, Part.Index);
+        if (!token || token->Composed || token->Macro.isEmpty() ||
+            VersionPart(VersionOf(FRead, Part.Field), Part.Index) != VersionPart(VersionOf(FNow, Part.Field), Part.Index))
+            return false;
+        return std::any_of(Whole.Tokens.begin(), Whole.Tokens.end(), [&](const rc::TTokenPlace& Other) {
+            return Other.DefFile >= 0 && (Other.DefFile != token->DefFile || !FText.LineOf(Other.DefFile, Other.DefOffset) ||
+                                          FText.LineOf(Other.DefFile, Other.DefOffset) != FText.LineOf(token->DefFile, token->DefOffset));
+        });
+    };
     std::erase_if(parts, [&](const TPart& Part) {
         const std::vector<const rc::TValuePlace*> whole = FText.FindAll(Part.Field);
-        return !whole.empty() && WrittenOver(whole.back(), VersionToStr(VersionOf(FNow, Part.Field), QLatin1Char(',')));
+        return !whole.empty() && !stillNamed(Part, *whole.back()) &&
+               WrittenOver(whole.back(), VersionToStr(VersionOf(FNow, Part.Field), QLatin1Char(',')));
     });
     // The version asked about says first; another changed one followed the definition before (it
     // follows again), or was changed with it (it must say the same).
@@ -600,6 +618,24 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinitionPlace>& Definit
     std::vector<int> taken;
     std::optional<QString> asked;
     bool others = false;
+    // A stringized version part whose #define an earlier answer moved gives the number the versions held
+    // when this change started (both alike), as a fresh copy would read it; any other piece as read.
+    const TResourceItemPtr startItem = ItemAtChangeStart(FItem, FText.Source());
+    const auto* start = qobject_cast<const TVersionResourceItem*>(startItem.get());
+    const auto partsNow = [&](const rc::TTokenPlace& Token) -> std::optional<QString> {
+        std::optional<uint16_t> number;
+        bool agree = true, moved = false;
+        for (const QString& field : {QString(FileVersionField), QString(ProductVersionField)})
+            for (int i = 0; i < 4 && start && Token.DefFile >= 0; ++i) {
+                const rc::TTokenPlace* part = rctokens::VersionPartToken(FText, field, i);
+                if (!part || part->DefFile != Token.DefFile || part->DefOffset != Token.DefOffset) continue;
+                const uint16_t at = VersionPart(VersionOf(start, field), i);
+                agree = agree && (!number || *number == at);
+                moved = moved || VersionPart(VersionOf(FRead, field), i) != at;
+                number = at;
+            }
+        return number && agree && moved ? std::optional<QString>(QString::number(*number)) : Decode(FText, Token);
+    };
     for (const rc::TValuePlace* item : FText.FindAll(QStringLiteral("value.item"))) {
         if (std::none_of(item->Tokens.begin(), item->Tokens.end(), [&](const rc::TTokenPlace& Token) { return Among(Definitions, Token); }))
             continue;
@@ -612,18 +648,21 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinitionPlace>& Definit
             if (!piece) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a key")}));
             keyText += *piece;
         }
-        // The text before the macro's piece, its own, and after it, up to the value's NUL.
+        // The text before the macro's piece, its own, and after it, up to the value's NUL; as read, and as
+        // the other parts' #defines stand now.
         std::optional<TSplit> split = SplitAt(FText, *item, Definitions);
-        if (!split) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
-        const QString &before = split->Before, &macro = split->Macro;
-        QString& after = split->After;
+        std::optional<TSplit> splitNow = SplitAt(FText, *item, Definitions, partsNow);
+        if (!split || !splitNow) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
+        const QString &before = splitNow->Before, &macro = split->Macro;
+        QString& after = splitNow->After;
         const int seen = split->Seen;
         const rc::TTokenPlace* use = split->Use;
-        if (seen != 1 || before.contains(QChar(0)) || macro.contains(QChar(0)))
+        if (seen != 1 || split->Before.contains(QChar(0)) || before.contains(QChar(0)) || macro.contains(QChar(0)))
             return Refuse(Format(QString::fromLatin1(SNotKept), {keyText, FMacro}));
-        if (const qsizetype nul = after.indexOf(QChar(0)); nul >= 0) after.truncate(nul);
+        for (QString* text : {&split->After, &after})
+            if (const qsizetype nul = text->indexOf(QChar(0)); nul >= 0) text->truncate(nul);
         // The item's string: the read one of that key and text, at its translation now.
-        const QString read = before + macro + after;
+        const QString read = split->Before + macro + split->After;
         int index = -1;
         for (int r = 0; r < FRead->Strings()->Count() && index < 0; ++r) {
             const TVersionInfoString* string = FRead->Strings()->Items(r);
@@ -633,9 +672,9 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinitionPlace>& Definit
         }
         if (index < 0) return Refuse(Format(QString::fromLatin1(SNoString), {keyText}));
         taken.push_back(index);
-        // A string edited is its read text where it was not.
+        // A string edited is its read text (with the other parts as they stand) where it was not.
         const TVersionInfoString* now = FNow->Strings()->Items(index);
-        if (now->Value() == read) {
+        if (now->Value() == before + macro + after) {
             uses.push_back({index, before, after});
             // Typed back to what was read: the definition goes back with it.
             if (AskedAbout(*use)) asked = macro;

@@ -538,12 +538,24 @@ void PutTypedUseFirst(const TVersionEdit& Edit, TRCStatementText& Text, std::vec
 void KeepChangedParts(const TVersionEdit& Edit, TRCStatementText& Text, std::vector<const rc::TTokenPlace*>& Uses)
 {
     const TVersionResourceItem *now = Edit.Now, *read = Edit.Read, *start = Edit.Start;
-    if (!read) return;
-    // A version typed back to what was read, written at its use: the parts this change typed stand for it.
-    const auto from = [&](uint64_t Read, uint64_t Start, uint64_t Now) { return Read == Now && start ? Start : Read; };
+    if (!read || Uses.empty()) return;
+    // The parts this change typed stand for it, judged against the version as it stood when the change
+    // started (an earlier answer may have moved other parts' #defines), as a fresh copy would read it.
+    // A version this change left, written over at its use by an earlier answer: its use is that answer's,
+    // not this change's question.
+    for (const auto& [field, was, is] : {std::make_tuple(QStringLiteral("fileversion"), start ? start->FileVersion() : 0, now->FileVersion()),
+                                         std::make_tuple(QStringLiteral("productversion"), start ? start->ProductVersion() : 0, now->ProductVersion())}) {
+        const std::vector<const rc::TValuePlace*> whole = start && was == is ? Text.FindAll(field) : std::vector<const rc::TValuePlace*>();
+        if (whole.empty()) continue;
+        std::erase_if(Uses, [&](const rc::TTokenPlace* Use) {
+            return std::any_of(whole.back()->Tokens.begin(), whole.back()->Tokens.end(),
+                               [&](const rc::TTokenPlace& Token) { return Token.File == Use->File && Token.Offset == Use->Offset; });
+        });
+    }
+    if (Uses.empty()) return;
     std::vector<const rc::TTokenPlace*> parts;
-    for (const auto& [field, was, is] : {std::make_tuple(QStringLiteral("fileversion"), from(read->FileVersion(), start ? start->FileVersion() : 0, now->FileVersion()), now->FileVersion()),
-                                         std::make_tuple(QStringLiteral("productversion"), from(read->ProductVersion(), start ? start->ProductVersion() : 0, now->ProductVersion()), now->ProductVersion())})
+    for (const auto& [field, was, is] : {std::make_tuple(QStringLiteral("fileversion"), (start ? start : read)->FileVersion(), now->FileVersion()),
+                                         std::make_tuple(QStringLiteral("productversion"), (start ? start : read)->ProductVersion(), now->ProductVersion())})
         for (int part = 0; part < 4 && was != is; ++part) {
             const int shift = 48 - 16 * part;
             if (((was >> shift) & 0xFFFF) == ((is >> shift) & 0xFFFF)) continue;
@@ -566,6 +578,17 @@ void KeepChangedParts(const TVersionEdit& Edit, TRCStatementText& Text, std::vec
     std::erase_if(Uses, [&](const rc::TTokenPlace* Use) {
         const bool atPart = std::any_of(parts.begin(), parts.end(), [&](const rc::TTokenPlace* Part) { return Part->File == Use->File && Part->Offset == Use->Offset; });
         return atPart && std::find(parts.begin(), parts.end(), Use) == parts.end();
+    });
+}
+
+// A part macro that the text written over its use names again still gives the value there: not written over.
+void DropUsesNamedAgain(const TRCStatementText& Text, std::vector<const rc::TTokenPlace*>& Uses)
+{
+    std::erase_if(Uses, [&](const rc::TTokenPlace* Use) {
+        const TRCTextEdit* over = Use->Composed || Use->DefFile < 0 ? nullptr : EditOver(Text, *Use);
+        const QString name = over ? DefinedName(Text, *Use) : QString();
+        return !name.isEmpty() && name != Use->Macro &&
+               over->Text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name))));
     });
 }
 
@@ -733,6 +756,7 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
             KeepChangedParts(edit, *text, Uses);
             KeepChangedStringPart(edit, *text, Uses);
         }
+        DropUsesNamedAgain(*text, Uses);
         return Uses;
     };
     std::unique_ptr<TRCDefinitionEdit> road;

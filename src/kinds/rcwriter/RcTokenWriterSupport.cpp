@@ -171,6 +171,13 @@ std::vector<TVersionPartToken> VersionPartTokens(const TRCStatementText& Text, c
     return VersionPartTokens(Text.Statement().Values, Field);
 }
 
+const rc::TTokenPlace* VersionPartToken(const TRCStatementText& Text, const QString& Field, int Part)
+{
+    for (const TVersionPartToken& part : VersionPartTokens(Text, Field))
+        if (part.Part == Part) return part.Token;
+    return nullptr;
+}
+
 bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QString& NewText, int Element)
 {
     if (Value.Tokens.empty()) return false;

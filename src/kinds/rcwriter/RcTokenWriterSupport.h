@@ -64,6 +64,8 @@ struct TVersionPartToken {
 };
 std::vector<TVersionPartToken> VersionPartTokens(const std::vector<rc::TValuePlace>& Values, const QString& Field = {});
 std::vector<TVersionPartToken> VersionPartTokens(const TRCStatementText& Text, const QString& Field = {});
+// The token of Field's part Part alone; nullptr where no one token gives it.
+const rc::TTokenPlace* VersionPartToken(const TRCStatementText& Text, const QString& Field, int Part);
 
 // A string value (every token a literal of the source, or one macro) replaced by Text spelled for the
 // file and code page where it is written: a macro that gives this element alone at its #define (in a

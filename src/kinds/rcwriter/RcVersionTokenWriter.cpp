@@ -212,8 +212,8 @@ private:
         for (const rctokens::TVersionPartToken& part : rctokens::VersionPartTokens(FText, Field)) tokens[size_t(part.Part)] = part.Token;
         for (int i = 0; i < 4; ++i) {
             const TTokenPlace* token = tokens[size_t(i)];
-            const std::optional<QString> name =
-                token && VersionPart(Read, i) == VersionPart(Now, i) && !(Moving && PartMoves(Field, *token)) ? PartMacro(*token) : std::nullopt;
+            const bool kept = token && VersionPart(Read, i) == VersionPart(Now, i) && !(Moving && PartMoves(Field, *token));
+            const std::optional<QString> name = kept || (token && PartMovesTo(Field, *token, VersionPart(Now, i))) ? PartMacro(*token) : std::nullopt;
             named = named || name;
             number = number || (!name && token && !token->Macro.isEmpty() && PartMacro(*token));
             parts << name.value_or(QString::number(VersionPart(Now, i)));
@@ -230,6 +230,25 @@ private:
             if (other.Field != Field && versions != FVersions.end() && DefinitionOf(*other.Token) == DefinitionOf(Token) &&
                 VersionPart(versions->second.first, other.Part) != VersionPart(versions->second.second, other.Part))
                 return true;
+        }
+        return false;
+    }
+
+    // Whether another field's edit changes the #define of Token, a part of Field's version, to Number
+    // where that field is not written at its use: the name gives Number then.
+    bool PartMovesTo(const QString& Field, const TTokenPlace& Token, uint16_t Number) const
+    {
+        for (const auto& [field, versions] : FVersions) {
+            const TValuePlace* whole = Last(field);
+            if (field == Field || versions.first == versions.second || !whole ||
+                AnsweredAtUse(*whole, VersionToStr(versions.second, QLatin1Char(','))) || SharedWithOtherFields(*whole, field))
+                continue;
+            for (int i = 0; i < 4; ++i) {
+                const TTokenPlace* other = rctokens::VersionPartToken(FText, field, i);
+                if (other && other->DefFile == Token.DefFile && other->DefOffset == Token.DefOffset &&
+                    VersionPart(versions.first, i) != VersionPart(versions.second, i) && VersionPart(versions.second, i) == Number)
+                    return true;
+            }
         }
         return false;
     }
@@ -255,14 +274,35 @@ private:
     // change the same way (both versions bumped alike change their one #define).
     bool SharedWithOtherFields(const TValuePlace& Whole, const QString& Field) const
     {
-        const auto alike = [&](const TValuePlace& Other) {
+        // The part of Version's Field that Token's #define gives, -1 for none (a separator of a composing macro).
+        const auto partOf = [this](const QString& Version, const TTokenPlace& Token) {
+            for (int i = 0; i < 4; ++i)
+                if (const TTokenPlace* part = rctokens::VersionPartToken(FText, Version, i); part && part->DefFile == Token.DefFile && part->DefOffset == Token.DefOffset)
+                    return i;
+            return -1;
+        };
+        const auto alike = [&](const TValuePlace& Other, const TTokenPlace& Token) {
             const QString field = Other.Field.section(QLatin1Char('.'), 0, 0);
             const auto mine = FVersions.find(Field), theirs = FVersions.find(field);
             if (field == Field) return true;
             if (mine == FVersions.end() || theirs == FVersions.end()) return false;
-            // A use of the other version written over by the person's choice follows the #define no more.
+            if (mine->second == theirs->second) return true;
+            const int i = partOf(Field, Token), j = partOf(field, Token);
+            // A use of the other version written over by the person's choice follows the #define no more,
+            // unless it names the part's macro still (a part it kept, of a version of part macros; typed
+            // back to what was read, it writes the parts that move as numbers).
             const TValuePlace* whole = Last(field);
-            return mine->second == theirs->second || (whole && AnsweredAtUse(*whole, VersionToStr(theirs->second.second, QLatin1Char(','))));
+            if (whole && AnsweredAtUse(*whole, VersionToStr(theirs->second.second, QLatin1Char(',')))) {
+                const TTokenPlace* part = j >= 0 ? rctokens::VersionPartToken(FText, field, j) : nullptr;
+                if (!part || theirs->second.first == theirs->second.second ||
+                    VersionPart(theirs->second.first, j) != VersionPart(theirs->second.second, j) || !PartMacro(*part))
+                    return true;
+            }
+            // The part the #define gives changes alike in both (an earlier answer moved it for both, this
+            // change another part): the #define still gives both.
+            if (i < 0 || j < 0) return i < 0 && j < 0;
+            return VersionPart(mine->second.first, i) == VersionPart(theirs->second.first, j) &&
+                   VersionPart(mine->second.second, i) == VersionPart(theirs->second.second, j);
         };
         // A string of this statement that stringizes a part is alike where it now reads with the new part.
         const auto followingString = [&](const TValuePlace& Other, const TTokenPlace& Token) {
@@ -274,10 +314,17 @@ private:
                 if (part.Token->DefFile >= 0) parts[DefinitionOf(*part.Token)] = QString::number(VersionPart(mine->second.second, part.Part));
             return parts.count(DefinitionOf(Token)) && StringFollows(Other, parts);
         };
+        // A part this field keeps needs no #define of its own: whatever another value makes of it there, the
+        // question is that value's (a fresh copy reads the parts as they now stand).
+        const auto mine = FVersions.find(Field);
+        const bool changing = mine != FVersions.end() && mine->second.first != mine->second.second;
         for (const TTokenPlace& token : Whole.Tokens) {
             if (token.DefFile < 0) continue;
+            if (const int own = partOf(Field, token);
+                changing && own >= 0 && VersionPart(mine->second.first, own) == VersionPart(mine->second.second, own))
+                continue;
             for (const TValuePlace* user : FText.DefinitionUsers(token))
-                if (!alike(*user) && !followingString(*user, token)) return true;
+                if (!alike(*user, token) && !followingString(*user, token)) return true;
         }
         return false;
     }

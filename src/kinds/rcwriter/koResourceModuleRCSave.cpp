@@ -866,8 +866,9 @@ static bool UnchangedSinceDisk(TCustomResourceModule* Module, TResourceSymbolFil
     const qsizetype end = Text.indexOf('\n');
     const bool marked = QString::fromLatin1(Text.left(end < 0 ? Text.size() : end)).trimmed().compare(QLatin1String(SNoDependencies), Qt::CaseInsensitive) == 0;
     if (marked == File->CheckDependencies()) return false;
+    // A file the person chose to overwrite holds another program's text: the module's lines go in.
     const TFileStamps& stamps = Module->FileStamps();
-    return stamps.Knows(Absolute) && stamps.ChangedElsewhere({Absolute}).isEmpty();
+    return stamps.Knows(Absolute) && !stamps.Overwritten(Absolute) && stamps.ChangedElsewhere({Absolute}).isEmpty();
 }
 
 void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TResourceSymbolFile* File, const QString& Path,
@@ -1730,20 +1731,23 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         if (!IsHeaderName(file->Filename()) && (file->DiskState().FileName.isEmpty() || !QFileInfo::exists(file->DiskState().FileName))) continue;
         WriteSymbolFile(Module, file, Path, true);
     }
-    // A header an included fragment reads its names from, given a name new since it was read: written where
-    // it lies (beside the new script where the script moved).
+    // A header an included fragment reads its names from, given a name new since it was read or a value
+    // edited: written where it lies (beside the new script where the script moved).
     std::function<void(TResourceSymbolFile*)> writeNested = [&](TResourceSymbolFile* File) {
         for (int i = 0; i < File->Files()->Count(); ++i) {
             TResourceSymbolFile* file = File->Files()->Items(i);
             writeNested(file);
             const QString read = file->DiskState().FileName;
             if (File == script || read.isEmpty() || !IsProjectFile(read) || !IsHeaderName(read)) continue;
-            bool added = false;
-            for (int j = 0; j < file->Symbols()->Count() && !added; ++j)
-                added = !file->DiskState().Symbols.contains(file->Symbols()->Items(j)->Symbol());
+            // Its lines change where a name is new to it, or a value or name of it was edited.
+            bool changed = false;
+            for (int j = 0; j < file->Symbols()->Count() && !changed; ++j) {
+                const TResourceSymbol* symbol = file->Symbols()->Items(j);
+                changed = !file->DiskState().Symbols.contains(symbol->Symbol()) || symbol->Modified() || !symbol->FormerName().isEmpty();
+            }
             const QString written = QDir::fromNativeSeparators(QString(file->Filename()).replace(QLatin1Char('\\'), QLatin1Char('/')));
             const QString at = target(read);
-            if (!added || !at.endsWith(QLatin1Char('/') + written)) continue;
+            if (!changed || !at.endsWith(QLatin1Char('/') + written)) continue;
             WriteSymbolFile(Module, file, at.chopped(written.size()), true);
         }
     };
