@@ -1,5 +1,6 @@
 #include "RcAcceleratorTokenWriter.h"
 
+#include "RcColumnsLike.h"
 #include "RcScriptSource.h"
 #include "RcTokenWriterSupport.h"
 #include "kinds/koResourceItemAccelerator.h"
@@ -33,6 +34,7 @@ public:
                 FRowsByKeySpelling[size_t(KeySpelling(key.Macro.isEmpty() ? key.Text : key.Macro))].push_back(value->Element);
             }
         for (std::vector<int>& rows : FRowsByKeySpelling) std::sort(rows.begin(), rows.end());
+        FTabWidth = TabWidth();
     }
 
     // An entry added and given no key yet is not written; a new row is spelled as the nearest row that
@@ -139,28 +141,27 @@ private:
         // A command without a symbol: a number in the base of the neighbour's number.
         if (const std::optional<QString> written = T.Text(*idValue); written && Item->Command()->Identifier().isEmpty())
             command = rctokens::SpellNumber(*written, Item->ItemToAccelerator().cmd).value_or(command);
-        // The column of a token of the neighbour's row, counted from its key; -1 where it is not on that line
-        // or blanks other than spaces come before it.
-        const auto column = [&](const rc::TTokenPlace& Token) {
-            const int at = Token.Offset - start.Offset;
-            if (Token.File != start.File || Token.Offset < start.Offset || Token.Offset - lineStart > row->size()) return -1;
-            return row->mid(start.Offset - lineStart, at).contains(QLatin1Char('\t')) ? -1 : at;
+        // The neighbour's row with where a token of it starts; nullopt where the token is not on that line.
+        const QString indent = row->left(start.Offset - lineStart);
+        const auto neighbour = [&](const rc::TTokenPlace& Token) -> std::optional<rccolumns::TNeighbour> {
+            if (Token.File != start.File || Token.Offset < start.Offset || Token.Composed || Token.Offset - lineStart > row->size()) return std::nullopt;
+            return rccolumns::TNeighbour{*row, start.Offset - lineStart, Token.Offset - lineStart};
         };
-        // Padded to the column where the neighbour aligns its columns; after a lone blank where it does not.
-        const auto pad = [&](QString Text, const rc::TTokenPlace& Before, int Column) {
+        // Text and its comma, then the blanks that bring the next field where the neighbour has it; a lone
+        // blank where the neighbour does not align it.
+        const auto pad = [&](QString Text, const std::optional<rccolumns::TNeighbour>& Like) -> QString {
             Text += QLatin1Char(',');
-            const int gap = Column - (Before.Offset + Before.Length - start.Offset);
-            return gap > 2 && Column > Text.size() ? Text.leftJustified(Column) : Text + QLatin1Char(' ');
+            const std::optional<QString> gap = Like ? rccolumns::GapLike(*Like, indent + Text, indent.size(), FTabWidth) : std::nullopt;
+            return Text + gap.value_or(QStringLiteral(" "));
         };
-        const int commandColumn = column(idValue->Tokens.front());
-        if (commandColumn < 0) return plain;
-        QString text = pad(key, keyValue->Tokens.back(), commandColumn) + command;
+        const std::optional<rccolumns::TNeighbour> commandAt = neighbour(idValue->Tokens.front());
+        if (!commandAt) return plain;
+        QString text = pad(key, commandAt) + command;
         if (words.isEmpty()) return text;
         QStringList order;
         QString separator = QStringLiteral(", ");
         if (run) {
-            const int optionsColumn = column(run->Tokens.front());
-            text = optionsColumn > 0 ? pad(text, idValue->Tokens.back(), optionsColumn) : text + QStringLiteral(", ");
+            text = pad(text, neighbour(run->Tokens.front()));
             int previousEnd = -1;
             for (const rc::TTokenPlace& token : run->Tokens) {
                 if (token.Text.isEmpty() || !token.Text.front().isLetter()) continue;
@@ -179,12 +180,36 @@ private:
         return text + words.join(separator);
     }
 
+    // The tab stops the read rows align their commands and options at.
+    int TabWidth() const
+    {
+        std::vector<rccolumns::TNeighbour> lines;
+        for (int i = 0; i < FRead->Count(); ++i) {
+            const rc::TValuePlace* key = T.Find(QStringLiteral("accel.key"), i);
+            if (!key || key->Tokens.empty() || key->Tokens.front().Offset < 0) continue;
+            const rc::TTokenPlace& start = key->Tokens.front();
+            int lineStart = 0;
+            const std::optional<QString> row = T.LineOf(start.File, start.Offset, &lineStart);
+            if (!row) continue;
+            int kind = 0;
+            for (const char* field : {"accel.id", "accel.options"}) {
+                const rc::TValuePlace* value = T.Find(QString::fromLatin1(field), i);
+                const rc::TTokenPlace* token = value && !value->Tokens.empty() ? &value->Tokens.front() : nullptr;
+                if (token && token->File == start.File && token->Offset > start.Offset && token->Offset - lineStart <= row->size())
+                    lines.push_back({*row, start.Offset - lineStart, token->Offset - lineStart, kind});
+                ++kind;
+            }
+        }
+        return rccolumns::TabWidthOf(lines);
+    }
+
     TRCStatementText& T;
     TAcceleratorItems* FNow;
     TAcceleratorItems* FRead;
     TRCVirtualKeyNames FVirtualKeys;
     std::vector<QString> FIdMacro; // by read entry
     std::array<std::vector<int>, 3> FRowsByKeySpelling; // read entries by TKeySpelling, in order
+    int FTabWidth = 8;                                  // the tab stops the rows align their columns at
 };
 
 // Bytes typed in the binary view are loaded into the table as well: its entries are what those bytes

@@ -1,5 +1,6 @@
 #include "RcDialogTokenWriter.h"
 
+#include "RcColumnsLike.h"
 #include "RcDefinitionEdit.h"
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
@@ -674,6 +675,33 @@ private:
         return InsertAfter(cy ? cy : T.Find(QStringLiteral("control.y"), Element), QStringLiteral(", ") + words.join(QStringLiteral(" | ")));
     }
 
+    // The line of read control Element with where its keyword and its first field start on it; nullopt
+    // where the keyword is a macro's or nothing follows it on its line.
+    std::optional<rccolumns::TNeighbour> KeywordLine(int Element) const
+    {
+        const TTokenPlace* word = OneToken(T.Find(QStringLiteral("control.keyword"), Element));
+        if (!word || word->Offset < 0 || word->Composed || !word->Macro.isEmpty()) return std::nullopt;
+        int lineStart = 0;
+        const std::optional<QString> line = T.LineOf(word->File, word->Offset, &lineStart);
+        qsizetype at = word->Offset + word->Length - lineStart;
+        if (!line || at > line->size()) return std::nullopt;
+        while (at < line->size() && (line->at(at) == QLatin1Char(' ') || line->at(at) == QLatin1Char('\t'))) ++at;
+        if (at == line->size() || line->mid(at).startsWith(QLatin1String("//"))) return std::nullopt;
+        return rccolumns::TNeighbour{*line, word->Offset - lineStart, at};
+    }
+
+    // The tab stops the read controls' lines align their first fields at, found once.
+    int TabWidth() const
+    {
+        if (!FTabWidth) {
+            std::vector<rccolumns::TNeighbour> lines;
+            for (const TValuePlace* keyword : T.FindAll(QStringLiteral("control.keyword")))
+                if (std::optional<rccolumns::TNeighbour> line = KeywordLine(keyword->Element)) lines.push_back(std::move(*line));
+            FTabWidth = rccolumns::TabWidthOf(lines);
+        }
+        return *FTabWidth;
+    }
+
     // The place of a control read: its first and last token's characters.
     struct TSpan {
         int File = -1, Begin = 0, End = 0;
@@ -829,12 +857,16 @@ private:
 
         QString written = Line.left(space);
         if (word.Text == word.Text.toLower()) written = written.toLower();
-        // After the keyword: the same blanks, or spaces up to the same column.
+        // After the keyword: spaces up to the same column, or tabs to it where that one has tabs.
         qsizetype at = word.Length;
         while (at < text->size() && (text->at(at) == QLatin1Char(' ') || text->at(at) == QLatin1Char('\t'))) ++at;
         const QString gap = text->mid(word.Length, at - word.Length);
         if (at < text->size() && text->at(at) != QLatin1Char('\n') && text->at(at) != QLatin1Char('\r') && !gap.isEmpty()) {
-            if (gap.contains(QLatin1Char('\t')))
+            const std::optional<rccolumns::TNeighbour> like = gap.contains(QLatin1Char('\t')) ? KeywordLine(Like) : std::nullopt;
+            const QString indent = like ? like->Line.left(like->Start) : QString();
+            if (const std::optional<QString> tabs = like ? rccolumns::GapLike(*like, indent + written, indent.size(), TabWidth()) : std::nullopt)
+                written += *tabs;
+            else if (gap.contains(QLatin1Char('\t')))
                 written += gap;
             else
                 written = written.leftJustified(std::max<qsizetype>(written.size() + 1, word.Length + gap.size()));
@@ -1253,6 +1285,7 @@ private:
     TDialogResourceItemControl* FScratchControl = nullptr;
     bool FExtended = false; // a value only the extended template holds was written
     bool FFontAdded = false; // a FONT line is added: it gives DS_SETFONT
+    mutable std::optional<int> FTabWidth; // the tab stops the controls' lines align at, once asked for
 };
 
 bool WriteDialogTokens(TCustomResourceItem* Item, TRCStatementText& Text)

@@ -1,5 +1,6 @@
 #include "RcMenuTokenWriter.h"
 
+#include "RcColumnsLike.h"
 #include "RcScriptSource.h"
 #include "RcTokenWriterSupport.h"
 #include "kinds/koResourceItemMenu.h"
@@ -87,6 +88,7 @@ public:
             if (FToNew[i] >= 0 && !Same(i, FNew[size_t(FToNew[i])]) && !WriteEntry(int(i), FOld[i].Item, FNew[size_t(FToNew[i])].Item))
                 return false;
         FIndentStep = IndentStep();
+        FTabWidth = TabWidth();
         return RemoveEntries() && InsertEntries();
     }
 
@@ -405,42 +407,56 @@ private:
         return QStringLiteral("    ");
     }
 
-    // Where the read command entry nearest to read entry Near puts its ID, counted from its keyword: one
-    // of Depth where there is one, else of any depth; -1 where that line does not align its ID (a lone
-    // blank after the comma, a tab) or no entry tells.
-    int CommandColumn(size_t Near, int Depth) const
+    // Read command entry I's line with where its keyword and its ID start on it; nullopt where they are
+    // not on one line.
+    std::optional<rccolumns::TNeighbour> CommandLine(size_t I) const
     {
-        int best = -1;
+        const rc::TValuePlace* item = T.Find(QStringLiteral("item"), int(I));
+        const rc::TValuePlace* text = T.Find(QStringLiteral("item.text"), int(I));
+        const rc::TValuePlace* id = T.Find(QStringLiteral("item.id"), int(I));
+        if (FOldPopup[I] || !item || !text || !id || item->Tokens.empty() || text->Tokens.empty() || id->Tokens.empty()) return std::nullopt;
+        const rc::TTokenPlace& start = item->Tokens.front();
+        const rc::TTokenPlace& command = id->Tokens.front();
+        if (start.Offset < 0 || start.Composed || command.Composed || command.File != start.File || command.Offset < start.Offset)
+            return std::nullopt;
+        int lineStart = 0;
+        const std::optional<QString> line = T.LineOf(start.File, start.Offset, &lineStart);
+        if (!line || command.Offset - lineStart > line->size()) return std::nullopt;
+        return rccolumns::TNeighbour{*line, start.Offset - lineStart, command.Offset - lineStart};
+    }
+
+    // The line of the read command entry nearest to read entry Near: one of Depth where there is one, else
+    // of any depth; nullopt where no entry has its ID on its own line.
+    std::optional<rccolumns::TNeighbour> CommandNeighbour(size_t Near, int Depth) const
+    {
+        std::optional<rccolumns::TNeighbour> best;
         size_t bestDistance = 0;
-        bool found = false, bestAtDepth = false;
+        bool bestAtDepth = false;
         for (size_t i = 0; i < FOld.size(); ++i) {
             const size_t distance = i > Near ? i - Near : Near - i;
             const bool atDepth = FOld[i].Depth == Depth;
-            if (found && (bestAtDepth > atDepth || (bestAtDepth == atDepth && distance >= bestDistance))) continue;
-            const rc::TValuePlace* item = T.Find(QStringLiteral("item"), int(i));
-            const rc::TValuePlace* text = T.Find(QStringLiteral("item.text"), int(i));
-            const rc::TValuePlace* id = T.Find(QStringLiteral("item.id"), int(i));
-            if (FOldPopup[i] || !item || !text || !id || item->Tokens.empty() || text->Tokens.empty() || id->Tokens.empty()) continue;
-            const rc::TTokenPlace& start = item->Tokens.front();
-            const rc::TTokenPlace& last = text->Tokens.back();
-            const rc::TTokenPlace& command = id->Tokens.front();
-            if (last.File != start.File || command.File != start.File || command.Offset < start.Offset) continue;
-            int lineStart = 0;
-            const std::optional<QString> line = T.LineOf(start.File, start.Offset, &lineStart);
-            if (!line || command.Offset - lineStart > line->size()) continue;
-            if (line->mid(start.Offset - lineStart, command.Offset - start.Offset).contains(QLatin1Char('\t'))) continue;
-            // Blanks beyond the one after the comma: the line aligns its ID.
-            const int column = command.Offset - start.Offset;
-            best = command.Offset - (last.Offset + last.Length) > 2 ? column : -1;
-            found = true;
-            bestDistance = distance;
-            bestAtDepth = atDepth;
+            if (best && (bestAtDepth > atDepth || (bestAtDepth == atDepth && distance >= bestDistance))) continue;
+            if (std::optional<rccolumns::TNeighbour> line = CommandLine(i)) {
+                best = std::move(line);
+                bestDistance = distance;
+                bestAtDepth = atDepth;
+            }
         }
         return best;
     }
 
-    // The lines of new entry Index (and its block) as the menu writer spells them, Indent before each; a
-    // command's ID in the column where the read entries near read entry Near put theirs.
+    // The tab stops the read entries' lines align their IDs at.
+    int TabWidth() const
+    {
+        std::vector<rccolumns::TNeighbour> lines;
+        for (size_t i = 0; i < FOld.size(); ++i)
+            if (std::optional<rccolumns::TNeighbour> line = CommandLine(i)) lines.push_back(std::move(*line));
+        return rccolumns::TabWidthOf(lines);
+    }
+
+    // The lines of new entry Index (and its block) as the menu writer spells them, Indent before each (a
+    // step in from the indentation of read entry Near's line); a command's ID in the column where the read
+    // entries near Near put theirs, with their blanks.
     void NewLines(size_t Index, const QString& Indent, QStringList& Into, size_t Near) const
     {
         TResourceMenuItem* item = FNew[Index].Item;
@@ -449,9 +465,11 @@ private:
         QString line = RCMenuEntryLine(item, FStandard, literal);
         if (!item->HasSubItems() && !(item->MenuType() & MFT_SEPARATOR)) {
             const QString head = QStringLiteral("MENUITEM ") + literal(item->Text()) + QLatin1Char(',');
-            const int column = CommandColumn(Near, FNew[Index].Depth);
-            if (column > head.size() && line.startsWith(head + QLatin1Char(' ')))
-                line = head.leftJustified(column) + line.mid(head.size() + 1);
+            const std::optional<rccolumns::TNeighbour> like = CommandNeighbour(Near, FNew[Index].Depth);
+            const std::optional<rctokens::TLines> nearLines = EntryLines(Near);
+            const QString indent = (nearLines ? nearLines->Indent : QString()) + Indent;
+            const std::optional<QString> gap = like ? rccolumns::GapLike(*like, indent + head, indent.size(), FTabWidth) : std::nullopt;
+            if (gap && line.startsWith(head + QLatin1Char(' '))) line = head + *gap + line.mid(head.size() + 1);
         }
         Into << Indent + line;
         if (!item->HasSubItems()) return;
@@ -470,6 +488,7 @@ private:
     std::vector<QString> FIdMacro;   // by read entry
     std::vector<bool> FOldPopup;     // by read entry: the script makes it a pop-up
     QString FIndentStep;             // one level of the statement's indentation
+    int FTabWidth = 8;               // the tab stops its lines align their IDs at
 };
 
 bool WriteMenuTokens(TCustomResourceItem* Item, TRCStatementText& Text)

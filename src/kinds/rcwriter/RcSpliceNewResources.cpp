@@ -1,4 +1,5 @@
 #include "RcSpliceNewResources.h"
+#include "RcColumnsLike.h"
 #include "RcNewStatements.h"
 #include "RcSplicePlan.h"
 #include "RcSpliceRenames.h"
@@ -80,6 +81,29 @@ std::optional<QString> CopiedStatementText(TRCSplicePlan& Plan, TCustomResourceI
         return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n");
     }
     return std::nullopt;
+}
+
+// The entries of a read string table that have their ID and text on one line with blanks alone between
+// (a comma there is a form new lines do not take), in order: each line with where its ID and its text
+// start (a text of a macro starts where the macro's name is written).
+std::vector<rccolumns::TNeighbour> StringEntryLines(const TRCSplicePlan& Plan, const TRCSourceStatement& Table)
+{
+    std::vector<rccolumns::TNeighbour> lines;
+    const TRCStatementText text(Plan.Source, Table, Plan.Module, Plan.Hooks.Writable);
+    for (const rc::TValuePlace* value : text.FindAll(QStringLiteral("string.text"))) {
+        const rc::TValuePlace* id = text.Find(QStringLiteral("string.id"), value->Element);
+        if (!id || id->Tokens.empty() || value->Tokens.empty()) continue;
+        const rc::TTokenPlace& name = id->Tokens.front();
+        const rc::TTokenPlace& last = id->Tokens.back();
+        const rc::TTokenPlace& first = value->Tokens.front();
+        const int idEnd = last.Offset + last.Length;
+        if (name.Offset < 0 || name.Composed || last.Composed || first.Composed || first.File != name.File || first.Offset < idEnd) continue;
+        int lineStart = 0;
+        const std::optional<QString> line = text.LineOf(name.File, name.Offset, &lineStart);
+        if (!line || first.Offset - lineStart > line->size() || !line->mid(idEnd - lineStart, first.Offset - idEnd).trimmed().isEmpty()) continue;
+        lines.push_back({*line, name.Offset - lineStart, first.Offset - lineStart});
+    }
+    return lines;
 }
 
 } // namespace
@@ -164,11 +188,14 @@ void SpliceNewResources(TRCSplicePlan& Plan)
                 (!into || into->File != script || statement.File == script))
                 into = &statement;
         if (into) {
-            const QString neighbour = Plan.Line(into->File, into->Strings.back().FirstLine);
-            const QString indent = LeadingSpace(neighbour);
-            const int column = StringTextColumn(neighbour);
+            // Laid out as the table's last entry that has its ID and text on one line.
+            const std::vector<rccolumns::TNeighbour> entries = StringEntryLines(Plan, *into);
+            const std::optional<rccolumns::TNeighbour> like = entries.empty() ? std::nullopt : std::optional(entries.back());
+            const QString indent = LeadingSpace(like ? like->Line : Plan.Line(into->File, into->Strings.back().FirstLine));
+            const int tabWidth = rccolumns::TabWidthOf(entries);
             QString text;
-            for (const TResourceStringsString* string : it.value()) text += Plan.StringLine(string, indent, Plan.Utf16(into->File), into, column);
+            for (const TResourceStringsString* string : it.value())
+                text += Plan.StringLine(string, indent, Plan.Utf16(into->File), into, like, tabWidth);
             Plan.Edit(into->File, into->LastLine, into->LastLine - 1, text);
             tell(it.key(), it.value(), into->File);
         } else {

@@ -294,14 +294,15 @@ QString TRCSplicePlan::StatementText(TCustomResourceItem* Item, bool Utf16, uint
 }
 
 QString TRCSplicePlan::StringLine(const TResourceStringsString* String, const QString& Indent, bool Utf16,
-                                  const TRCSourceStatement* Statement, int Column)
+                                  const TRCSourceStatement* Statement, const std::optional<rccolumns::TNeighbour>& Like, int TabWidth)
 {
     const rc::TTokenPlace at = Statement ? Statement->Last : rc::TTokenPlace();
     const QString literal = at.File >= 0 && at.Offset >= 0
                                 ? TRCStatementText(Source, *Statement, Module, Hooks.Writable).Literal(String->Value(), at.File, at.Offset, false)
                                 : Hooks.Literal(String->Value(), Utf16);
     const QString head = Indent + String->DisplayName();
-    return head + QString(std::max<qsizetype>(1, Column - head.size()), QLatin1Char(' ')) + literal + QStringLiteral("\r\n");
+    const std::optional<QString> gap = Like ? rccolumns::GapLike(*Like, head, Indent.size(), TabWidth, rccolumns::TLoneSpace::Column) : std::nullopt;
+    return head + gap.value_or(QStringLiteral(" ")) + literal + QStringLiteral("\r\n");
 }
 
 void TRCSplicePlan::WriteFiles()
@@ -365,18 +366,6 @@ bool IsBlockEnd(const QString& Line)
 {
     const QString text = Line.trimmed();
     return text.compare(QLatin1String("END"), Qt::CaseInsensitive) == 0 || text == QLatin1String("}");
-}
-
-int StringTextColumn(const QString& Line)
-{
-    const qsizetype quote = Line.indexOf(QLatin1Char('"'));
-    if (quote < 0) return -1;
-    qsizetype start = quote;
-    if (start > 0 && (Line.at(start - 1) == QLatin1Char('L') || Line.at(start - 1) == QLatin1Char('l'))) --start;
-    qsizetype gap = start;
-    while (gap > 0 && Line.at(gap - 1) == QLatin1Char(' ')) --gap;
-    if (gap == start || gap == 0 || Line.at(gap - 1).isSpace() || Line.at(gap - 1) == QLatin1Char(',')) return -1;
-    return int(start);
 }
 
 QString LeadingSpace(const QString& Line)

@@ -10,6 +10,7 @@
 //   5. the files written (TRCSplicePlan::WriteFiles): each file as read with its line edits.
 #pragma once
 
+#include "kinds/rcwriter/RcColumnsLike.h"
 #include "kinds/rcwriter/RcScriptSource.h"
 #include "kinds/rcwriter/RcTokenEdits.h"
 
@@ -130,10 +131,10 @@ public:
     // An item's statement where the language InForce is in force: its own LANGUAGE line only where the
     // statement had one (HadLanguage) or needs one. Kept: the lines of the statement as read, where there was one.
     QString StatementText(TCustomResourceItem* Item, bool Utf16, uint16_t InForce, bool HadLanguage, const QStringList& Kept);
-    // A string's line in the table of Statement: its text spelled as that file spells text there, at
-    // Column where the ID leaves room (as the neighbours put theirs), else one blank after the ID.
+    // A string's line in the table of Statement: its text spelled as that file spells text there, in the
+    // column the entry Like puts its text in (tab stops every TabWidth), else one blank after the ID.
     QString StringLine(const TResourceStringsString* String, const QString& Indent, bool Utf16, const TRCSourceStatement* Statement,
-                       int Column = -1);
+                       const std::optional<rccolumns::TNeighbour>& Like = std::nullopt, int TabWidth = 8);
 
     // Every file as read with its line edits: the result's files.
     void WriteFiles();
@@ -152,9 +153,6 @@ bool IsLanguageLine(const QString& Line);
 bool IsBlockStart(const QString& Line);
 bool IsBlockEnd(const QString& Line);
 QString LeadingSpace(const QString& Line);
-// Where a string line puts its text: the column of its literal (its L prefix included) where blanks alone
-// lead there from the ID; -1 where the line spells it otherwise (a comma, a tab, no literal).
-int StringTextColumn(const QString& Line);
 // What follows the string literal that starts at Quote when it is only a comment (spaces before it
 // included, trailing spaces not): an entry whose text changes keeps its remark. Empty when the literal's
 // end is not found or anything but a comment follows it.
