@@ -354,12 +354,45 @@ namespace {
 constexpr int64_t ComparedPixels = int64_t(1) << 20;
 constexpr qsizetype ComparedBytes = qsizetype(64) << 20;
 
+// The digest of a picture's rows as what they show: at 32 bits a pixel of alpha 0 is transparent whatever
+// colour it carries (an editor writes it as 0); of a palette that shows a colour twice the pixels are told by
+// colour, each index as the first entry of its colour (an editor writes a colour as one entry).
+size_t ShownRowsDigest(int Width, int Height, int Bits, const TColorArray& Palette,
+                       const std::function<const uint8_t*(int Y)>& Row)
+{
+    const std::vector<uint8_t> same = Bits <= 8 ? SameColourEntries(Palette) : std::vector<uint8_t>();
+    if (Bits != 32 && same.empty()) return StoredPictureDigest(Width, Height, Bits, Palette, Row);
+    QByteArray shown(qsizetype((int64_t(std::max(Width, 0)) * Bits + 7) / 8), '\0');
+    auto* out = reinterpret_cast<uint8_t*>(shown.data());
+    return StoredPictureDigest(Width, Height, Bits, Palette, [&](int Y) -> const uint8_t* {
+        const uint8_t* in = Row(Y);
+        if (Bits == 32) {
+            for (int x = 0; x < Width; ++x) {
+                const uint8_t* pixel = in + size_t(x) * 4;
+                if (pixel[3] == 0)
+                    std::memset(out + size_t(x) * 4, 0, 4);
+                else
+                    std::memcpy(out + size_t(x) * 4, pixel, 4);
+            }
+            return out;
+        }
+        const int perByte = 8 / Bits, mask = (1 << Bits) - 1;
+        std::memset(out, 0, size_t(shown.size()));
+        for (int x = 0; x < Width; ++x) {
+            const int shift = 8 - Bits - (x % perByte) * Bits;
+            const int index = (in[x / perByte] >> shift) & mask;
+            const int first = size_t(index) < same.size() ? same[size_t(index)] : index;
+            out[x / perByte] = uint8_t(out[x / perByte] | (first << shift));
+        }
+        return out;
+    });
+}
+
 size_t BitmapDigest(const TBitmap& Bitmap)
 {
     const int bits = Bitmap.BitCount();
-    const size_t rows = StoredPictureDigest(Bitmap.Width(), Bitmap.Height(), bits,
-                                            bits <= 8 ? Bitmap.Palette() : TColorArray(),
-                                            [&](int Y) { return Bitmap.ScanLine(Y); });
+    const size_t rows = ShownRowsDigest(Bitmap.Width(), Bitmap.Height(), bits, bits <= 8 ? Bitmap.Palette() : TColorArray(),
+                                        [&](int Y) { return Bitmap.ScanLine(Y); });
     return qHashMulti(rows, int(Bitmap.PixelFormat()));
 }
 } // namespace
@@ -410,7 +443,7 @@ std::optional<size_t> DigestInPlace(const TBitmapFileParts& File)
     const int rows = int(std::abs(int64_t(height)));
     const int64_t stride = (int64_t(width) * bits + 31) / 32 * 4;
     if (!File.At(offset, stride * rows)) return std::nullopt;
-    const size_t digest = StoredPictureDigest(width, rows, bits, TColorArray(), [&](int Y) {
+    const size_t digest = ShownRowsDigest(width, rows, bits, TColorArray(), [&](int Y) {
         const int64_t stored = height > 0 ? rows - 1 - Y : Y;
         return File.At(offset + stored * stride, stride);
     });
