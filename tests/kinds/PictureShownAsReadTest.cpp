@@ -174,3 +174,54 @@ TEST_F(PictureShownAsRead, GifFramesAreJudgedByTheColoursOfTheirIndices)
 }
 
 } // namespace picture_shown_as_read_test
+
+namespace picture_shown_as_read_test {
+
+// A big bitmap (over the pixels compared at each change) whose rows are written and written back, in place in
+// its undecoded bytes (24 bits) and into its decoded pixels (RLE8, which decodes to take rows): unmarked at
+// once, its bytes as read, without a worker's answer; a row left otherwise stays a change.
+TEST_F(PictureShownAsRead, BigBitmapsRowsWrittenBackAreWhatWasReadAtOnce)
+{
+    const int width = 1200, height = 1000;
+    for (const bool rle : {false, true}) {
+        SCOPED_TRACE(rle ? "RLE8, decoded" : "24 bits, in place");
+        QByteArray read;
+        TBitmap rows(width, 3, rle ? pf8bit : pf24bit);
+        const TColorArray palette{RGBColor(10, 20, 30), RGBColor(200, 0, 0), RGBColor(0, 0, 200)};
+        if (rle) {
+            // Run-length encoded rows of entry y % 2, each a run of 200 six times.
+            QByteArray dib(40, '\0');
+            const auto put = [&](int At, uint32_t Value) { std::memcpy(dib.data() + At, &Value, 4); };
+            put(0, 40), put(4, width), put(8, height), put(12, 1 | (8 << 16)), put(16, 1), put(32, 3);
+            for (const TColor colour : palette)
+                dib.append(char(GetBValue(colour))).append(char(GetGValue(colour))).append(char(GetRValue(colour))).append('\0');
+            for (int y = 0; y < height; ++y) {
+                for (int run = 0; run < 6; ++run) dib.append(char(200)).append(char(y % 2));
+                dib.append(QByteArray(2, '\0'));
+            }
+            dib.append(QByteArray::fromHex("0001"));
+            read = dib;
+            rows.SetPalette(palette);
+        } else {
+            TBitmap picture(width, height, pf24bit);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) picture.SetPixel(x, y, RGBColor(x % 256, y % 256, 0x40));
+            read = picture.SaveToDIB();
+        }
+        auto* item = Read<TBitmapResourceItem>(read);
+        const int top = 500;
+        const auto give = [&](bool Changed) {
+            for (int y = 0; y < rows.Height(); ++y)
+                for (int x = 0; x < width; ++x) {
+                    const int stored = height - 1 - (top + y);
+                    const TColor was = rle ? palette[size_t(stored % 2)] : RGBColor(x % 256, (top + y) % 256, 0x40);
+                    rows.SetPixel(x, y, Changed && x == 7 ? palette[2] : was);
+                }
+            ASSERT_TRUE(item->SetBitmapRows(top, rows));
+        };
+        ExpectBackAsRead(
+            item, read, [&] { give(false); }, [&] { give(true); });
+    }
+}
+
+} // namespace picture_shown_as_read_test
