@@ -14,6 +14,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QScopedValueRollback>
 #include <QSemaphore>
 #include <QThread>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -255,6 +257,7 @@ void TCustomBitmapResourceItem::KeepData(QByteArray Data, const QByteArray& File
     DropData();
     FBitmap->SetSize(0, 0);
     FData = std::move(Data);
+    ForgetRowsWritten();
     FNeedDecode = true;
     FHeaderWidth = head.Width;
     FHeaderHeight = head.Height;
@@ -332,6 +335,7 @@ bool TCustomBitmapResourceItem::TakeBackBytes(QByteArray Bytes)
         DropDataRowsCopy();
         DropEncoding();
         FData = std::move(Bytes);
+        ForgetRowsWritten();
         return true;
     }
     if (FBitmap->Empty()) return false;
@@ -342,6 +346,7 @@ bool TCustomBitmapResourceItem::TakeBackBytes(QByteArray Bytes)
     DropDataRowsCopy();
     DropEncoding();
     FData = std::move(Bytes);
+    ForgetRowsWritten();
     FHeaderWidth = FBitmap->Width();
     FHeaderHeight = FBitmap->Height();
     FHeaderDepth = PixelFormatToColorDepth(FBitmap->PixelFormat());
@@ -354,20 +359,57 @@ namespace {
 constexpr int64_t ComparedPixels = int64_t(1) << 20;
 constexpr qsizetype ComparedBytes = qsizetype(64) << 20;
 
+// The digest of a picture's rows as what they show: at 32 bits a pixel of alpha 0 is transparent whatever
+// colour it carries (an editor writes it as 0); of a palette that shows a colour twice the pixels are told by
+// colour, each index as the first entry of its colour (an editor writes a colour as one entry).
+size_t ShownRowsDigest(int Width, int Height, int Bits, const TColorArray& Palette,
+                       const std::function<const uint8_t*(int Y)>& Row)
+{
+    const std::vector<uint8_t> same = Bits <= 8 ? SameColourEntries(Palette) : std::vector<uint8_t>();
+    if (Bits != 32 && same.empty()) return StoredPictureDigest(Width, Height, Bits, Palette, Row);
+    QByteArray shown(qsizetype((int64_t(std::max(Width, 0)) * Bits + 7) / 8), '\0');
+    auto* out = reinterpret_cast<uint8_t*>(shown.data());
+    return StoredPictureDigest(Width, Height, Bits, Palette, [&](int Y) -> const uint8_t* {
+        const uint8_t* in = Row(Y);
+        if (Bits == 32) {
+            for (int x = 0; x < Width; ++x) {
+                const uint8_t* pixel = in + size_t(x) * 4;
+                if (pixel[3] == 0)
+                    std::memset(out + size_t(x) * 4, 0, 4);
+                else
+                    std::memcpy(out + size_t(x) * 4, pixel, 4);
+            }
+            return out;
+        }
+        const int perByte = 8 / Bits, mask = (1 << Bits) - 1;
+        std::memset(out, 0, size_t(shown.size()));
+        for (int x = 0; x < Width; ++x) {
+            const int shift = 8 - Bits - (x % perByte) * Bits;
+            const int index = (in[x / perByte] >> shift) & mask;
+            const int first = size_t(index) < same.size() ? same[size_t(index)] : index;
+            out[x / perByte] = uint8_t(out[x / perByte] | (first << shift));
+        }
+        return out;
+    });
+}
+
 size_t BitmapDigest(const TBitmap& Bitmap)
 {
     const int bits = Bitmap.BitCount();
-    const size_t rows = StoredPictureDigest(Bitmap.Width(), Bitmap.Height(), bits,
-                                            bits <= 8 ? Bitmap.Palette() : TColorArray(),
-                                            [&](int Y) { return Bitmap.ScanLine(Y); });
+    const size_t rows = ShownRowsDigest(Bitmap.Width(), Bitmap.Height(), bits, bits <= 8 ? Bitmap.Palette() : TColorArray(),
+                                        [&](int Y) { return Bitmap.ScanLine(Y); });
     return qHashMulti(rows, int(Bitmap.PixelFormat()));
 }
 } // namespace
 
 bool TCustomBitmapResourceItem::ContentIs(const QByteArray& Bytes)
 {
+    if (Bytes.isEmpty()) return false;
+    // Bytes written in place from those, or pixels decoded from them written since: the rows written tell.
+    if (const std::optional<bool> rows = RowsWrittenAre(Bytes)) return *rows;
+    if (const std::optional<bool> rows = DecodedRowsAre(Bytes)) return *rows;
     // Rows on their way into a copy of the bytes: the bytes held are not yet all the item holds.
-    if (Bytes.isEmpty() || DataRowsCopyUnderWay()) return false;
+    if (DataRowsCopyUnderWay()) return false;
     if (HeldBytesAreRead(FData, Bytes, ComparedBytes)) return true;
     // Other bytes (a picture loaded from a file, encoded otherwise) or pixels: what they show is compared,
     // a big picture by a worker.
@@ -410,7 +452,7 @@ std::optional<size_t> DigestInPlace(const TBitmapFileParts& File)
     const int rows = int(std::abs(int64_t(height)));
     const int64_t stride = (int64_t(width) * bits + 31) / 32 * 4;
     if (!File.At(offset, stride * rows)) return std::nullopt;
-    const size_t digest = StoredPictureDigest(width, rows, bits, TColorArray(), [&](int Y) {
+    const size_t digest = ShownRowsDigest(width, rows, bits, TColorArray(), [&](int Y) {
         const int64_t stored = height > 0 ? rows - 1 - Y : Y;
         return File.At(offset + stored * stride, stride);
     });
@@ -458,6 +500,8 @@ void TCustomBitmapResourceItem::Decoded(TBitmap&& Picture) const
 void TCustomBitmapResourceItem::HoldDecoded() const
 {
     FNeedDecode = false;
+    // The pixels are the decoding of the bytes held: rows written from now on are counted from them.
+    FRowsBefore = {!FData.isEmpty(), FData, {}};
     // What the pixels hold, should the header have said otherwise.
     FCharge.Take(Module(), FBitmap->Width(), FBitmap->Height(), false, BitmapWhat());
     // Unchanged, the pixels can be decoded again: they make room for other pictures when needed.
@@ -590,10 +634,13 @@ QByteArray TCustomBitmapResourceItem::DetachedData()
 
 void TCustomBitmapResourceItem::Edited()
 {
+    // Pixels changed otherwise than by rows written are no longer counted from the bytes they were.
+    if (!FWritingRows) FRowsBefore = {};
     DropDataRowsCopy();
     DropEncoding();
     if (!FData.isEmpty()) FSizeBefore = int(FData.size());
     FData.clear();
+    ForgetRowsWritten();
     FNeedDecode = false;
     FCharge.Take(Module(), FBitmap->Width(), FBitmap->Height(), false, BitmapWhat());
     // Edited pixels make room for other pictures too: written into the item's bytes first, they are
@@ -613,6 +660,7 @@ void TCustomBitmapResourceItem::KeepPixelsAsData()
             SaveToStream(data);
             if (FData.isEmpty()) FData = data.ToByteArray();
         }
+        ForgetRowsWritten();
     } catch (const Exception&) {
         // Pixels that cannot be written stay, and their charge with them.
         return;
@@ -632,6 +680,7 @@ void TCustomBitmapResourceItem::DropData()
     DropDataRowsCopy();
     DropEncoding();
     FData.clear();
+    ForgetRowsWritten();
     FNeedDecode = false;
     FCharge.Release();
 }
@@ -707,6 +756,7 @@ bool TCustomBitmapResourceItem::SetDataRows(int Top, const TBitmap& Rows)
         const int64_t stored = height > 0 ? rows - 1 - (Top + Y) : Top + Y;
         return qsizetype(pixels + stored * stride);
     };
+    if (Rows.Height() > 0) NoteRowsWritten(storedAt(0), Rows.Height(), height > 0 ? -stride : stride, rowBytes, bits);
     // Bytes mapped from the module's file (or shared with whoever keeps them) become the item's own first;
     // a big mapping is copied a band at a time, so its pages do not stay beside the copy. A copy the worker
     // is still making takes the rows itself: the window's thread does not wait for it.
@@ -723,6 +773,79 @@ bool TCustomBitmapResourceItem::SetDataRows(int Top, const TBitmap& Rows)
     return true;
 }
 
+void TCustomBitmapResourceItem::NoteRowsWritten(qsizetype First, qsizetype Count, int64_t Step, size_t RowBytes, int Bits)
+{
+    // Counted from bytes that others hold too (the module's file, the bytes read): the item's own bytes
+    // written in place have nothing left to be compared with.
+    // Bytes others hold now (a save's, kept as read) that are not those counted from: counted from them anew.
+    const bool sharedAnew = BytesNotOwn(FData) && FData.constData() != FRowsFrom.constData();
+    if (FRowsFrom.isNull() || FRowsFrom.isDetached() || sharedAnew || FRowBytes != RowBytes || FRowBits != Bits) {
+        ForgetRowsWritten();
+        if (!BytesNotOwn(FData)) return;
+        FRowsFrom = FData;
+        FRowBytes = RowBytes;
+        FRowBits = Bits;
+    }
+    for (qsizetype i = 0; i < Count; ++i) FRowsWritten.insert(First + qsizetype(i * Step));
+}
+
+void TCustomBitmapResourceItem::ForgetRowsWritten()
+{
+    FRowsFrom = QByteArray();
+    FRowsWritten.clear();
+    FRowBytes = 0;
+    FRowBits = 0;
+}
+
+std::optional<bool> TCustomBitmapResourceItem::DecodedRowsAre(const QByteArray& Bytes) const
+{
+    if (FNeedDecode || !FRowsBefore.Valid || FBitmap->Empty() || !HeldBytesAreRead(FRowsBefore.Of, Bytes, ComparedBytes))
+        return std::nullopt;
+    const int bits = FBitmap->BitCount();
+    const size_t pixelBytes = (size_t(FBitmap->Width()) * size_t(bits) + 7) / 8;
+    for (const auto& [y, before] : FRowsBefore.Rows) {
+        const auto* now = std::as_const(*FBitmap).ScanLine(y);
+        const auto* then = reinterpret_cast<const uint8_t*>(before.constData());
+        if (bits != 32) {
+            // The bits of pixels: the padding of a row is no content.
+            const size_t whole = size_t(FBitmap->Width()) * size_t(bits) / 8, rest = size_t(FBitmap->Width()) * size_t(bits) % 8;
+            if (std::memcmp(now, then, whole) != 0) return false;
+            if (rest && ((now[whole] ^ then[whole]) & uint8_t(0xFF << (8 - rest))) != 0) return false;
+            continue;
+        }
+        // A pixel of alpha 0 is transparent whatever colour it carries.
+        for (size_t at = 0; at < pixelBytes; at += 4)
+            if (std::memcmp(now + at, then + at, 4) != 0 && (now[at + 3] != 0 || then[at + 3] != 0)) return false;
+    }
+    return true;
+}
+
+std::optional<bool> TCustomBitmapResourceItem::RowsWrittenAre(const QByteArray& Bytes) const
+{
+    if (!FNeedDecode || FRowsFrom.isNull() || FRowsFrom.constData() != Bytes.constData() ||
+        FRowsFrom.size() != Bytes.size() || FData.size() != Bytes.size())
+        return std::nullopt;
+    // Rows on their way into a copy of the bytes: the last one queued at an offset is what it holds there.
+    std::map<qsizetype, QByteArray> queued;
+    if (const std::shared_ptr<TDataRowsCopy> copy = FDataRowsCopy; copy && DataRowsCopyUnderWay()) {
+        const std::lock_guard<std::mutex> guard(copy->Lock);
+        for (const auto& [offset, row] : copy->Rows) queued[offset] = row;
+    }
+    for (const qsizetype offset : FRowsWritten) {
+        const auto found = queued.find(offset);
+        const char* now = found != queued.end() ? found->second.constData() : FData.constData() + offset;
+        const char* read = Bytes.constData() + offset;
+        if (FRowBits != 32) {
+            if (std::memcmp(now, read, FRowBytes) != 0) return false;
+            continue;
+        }
+        // A pixel of alpha 0 is transparent whatever colour it carries.
+        for (size_t at = 0; at < FRowBytes; at += 4)
+            if (std::memcmp(now + at, read + at, 4) != 0 && (now[at + 3] != 0 || read[at + 3] != 0)) return false;
+    }
+    return true;
+}
+
 bool TCustomBitmapResourceItem::SetBitmapRows(int Top, const TBitmap& Rows)
 {
     if (SetDataRows(Top, Rows)) return true;
@@ -733,8 +856,13 @@ bool TCustomBitmapResourceItem::SetBitmapRows(int Top, const TBitmap& Rows)
         return false;
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
     const std::vector<uint8_t> same = Rows.BitCount() <= 8 ? SameColourEntries(Rows.Palette()) : std::vector<uint8_t>();
-    for (int y = 0; y < Rows.Height(); ++y)
+    for (int y = 0; y < Rows.Height(); ++y) {
+        if (FRowsBefore.Valid && !FRowsBefore.Rows.count(Top + y))
+            FRowsBefore.Rows.emplace(Top + y, QByteArray(reinterpret_cast<const char*>(std::as_const(*FBitmap).ScanLine(Top + y)),
+                                                         qsizetype(FBitmap->RowSize())));
         CopyPaletteRow(FBitmap->ScanLine(Top + y), Rows.ScanLine(y), Rows.Width(), Rows.BitCount(), Rows.RowSize(), same);
+    }
+    const QScopedValueRollback<bool> writing(FWritingRows, true);
     Edited();
     return true;
 }

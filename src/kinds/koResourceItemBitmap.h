@@ -3,6 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -181,6 +184,29 @@ protected:
     class QTimer* FEncodingWatch = nullptr;
     int FSizeBefore = 0;
     TPictureDigestAsRead FDigestAsRead;
+    // Bytes held undecoded whose rows are written in place (SetDataRows): the shared bytes the first row
+    // written into made the item's own, and the offsets of the rows written since. Those rows alone tell
+    // whether the bytes are those again: a big picture is neither hashed nor compared whole for it.
+    QByteArray FRowsFrom;
+    std::set<qsizetype> FRowsWritten;
+    size_t FRowBytes = 0;
+    int FRowBits = 0;
+    void ForgetRowsWritten();
+    // Count rows written in place at First, First + Step, ... (RowBytes of pixels each, at Bits a pixel).
+    void NoteRowsWritten(qsizetype First, qsizetype Count, int64_t Step, size_t RowBytes, int Bits);
+    // Whether the bytes held are Bytes, by the rows written in place since the bytes were those; none when
+    // the rows written are not counted from Bytes.
+    std::optional<bool> RowsWrittenAre(const QByteArray& Bytes) const;
+    // Decoded pixels that are the decoding of bytes held (FPixelsOf): the rows written since (SetBitmapRows)
+    // as they were, so that whether the pixels are those bytes' again is told by those rows alone.
+    struct TRowsBefore {
+        bool Valid = false;
+        QByteArray Of;
+        std::map<int, QByteArray> Rows;
+    };
+    mutable TRowsBefore FRowsBefore;
+    bool FWritingRows = false;
+    std::optional<bool> DecodedRowsAre(const QByteArray& Bytes) const;
     // A big picture: whether it is what was read, found on a worker (ContentIs answers once it is known).
     std::unique_ptr<class TPictureJudge> FJudge;
     bool BigContentIs(const QByteArray& Bytes);

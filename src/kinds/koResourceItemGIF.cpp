@@ -313,6 +313,11 @@ void TGIFResourceItem::Changed()
         StartEncoding();
         return;
     }
+    // The indices as read again, where a colour the map holds twice came back in another of its entries.
+    for (int i = 0; i < FImage->FrameCount(); ++i)
+        if (const QByteArray& then = FClean.Pixels[size_t(i)];
+            !then.isNull() && FImage->Frames(i)->Pixels().constData() != then.constData())
+            FImage->Frames(i)->SetPixels(then);
     KeepLoadedData(FClean.Bytes);
     for (int i = 0; i < FrameCount(); ++i)
         if (TGIFResourceItemFrame* frame = Frame(i)) frame->SetModified(false);
@@ -387,6 +392,27 @@ QByteArray TGIFResourceItem::CleanFingerprint() const
     return to;
 }
 
+namespace {
+// Whether a frame's indices Now show what Then showed: the same indices, or indices of one colour where the
+// frame's colour map holds it more than once (an editor writes a colour as one of its entries); the
+// transparent index stands for itself alone.
+bool ShowsAlike(const TGIFFrame& Frame, const QByteArray& Now, const QByteArray& Then)
+{
+    if (Now.size() != Then.size()) return false;
+    const TColorArray colours = Frame.ActiveColorMap().ExportPalette();
+    const int key = Frame.Transparent() ? Frame.TransparentColorIndex() : -1;
+    const auto* now = reinterpret_cast<const uint8_t*>(Now.constData());
+    const auto* then = reinterpret_cast<const uint8_t*>(Then.constData());
+    for (qsizetype i = 0; i < Now.size(); ++i) {
+        if (now[i] == then[i]) continue;
+        if (now[i] == key || then[i] == key || now[i] >= colours.size() || then[i] >= colours.size() ||
+            colours[now[i]] != colours[then[i]])
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 bool TGIFResourceItem::AtCleanImage() const
 {
     if (!FClean.Valid || !FUndecoded.isEmpty() || FImage->FrameCount() != int(FClean.Pixels.size())) return false;
@@ -398,7 +424,7 @@ bool TGIFResourceItem::AtCleanImage() const
             continue;
         }
         const QByteArray& now = frame->Pixels();
-        if (now.constData() != then.constData() && now != then) return false;
+        if (now.constData() != then.constData() && now != then && !ShowsAlike(*frame, now, then)) return false;
     }
     return CleanFingerprint() == FClean.Fingerprint;
 }

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <vector>
 
 // What a PNG's header says of its size, and whether it has transparency (an alpha channel, or a
 // transparency chunk before the image data), read without inflating anything.
@@ -162,12 +163,18 @@ namespace {
 constexpr int64_t ComparedPngPixels = int64_t(1) << 20;
 constexpr qsizetype ComparedPngBytes = qsizetype(64) << 20;
 
+// What the picture shows, pixel by pixel (ARGB, a fully transparent pixel as 0): its colour type, depth and
+// palette are how it is stored, which a stroke and its undo may change (a palette grown by a colour drawn,
+// a depth the palette grew past) while it shows the same again.
 size_t PngDigest(const TPngImage& Image)
 {
-    const size_t rows = StoredPictureDigest(Image.Width(), Image.Height(), Image.SamplesPerPixel() * 8, Image.Palette(),
-                                            [&](int Y) { return Image.ScanLine(Y); });
-    return qHashMulti(rows, int(Image.ColorType()), Image.BitDepth(), Image.HasTransparencyChunk(),
-                      qHash(Image.Transparency()));
+    std::vector<QRgb> row(size_t(std::max(Image.Width(), 0)));
+    return StoredPictureDigest(Image.Width(), Image.Height(), 32, TColorArray(), [&](int Y) {
+        Image.ScanLineToArgb(Y, row.data());
+        for (QRgb& pixel : row)
+            if (qAlpha(pixel) == 0) pixel = 0;
+        return reinterpret_cast<const uint8_t*>(row.data());
+    });
 }
 } // namespace
 

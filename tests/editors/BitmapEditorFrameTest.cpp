@@ -121,8 +121,13 @@ protected:
         auto* item = new T(TResourceIdent::FromOrdinal(uint16_t(++Names)));
         Module.Items()->Add(item);
         if (!Data.isEmpty()) {
+            // As a reader leaves it: the bytes read kept, what a change back to them is judged by.
             TBytesStream data(Data);
+            item->LockUpdate();
             item->LoadFromStream(data, data.Size());
+            item->UnlockUpdate();
+            item->KeepLoadedData(Data);
+            item->AfterLoad();
         }
         return item;
     }

@@ -870,7 +870,8 @@ TEST_F(BitmapEditorFrameTransfer, APictureTakenInThePalettesColoursShowsThemAndS
         TBytesStream data(read);
         bitmap->LoadFromStream(data, data.Size());
     }
-    // As read from a file: unmarked, as is the fixture's other bitmap.
+    // As read from a file: its bytes kept, unmarked, as is the fixture's other bitmap.
+    bitmap->KeepLoadedData(read);
     bitmap->SetModified(false);
     Item->SetModified(false);
     Module.SetModified(false);
