@@ -417,6 +417,17 @@ void ConfirmNewNameValue(TCustomResourceIdentifier& Identifier, const QString& N
     if (!AskToTakeClash(SymbolValueClashQuestion(value, Clash, Name))) Abort();
 }
 
+// Held (what holds the ID already) and whether the element of Property (Element where it has no name) is
+// to take the same ID: asked, No the default; anything but Yes changes nothing.
+void AskSameID(TRunTimeProperty* Property, const QString& Held, const QString& Element)
+{
+    const QString owner = PropertyOwnerText(Property);
+    const QString text = Held + Format(QStringLiteral("\r\rGive %s the same ID? A program cannot tell the two apart, and C code that "
+                                                      "switches on both does not compile."),
+                                       {owner.isEmpty() ? Element : owner});
+    if (!AskToTakeClash(text)) Abort();
+}
+
 // A symbol typed as a menu entry's ID that another entry of the menu holds: asked first, No
 // the default; anything but Yes changes nothing.
 void ConfirmTypedSymbol(TRunTimeProperty* Property, TCustomResourceIdentifier& Identifier, const TResourceSymbol& Symbol)
@@ -428,11 +439,7 @@ void ConfirmTypedSymbol(TRunTimeProperty* Property, TCustomResourceIdentifier& I
                              ? Format(QStringLiteral("%s is the ID of another entry of the menu, used by %s."), {Symbol.Symbol(), uses})
                              : Format(QStringLiteral("%s has the value of %s, the ID of another entry of the menu, used by %s."),
                                       {Symbol.Symbol(), clash.Other->Symbol(), uses});
-    const QString owner = PropertyOwnerText(Property);
-    const QString text = held + Format(QStringLiteral("\r\rGive %s the same ID? A program cannot tell the two apart, and C code that "
-                                                      "switches on both does not compile."),
-                                       {owner.isEmpty() ? QStringLiteral("this element") : owner});
-    if (!AskToTakeClash(text)) Abort();
+    AskSameID(Property, held, QStringLiteral("this element"));
 }
 
 // An ID typed for a toolbar button (Text: a symbol whose value is Value, or the number Value) that another
@@ -446,11 +453,7 @@ void ConfirmTypedButtonCommand(TRunTimeProperty* Property, TCustomResourceIdenti
                              ? Format(QStringLiteral("%s is the ID of button #%d of the toolbar."), {Text, clash.Button})
                              : Format(QStringLiteral("%s is the value of %s, the ID of button #%d of the toolbar."),
                                       {Text, clash.ID, clash.Button});
-    const QString owner = PropertyOwnerText(Property);
-    const QString text = held + Format(QStringLiteral("\r\rGive %s the same ID? A program cannot tell the two buttons apart, and "
-                                                      "C code that switches on both does not compile."),
-                                       {owner.isEmpty() ? QStringLiteral("this button") : owner});
-    if (!AskToTakeClash(text)) Abort();
+    AskSameID(Property, held, QStringLiteral("this button"));
 }
 
 // A number typed as a menu entry's ID that another entry of the menu holds: asked first, naming that entry,
@@ -463,11 +466,7 @@ void ConfirmTypedMenuCommand(TRunTimeProperty* Property, TCustomResourceIdentifi
     const QString held = SameText(Text, clash.ID)
                              ? Format(QStringLiteral("%s is the ID of the entry \"%s\" of the menu."), {Text, caption})
                              : Format(QStringLiteral("%s is the value of %s, the ID of the entry \"%s\" of the menu."), {Text, clash.ID, caption});
-    const QString owner = PropertyOwnerText(Property);
-    const QString text = held + Format(QStringLiteral("\r\rGive %s the same ID? A program cannot tell the two apart, and C code that "
-                                                      "switches on both does not compile."),
-                                       {owner.isEmpty() ? QStringLiteral("this element") : owner});
-    if (!AskToTakeClash(text)) Abort();
+    AskSameID(Property, held, QStringLiteral("this element"));
 }
 
 // A new name where another symbol of the same kind holds the identifier's value: the name takes a fresh
