@@ -22,10 +22,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -820,6 +822,58 @@ TEST_F(SymbolsProject, AnAddedSymbolTakesItsPlaceInTheOrderShown)
         ASSERT_TRUE(added.isValid());
         EXPECT_TRUE(Editor->ListViewSymbols->selectionModel()->isRowSelected(added.row(), {}));
         expectSorted();
+    }
+}
+
+// A #define in a file the file system keeps read-only (a header only a fragment includes, the script's own
+// resource.h, a .rc2 of string defines) typed on the page: refused as typed, naming the file; nothing changes
+// and a save writes no file. (The edit was taken, then dropped unseen at Ctrl+S, or refused only there.)
+TEST_F(SymbolsProject, ADefineInAReadOnlyFileIsRefusedAsTypedNamingItInterop)
+{
+    const struct {
+        const char* Fixture;
+        const char* Name;
+        const char* Typed;
+        const char* File;
+    } cases[] = {
+        {"two-resource-h", "IDS_OTHER", "2330", "resource.h"},
+        {"rc2-string-defines", "IDS_TITLE", "111", "resource.h"},
+        {"rc2-string-defines", "APP_TITLE", "\"X\"", "names.rc2"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Fixture) + " " + c.Name);
+        const QDir fixture(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/") + QString::fromLatin1(c.Fixture));
+        const QString folder = QStringLiteral("ro%1").arg(++n);
+        QMap<QString, QByteArray> read;
+        QDirIterator files(fixture.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString from = files.next();
+            const QString name = fixture.relativeFilePath(from);
+            const QString to = Path((folder + QLatin1Char('/') + name).toLatin1().constData());
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(to).absolutePath()));
+            ASSERT_TRUE(QFile::copy(from, to));
+            ASSERT_TRUE(QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            read.insert(name, ReadAll(to));
+        }
+        Open((folder + QStringLiteral("/app.rc")).toLatin1().constData());
+        ASSERT_FALSE(HasFatalFailure());
+        const QString was = RowValue(c.Name);
+        Boxes.clear();
+        ClickRow(c.Name);
+        Dialogs << QStringList{QString(), QString::fromLatin1(c.Typed), QString()};
+        Answers << QMessageBox::Cancel;
+        ClickButton("ButtonEdit");
+        ASSERT_EQ(Boxes.size(), 1);
+        EXPECT_TRUE(Boxes[0].contains(QStringLiteral("%1 is defined in \"%2\", a read-only file").arg(QLatin1String(c.Name), QLatin1String(c.File))))
+            << Boxes[0].toStdString();
+        EXPECT_EQ(RowValue(c.Name), was);
+        EXPECT_EQ(Changes.Changes, 0) << "nothing changed";
+        for (auto it = read.cbegin(); it != read.cend(); ++it) {
+            const QString path = Path((folder + QLatin1Char('/') + it.key()).toLatin1().constData());
+            EXPECT_EQ(ReadAll(path), it.value()) << it.key().toStdString();
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
     }
 }
 

@@ -1401,6 +1401,12 @@ std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TRe
     if (!Module || !Symbol || Text == Symbol->LiteralValue()) return {};
     const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
     if (!source) return {};
+    // A #define in a file the program may not write is refused as it is typed, naming the file: the save
+    // would find it read-only, or write the edit nowhere.
+    if (const TResourceSymbolFile* file = Symbol->SourceFile())
+        if (const QString path = file->DiskState().FileName; !path.isEmpty() && IsRCReadOnlyProjectFile(path))
+            throw Exception(Format(QStringLiteral("Not changed: %s is defined in \"%s\", a read-only file: the program does not write it."),
+                                   {Symbol->Symbol(), QFileInfo(path).fileName()}));
     const bool stringDefinition = TResourceSymbol::IsStringDefinition(Symbol->LiteralValue()) || Symbol->NamesStringDefinition(Symbol->LiteralValue());
     // The new number, where the text is one (asked once a value uses the definition), and the one now.
     std::optional<int32_t> number, numberNow;
