@@ -218,14 +218,23 @@ void TRunTimeObjectInspectorEdit::CommitText()
     std::vector<std::tuple<TRunTimeProperty*, QPointer<QObject>, QString>> before;
     for (int i = 0; i < editor->PropCount(); ++i)
         if (TRunTimeProperty* p = editor->Prop(i)) before.emplace_back(p, QPointer<QObject>(p->Instance()), p->GetValue());
-    try {
-        editor->SetValue(text());
-    } catch (...) {
+    const auto restore = [&before] {
         for (auto& [p, instance, old] : before)
             try {
                 if (instance && p->GetValue() != old) p->SetValue(old);
             } catch (...) {
             }
+    };
+    try {
+        editor->SetValue(text());
+    } catch (const EConvertError& e) {
+        restore();
+        // The row the text was typed in, named: "Width: 'x' is not a valid integer value".
+        const QString name = editor->PropCount() > 0 ? editor->Prop(0)->Name() : QString();
+        if (name.isEmpty() || e.Message().startsWith(name)) throw;
+        throw EConvertError(name + QStringLiteral(": ") + e.Message());
+    } catch (...) {
+        restore();
         throw;
     }
 }

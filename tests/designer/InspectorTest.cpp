@@ -178,12 +178,13 @@ TEST_F(Inspector, RefusedValueIsReportedAndTheRowShowsTheOldValue)
         const char* Text;
         bool ByEnter;
         const char* Old;
+        const char* Said; // how the message starts: the row named where the text does not convert
     } cases[] = {
-        {"Count", "abc", true, "3"},
-        {"Limit", "500", true, "10"},
-        {"Count", "12x", false, "3"},
-        {"Limit", "101", false, "10"},
-        {"Kind", "skFourth", true, "skFirst"},
+        {"Count", "abc", true, "3", "Count: 'abc' is not a valid integer value"},
+        {"Limit", "500", true, "10", ""},
+        {"Count", "12x", false, "3", "Count: '12x'"},
+        {"Limit", "101", false, "10", ""},
+        {"Kind", "skFourth", true, "skFirst", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -193,6 +194,7 @@ TEST_F(Inspector, RefusedValueIsReportedAndTheRowShowsTheOldValue)
         if (c.ByEnter) Key(Qt::Key_Return);
         else Select("Caption");
         EXPECT_EQ(Errors.size(), 1);
+        if (!Errors.isEmpty()) EXPECT_TRUE(Errors.last().startsWith(QString::fromLatin1(c.Said))) << Errors.last().toStdString();
         EXPECT_EQ(Shown(QString::fromLatin1(c.Row)), QString::fromLatin1(c.Old));
         if (c.ByEnter) {
             EXPECT_EQ(edit->text(), QString::fromLatin1(c.Old));
