@@ -401,6 +401,8 @@ void TFrameAtelierSymbols::UndoStep(bool Forward)
         LoadFiles();
         UpdateActions();
     }
+    // Back at the table the files hold: the page and the title are unmarked, as a value typed back is.
+    UnmarkWhenClean();
     UpdateUndoActions();
 }
 

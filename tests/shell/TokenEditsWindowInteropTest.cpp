@@ -3149,8 +3149,10 @@ TEST_F(TokenEditsWindow, UndoPastASaveStaysMarkedUntilTheFilesHoldWhatItShowsInt
         return names;
     };
     for (const auto& road : roads)
-        for (const bool typedAgain : {false, true}) {
-            SCOPED_TRACE(std::string(road.Road) + (typedAgain ? ", typed again after the undo" : ", saved after the undo"));
+        for (const int how : {0, 1, 2}) {
+            // 0: saved after the undo; 1: typed again after the undo; 2: undone before any save.
+            const bool typedAgain = how == 1;
+            SCOPED_TRACE(std::string(road.Road) + (how == 2 ? ", undone before any save" : typedAgain ? ", typed again after the undo" : ", saved after the undo"));
             if (road.Form)
                 Open(road.Form, false);
             else
@@ -3161,6 +3163,18 @@ TEST_F(TokenEditsWindow, UndoPastASaveStaysMarkedUntilTheFilesHoldWhatItShowsInt
             road.Gesture();
             if (HasFatalFailure()) return;
             ASSERT_EQ(road.Shown(), QLatin1String(road.Typed));
+            if (how == 2) {
+                // Back at what was read by Ctrl+Z: nothing marked, the title unmarked, Ctrl+S writes nothing.
+                Prompts->Asked.clear();
+                UndoIn(road.Undo);
+                if (HasFatalFailure()) return;
+                EXPECT_EQ(road.Shown(), read);
+                EXPECT_EQ(marked(), QStringList());
+                EXPECT_FALSE(Form->Dirty());
+                CtrlS();
+                EXPECT_EQ(ProjectFiles(), FilesBelow(Original));
+                continue;
+            }
             Save();
             if (HasFatalFailure()) return;
             const std::map<QString, QByteArray> saved = ProjectFiles();
