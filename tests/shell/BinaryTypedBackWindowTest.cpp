@@ -136,6 +136,21 @@ protected:
         ScriptGesturesFixture::TearDown();
     }
     bool TitleMarked() const { return Form->windowTitle().contains(QStringLiteral("Changed")); }
+    // Typed at Offset, then typed back by hand: the bytes as read, nothing marked, the title unmarked.
+    void TypeAndTypeBack(TCustomResourceItem* Item, int Offset, const QString& Typed, const QString& Back)
+    {
+        const QByteArray read = Item->DataBytes();
+        ASSERT_NE(ClickByte(Item, Offset), nullptr);
+        TypeText(Typed);
+        ASSERT_NE(Item->DataBytes(), read);
+        EXPECT_TRUE(Item->Modified());
+        ASSERT_NE(ClickByte(Item, Offset), nullptr);
+        TypeText(Back);
+        EXPECT_EQ(Item->DataBytes(), read);
+        EXPECT_FALSE(Item->Modified());
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(TitleMarked());
+    }
     TFrameAtelierBinary* Binary() const
     {
         IResourceItemEditorPtr editor = Form->FrameAtelier()->GetResourceItemEditor();
@@ -186,16 +201,8 @@ TEST_F(BinaryTypedBackWindow, EveryKindTypedBackOrUndoneIsUnmarked)
         const QString typed = Hex(uint8_t(was ^ 0x10)), back = Hex(was);
 
         // Typed, then typed back by hand.
-        ASSERT_NE(ClickByte(item, offset), nullptr);
-        TypeText(typed);
-        ASSERT_NE(item->DataBytes(), read);
-        EXPECT_TRUE(item->Modified());
-        ASSERT_NE(ClickByte(item, offset), nullptr);
-        TypeText(back);
-        EXPECT_EQ(item->DataBytes(), read);
-        EXPECT_FALSE(item->Modified());
-        EXPECT_FALSE(Module()->Modified());
-        EXPECT_FALSE(TitleMarked());
+        TypeAndTypeBack(item, offset, typed, back);
+        if (HasFatalFailure()) return;
 
         // Typed, then Ctrl+Z: the focus stays in the view.
         THexDump* dump = ClickByte(item, offset);
@@ -265,16 +272,8 @@ END
         SCOPED_TRACE(offset);
         const uint8_t was = uint8_t(read.at(offset));
         const QString typed = Hex(uint8_t(was ^ 0x10)), back = Hex(was);
-        ASSERT_NE(ClickByte(item, offset), nullptr);
-        TypeText(typed);
-        ASSERT_NE(item->DataBytes(), read);
-        EXPECT_TRUE(item->Modified());
-        ASSERT_NE(ClickByte(item, offset), nullptr);
-        TypeText(back);
-        EXPECT_EQ(item->DataBytes(), read);
-        EXPECT_FALSE(item->Modified());
-        EXPECT_FALSE(Module()->Modified());
-        EXPECT_FALSE(TitleMarked());
+        TypeAndTypeBack(item, offset, typed, back);
+        if (HasFatalFailure()) return;
 
         ASSERT_NE(ClickByte(item, offset), nullptr);
         TypeText(typed);
