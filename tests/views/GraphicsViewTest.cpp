@@ -10,6 +10,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Icon.h"
 #include "platform/JpegImage.h"
+#include "platform/PictureWorkers.h"
 #include "platform/PngImage.h"
 #include "platform/WineModules.h"
 #include "shell/koAtelierFrameButtons.h"
@@ -988,6 +989,34 @@ TEST_F(GraphicsView, BigBitmapIsReadAtTheSizeShown)
     EXPECT_EQ(raw.convertToFormat(QImage::Format_RGB32), expected);
 }
 
+// Every thread of a pool held until released (at the end in any case): work started meanwhile waits.
+class TPoolHeld {
+public:
+    explicit TPoolHeld(QThreadPool* Pool = QThreadPool::globalInstance()) : FPool(Pool), FCount(Pool->maxThreadCount())
+    {
+        for (int i = 0; i < FCount; ++i)
+            FPool->start([this] {
+                FHeld.release();
+                FGo.acquire();
+            });
+        FHeld.acquire(FCount);
+    }
+    ~TPoolHeld()
+    {
+        Release();
+        FPool->waitForDone();
+    }
+    void Release()
+    {
+        FGo.release(std::exchange(FCount, 0));
+    }
+
+private:
+    QThreadPool* FPool;
+    int FCount;
+    QSemaphore FHeld, FGo;
+};
+
 // An RLE8 bitmap resource (a DIB) of Width x Height: runs of a few lengths per row; Tail ends the runs
 // (the end of bitmap, or bytes that damage them).
 QByteArray Rle8Dib(int Width, int Height, const QByteArray& Tail = QByteArray::fromHex("0001"))
@@ -1041,12 +1070,15 @@ TEST_F(GraphicsView, BigRleBitmapIsReadOnAWorkerAtTheSizeShown)
     data.WriteBytes(dib);
     data.SetPosition(0);
     item.LoadFromStream(data, data.Size());
+    // The picture workers held while the view is looked at: else the reading can end while the window is exposed.
+    TPoolHeld workers(PictureWorkers());
     auto view = Show(&item);
     EXPECT_TRUE(view->Reading());
     EXPECT_EQ(view->Image(), nullptr);
     QSize size;
     ASSERT_TRUE(view->GetImageSize(size));
     EXPECT_EQ(size, QSize(width, height));
+    workers.Release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!view->Reading()); }, 30000)) << "still waiting: !view->Reading()";
     EXPECT_FALSE(view->PanelError->isVisible());
     ASSERT_NE(view->Image(), nullptr);
@@ -1124,12 +1156,14 @@ TEST_F(GraphicsView, BigRawJpegIsReadOnAWorker)
         item.Data = jpeg;
         TBytesStream data(jpeg);
         ASSERT_TRUE(TGraphicResourceItemViewFactory::Handles(item.ResourceType(), item.Name(), &data));
+        TPoolHeld workers(PictureWorkers());
         auto view = Show(&item);
         EXPECT_TRUE(view->Reading());
         EXPECT_EQ(view->Image(), nullptr);
         QSize size;
         ASSERT_TRUE(view->GetImageSize(size));
         EXPECT_EQ(size, QSize(2100, 1300));
+        workers.Release();
         ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!view->Reading()); }, 30000)) << "still waiting: !view->Reading()";
         EXPECT_FALSE(view->PanelError->isVisible());
         ASSERT_NE(view->Image(), nullptr);
@@ -1190,29 +1224,6 @@ QByteArray ProgressiveCmykJpeg(const QImage& Picture, J_COLOR_SPACE Stored)
     std::free(out);
     return result;
 }
-
-// Every thread of Qt's global pool held while it lives.
-class TGlobalPoolHeld {
-public:
-    TGlobalPoolHeld()
-    {
-        QThreadPool* global = QThreadPool::globalInstance();
-        for (int i = 0; i < global->maxThreadCount(); ++i)
-            global->start([this] {
-                FHeld.release();
-                FGo.acquire();
-            });
-        FHeld.acquire(global->maxThreadCount());
-    }
-    ~TGlobalPoolHeld()
-    {
-        FGo.release(QThreadPool::globalInstance()->maxThreadCount());
-        QThreadPool::globalInstance()->waitForDone();
-    }
-
-private:
-    QSemaphore FHeld, FGo;
-};
 
 // The same data whose frame header claims other sides, cut after that header: any decoding fails.
 QByteArray JpegClaimingSides(const QByteArray& Jpeg, int Width, int Height)
@@ -1277,7 +1288,7 @@ TEST_F(GraphicsView, ProgressiveJpegIsReadOnAWorker)
         auto view = std::make_unique<TGraphicResourceItemView>();
         QSize size;
         {
-            const TGlobalPoolHeld held;
+            const TPoolHeld held;
             view->SetResourceItem(item);
             view->resize(300, 200);
             view->GetControl();
