@@ -785,7 +785,7 @@ TEST_F(ItemCommandsWindow, AResourceAddedThenRemovedLeavesTheProjectUnmarked)
     const auto added = [&](TResourceItemClass Kind) -> TCustomResourceItem* {
         std::set<TCustomResourceItem*> before;
         for (TCustomResourceItem* item : *Module()->Items()) before.insert(item);
-        GuardedCall([&] { Form->FrameAtelier()->ItemCommands()->ResourceAddKind(Kind); });
+        AddFromMenu(Kind);
         Settle();
         for (TCustomResourceItem* item : *Module()->Items())
             if (!before.count(item) && !item->Parent() && item->ClassType() == Kind) return item;
@@ -934,7 +934,7 @@ TEST_F(ItemCommandsWindow, NewResourcesFollowTheProjectsNumberingInterop)
     const auto added = [&](TResourceItemClass Kind) -> TCustomResourceItem* {
         std::set<TCustomResourceItem*> before;
         for (TCustomResourceItem* item : *Module()->Items()) before.insert(item);
-        GuardedCall([&] { Form->FrameAtelier()->ItemCommands()->ResourceAddKind(Kind); });
+        AddFromMenu(Kind);
         Settle();
         for (TCustomResourceItem* item : *Module()->Items())
             if (!before.count(item) && !item->Parent() && item->ClassType() == Kind) return item;
@@ -992,7 +992,7 @@ TEST_F(ItemCommandsWindow, ANewPageSavedIsUnmarkedWhenLeft)
     const QString project = OpenProject(QStringLiteral("page"), {{QStringLiteral("resource.h"), CommandsHeader},
                                                                 {QStringLiteral("shared.h"), SharedHeader},
                                                                 {QStringLiteral("app.rc"), CommandsScript}});
-    GuardedCall([&] { Form->FrameAtelier()->ItemCommands()->ResourceAddKind(THTMLResourceItem::ClassInfo()); });
+    AddFromMenu(THTMLResourceItem::ClassInfo());
     Settle();
     TCustomResourceItem* page = nullptr;
     for (TCustomResourceItem* item : *Module()->Items())

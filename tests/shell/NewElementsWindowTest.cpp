@@ -233,7 +233,9 @@ protected:
     template <class T>
     T* AddKind()
     {
-        GuardedCall([&] { Form->FrameAtelier()->ItemCommands()->ResourceAddKind(T::ClassInfo()); });
+        // The menu's Icon entry makes an icon group with its first image.
+        if constexpr (std::is_same_v<T, TIconGroupResourceItem>) AddFromMenu(TIconResourceItem::ClassInfo());
+        else AddFromMenu(T::ClassInfo());
         Settle();
         return First<T>();
     }
@@ -1450,7 +1452,7 @@ TEST_F(NewElementsWindow, ANameTypedForANewResourceBecomesItsSymbolInterop)
     Open(TModuleKind::Script);
     QSet<TCustomResourceItem*> before;
     for (TCustomResourceItem* item : *Module()->Items()) before << item;
-    GuardedCall([&] { Form->FrameAtelier()->ItemCommands()->ResourceAddKind(TDialogResourceItem::ClassInfo()); });
+    AddFromMenu(TDialogResourceItem::ClassInfo());
     Settle();
     TDialogResourceItem* dialog = nullptr;
     for (TCustomResourceItem* item : *Module()->Items())
@@ -1527,7 +1529,7 @@ TEST_F(NewElementsWindow, IconGroupMembersTakeTheGroupsLanguageAndTheGroupExtrac
     for (TCustomResourceItem* item : *Module()->Items())
         if (qobject_cast<TIconGroupResourceItem*>(item)) groups << item;
     TAtelierItemCommands* commands = Form->FrameAtelier()->ItemCommands();
-    GuardedCall([&] { commands->ResourceAddKind(TIconResourceItem::ClassInfo()); });
+    AddFromMenu(TIconResourceItem::ClassInfo());
     Settle();
     TCustomResourceItem* group = nullptr;
     for (TCustomResourceItem* item : *Module()->Items())
@@ -1541,7 +1543,11 @@ TEST_F(NewElementsWindow, IconGroupMembersTakeTheGroupsLanguageAndTheGroupExtrac
     Form->FrameAtelier()->SelectChild(group->Items()->Items(0));
     Settle();
     ASSERT_EQ(Form->FrameAtelier()->ChildResourceItem(), group->Items()->Items(0));
-    GuardedCall([&] { commands->ChildAdd(); });
+    // Add variant on the variants pane's bar.
+    QWidget* addVariant = commands->ToolBarVariants()->widgetForAction(commands->Action(QStringLiteral("ActionResourceChildAdd")));
+    ASSERT_NE(addVariant, nullptr);
+    ASSERT_TRUE(addVariant->isEnabled());
+    QTest::mouseClick(addVariant, Qt::LeftButton);
     Settle();
     GuardedCall([&] { commands->ChildClone(); });
     Settle();

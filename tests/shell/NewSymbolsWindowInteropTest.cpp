@@ -169,7 +169,7 @@ public:
     {
         QSet<TCustomResourceItem*> before;
         for (TCustomResourceItem* item : *Module()->Items()) before << item;
-        GuardedCall([&] { Form->FrameAtelier()->ItemCommands()->ResourceAddKind(Kind); });
+        AddFromMenu(Kind);
         Settle();
         for (TCustomResourceItem* item : *Module()->Items())
             if (!before.contains(item) && !item->Parent() && item->ClassType() == Kind) return item;

@@ -16,13 +16,16 @@
 #include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceItemMenu.h"
 #include "shell/CategoryButtons.h"
+#include "shell/koAtelierFrameCommands.h"
 #include "views/HexDump.h"
 #include "views/koResourceViewMenu.h"
 
 #include <QApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -135,6 +138,25 @@ public:
         Click(button, button->rect().center());
         ASSERT_EQ(Editor->DesignerMode(), dmInsert);
         Click(Editor->DialogForm(), QPoint(DialogUnitsToPixelsX(X, Editor->DLU()), DialogUnitsToPixelsY(Y, Editor->DLU())));
+    }
+    // Add Resource > Kind clicked as a person does: the drop-down arrow of the resources pane's Add button,
+    // then the kind's entry, clicked from inside the menu's own loop.
+    void AddFromMenu(TResourceItemClass Kind)
+    {
+        TAtelierItemCommands* commands = Form->FrameAtelier()->ItemCommands();
+        auto* button = Form->findChild<QToolButton*>(QStringLiteral("ToolButtonResourceAdd"));
+        ASSERT_NE(button, nullptr);
+        QMenu* menu = commands->PopupMenuResourceTypes();
+        QAction* entry = commands->KindAction(Kind);
+        ASSERT_NE(entry, nullptr);
+        bool clicked = false;
+        QTimer::singleShot(200, menu, [menu, entry, &clicked] {
+            clicked = true;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        });
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2));
+        Settle();
+        ASSERT_TRUE(clicked) << "the Add menu did not open";
     }
     // The entry at Path ("0/3") clicked on the menu editor's bar.
     TMenuResourceItemView* ClickMenuEntry(uint16_t Menu, const char* Path)
