@@ -937,10 +937,10 @@ TResourceSymbol* TFrameAtelierSymbols::SelectedWritableRow() const
 
 bool TFrameAtelierSymbols::ValueLocked(const TResourceSymbol& Symbol) const
 {
-    if (!Symbol.ReadOnly()) return false;
+    // The save's own answer to whether it writes this file at its #defines: a value it would drop is locked.
     const TResourceSymbolFile* file = Symbol.SourceFile();
     auto known = FDefinitionsWritten.constFind(file);
-    if (known == FDefinitionsWritten.cend()) known = FDefinitionsWritten.insert(file, RCWritesDefinitionsOf(Module(), file));
+    if (known == FDefinitionsWritten.cend()) known = FDefinitionsWritten.insert(file, RCDefinitionsRefusal(Module(), file).isEmpty());
     return !*known;
 }
 

@@ -632,6 +632,35 @@ std::vector<TCase> Cases()
         // Where the project's own #define takes the edit, it still does, the shared header as read.
         {"OutsideHeaderProjectString", "outside-shared-header", "appA/app.rc", VersionString("ProductName", "Contoso Beta"), true, 0,
          {{"appA/version.h", "\"Contoso Alpha\"", "\"Contoso Beta\""}}, {"appA/version.h", "\"Contoso Beta\"", "\"Third\""}, Utf16("Third")},
+        // A header of the project that a fragment in a folder of its own reaches with "..", and a .rc2 of
+        // defines beside that fragment: each edit is written at its #define where the file stands.
+        {"ParentIncludeStringOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_TITLE", "\"Demo 2\""), true, 0,
+         {{"res/common/shared.h", "#define APP_TITLE \"Demo\"", "#define APP_TITLE \"Demo 2\""}},
+         {"res/common/shared.h", "\"Demo 2\"", "\"Third\""}, Utf16("Third")},
+        {"ParentIncludeNumberOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_BUILD", "5"), true, 0,
+         {{"res/common/shared.h", "#define APP_BUILD 4", "#define APP_BUILD 5"}}, {"res/common/shared.h", "APP_BUILD 5", "APP_BUILD 9"},
+         Words(1, 2, 3, 9)},
+        {"ParentIncludeVersionString", "parent-include", "res/app.rc", VersionString("FileVersion", "1.2.3.5"), true, 0,
+         {{"res/common/shared.h", "#define APP_VER_STR \"1.2.3.4\"", "#define APP_VER_STR \"1.2.3.5\""}},
+         {"res/common/shared.h", "\"1.2.3.5\"", "\"7.0\""}, Utf16("7.0")},
+        {"ParentIncludeVersionNumber", "parent-include", "res/app.rc", FileVersion(1, 2, 3, 5), true, 0,
+         {{"res/common/shared.h", "#define APP_BUILD 4", "#define APP_BUILD 5"}}, {"res/common/shared.h", "APP_BUILD 5", "APP_BUILD 9"},
+         Words(1, 2, 3, 9)},
+        {"FragmentRc2OnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_TAGLINE", "\"Edit more\""), true, 0,
+         {{"res/ui/names.rc2", "\"Edit it all\"", "\"Edit more\""}}, {"res/ui/names.rc2", "\"Edit more\"", "\"Third\""}, Utf16("Third")},
+        // #defines no resource uses: the header writer alone writes them.
+        {"ParentIncludeSpareNumberOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_LIMIT", "12"), true, 0,
+         {{"res/common/shared.h", "#define APP_LIMIT 10", "#define APP_LIMIT 12"}}},
+        {"FragmentRc2SpareStringOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_VENDOR", "\"Other Company\""), true, 0,
+         {{"res/ui/names.rc2", "\"Demo Company\"", "\"Other Company\""}}},
+        // The same include written with backslashes and in another case, as the compilers of the platform it
+        // was made on read it (the compilers here read neither, so no build compares).
+        {"ParentIncludeBackslashesOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_TITLE", "\"Demo 2\""), true, 0,
+         {{"res/common/shared.h", "#define APP_TITLE \"Demo\"", "#define APP_TITLE \"Demo 2\""}}, {}, QByteArray(), {}, nullptr,
+         {"res/ui/strings.rc", "\"../common/shared.h\"", "\"..\\Common\\Shared.h\""}},
+        {"ParentIncludeBackslashesSpareNumberOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_LIMIT", "12"), true, 0,
+         {{"res/common/shared.h", "#define APP_LIMIT 10", "#define APP_LIMIT 12"}}, {}, QByteArray(), {}, nullptr,
+         {"res/ui/strings.rc", "\"../common/shared.h\"", "\"..\\Common\\Shared.h\""}},
     };
 }
 
