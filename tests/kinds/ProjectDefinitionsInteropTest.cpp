@@ -112,10 +112,11 @@ TEdit ChangedOutside(const char* File, QByteArray From, QByteArray To)
     };
 }
 
-// File > Save, told that another program changed files since: answered Overwrite, as the window asks.
-TEdit SavedOverwriting()
+// File > Save, told that another program changed files since: answered Overwrite, as the window asks
+// (Marked: each file then marked as one the person chose to overwrite, as the window marks it).
+TEdit SavedOverwriting(bool Marked = false)
 {
-    return [](TCustomResourceModule* Module) {
+    return [Marked](TCustomResourceModule* Module) {
         bool asked = false;
         for (;;) {
             try {
@@ -124,7 +125,8 @@ TEdit SavedOverwriting()
             } catch (const EFileChangedElsewhere& changed) {
                 ASSERT_FALSE(asked) << "asked twice";
                 asked = true;
-                for (const QString& file : changed.Files()) Module->FileStamps().RecordFromDisk(file);
+                for (const QString& file : changed.Files())
+                    Marked ? Module->FileStamps().RecordOverwritten(file) : Module->FileStamps().RecordFromDisk(file);
             }
         }
         EXPECT_TRUE(asked);
@@ -658,6 +660,32 @@ std::vector<TCase> Cases()
         {"ParentIncludeBackslashesOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_TITLE", "\"Demo 2\""), true, 0,
          {{"res/common/shared.h", "#define APP_TITLE \"Demo\"", "#define APP_TITLE \"Demo 2\""}}, {}, QByteArray(), {}, nullptr,
          {"res/ui/strings.rc", "\"../common/shared.h\"", "\"..\\Common\\Shared.h\""}},
+        // Another program changed files the save does not write (the .rc2 no edit touched, the fragment): the
+        // save asks nothing of them and leaves their text as they left it; where it changed the edited header
+        // too, Overwrite writes the #define line into their text and still leaves the others as theirs.
+        {"ParentIncludeUneditedFilesChangedOutside", "parent-include", "res/app.rc",
+         Then({SymbolText("APP_LIMIT", "12"), ChangedOutside("ui/names.rc2", "", "// theirs\n"), ChangedOutside("ui/strings.rc", "", "// theirs too\n"),
+               Saved()}), true, 0,
+         {{"res/common/shared.h", "#define APP_LIMIT 10", "#define APP_LIMIT 12"}, {"res/ui/names.rc2", "\"Demo Company\"\n", "\"Demo Company\"\n// theirs\n"},
+          {"res/ui/strings.rc", "    END\nEND\n", "    END\nEND\n// theirs too\n"}}},
+        {"ParentIncludeHeaderAndOthersChangedOutside", "parent-include", "res/app.rc",
+         Then({SymbolText("APP_LIMIT", "12"), ChangedOutside("ui/names.rc2", "", "// theirs\n"), ChangedOutside("ui/strings.rc", "", "// theirs too\n"),
+               ChangedOutside("common/shared.h", "#endif", "#define ADDED_BY_OTHER 42\n\n#endif"), SavedOverwriting()}), true, 0,
+         {{"res/common/shared.h", "#define APP_LIMIT 10\n\n#endif", "#define APP_LIMIT 12\n\n#define ADDED_BY_OTHER 42\n\n#endif"},
+          {"res/ui/names.rc2", "\"Demo Company\"\n", "\"Demo Company\"\n// theirs\n"},
+          {"res/ui/strings.rc", "    END\nEND\n", "    END\nEND\n// theirs too\n"}}},
+        {"ParentIncludeFragmentStatementsChangedOutside", "parent-include", "res/app.rc",
+         Then({SymbolText("APP_LIMIT", "12"),
+               ChangedOutside("ui/strings.rc", "    IDS_TAGLINE             APP_TAGLINE\n", "    IDS_TAGLINE             APP_TAGLINE\n    103                     \"Theirs\"\n"),
+               ChangedOutside("common/shared.h", "#endif", "#define ADDED_BY_OTHER 42\n\n#endif"), SavedOverwriting(true)}), true, 0,
+         {{"res/common/shared.h", "#define APP_LIMIT 10\n\n#endif", "#define APP_LIMIT 12\n\n#define ADDED_BY_OTHER 42\n\n#endif"},
+          {"res/ui/strings.rc", "    IDS_TAGLINE             APP_TAGLINE\n", "    IDS_TAGLINE             APP_TAGLINE\n    103                     \"Theirs\"\n"}}},
+        // Where the save would not write the #define, the value typed is refused at once, naming the file and
+        // why: a header a fragment of a sibling folder includes (shared with other projects), a read-only one.
+        {"SiblingFragmentHeaderOnIdentifiersPage", "sibling-fragment", "app/app.rc", SymbolText("IDS_COMMON_ERROR", "2010"), true, 0, {}, {},
+         QByteArray(), {{}}, "IDS_COMMON_ERROR is defined in \"resource.h\": it stands outside the script's folder"},
+        {"ParentIncludeReadOnlyOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_LIMIT", "12"), true, 0, {}, {}, QByteArray(),
+         {{}}, "APP_LIMIT is defined in \"shared.h\", a read-only file", {}, {}, true, "res/common/shared.h"},
         {"ParentIncludeBackslashesSpareNumberOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_LIMIT", "12"), true, 0,
          {{"res/common/shared.h", "#define APP_LIMIT 10", "#define APP_LIMIT 12"}}, {}, QByteArray(), {}, nullptr,
          {"res/ui/strings.rc", "\"../common/shared.h\"", "\"..\\Common\\Shared.h\""}},
