@@ -248,7 +248,7 @@ void TFrameAtelierSymbols::CreatePageSymbols()
              if (icon.isNull()) icon = Picture(false, State, Image);
              return icon;
          },
-         [this](const TResourceSymbol& Symbol) { return ValueLocked(Symbol); }},
+         [this](const TResourceSymbol& Symbol) { return LockedWhy(Symbol); }},
         this);
     ListViewSymbols = new QTreeView(top);
     ListViewSymbols->setObjectName(QStringLiteral("ListViewSymbols"));
@@ -935,13 +935,14 @@ TResourceSymbol* TFrameAtelierSymbols::SelectedWritableRow() const
     return symbol && !symbol->ReadOnly() ? symbol : nullptr;
 }
 
-bool TFrameAtelierSymbols::ValueLocked(const TResourceSymbol& Symbol) const
+QString TFrameAtelierSymbols::LockedWhy(const TResourceSymbol& Symbol) const
 {
-    // The save's own answer to whether it writes this file at its #defines: a value it would drop is locked.
+    // The save's own answer to whether it writes this file at its #defines: a value it would drop is locked
+    // (a file's mode is looked at as a value is typed).
     const TResourceSymbolFile* file = Symbol.SourceFile();
     auto known = FDefinitionsWritten.constFind(file);
-    if (known == FDefinitionsWritten.cend()) known = FDefinitionsWritten.insert(file, RCDefinitionsRefusal(Module(), file).isEmpty());
-    return !*known;
+    if (known == FDefinitionsWritten.cend()) known = FDefinitionsWritten.insert(file, RCDefinitionsRefusal(Module(), file, false));
+    return *known;
 }
 
 TResourceSymbol* TFrameAtelierSymbols::SelectedValueRow() const

@@ -98,7 +98,7 @@ bool Writable(const QString& File) { return IsRCProjectFile(File); }
 
 } // namespace
 
-QString RCDefinitionsRefusal(const TCustomResourceModule* Module, const TResourceSymbolFile* File)
+QString RCDefinitionsRefusal(const TCustomResourceModule* Module, const TResourceSymbolFile* File, bool Mode)
 {
     if (!File || !Module) return {};
     const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
@@ -114,8 +114,11 @@ QString RCDefinitionsRefusal(const TCustomResourceModule* Module, const TResourc
     // Known by the path the compile found it at: a header read from the compiler's folders has a path in
     // the project's folder too, where no file is.
     if (path.isEmpty() || !QFileInfo::exists(path)) return refused("\"%s\": the file is not where the script reaches it");
-    if (IsRCReadOnlyProjectFile(path)) return refused("\"%s\", a read-only file: the program does not write it");
-    if (!IsRCProjectFile(path)) return refused("\"%s\", a header of the system's: the program does not write it");
+    if (IsRCReadOnlyProjectFile(path)) {
+        if (Mode) return refused("\"%s\", a read-only file: the program does not write it");
+    } else if (!IsRCProjectFile(path)) {
+        return refused("\"%s\", a header of the system's: the program does not write it");
+    }
     if (!RCInProjectFolder(path, source->ScriptFile)) return refused("\"%s\": it stands outside the script's folder");
     // A file of statements is written by its statements; its #define lines one by one only where it is a header.
     if (!rcmodule::IsHeaderName(path) && std::any_of(source->Statements.begin(), source->Statements.end(),

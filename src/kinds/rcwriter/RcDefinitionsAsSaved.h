@@ -18,6 +18,8 @@ QHash<QString, QString> RCDefinitionsAsSaved(TCustomResourceModule* Module);
 // it stands outside the script's folder"); empty where it does. The script's own headers are written as the
 // module holds them; any other file the script reaches (read-only ones, those a fragment or a header
 // includes, through ".." or either separator) is written where the compile found it, when that lies in the
-// script's folder or below, is no system header, and its mode bits let it be written. The Identifiers
-// page's lock, its check of a value typed and the save's writing of headers all go by this one answer.
-QString RCDefinitionsRefusal(const TCustomResourceModule* Module, const TResourceSymbolFile* File);
+// script's folder or below, is no system header, and (Mode) its mode bits let it be written. The Identifiers
+// page's lock, its check of a value typed and the save's writing of headers all go by this one answer; the
+// lock and the save leave the mode out (it may change while the file is open: a value typed is refused by
+// it then, and a save that would write such a file says it is not saved).
+QString RCDefinitionsRefusal(const TCustomResourceModule* Module, const TResourceSymbolFile* File, bool Mode = true);

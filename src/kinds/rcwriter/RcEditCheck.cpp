@@ -1407,6 +1407,7 @@ std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TRe
     // would find it read-only, or write the edit nowhere. The save goes by the same answer.
     if (const TResourceSymbolFile* file = Symbol->SourceFile()) {
         QString why = RCDefinitionsRefusal(Module, file);
+        // The script's own headers too, whose mode no one may write.
         if (why.isEmpty())
             if (const QString path = file->DiskState().FileName; !path.isEmpty() && IsRCReadOnlyProjectFile(path))
                 why = Format(QStringLiteral("\"%s\", a read-only file: the program does not write it"), {QFileInfo(path).fileName()});

@@ -1728,7 +1728,7 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         if (file == primary || file == help || file->Hidden() || !IsIncluded(file)) continue;
         // A file the save may not write at its #defines (outside the script's folder, say) stays as it is; one
         // of the project read as read-only takes the values typed for its #defines, at their lines.
-        if (!RCDefinitionsRefusal(Module, file).isEmpty() || (file->ReadOnly() && !AnySymbolModified(file))) continue;
+        if (!RCDefinitionsRefusal(Module, file, false).isEmpty() || (file->ReadOnly() && !AnySymbolModified(file))) continue;
         if (!IsHeaderName(file->Filename()) && (file->DiskState().FileName.isEmpty() || !QFileInfo::exists(file->DiskState().FileName))) continue;
         WriteSymbolFile(Module, file, Path, true);
     }
@@ -1740,7 +1740,7 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
             writeNested(file);
             // Known by the path it was read at (through ".." or either separator), and written there when
             // the one answer the Identifiers page goes by says it may be.
-            if (File == script || !RCDefinitionsRefusal(Module, file).isEmpty()) continue;
+            if (File == script || !RCDefinitionsRefusal(Module, file, false).isEmpty()) continue;
             // Its lines change where a name is new to it, or a value or name of it was edited.
             bool changed = false;
             for (int j = 0; j < file->Symbols()->Count() && !changed; ++j) {
