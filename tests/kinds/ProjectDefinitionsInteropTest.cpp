@@ -684,6 +684,8 @@ std::vector<TCase> Cases()
         // why: a header a fragment of a sibling folder includes (shared with other projects), a read-only one.
         {"SiblingFragmentHeaderOnIdentifiersPage", "sibling-fragment", "app/app.rc", SymbolText("IDS_COMMON_ERROR", "2010"), true, 0, {}, {},
          QByteArray(), {{}}, "IDS_COMMON_ERROR is defined in \"resource.h\": it stands outside the script's folder"},
+        {"OutsideHeaderOfTheScriptOnIdentifiersPage", "outside-shared-header", "appB/app.rc", SymbolText("SUITE_COPYRIGHT_STR", "\"Mine\""), true, 0,
+         {}, {}, QByteArray(), {{}}, "SUITE_COPYRIGHT_STR is defined in \"shared.h\": it stands outside the script's folder"},
         {"ParentIncludeReadOnlyOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_LIMIT", "12"), true, 0, {}, {}, QByteArray(),
          {{}}, "APP_LIMIT is defined in \"shared.h\", a read-only file", {}, {}, true, "res/common/shared.h"},
         {"ParentIncludeBackslashesSpareNumberOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_LIMIT", "12"), true, 0,

@@ -106,8 +106,11 @@ QString RCDefinitionsRefusal(const TCustomResourceModule* Module, const TResourc
     const QString name = QFileInfo(path.isEmpty() ? QString(File->Filename()).replace(QLatin1Char('\\'), QLatin1Char('/')) : path).fileName();
     const auto refused = [&name](const char* Why) { return Format(QString::fromLatin1(Why), {name}); };
     const TResourceSymbolFile* parent = File->ParentFile();
-    // The script's own lines, and the headers it includes itself as its own (made where missing).
-    const bool own = !parent || File->Primary() || (parent == Module->SymbolFile() && !File->ReadOnly() && !File->Hidden());
+    // The script's own lines, and the headers it includes itself as its own (made where missing), but one
+    // it reaches beyond its folder (shared with other projects).
+    const bool found = source && !path.isEmpty() && QFileInfo::exists(path);
+    const bool own = !parent || File->Primary() ||
+                     (parent == Module->SymbolFile() && !File->ReadOnly() && !File->Hidden() && (!found || RCInProjectFolder(path, source->ScriptFile)));
     if (own) return {};
     if (!source) return File->ReadOnly() ? refused("\"%s\", a read-only file: the program does not write it") : QString();
     if (File->Hidden() || File->IncludeOnDemand()) return refused("\"%s\", a header of the system's: the program does not write it");
