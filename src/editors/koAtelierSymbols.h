@@ -217,8 +217,9 @@ private:
     // Why a save would not write a value typed for the symbol's #define, naming the file (the save's own
     // answer); empty where it would.
     QString LockedWhy(const TResourceSymbol& Symbol) const;
-    // By file, why a save does not write its #defines' values: asked once per file and reload.
-    mutable QHash<const TResourceSymbolFile*, QString> FDefinitionsWritten;
+    // By file, why a save does not write its #defines' values, with the file's marks it was asked under:
+    // asked once per file, marks and reload.
+    mutable QHash<const TResourceSymbolFile*, std::pair<int, QString>> FDefinitionsWritten;
     void ActionSymbolRemoveExecute();
     void RemoveSymbols();
     void ActionFindItemExecute();

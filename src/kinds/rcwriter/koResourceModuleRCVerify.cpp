@@ -213,7 +213,9 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
     if (const auto* read = dynamic_cast<const TRCScriptSource*>(Module->ReadSource()))
         for (const QHash<QString, QByteArray>* texts : {&read->Texts, &read->HeaderBytes})
             for (auto it = texts->cbegin(); it != texts->cend(); ++it)
-                if (!it.key().startsWith(QLatin1Char(':')) && !overlay.contains(it.key())) overlay.insert(it.key(), it.value());
+                // A file taken away is not there for a build: the compile finds it gone.
+                if (!it.key().startsWith(QLatin1Char(':')) && !overlay.contains(it.key()) && QFileInfo::exists(it.key()))
+                    overlay.insert(it.key(), it.value());
     const std::unique_ptr<QTemporaryDir> folder = CreateCompileFolder();
     const QString resName = folder->filePath(QStringLiteral("RC0000.res"));
     const QString scriptName = QDir::cleanPath(QFileInfo(FScriptFileName).absoluteFilePath());
