@@ -132,7 +132,10 @@ QVariant TSymbolRowsModel::data(const QModelIndex& Index, int Role) const
     case RoleStateImage:
         return column == 0 ? QVariant(FLook.Used(*symbol) ? 0 : -1) : QVariant();
     case Qt::ToolTipRole:
-        // Why the row takes no edit: its file is read as the project's read-only symbols.
+        // Why the row takes no edit, naming the file; or that its file is read as the project's read-only symbols.
+        if (FLook.Locked)
+            if (const QString why = FLook.Locked(*symbol); !why.isEmpty())
+                return QStringLiteral("Locked: %1 is defined in %2.").arg(symbol->Symbol(), why);
         if (!symbol->ReadOnly()) return {};
         return QStringLiteral("Read-only: %1 is defined in %2, which the script reads as read-only symbols; its value is "
                               "changed in that file.")
@@ -144,7 +147,7 @@ QVariant TSymbolRowsModel::data(const QModelIndex& Index, int Role) const
     return {};
 }
 
-bool TSymbolRowsModel::Locked(const TResourceSymbol& Symbol) const { return FLook.Locked ? FLook.Locked(Symbol) : Symbol.ReadOnly(); }
+bool TSymbolRowsModel::Locked(const TResourceSymbol& Symbol) const { return FLook.Locked ? !FLook.Locked(Symbol).isEmpty() : Symbol.ReadOnly(); }
 
 QVariant TSymbolRowsModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
 {

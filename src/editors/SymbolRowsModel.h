@@ -39,8 +39,9 @@ public:
         std::function<QString(const TResourceSymbol&)> File;
         std::function<bool(const TResourceSymbol&)> Used;
         std::function<QIcon(int State, int Image)> Picture;
-        // Whether the row shows the lock: its value cannot be changed here (by default: its file is read-only).
-        std::function<bool(const TResourceSymbol&)> Locked = {};
+        // Why the row shows the lock, naming the file (its value cannot be changed here); empty where it takes
+        // an edit (by default: locked where its file is read-only).
+        std::function<QString(const TResourceSymbol&)> Locked = {};
     };
     enum { RoleImage = Qt::UserRole + 1, RoleStateImage, RoleObject };
 

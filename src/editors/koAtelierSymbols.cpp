@@ -248,7 +248,7 @@ void TFrameAtelierSymbols::CreatePageSymbols()
              if (icon.isNull()) icon = Picture(false, State, Image);
              return icon;
          },
-         [this](const TResourceSymbol& Symbol) { return ValueLocked(Symbol); }},
+         [this](const TResourceSymbol& Symbol) { return LockedWhy(Symbol); }},
         this);
     ListViewSymbols = new QTreeView(top);
     ListViewSymbols->setObjectName(QStringLiteral("ListViewSymbols"));
@@ -935,13 +935,19 @@ TResourceSymbol* TFrameAtelierSymbols::SelectedWritableRow() const
     return symbol && !symbol->ReadOnly() ? symbol : nullptr;
 }
 
-bool TFrameAtelierSymbols::ValueLocked(const TResourceSymbol& Symbol) const
+QString TFrameAtelierSymbols::LockedWhy(const TResourceSymbol& Symbol) const
 {
-    if (!Symbol.ReadOnly()) return false;
+    // The save's own answer to whether it writes this file at its #defines: a value it would drop is locked
+    // (a file's mode is looked at as a value is typed).
+    // Asked again once the file's marks change on the page (read-only, hidden, main, where it is included).
     const TResourceSymbolFile* file = Symbol.SourceFile();
-    auto known = FDefinitionsWritten.constFind(file);
-    if (known == FDefinitionsWritten.cend()) known = FDefinitionsWritten.insert(file, RCWritesDefinitionsOf(Module(), file));
-    return !*known;
+    if (!file) return {};
+    const int marks = int(file->ReadOnly()) | int(file->Hidden()) << 1 | int(file->Primary()) << 2 | int(file->IncludeOnDemand()) << 3 |
+                      int(file->ParentFile() == file->RootFile()) << 4;
+    auto known = FDefinitionsWritten.find(file);
+    if (known == FDefinitionsWritten.end() || known->first != marks)
+        known = FDefinitionsWritten.insert(file, {marks, RCDefinitionsRefusal(Module(), file, false)});
+    return known->second;
 }
 
 TResourceSymbol* TFrameAtelierSymbols::SelectedValueRow() const

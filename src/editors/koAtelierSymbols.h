@@ -213,9 +213,13 @@ private:
     // The one selected row's symbol when its value may be changed: also a #define of a header read as
     // read-only that a save writes (a header of the project), as the editors change such values.
     TResourceSymbol* SelectedValueRow() const;
-    bool ValueLocked(const TResourceSymbol& Symbol) const;
-    // By read-only file, whether a save writes its #defines' values: asked once per file and reload.
-    mutable QHash<const TResourceSymbolFile*, bool> FDefinitionsWritten;
+    bool ValueLocked(const TResourceSymbol& Symbol) const { return !LockedWhy(Symbol).isEmpty(); }
+    // Why a save would not write a value typed for the symbol's #define, naming the file (the save's own
+    // answer); empty where it would.
+    QString LockedWhy(const TResourceSymbol& Symbol) const;
+    // By file, why a save does not write its #defines' values, with the file's marks it was asked under:
+    // asked once per file, marks and reload.
+    mutable QHash<const TResourceSymbolFile*, std::pair<int, QString>> FDefinitionsWritten;
     void ActionSymbolRemoveExecute();
     void RemoveSymbols();
     void ActionFindItemExecute();

@@ -453,7 +453,9 @@ private:
     void WriteAdditionalIncludes(TRCEncoder& Encoder, TCustomResourceModule* Module, const QString& Path);
     void WriteSymbolDefinitions(TRCEncoder& Encoder, TCustomResourceModule* Module, TResourceSymbolFile* File);
     // OnlyWhenChanged: an existing file is left alone when it would get the same text.
-    void WriteSymbolFile(TCustomResourceModule* Module, TResourceSymbolFile* File, const QString& Path, bool OnlyWhenChanged);
+    // At: the file's path, where it is known (a header a fragment reaches through ".."); else Path and its name.
+    void WriteSymbolFile(TCustomResourceModule* Module, TResourceSymbolFile* File, const QString& Path, bool OnlyWhenChanged,
+                         const QString& At = QString());
     // Makes a header the save names that no compiler would find (one just added, with nothing in it
     // yet), looking beside the file that includes it (Folder), the script (Path) and in the include folder.
     void WriteMissingHeader(TCustomResourceModule* Module, TResourceSymbolFile* File, const QString& Folder, const QString& Path);

@@ -10,6 +10,7 @@
 #include "kinds/koResourceItemToolbar.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourcesMessages.h"
+#include "kinds/rcwriter/RcProjectFiles.h"
 #include "kinds/rcwriter/RcScriptSource.h"
 #include "rccompiler/RcCompiler.h"
 #include "model/koResourceModuleRes.h"
@@ -997,11 +998,11 @@ void TResourceModuleReaderRC::RecordDiskState(TResourceSymbolFile* File, const Q
     for (int i = 0; i < files->Count(); ++i) {
         TResourceSymbolFile* file = files->Items(i);
         if (file->IncludeOnDemand() || file->Filename().isEmpty()) continue;
-        // Compilers read a backslash in a name as a separator.
-        const QString written = QString(file->Filename()).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        QString name = QDir(folder).absoluteFilePath(written);
-        if (!QFileInfo::exists(name) && QFileInfo::exists(QDir(ScriptFolder).absoluteFilePath(written)))
-            name = QDir(ScriptFolder).absoluteFilePath(written);
+        // Found as the compilers find it: beside the including file, then beside the script, a backslash
+        // a separator, ".." climbing, a name matching in any case; where it is not there, where it is made.
+        QString name = RCFindProjectFile(folder, file->Filename());
+        if (name.isEmpty()) name = RCFindProjectFile(ScriptFolder, file->Filename());
+        if (name.isEmpty()) name = QDir(folder).absoluteFilePath(QString(file->Filename()).replace(QLatin1Char('\\'), QLatin1Char('/')));
         RecordDiskState(file, QDir::cleanPath(name), ScriptFolder);
     }
 }

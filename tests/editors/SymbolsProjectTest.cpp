@@ -9,6 +9,8 @@
 #include "RCProjectSupport.h"
 #include "editors/koAtelierSymbols.h"
 #include "editors/koAtelierSymbolsEditSymbol.h"
+#include "kinds/rcwriter/RcEditCheck.h"
+#include "platform/Exceptions.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourceItemSymbols.h"
@@ -873,6 +875,95 @@ TEST_F(SymbolsProject, ADefineInAReadOnlyFileIsRefusedAsTypedNamingItInterop)
             const QString path = Path((folder + QLatin1Char('/') + it.key()).toLatin1().constData());
             EXPECT_EQ(ReadAll(path), it.value()) << it.key().toStdString();
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+}
+
+// Projects whose fragments reach their headers through "..": a value typed for a #define the save writes is
+// saved at its line alone where the file stands, through a fragment in a folder of its own and in a .rc2
+// beside it; one in a header beyond the script's folder (shared with other projects) shows the lock, says
+// which file and why, and takes no edit. Either way every other file stays as read, both peers compile what
+// the original compiles, and the program reads the saved project back unmarked.
+TEST_F(SymbolsProject, DefinesReachedThroughParentFoldersAreWrittenWhereTheyStandInterop)
+{
+    const struct {
+        const char* Fixture;
+        const char* Script;
+        const char* Name;
+        const char* Typed;
+        const char* File; // below the fixture: its line From becomes To; null where the value is locked
+        const char* From;
+        const char* To;
+        const char* Why; // where locked: found in the row's tip
+    } cases[] = {
+        {"parent-include", "res/app.rc", "APP_LIMIT", "12", "res/common/shared.h", "#define APP_LIMIT 10", "#define APP_LIMIT 12", nullptr},
+        {"parent-include", "res/app.rc", "APP_VENDOR", "\"Other Company\"", "res/ui/names.rc2", "\"Demo Company\"", "\"Other Company\"", nullptr},
+        {"parent-include", "res/app.rc", "SUITE_COPYRIGHT", "\"Theirs\"", nullptr, nullptr, nullptr, "\"outer.h\": it stands outside the script's folder"},
+        {"sibling-fragment", "app/app.rc", "IDS_COMMON_ERROR", "2010", nullptr, nullptr, nullptr, "\"resource.h\": it stands outside the script's folder"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Fixture) + " " + c.Name);
+        const QDir fixture(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/") + QString::fromLatin1(c.Fixture));
+        const QString folder = QStringLiteral("up%1").arg(++n);
+        QMap<QString, QByteArray> read;
+        for (QDirIterator files(fixture.path(), QDir::Files, QDirIterator::Subdirectories); files.hasNext();) {
+            const QString from = files.next(), name = fixture.relativeFilePath(from);
+            const QString to = Path((folder + QLatin1Char('/') + name).toLatin1().constData());
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(to).absolutePath()));
+            ASSERT_TRUE(QFile::copy(from, to));
+            read.insert(name, ReadAll(to));
+        }
+        const QFileInfo script(Path((folder + QLatin1Char('/') + QLatin1String(c.Script)).toLatin1().constData()));
+        std::map<TResourceCompiler, TRecords> original;
+        for (TResourceCompiler compiler : ResourceCompilers)
+            if (TRecords records = rcproject::Compile(compiler, script.absolutePath(), script.fileName()); !records.empty()) original[compiler] = records;
+        Open((folder + QLatin1Char('/') + QLatin1String(c.Script)).toLatin1().constData());
+        ASSERT_FALSE(HasFatalFailure());
+        const QModelIndex row = Editor->FindSymbolRow(Symbol(c.Name));
+        ASSERT_TRUE(row.isValid()) << "listed";
+        ClickRow(c.Name);
+        const bool enabled = Editor->findChild<QPushButton*>(QStringLiteral("ButtonEdit"))->isEnabled();
+        if (!c.File) {
+            EXPECT_EQ(row.data(TFrameAtelierSymbols::RoleImage).toInt(), 0) << "shown locked";
+            EXPECT_FALSE(enabled) << "takes an edit the save would drop";
+            const QString tip = row.data(Qt::ToolTipRole).toString();
+            EXPECT_TRUE(tip.contains(QString::fromLatin1(c.Why)) && tip.contains(QLatin1String(c.Name))) << tip.toStdString();
+            // As it would be typed: refused, naming the file and why, nothing changed.
+            try {
+                CheckRCSymbolEdit(Module.get(), Symbol(c.Name), QString::fromLatin1(c.Typed));
+                ADD_FAILURE() << "not refused";
+            } catch (const Exception& e) {
+                EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.Why))) << e.Message().toStdString();
+            }
+            EXPECT_EQ(Changes.Changes, 0) << "nothing changed";
+        } else {
+            EXPECT_NE(row.data(TFrameAtelierSymbols::RoleImage).toInt(), 0) << "shown locked";
+            ASSERT_TRUE(enabled);
+            Dialogs << QStringList{QString(), QString::fromLatin1(c.Typed), QString()};
+            ClickButton("ButtonEdit");
+            EXPECT_EQ(Boxes, QStringList()) << "asked or refused";
+            EXPECT_EQ(RowValue(c.Name), QString::fromLatin1(c.Typed));
+        }
+        Module->SaveToFile(script.absoluteFilePath());
+        for (auto it = read.cbegin(); it != read.cend(); ++it) {
+            QByteArray expected = it.value();
+            if (c.File && it.key() == QLatin1String(c.File)) {
+                ASSERT_EQ(expected.count(c.From), 1) << c.From;
+                expected.replace(c.From, c.To);
+            }
+            EXPECT_EQ(ReadAll(Path((folder + QLatin1Char('/') + it.key()).toLatin1().constData())).toStdString(), expected.toStdString())
+                << it.key().toStdString();
+        }
+        for (const auto& [compiler, records] : original)
+            EXPECT_EQ(rcproject::Compile(compiler, script.absolutePath(), script.fileName()), records) << ResourceCompilerName(compiler);
+        std::unique_ptr<TCustomResourceModule> reopened = TCustomResourceModule::LoadFromFile(script.absoluteFilePath());
+        ASSERT_TRUE(reopened);
+        EXPECT_FALSE(reopened->Modified());
+        if (c.File) {
+            const TResourceSymbol* symbol = reopened->Symbols()->Find(QString::fromLatin1(c.Name));
+            ASSERT_TRUE(symbol);
+            EXPECT_EQ(symbol->LiteralValue(), QString::fromLatin1(c.Typed));
         }
     }
 }

@@ -112,10 +112,11 @@ TEdit ChangedOutside(const char* File, QByteArray From, QByteArray To)
     };
 }
 
-// File > Save, told that another program changed files since: answered Overwrite, as the window asks.
-TEdit SavedOverwriting()
+// File > Save, told that another program changed files since: answered Overwrite, as the window asks
+// (Marked: each file then marked as one the person chose to overwrite, as the window marks it).
+TEdit SavedOverwriting(bool Marked = false)
 {
-    return [](TCustomResourceModule* Module) {
+    return [Marked](TCustomResourceModule* Module) {
         bool asked = false;
         for (;;) {
             try {
@@ -124,7 +125,8 @@ TEdit SavedOverwriting()
             } catch (const EFileChangedElsewhere& changed) {
                 ASSERT_FALSE(asked) << "asked twice";
                 asked = true;
-                for (const QString& file : changed.Files()) Module->FileStamps().RecordFromDisk(file);
+                for (const QString& file : changed.Files())
+                    Marked ? Module->FileStamps().RecordOverwritten(file) : Module->FileStamps().RecordFromDisk(file);
             }
         }
         EXPECT_TRUE(asked);
@@ -632,6 +634,63 @@ std::vector<TCase> Cases()
         // Where the project's own #define takes the edit, it still does, the shared header as read.
         {"OutsideHeaderProjectString", "outside-shared-header", "appA/app.rc", VersionString("ProductName", "Contoso Beta"), true, 0,
          {{"appA/version.h", "\"Contoso Alpha\"", "\"Contoso Beta\""}}, {"appA/version.h", "\"Contoso Beta\"", "\"Third\""}, Utf16("Third")},
+        // A header of the project that a fragment in a folder of its own reaches with "..", and a .rc2 of
+        // defines beside that fragment: each edit is written at its #define where the file stands.
+        {"ParentIncludeStringOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_TITLE", "\"Demo 2\""), true, 0,
+         {{"res/common/shared.h", "#define APP_TITLE \"Demo\"", "#define APP_TITLE \"Demo 2\""}},
+         {"res/common/shared.h", "\"Demo 2\"", "\"Third\""}, Utf16("Third")},
+        {"ParentIncludeNumberOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_BUILD", "5"), true, 0,
+         {{"res/common/shared.h", "#define APP_BUILD 4", "#define APP_BUILD 5"}}, {"res/common/shared.h", "APP_BUILD 5", "APP_BUILD 9"},
+         Words(1, 2, 3, 9)},
+        {"ParentIncludeVersionString", "parent-include", "res/app.rc", VersionString("FileVersion", "1.2.3.5"), true, 0,
+         {{"res/common/shared.h", "#define APP_VER_STR \"1.2.3.4\"", "#define APP_VER_STR \"1.2.3.5\""}},
+         {"res/common/shared.h", "\"1.2.3.5\"", "\"7.0\""}, Utf16("7.0")},
+        {"ParentIncludeVersionNumber", "parent-include", "res/app.rc", FileVersion(1, 2, 3, 5), true, 0,
+         {{"res/common/shared.h", "#define APP_BUILD 4", "#define APP_BUILD 5"}}, {"res/common/shared.h", "APP_BUILD 5", "APP_BUILD 9"},
+         Words(1, 2, 3, 9)},
+        {"FragmentRc2OnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_TAGLINE", "\"Edit more\""), true, 0,
+         {{"res/ui/names.rc2", "\"Edit it all\"", "\"Edit more\""}}, {"res/ui/names.rc2", "\"Edit more\"", "\"Third\""}, Utf16("Third")},
+        // #defines no resource uses: the header writer alone writes them.
+        {"ParentIncludeSpareNumberOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_LIMIT", "12"), true, 0,
+         {{"res/common/shared.h", "#define APP_LIMIT 10", "#define APP_LIMIT 12"}}},
+        {"FragmentRc2SpareStringOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_VENDOR", "\"Other Company\""), true, 0,
+         {{"res/ui/names.rc2", "\"Demo Company\"", "\"Other Company\""}}},
+        // The same include written with backslashes and in another case, as the compilers of the platform it
+        // was made on read it (the compilers here read neither, so no build compares).
+        {"ParentIncludeBackslashesOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_TITLE", "\"Demo 2\""), true, 0,
+         {{"res/common/shared.h", "#define APP_TITLE \"Demo\"", "#define APP_TITLE \"Demo 2\""}}, {}, QByteArray(), {}, nullptr,
+         {"res/ui/strings.rc", "\"../common/shared.h\"", "\"..\\Common\\Shared.h\""}},
+        // Another program changed files the save does not write (the .rc2 no edit touched, the fragment): the
+        // save asks nothing of them and leaves their text as they left it; where it changed the edited header
+        // too, Overwrite writes the #define line into their text and still leaves the others as theirs.
+        {"ParentIncludeUneditedFilesChangedOutside", "parent-include", "res/app.rc",
+         Then({SymbolText("APP_LIMIT", "12"), ChangedOutside("ui/names.rc2", "", "// theirs\n"), ChangedOutside("ui/strings.rc", "", "// theirs too\n"),
+               Saved()}), true, 0,
+         {{"res/common/shared.h", "#define APP_LIMIT 10", "#define APP_LIMIT 12"}, {"res/ui/names.rc2", "\"Demo Company\"\n", "\"Demo Company\"\n// theirs\n"},
+          {"res/ui/strings.rc", "    END\nEND\n", "    END\nEND\n// theirs too\n"}}},
+        {"ParentIncludeHeaderAndOthersChangedOutside", "parent-include", "res/app.rc",
+         Then({SymbolText("APP_LIMIT", "12"), ChangedOutside("ui/names.rc2", "", "// theirs\n"), ChangedOutside("ui/strings.rc", "", "// theirs too\n"),
+               ChangedOutside("common/shared.h", "#endif", "#define ADDED_BY_OTHER 42\n\n#endif"), SavedOverwriting()}), true, 0,
+         {{"res/common/shared.h", "#define APP_LIMIT 10\n\n#endif", "#define APP_LIMIT 12\n\n#define ADDED_BY_OTHER 42\n\n#endif"},
+          {"res/ui/names.rc2", "\"Demo Company\"\n", "\"Demo Company\"\n// theirs\n"},
+          {"res/ui/strings.rc", "    END\nEND\n", "    END\nEND\n// theirs too\n"}}},
+        {"ParentIncludeFragmentStatementsChangedOutside", "parent-include", "res/app.rc",
+         Then({SymbolText("APP_LIMIT", "12"),
+               ChangedOutside("ui/strings.rc", "    IDS_TAGLINE             APP_TAGLINE\n", "    IDS_TAGLINE             APP_TAGLINE\n    103                     \"Theirs\"\n"),
+               ChangedOutside("common/shared.h", "#endif", "#define ADDED_BY_OTHER 42\n\n#endif"), SavedOverwriting(true)}), true, 0,
+         {{"res/common/shared.h", "#define APP_LIMIT 10\n\n#endif", "#define APP_LIMIT 12\n\n#define ADDED_BY_OTHER 42\n\n#endif"},
+          {"res/ui/strings.rc", "    IDS_TAGLINE             APP_TAGLINE\n", "    IDS_TAGLINE             APP_TAGLINE\n    103                     \"Theirs\"\n"}}},
+        // Where the save would not write the #define, the value typed is refused at once, naming the file and
+        // why: a header a fragment of a sibling folder includes (shared with other projects), a read-only one.
+        {"SiblingFragmentHeaderOnIdentifiersPage", "sibling-fragment", "app/app.rc", SymbolText("IDS_COMMON_ERROR", "2010"), true, 0, {}, {},
+         QByteArray(), {{}}, "IDS_COMMON_ERROR is defined in \"resource.h\": it stands outside the script's folder"},
+        {"OutsideHeaderOfTheScriptOnIdentifiersPage", "outside-shared-header", "appB/app.rc", SymbolText("SUITE_COPYRIGHT_STR", "\"Mine\""), true, 0,
+         {}, {}, QByteArray(), {{}}, "SUITE_COPYRIGHT_STR is defined in \"shared.h\": it stands outside the script's folder"},
+        {"ParentIncludeReadOnlyOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_LIMIT", "12"), true, 0, {}, {}, QByteArray(),
+         {{}}, "APP_LIMIT is defined in \"shared.h\", a read-only file", {}, {}, true, "res/common/shared.h"},
+        {"ParentIncludeBackslashesSpareNumberOnIdentifiersPage", "parent-include", "res/app.rc", SymbolText("APP_LIMIT", "12"), true, 0,
+         {{"res/common/shared.h", "#define APP_LIMIT 10", "#define APP_LIMIT 12"}}, {}, QByteArray(), {}, nullptr,
+         {"res/ui/strings.rc", "\"../common/shared.h\"", "\"..\\Common\\Shared.h\""}},
     };
 }
 

@@ -7,6 +7,7 @@
 #include "kinds/ScriptUnits.h"
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
+#include "kinds/rcwriter/RcEditCheck.h"
 #include "kinds/rcwriter/RcScriptSource.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemMenu.h"
@@ -125,6 +126,19 @@ TEdit NewTable(uint16_t Language, uint16_t Id, const char* Text)
 }
 
 // A control's ID and a menu entry's ID typed as numbers.
+// A #define's value typed on the Identifiers page: asked first, as the page asks.
+TEdit SymbolValue(const char* Name, const char* Literal)
+{
+    return [=](TCustomResourceModule* Module) {
+        TResourceSymbol* symbol = Module->Symbols()->Find(QString::fromLatin1(Name));
+        ASSERT_NE(symbol, nullptr) << Name;
+        const std::function<void()> follow = CheckRCSymbolEdit(Module, symbol, QString::fromLatin1(Literal));
+        TUpdateGuard batch(Module);
+        symbol->SetLiteralValue(QString::fromLatin1(Literal));
+        if (follow) follow();
+    };
+}
+
 TEdit NewIds(uint16_t Dialog, int Control, uint16_t Menu, uint16_t Id)
 {
     return [=](TCustomResourceModule* Module) {
@@ -328,6 +342,20 @@ std::vector<TCase> Cases()
                      {"elsewhere/copy/resource.h", "#define IDS_TITLE                       101\r\n",
                       "#define IDS_TITLE                       101\r\n#define IDS_TWO                         102\r\n"}},
          .EditedKey = "#6/#7/0409", .NewText = "Two"},
+        // A header shared from outside the project that the project's own header includes: the header goes
+        // with the script, its include reaching the shared one from the new place.
+        {.Name = "OutsideHeaderOfHeaderSavedElsewhere", .Form = "scripts-as-read/outside-shared-header", .Script = "appA/app.rc", .Edit = {},
+         .SavedAs = "elsewhere/copy/app.rc",
+         .Copies = {{"elsewhere/copy/app.rc", "appA/app.rc"}, {"elsewhere/copy/version.h", "appA/version.h"}},
+         .Changes = {{"elsewhere/copy/version.h", "#include \"../common/shared.h\"", "#include \"../../common/shared.h\""}}},
+        // A fragment in a folder of its own reaching a header of the project through "..": every file goes
+        // along in its place, a value typed for the header's #define in the copy alone.
+        {.Name = "ParentIncludeSavedElsewhere", .Form = "scripts-as-read/parent-include", .Script = "res/app.rc",
+         .Edit = SymbolValue("APP_LIMIT", "12"), .SavedAs = "res/out/app.rc",
+         .Copies = {{"res/out/app.rc", "res/app.rc"}, {"res/out/resource.h", "res/resource.h"}, {"res/out/ui/strings.rc", "res/ui/strings.rc"},
+                    {"res/out/ui/names.rc2", "res/ui/names.rc2"}, {"res/out/common/shared.h", "res/common/shared.h"}},
+         .Changes = {{"res/out/common/shared.h", "#define APP_LIMIT 10", "#define APP_LIMIT 12"},
+                     {"res/out/ui/strings.rc", "#include \"../../common/outer.h\"", "#include \"../../../common/outer.h\""}}},
         // A new string of a code page 1252 script is spelled as the script spells text: in its bytes.
         {.Name = "CodePage1252NewString", .Form = "scripts-as-read/codepage-1252", .Script = "app.rc",
          .Edit = NewString(0x040C, 2, 3, "Gr\xc3\xb6\xc3\x9f" "e", nullptr), .SavedAs = "app.rc",

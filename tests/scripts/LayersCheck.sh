@@ -26,4 +26,12 @@ for spelled in '"editors/Up.h"' '"../editors/Up.h"' '"./../editors/Up.h"'; do
   printf '#include %s\n' "$spelled" > "$tree/src/model/A.cpp"
   check "$spelled" 1 "src/model/A.cpp (model, floor 2) includes src/editors/Up.h (editors, floor 7)"
 done
+rm -f "$tree/src/model/A.cpp"
+# A fragment a unit includes whole, and a unit a folder deeper, climbing with ../ as well.
+printf '#include "../editors/Up.h"\n' > "$tree/src/model/Part.inc"
+check "fragment" 1 "src/model/Part.inc (model, floor 2) includes src/editors/Up.h (editors, floor 7)"
+rm -f "$tree/src/model/Part.inc"
+mkdir -p "$tree/src/kinds/rcwriter"
+printf '#include "../../editors/Up.h"\n' > "$tree/src/kinds/rcwriter/Deep.cpp"
+check "deeper" 1 "src/kinds/rcwriter/Deep.cpp (kinds, floor 3) includes src/editors/Up.h (editors, floor 7)"
 exit $failed

@@ -12,6 +12,7 @@
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
+#include "platform/Format.h"
 #include "rccompiler/RcSourceText.h"
 
 #include <QFileInfo>
@@ -97,13 +98,36 @@ bool Writable(const QString& File) { return IsRCProjectFile(File); }
 
 } // namespace
 
-bool RCWritesDefinitionsOf(const TCustomResourceModule* Module, const TResourceSymbolFile* File)
+QString RCDefinitionsRefusal(const TCustomResourceModule* Module, const TResourceSymbolFile* File, bool Mode)
 {
-    const auto* source = Module ? dynamic_cast<const TRCScriptSource*>(Module->ReadSource()) : nullptr;
-    const QString path = source && File && File->ParentFile() ? File->DiskState().FileName : QString();
-    // A system header read from the compiler's folders has a path in the project's folder too, where no file is.
-    return !path.isEmpty() && rcmodule::IsHeaderName(path) && QFileInfo::exists(path) && IsRCProjectFile(path) &&
-           RCInProjectFolder(path, source->ScriptFile);
+    if (!File || !Module) return {};
+    const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
+    const QString path = File->DiskState().FileName;
+    const QString name = QFileInfo(path.isEmpty() ? QString(File->Filename()).replace(QLatin1Char('\\'), QLatin1Char('/')) : path).fileName();
+    const auto refused = [&name](const char* Why) { return Format(QString::fromLatin1(Why), {name}); };
+    const TResourceSymbolFile* parent = File->ParentFile();
+    // The script's own lines, and the headers it includes itself as its own (made where missing), but one
+    // it reaches beyond its folder (shared with other projects).
+    const bool found = source && !path.isEmpty() && QFileInfo::exists(path);
+    const bool own = !parent || File->Primary() ||
+                     (parent == Module->SymbolFile() && !File->ReadOnly() && !File->Hidden() && (!found || RCInProjectFolder(path, source->ScriptFile)));
+    if (own) return {};
+    if (!source) return File->ReadOnly() ? refused("\"%s\", a read-only file: the program does not write it") : QString();
+    if (File->Hidden() || File->IncludeOnDemand()) return refused("\"%s\", a header of the system's: the program does not write it");
+    // Known by the path the compile found it at: a header read from the compiler's folders has a path in
+    // the project's folder too, where no file is.
+    if (path.isEmpty() || !QFileInfo::exists(path)) return refused("\"%s\": the file is not where the script reaches it");
+    if (IsRCReadOnlyProjectFile(path)) {
+        if (Mode) return refused("\"%s\", a read-only file: the program does not write it");
+    } else if (!IsRCProjectFile(path)) {
+        return refused("\"%s\", a header of the system's: the program does not write it");
+    }
+    if (!RCInProjectFolder(path, source->ScriptFile)) return refused("\"%s\": it stands outside the script's folder");
+    // A file of statements is written by its statements; its #define lines one by one only where it is a header.
+    if (!rcmodule::IsHeaderName(path) && std::any_of(source->Statements.begin(), source->Statements.end(),
+                                                    [&path](const TRCSourceStatement& Statement) { return Statement.File == path; }))
+        return refused("\"%s\": it holds resource statements, whose #define lines the program does not write");
+    return {};
 }
 
 QHash<QString, QString> RCDefinitionsAsSaved(TCustomResourceModule* Module)

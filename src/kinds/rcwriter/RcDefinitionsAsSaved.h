@@ -14,7 +14,12 @@ class TResourceSymbolFile;
 // the changed resources' statements hold.
 QHash<QString, QString> RCDefinitionsAsSaved(TCustomResourceModule* Module);
 
-// Whether a save writes a changed value of a #define of File, a header the script reads as read-only, at its
-// line: a header of the project's folder whose mode bits let it be written, as the editors' edits of values
-// write it.
-bool RCWritesDefinitionsOf(const TCustomResourceModule* Module, const TResourceSymbolFile* File);
+// Why a save cannot write a changed value of a #define of File at its line, naming the file ("\"shared.h\":
+// it stands outside the script's folder"); empty where it does. The script's own headers are written as the
+// module holds them; any other file the script reaches (read-only ones, those a fragment or a header
+// includes, through ".." or either separator) is written where the compile found it, when that lies in the
+// script's folder or below, is no system header, and (Mode) its mode bits let it be written. The Identifiers
+// page's lock, its check of a value typed and the save's writing of headers all go by this one answer; the
+// lock and the save leave the mode out (it may change while the file is open: a value typed is refused by
+// it then, and a save that would write such a file says it is not saved).
+QString RCDefinitionsRefusal(const TCustomResourceModule* Module, const TResourceSymbolFile* File, bool Mode = true);

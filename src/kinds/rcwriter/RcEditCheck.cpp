@@ -1,5 +1,7 @@
 #include "RcEditCheck.h"
 
+#include "RcDefinitionsAsSaved.h"
+
 #include "RcDefinitionEdit.h"
 #include "RcProjectFiles.h"
 #include "RcScriptSource.h"
@@ -1402,11 +1404,15 @@ std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TRe
     const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
     if (!source) return {};
     // A #define in a file the program may not write is refused as it is typed, naming the file: the save
-    // would find it read-only, or write the edit nowhere.
-    if (const TResourceSymbolFile* file = Symbol->SourceFile())
-        if (const QString path = file->DiskState().FileName; !path.isEmpty() && IsRCReadOnlyProjectFile(path))
-            throw Exception(Format(QStringLiteral("Not changed: %s is defined in \"%s\", a read-only file: the program does not write it."),
-                                   {Symbol->Symbol(), QFileInfo(path).fileName()}));
+    // would find it read-only, or write the edit nowhere. The save goes by the same answer.
+    if (const TResourceSymbolFile* file = Symbol->SourceFile()) {
+        QString why = RCDefinitionsRefusal(Module, file);
+        // The script's own headers too, whose mode no one may write.
+        if (why.isEmpty())
+            if (const QString path = file->DiskState().FileName; !path.isEmpty() && IsRCReadOnlyProjectFile(path))
+                why = Format(QStringLiteral("\"%s\", a read-only file: the program does not write it"), {QFileInfo(path).fileName()});
+        if (!why.isEmpty()) throw Exception(Format(QStringLiteral("Not changed: %s is defined in %s."), {Symbol->Symbol(), why}));
+    }
     const bool stringDefinition = TResourceSymbol::IsStringDefinition(Symbol->LiteralValue()) || Symbol->NamesStringDefinition(Symbol->LiteralValue());
     // The new number, where the text is one (asked once a value uses the definition), and the one now.
     std::optional<int32_t> number, numberNow;

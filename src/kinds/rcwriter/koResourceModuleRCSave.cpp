@@ -872,10 +872,10 @@ static bool UnchangedSinceDisk(TCustomResourceModule* Module, TResourceSymbolFil
 }
 
 void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TResourceSymbolFile* File, const QString& Path,
-                                              bool OnlyWhenChanged)
+                                              bool OnlyWhenChanged, const QString& At)
 {
     if (!File || !File->ParentFile() || File->Filename().isEmpty()) return;
-    const QString fileName = PathAppend(PathIsRelative(File->Filename()) ? Path : QString(), File->Filename());
+    const QString fileName = !At.isEmpty() ? At : PathAppend(PathIsRelative(File->Filename()) ? Path : QString(), File->Filename());
     if (!EnsureFileDirectory(fileName, File->Filename())) Abort();
 
     std::vector<TResourceSymbolFile*> includes;
@@ -1726,8 +1726,9 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
     for (int i = 0; i < script->Files()->Count(); ++i) {
         TResourceSymbolFile* file = script->Files()->Items(i);
         if (file == primary || file == help || file->Hidden() || !IsIncluded(file)) continue;
-        // A header of the project read as read-only takes the values typed for its #defines, at their lines.
-        if (file->ReadOnly() && !(RCWritesDefinitionsOf(Module, file) && AnySymbolModified(file))) continue;
+        // A file the save may not write at its #defines (outside the script's folder, say) stays as it is; one
+        // of the project read as read-only takes the values typed for its #defines, at their lines.
+        if (!RCDefinitionsRefusal(Module, file, false).isEmpty() || (file->ReadOnly() && !AnySymbolModified(file))) continue;
         if (!IsHeaderName(file->Filename()) && (file->DiskState().FileName.isEmpty() || !QFileInfo::exists(file->DiskState().FileName))) continue;
         WriteSymbolFile(Module, file, Path, true);
     }
@@ -1737,18 +1738,18 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         for (int i = 0; i < File->Files()->Count(); ++i) {
             TResourceSymbolFile* file = File->Files()->Items(i);
             writeNested(file);
-            const QString read = file->DiskState().FileName;
-            if (File == script || read.isEmpty() || !IsProjectFile(read) || !IsHeaderName(read)) continue;
+            // Known by the path it was read at (through ".." or either separator), and written there when
+            // the one answer the Identifiers page goes by says it may be.
+            if (File == script || !RCDefinitionsRefusal(Module, file, false).isEmpty()) continue;
             // Its lines change where a name is new to it, or a value or name of it was edited.
             bool changed = false;
             for (int j = 0; j < file->Symbols()->Count() && !changed; ++j) {
                 const TResourceSymbol* symbol = file->Symbols()->Items(j);
                 changed = !file->DiskState().Symbols.contains(symbol->Symbol()) || symbol->Modified() || !symbol->FormerName().isEmpty();
             }
-            const QString written = QDir::fromNativeSeparators(QString(file->Filename()).replace(QLatin1Char('\\'), QLatin1Char('/')));
-            const QString at = target(read);
-            if (!changed || !at.endsWith(QLatin1Char('/') + written)) continue;
-            WriteSymbolFile(Module, file, at.chopped(written.size()), true);
+            if (!changed) continue;
+            const QString at = target(file->DiskState().FileName);
+            WriteSymbolFile(Module, file, QFileInfo(at).absolutePath(), true, at);
         }
     };
     writeNested(script);

@@ -208,6 +208,14 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
 {
     rc::TFileOverlay overlay;
     for (const TRCPendingFile& file : Files) overlay.insert(QDir::cleanPath(QFileInfo(file.FileName).absoluteFilePath()), file.Data);
+    // The files the save does not write are read as the module read them: another program may have changed
+    // one since (the person chose to overwrite what the save writes), and the save leaves it as they left it.
+    if (const auto* read = dynamic_cast<const TRCScriptSource*>(Module->ReadSource()))
+        for (const QHash<QString, QByteArray>* texts : {&read->Texts, &read->HeaderBytes})
+            for (auto it = texts->cbegin(); it != texts->cend(); ++it)
+                // A file taken away is not there for a build: the compile finds it gone.
+                if (!it.key().startsWith(QLatin1Char(':')) && !overlay.contains(it.key()) && QFileInfo::exists(it.key()))
+                    overlay.insert(it.key(), it.value());
     const std::unique_ptr<QTemporaryDir> folder = CreateCompileFolder();
     const QString resName = folder->filePath(QStringLiteral("RC0000.res"));
     const QString scriptName = QDir::cleanPath(QFileInfo(FScriptFileName).absoluteFilePath());
