@@ -2,10 +2,11 @@
 // (every kind registered, no window), beside windres compiling the same script as a fresh process. The
 // script: resource.h naming the dialog and every control, one DIALOGEX of N labels (each with its own
 // name), in two forms: a plain caption, and a caption from a #define of the script. The child, on a fresh
-// copy, opens the script, moves the middle control (the edit), asks what the save would lose (the save's
-// question, KeptScriptLosses) and saves over the script; then windres compiles the saved script and the
-// files are compared with the originals (only the moved control's line may change). Sizes double so that
-// what grows faster than the script shows in the per-control column.
+// copy, opens the script, moves the middle control (the edit, checked as the program checks each edit as
+// it is made), asks what the save would lose (the save's question, KeptScriptLosses) and saves over the
+// script; then windres compiles the saved script and the files are compared with the originals (only the
+// moved control's line may change). Sizes double so that what grows faster than the script shows in the
+// per-control columns.
 // Usage: DialogMoveFigures [CONTROLS...]   (default 4000 8000 16000 32000)
 //        DialogMoveFigures --measure SCRIPT CONTROL   (the child, as the driver runs it)
 #include "PeerRatio.h"
@@ -13,6 +14,7 @@
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceModuleRC.h"
+#include "kinds/rcwriter/RcEditCheck.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResources.h"
 #include "model/koResourcesItem.h"
@@ -59,6 +61,13 @@ void WriteProject(const QString& Folder, int Controls, bool CaptionMacro)
 int Measure(const QString& Script, int Control)
 {
     InitializeModelUnits();
+    // The check the program makes of each edit as it is made: a question counts as a loss.
+    SetItemEditCheck(RCItemEditCheck());
+    bool asked = false;
+    SetRCSharedDefinitionQuestion([&asked](const QString&, bool) {
+        asked = true;
+        return TRCSharedDefinitionAnswer::ThisValue;
+    });
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(Script);
@@ -89,7 +98,7 @@ int Measure(const QString& Script, int Control)
     }
     const double save = Seconds(clock), cpuSaved = Cpu();
     std::printf("%.3f %.3f %.3f %.3f %.3f %.3f %.3f %s\n", open, edit, ask, save, cpuEdited - cpuEdit, cpuAsked - cpuEdited,
-                cpuSaved - cpuAsked, losses.isEmpty() ? "none" : "losses");
+                cpuSaved - cpuAsked, asked ? "asked" : losses.isEmpty() ? "none" : "losses");
     return 0;
 }
 
@@ -103,12 +112,12 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i) sizes.push_back(std::max(1, atoi(argv[i])));
     if (sizes.empty()) sizes = {4000, 8000, 16000, 32000};
     std::printf("one control moved in a dialog of N controls: the edit, the save's question (ask) and the save, each beside\n"
-                "windres compiling the same script; per control: microseconds of ask + save per control (flat when nothing grows\n"
-                "faster than the script)\n");
+                "windres compiling the same script; us/control: microseconds of edit + ask + save per control of the dialog, wall\n"
+                "and CPU (flat when nothing grows faster than the script); load: the 1-minute load average after the row\n");
     for (const bool macro : {false, true}) {
         std::printf("%s\n", macro ? "caption from the script's #define:" : "plain caption:");
-        std::printf("  %8s %8s %8s %8s %8s %8s %9s %9s %10s\n", "controls", "windres", "open", "edit", "ask", "save", "ask/wr", "save/wr",
-                    "us/control");
+        std::printf("  %8s %8s %8s %8s %8s %8s %9s %9s %10s %10s %6s\n", "controls", "windres", "open", "edit", "ask", "save", "ask/wr", "save/wr",
+                    "us/control", "cpu us/ctl", "load");
         for (const int controls : sizes) {
             QTemporaryDir dir;
             const QString original = dir.filePath(QStringLiteral("original")), folder = dir.filePath(QStringLiteral("model"));
@@ -125,12 +134,15 @@ int main(int argc, char* argv[])
                 continue;
             }
             const double open = f[0].toDouble(), edit = f[1].toDouble(), ask = f[2].toDouble(), save = f[3].toDouble();
-            std::printf("  %8d %8.2f %8.2f %8.3f %8.3f %8.3f %9s %9s %10.1f   (question: %s)\n", controls, windres, open, edit, ask, save,
-                        qPrintable(Ratio(ask, windres)), qPrintable(Ratio(save, windres)), (ask + save) / controls * 1e6, f[7].constData());
+            const double cpu = f[4].toDouble() + f[5].toDouble() + f[6].toDouble();
+            std::printf("  %8d %8.2f %8.2f %8.3f %8.3f %8.3f %9s %9s %10.1f %10.1f %6s   (question: %s)\n", controls, windres, open, edit, ask,
+                        save, qPrintable(Ratio(ask, windres)), qPrintable(Ratio(save, windres)), (edit + ask + save) / controls * 1e6,
+                        cpu / controls * 1e6, PeerRatio::LoadAverage().c_str(), f[7].constData());
             if (windres > 0)
                 PeerRatio::Record("DialogMoveFigures",
-                                  std::to_string(controls) + (macro ? " controls, caption from a #define: question + save" : " controls: question + save"),
-                                  "windres compiling the script", ask + save, windres, "wall s");
+                                  std::to_string(controls) +
+                                      (macro ? " controls, caption from a #define: edit + question + save" : " controls: edit + question + save"),
+                                  "windres compiling the script", edit + ask + save, windres, "wall s");
             Check(original, folder, out, windres > 0);
         }
     }

@@ -846,11 +846,7 @@ QString DefinedName(const TRCStatementText& Text, const rc::TTokenPlace& Token)
 
 const TRCSourceStatement* StatementHolding(const TRCScriptSource& Source, const rc::TValuePlace& Value)
 {
-    for (const std::vector<TRCSourceStatement>* statements : {&Source.Statements, &Source.BuildOnlyStatements})
-        for (const TRCSourceStatement& statement : *statements)
-            if (!statement.Values.empty() && &Value >= statement.Values.data() && &Value < statement.Values.data() + statement.Values.size())
-                return &statement;
-    return nullptr;
+    return Source.ValueIndex().StatementHolding(Value);
 }
 
 bool DefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Token, const QString& Becomes,

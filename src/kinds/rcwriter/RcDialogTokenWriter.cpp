@@ -246,7 +246,7 @@ private:
     // The values a macro gives (a control as a whole aside: its fields are counted).
     int MacroUsers(const TTokenPlace& Token) const
     {
-        const std::vector<const TValuePlace*> users = T.DefinitionUsers(Token);
+        const std::vector<const TValuePlace*>& users = T.DefinitionUsers(Token);
         return int(std::count_if(users.begin(), users.end(), [](const TValuePlace* Value) { return Value->Field != QLatin1String("control"); }));
     }
 
@@ -690,6 +690,19 @@ private:
         return rccolumns::TNeighbour{*line, word->Offset - lineStart, at};
     }
 
+    // Whether a style of the dialog or of a control read names a macro, found once: every new control's
+    // lines ask.
+    bool StylesNameMacros() const
+    {
+        if (!FStylesNameMacros) {
+            FStylesNameMacros = false;
+            for (const TValuePlace& value : T.Statement().Values)
+                if (value.Field == QLatin1String("style") || value.Field == QLatin1String("control.style"))
+                    for (const TTokenPlace& token : value.Tokens) *FStylesNameMacros = *FStylesNameMacros || !token.Macro.isEmpty();
+        }
+        return *FStylesNameMacros;
+    }
+
     // The tab stops the read controls' lines align their first fields at, found once.
     int TabWidth() const
     {
@@ -793,10 +806,7 @@ private:
     // where Like is -1).
     QStringList NewControlLines(TDialogResourceItemControl* Control, int File, int Offset, int Like)
     {
-        bool names = false;
-        for (const TValuePlace& value : T.Statement().Values)
-            if (value.Field == QLatin1String("style") || value.Field == QLatin1String("control.style"))
-                for (const TTokenPlace& token : value.Tokens) names = names || !token.Macro.isEmpty();
+        const bool names = StylesNameMacros();
         TRCItemDialogWriter writer(T.FilePath(File));
         writer.SetSymbolicValues(names);
         writer.SetStatementBitsLeftOut(true);
@@ -1286,6 +1296,7 @@ private:
     bool FExtended = false; // a value only the extended template holds was written
     bool FFontAdded = false; // a FONT line is added: it gives DS_SETFONT
     mutable std::optional<int> FTabWidth; // the tab stops the controls' lines align at, once asked for
+    mutable std::optional<bool> FStylesNameMacros; // whether a style read names a macro, once asked for
 };
 
 bool WriteDialogTokens(TCustomResourceItem* Item, TRCStatementText& Text)

@@ -190,28 +190,25 @@ QString ValueLabel(const TRCScriptSource& Source, const rc::TValuePlace& Value, 
     const TRCSourceStatement* owner = StatementHolding(Source, Value);
     const QString field = Value.Field.section(QLatin1Char('.'), 0, 0);
     QString label = field.toUpper();
+    // Another value of the owner's, of one token: found in the index, however many values it holds.
+    const auto oneToken = [&](const QString& Field, int Element) -> const rc::TTokenPlace* {
+        const rc::TValuePlace* other = owner ? Source.ValueIndex().Find(*owner, Field, Element) : nullptr;
+        return other && other->Tokens.size() == 1 ? &other->Tokens.front() : nullptr;
+    };
     if (owner && field == QLatin1String("value")) {
         const int index = Value.Field == QLatin1String("value.item") ? Value.Element / 65536 : Value.Element;
-        for (const rc::TValuePlace& key : owner->Values)
-            if (key.Field == QLatin1String("value.key") && key.Element == index && key.Tokens.size() == 1)
-                label = QLatin1Char('"') + Unquoted(key.Tokens.front().Text) + QLatin1Char('"');
+        if (const rc::TTokenPlace* key = oneToken(QStringLiteral("value.key"), index)) label = QLatin1Char('"') + Unquoted(key->Text) + QLatin1Char('"');
     } else if (field == QLatin1String("string")) {
         // By the name the script gives its ID, where it gives one.
         label = QStringLiteral("string %1").arg(Value.Element);
-        if (owner)
-            for (const rc::TValuePlace& id : owner->Values)
-                if (id.Field == QLatin1String("string.id") && id.Element == Value.Element && id.Tokens.size() == 1 &&
-                    !id.Tokens.front().Macro.isEmpty())
-                    label = QStringLiteral("string ") + id.Tokens.front().Macro;
+        if (const rc::TTokenPlace* id = oneToken(QStringLiteral("string.id"), Value.Element); id && !id->Macro.isEmpty())
+            label = QStringLiteral("string ") + id->Macro;
     } else if (const auto coordinate = CoordinateNames().constFind(Value.Field); coordinate != CoordinateNames().cend()) {
         // A control's by its ID as the statement writes it (its text where it has none).
         label = *coordinate;
         const rc::TTokenPlace* named = nullptr;
-        if (owner && Value.Element >= 0)
-            for (const rc::TValuePlace& other : owner->Values)
-                if (other.Element == Value.Element && other.Tokens.size() == 1 &&
-                    (other.Field == QLatin1String("control.id") || (!named && other.Field == QLatin1String("control.text"))))
-                    named = &other.Tokens.front();
+        if (Value.Element >= 0) named = oneToken(QStringLiteral("control.id"), Value.Element);
+        if (!named && Value.Element >= 0) named = oneToken(QStringLiteral("control.text"), Value.Element);
         if (named) label += QStringLiteral(" of ") + (named->Macro.isEmpty() ? named->Text : named->Macro);
     }
     Owner = owner;
@@ -294,6 +291,15 @@ bool WrittenOverAtStart(TCustomResourceItem* Item, const TRCScriptSource& Source
     return !was || Source.AnsweredThisValue(Use, VersionValueAt(was, Text, Use));
 }
 
+// Whether Value, named as a value of Edited is, is another element's coordinate: a control alike in ID and
+// text, which takes the definition apart from the one written over.
+bool OtherElementAlike(const rc::TValuePlace& Value, const std::vector<const rc::TValuePlace*>& Edited)
+{
+    return CoordinateNames().contains(Value.Field) && std::none_of(Edited.begin(), Edited.end(), [&](const rc::TValuePlace* Written) {
+               return Written->Element == Value.Element && Written->Field == Value.Field;
+           });
+}
+
 // Asks before an edit that writes over Uses, macro tokens whose #define gives other values too: the
 // definition changes (the other values it gives with it, the item's and other resources': the change made
 // is returned, and the item is to be checked again), or only this value where the statement uses the macro
@@ -335,9 +341,11 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         if (offered)
             for (const rc::TTokenPlace& other : road->OthersChanged()) definitions.push_back(other);
         QStringList edited, names, gives;
+        std::vector<const rc::TValuePlace*> editedValues; // those written over, which edited names
         std::vector<std::pair<const TRCSourceStatement*, QString>> otherValues;
         for (const rc::TTokenPlace& definition : definitions) {
             std::vector<std::pair<const TRCSourceStatement*, QString>> its;
+            std::vector<const rc::TValuePlace*> itsValues; // the first value each of its names
             for (const rc::TValuePlace* user : Text.DefinitionUsers(definition)) {
                 // A value whose use the person chose to write over before no longer takes the definition.
                 if (road->Detached(*user)) continue;
@@ -350,11 +358,17 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
                 const QString label = ValueLabel(Source, *user, owner);
                 if (writtenOver) {
                     if (!edited.contains(label)) edited << label;
+                    editedValues.push_back(user);
                 } else if (std::find(its.begin(), its.end(), std::make_pair(owner, label)) == its.end()) {
                     its.emplace_back(owner, label);
+                    itsValues.push_back(user);
                 }
             }
-            std::erase_if(its, [&](const auto& Value) { return Value.first == &Statement && edited.contains(Value.second); });
+            // The statement's own values named as one written over are that value (a version's part and its
+            // whole), but for another control's coordinate.
+            for (size_t i = its.size(); i-- > 0;)
+                if (its[i].first == &Statement && edited.contains(its[i].second) && !OtherElementAlike(*itsValues[i], editedValues))
+                    its.erase(its.begin() + std::ptrdiff_t(i));
             if (its.empty()) continue;
             names << DefinedName(Text, definition);
             gives << Format(QString::fromLatin1(SGives), {names.back(), ValuesLabel(Statement, its)});

@@ -318,6 +318,18 @@ const TRCScriptSource::TIndex& TRCScriptSource::Index() const
     return *FIndex;
 }
 
+const TRCValueIndex& TRCScriptSource::ValueIndex() const
+{
+    if (!FValueIndex) {
+        std::vector<const TRCSourceStatement*> statements;
+        statements.reserve(Statements.size() + BuildOnlyStatements.size());
+        for (const std::vector<TRCSourceStatement>* of : {&Statements, &BuildOnlyStatements})
+            for (const TRCSourceStatement& statement : *of) statements.push_back(&statement);
+        FValueIndex = std::make_unique<TRCValueIndex>(statements);
+    }
+    return *FValueIndex;
+}
+
 const std::vector<const rc::TValuePlace*>& TRCScriptSource::DefinitionUsers(int DefFile, int DefOffset) const
 {
     static const std::vector<const rc::TValuePlace*> none;

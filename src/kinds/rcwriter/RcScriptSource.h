@@ -8,6 +8,7 @@
 #include "kinds/rcwriter/RcKeptStatements.h"
 #include "kinds/rcwriter/RcSaveAnswers.h"
 #include "kinds/rcwriter/RcTokenEdits.h"
+#include "kinds/rcwriter/RcValueIndex.h"
 #include "rccompiler/RcSourceText.h"
 
 #include <QByteArray>
@@ -129,11 +130,15 @@ public:
     // (RCValueNamesElement) left out, in the order read: found through an index from each defined name to
     // its uses, made when first asked for.
     const std::vector<TNamedDefinitionUse>& NamedDefinitionUses(const QString& Name) const;
+    // Every statement's values by statement, element and field, and the statement of a value (Statements
+    // and BuildOnlyStatements): made when first asked for.
+    const TRCValueIndex& ValueIndex() const;
     // The places moved (a save's edits): those indexes are made again when next asked for.
-    void ForgetDefinitionUsers() const
+    void ForgetValueIndexes() const
     {
         FDefinitionUsers.reset();
         FNamedDefinitionUses.reset();
+        FValueIndex.reset();
     }
     const std::vector<const TRCSourceStatement*>& StringStatements(uint16_t Language) const;
     // Whether Item differs from what was read: marked, or edited before a save to a file of another kind
@@ -171,7 +176,7 @@ public:
     {
         BuildOnlyStatements = std::move(Statements);
         FIndex.reset();
-        ForgetDefinitionUsers();
+        ForgetValueIndexes();
     }
     // Found once: the files only a build reads do not change under the program.
     QString UnreadUse(const QString& Symbol) const override;
@@ -197,6 +202,7 @@ private:
     mutable std::unique_ptr<TIndex> FIndex;
     mutable std::unique_ptr<QHash<std::pair<int, int>, std::vector<const rc::TValuePlace*>>> FDefinitionUsers;
     mutable std::unique_ptr<QHash<QString, std::vector<TNamedDefinitionUse>>> FNamedDefinitionUses;
+    mutable std::unique_ptr<TRCValueIndex> FValueIndex;
     const TIndex& Index() const;
 };
 

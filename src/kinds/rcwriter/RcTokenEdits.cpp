@@ -3,6 +3,7 @@
 
 #include "RcScriptSource.h"
 #include "RcTokenWriterSupport.h"
+#include "RcValueIndex.h"
 #include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
@@ -84,16 +85,17 @@ TCustomResourceItem* TRCStatementText::ReadItem(TCustomResourceItem* Now)
     return nullptr;
 }
 
-const rc::TValuePlace* TRCStatementText::Find(const QString& Field, int Element) const
+const TRCValueIndex& TRCStatementText::Index() const
 {
-    if (!FByField) {
-        FByField.emplace();
-        FByField->reserve(qsizetype(FStatement.Values.size()));
-        for (const rc::TValuePlace& value : FStatement.Values)
-            if (!FByField->contains({value.Element, value.Field})) FByField->insert({value.Element, value.Field}, &value);
+    if (const TRCValueIndex& read = FSource.ValueIndex(); read.Holds(FStatement)) return read;
+    if (!FOwnIndex) {
+        const TRCSourceStatement* statement = &FStatement;
+        FOwnIndex = std::make_unique<TRCValueIndex>(std::span(&statement, 1));
     }
-    return FByField->value({Element, Field}, nullptr);
+    return *FOwnIndex;
 }
+
+const rc::TValuePlace* TRCStatementText::Find(const QString& Field, int Element) const { return Index().Find(FStatement, Field, Element); }
 
 std::vector<const rc::TValuePlace*> TRCStatementText::FindAll(const QString& Field) const
 {

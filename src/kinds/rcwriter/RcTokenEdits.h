@@ -23,6 +23,7 @@ class TCustomResourceItem;
 class TCustomResourceModule;
 struct TRCSourceStatement;
 class TRCScriptSource;
+class TRCValueIndex;
 
 // Where a #define token is written, its file index and offset: the key of the index from a definition to
 // the values it gives (TRCStatementText::DefinitionUsers).
@@ -90,7 +91,7 @@ public:
     // compiler made (null where they were not kept or do not load). Owned here.
     TCustomResourceItem* ReadItem(TCustomResourceItem* Now);
 
-    // The value Field of Element; null when the statement holds none.
+    // The value Field of Element (the first read); null when the statement holds none.
     const rc::TValuePlace* Find(const QString& Field, int Element = -1) const;
     // Every value of Field, in the order read.
     std::vector<const rc::TValuePlace*> FindAll(const QString& Field) const;
@@ -154,9 +155,9 @@ private:
     std::vector<TRCTextEdit> FEdits;
     std::function<bool(const QString& File)> FWritable;
     std::vector<TResourceItemPtr> FReadItems;
-    // The statement's first value of each element and field, made when first asked: a dialog's thousands
-    // of controls are each found without a search.
-    mutable std::optional<QHash<std::pair<int, QString>, const rc::TValuePlace*>> FByField;
+    // The index of a statement the read source does not hold (one given back), made when first asked.
+    mutable std::unique_ptr<TRCValueIndex> FOwnIndex;
+    const TRCValueIndex& Index() const;
     bool Add(int File, int Offset, int Length, const QString& Given);
     // The edit written over [From, To), a macro's use that gives a string: it remembers the use.
     void RememberUse(const rc::TTokenPlace* From, const rc::TTokenPlace* To);

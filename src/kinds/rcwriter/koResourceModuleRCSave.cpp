@@ -1349,7 +1349,7 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
             AnswerWhileBusy();
             if (FMovePlaces) {
                 FMovePlaces();
-                if (const auto* moved = dynamic_cast<const TRCScriptSource*>(Module->ReadSource())) moved->ForgetDefinitionUsers();
+                if (const auto* moved = dynamic_cast<const TRCScriptSource*>(Module->ReadSource())) moved->ForgetValueIndexes();
             }
         }
         if (!FScriptFileName.isEmpty()) RecordScriptIncludes(Module->SymbolFile());
