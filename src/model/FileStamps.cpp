@@ -153,7 +153,12 @@ bool TFileStamps::Overwritten(const QString& FileName) const
 
 void TFileStamps::NoteWritten(const QString& FileName, int64_t Size, const QByteArray& Digest)
 {
-    FWritten.insert(Key(FileName), {Size, Digest});
+    FWritten.insert(Key(FileName), {Size, Digest, {}});
+}
+
+void TFileStamps::NoteWritten(const QString& FileName, int64_t Size, TDigestSource DigestWhenAsked)
+{
+    FWritten.insert(Key(FileName), {Size, {}, Size <= DigestLimit ? std::move(DigestWhenAsked) : TDigestSource()});
 }
 
 void TFileStamps::ClearWritten() { FWritten.clear(); }
@@ -163,12 +168,15 @@ void TFileStamps::RecordWritten(const QString& FileName)
     const auto noted = FWritten.constFind(Key(FileName));
     const QFileInfo info(FileName);
     // The writer's note stands for the file when the file is the size it wrote (nothing else wrote since).
-    if (noted != FWritten.cend() && info.isFile() && info.size() == noted->first &&
-        (noted->first > DigestLimit || !noted->second.isEmpty())) {
+    if (noted != FWritten.cend() && info.isFile() && info.size() == noted->Size &&
+        (noted->Size > DigestLimit || !noted->Digest.isEmpty() || noted->Later)) {
         TStamp stamp;
-        stamp.Size = noted->first;
+        stamp.Size = noted->Size;
         stamp.Modified = info.lastModified();
-        if (stamp.Size <= DigestLimit) stamp.Digest = noted->second;
+        if (stamp.Size <= DigestLimit) {
+            stamp.Digest = noted->Digest;
+            stamp.Later = noted->Later;
+        }
         FWritten.clear();
         FStamps.insert(Key(FileName), stamp);
         return;
@@ -205,7 +213,10 @@ QStringList TFileStamps::ChangedElsewhere(const QStringList& Files) const
         // The same size and time: nobody wrote it. Another time: only the content tells (a checkout of the
         // same bytes, a touch).
         if (same && info.lastModified() != it->Modified) {
-            const QByteArray digest = it->Digest.isEmpty() && !it->Kept.isEmpty() ? Digest(it->Kept) : it->Digest;
+            const QByteArray digest = !it->Digest.isEmpty() ? it->Digest
+                                      : !it->Kept.isEmpty()  ? Digest(it->Kept)
+                                      : it->Later            ? it->Later()
+                                                             : QByteArray();
             QFile f(file);
             same = !digest.isEmpty() && f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && Digest(f) == digest;
         }

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 // Raised before anything is written; Files names each file changed elsewhere (absolute paths).
@@ -44,6 +45,10 @@ public:
     static constexpr qint64 DigestLimit = 64ll << 20;
     // A writer's note of what it wrote to FileName (its size and TWrittenDigest), for RecordWritten.
     void NoteWritten(const QString& FileName, int64_t Size, const QByteArray& Digest);
+    // The same with the digest taken only when a changed time asks for it (DigestWhenAsked gives it, from
+    // the bytes as written, which it keeps).
+    using TDigestSource = std::function<QByteArray()>;
+    void NoteWritten(const QString& FileName, int64_t Size, TDigestSource DigestWhenAsked);
     // The file a save wrote: from the writer's note when it still fits the file (its size), else read back.
     void RecordWritten(const QString& FileName);
     void ClearWritten();
@@ -72,11 +77,17 @@ private:
         QDateTime Modified;
         QByteArray Digest; // empty for files too big to read twice: size and time alone tell
         QByteArray Kept;   // bytes whose digest is taken when first needed (RecordKept)
+        TDigestSource Later; // else what gives the digest when first needed (NoteWritten)
         bool Overwritten = false; // RecordOverwritten
     };
     static QString Key(const QString& FileName);
     static TStamp StampOf(const QString& FileName, const QByteArray& Bytes);
 
     QHash<QString, TStamp> FStamps;
-    QHash<QString, std::pair<int64_t, QByteArray>> FWritten;
+    struct TWritten {
+        int64_t Size = 0;
+        QByteArray Digest;
+        TDigestSource Later;
+    };
+    QHash<QString, TWritten> FWritten;
 };

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -35,6 +36,9 @@ const char* const SLoading = "Loading";
 const char* const SSaving = "Saving";
 const char* const SDescription = "PE (Win32) module";
 const char* const Extensions[] = {"exe", "dll", "bpl", "cpl", "scr", "ocx", "msstyles", "mui"};
+// Module files from this size on are mapped as a private copy: for a file of some megabytes the kernel's copy
+// costs less than filling as much fresh memory of the process's own.
+constexpr int64_t ModuleMappedMinSize = int64_t(4) << 20;
 
 // Size uninitialized bytes for a whole module file. Large ones lie in huge pages where the system has them:
 // filling a large file's worth of small pages costs more than reading it.
@@ -130,27 +134,37 @@ void WriteFileAtomically(const QString& FileName, const QByteArray& Bytes, QFile
     WriteFileAtomically(FileName, parts, Permissions);
 }
 
-// The module's stamp of the file written is taken from the pieces as they were written: not read back.
-void NoteWritten(TCustomResourceModule* Module, const QString& FileName, const std::vector<TPEImagePiece>& Pieces)
+// The module's stamp of the file written is taken from the pieces as they were written: not read back, and
+// digested only if a changed time ever asks. Held tells what keeps the pieces' bytes alive meanwhile (the
+// source's bytes and those of the resources written).
+void NoteWritten(TCustomResourceModule* Module, const QString& FileName, std::vector<TPEImagePiece> Pieces,
+                 std::vector<QByteArray> Held)
 {
     int64_t size = 0;
     for (const TPEImagePiece& piece : Pieces) size += piece.Size;
-    TWrittenDigest digest;
-    if (size <= TFileStamps::DigestLimit)
-        for (const TPEImagePiece& piece : Pieces) digest.Add(piece.Data, piece.Size);
-    Module->FileStamps().NoteWritten(FileName, size, size <= TFileStamps::DigestLimit ? digest.Result() : QByteArray());
+    auto written = std::make_shared<const std::pair<std::vector<TPEImagePiece>, std::vector<QByteArray>>>(
+        std::move(Pieces), std::move(Held));
+    Module->FileStamps().NoteWritten(FileName, size, [written] {
+        TWrittenDigest digest;
+        for (const TPEImagePiece& piece : written->first) digest.Add(piece.Data, piece.Size);
+        return digest.Result();
+    });
 }
 
-// True when the image's directory shows exactly these resources, data included, as the reader reads it.
-bool HoldsExactly(const QByteArray& Image, const QList<TPEResource>& Resources)
+// The resources the image's directory shows, as the reader reads them; nothing when it cannot be read.
+std::optional<QList<TPEResource>> ResourcesOf(const QByteArray& Image)
 {
-    QList<TPEResource> present;
     try {
-        present = TPEImage(Image).Resources({}, TPEImage::View);
+        return TPEImage(Image).Resources({}, TPEImage::View);
     } catch (const Exception&) {
-        return false;
+        return std::nullopt;
     }
-    if (present.size() != Resources.size()) return false;
+}
+
+// True when Present (a directory as read) shows exactly these resources, data included.
+bool HoldsExactly(const QList<TPEResource>& Present, const QList<TPEResource>& Resources)
+{
+    if (Present.size() != Resources.size()) return false;
     const auto sorted = [](const QList<TPEResource>& List) {
         std::vector<const TPEResource*> result;
         result.reserve(size_t(List.size()));
@@ -160,7 +174,7 @@ bool HoldsExactly(const QByteArray& Image, const QList<TPEResource>& Resources)
         });
         return result;
     };
-    const std::vector<const TPEResource*> a = sorted(present), b = sorted(Resources);
+    const std::vector<const TPEResource*> a = sorted(Present), b = sorted(Resources);
     for (size_t i = 0; i < a.size(); ++i) {
         const TPEResource& x = *a[i];
         const TPEResource& y = *b[i];
@@ -199,7 +213,7 @@ TModuleFileBytes TModuleFileBytes::Read(const QString& FileName)
     // change or take them away: a big file is mapped as a private copy (its pages not the process's to
     // hold), a small one read.
     qsizetype done = 0;
-    if (std::optional<QByteArray> mapped = MapFileCopy(file.handle(), file.size())) {
+    if (std::optional<QByteArray> mapped = MapFileCopy(file.handle(), file.size(), ModuleMappedMinSize)) {
         result.Bytes = *mapped;
         done = result.Bytes.size();
     } else {
@@ -232,7 +246,8 @@ TResourceModulePE::TResourceModulePE(const QString& AFilename) { SetFilename(AFi
 
 std::optional<QByteArray> TResourceModulePE::BytesAsRead(const QString& File) const
 {
-    if (!FSource.Known || IsMappedBytes(FSource.Bytes) || File != Filename()) return TResourceModule::BytesAsRead(File);
+    // A mapped copy is this process's own: nobody else changes it, so it stands for the file as read too.
+    if (!FSource.Known || File != Filename()) return TResourceModule::BytesAsRead(File);
     return FSource.Bytes;
 }
 
@@ -275,6 +290,7 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderPE::LoadFromFile(con
     const QList<TPEResource> resources =
         image.Resources([](const QString& warning) { LogMessage(warning, rmWarning); }, TPEImage::View);
     auto module = std::make_unique<TResourceModulePE>(Filename);
+    file.Resources = resources;
     module->SetSource(std::move(file));
     module->BeforeLoad();
     FProgressMax = static_cast<int>(resources.size());
@@ -377,9 +393,10 @@ void TResourceModuleWriterPE::SaveToFile(TCustomResourceModule* Module, const QS
     }
 
     // Nothing to change: the file stays as it is (no backup either), a copy is the file's own bytes.
-    if (HoldsExactly(sourceBytes, resources)) {
+    const std::optional<QList<TPEResource>> present = sourceFile.Resources ? sourceFile.Resources : ResourcesOf(sourceBytes);
+    if (present && HoldsExactly(*present, resources)) {
         if (!SameFile(source, FileName)) WriteFileAtomically(FileName, sourceBytes, permissions);
-        NoteWritten(Module, FileName, {{sourceBytes.constData(), sourceBytes.size(), {}}});
+        NoteWritten(Module, FileName, {{sourceBytes.constData(), sourceBytes.size(), {}}}, {sourceBytes});
         return;
     }
 
@@ -399,7 +416,10 @@ void TResourceModuleWriterPE::SaveToFile(TCustomResourceModule* Module, const QS
         WriteFileAtomically(backup, sourceBytes, permissions);
     }
     WriteFileAtomically(FileName, image, permissions);
-    NoteWritten(Module, FileName, image.Pieces);
+    std::vector<QByteArray> held{sourceBytes};
+    held.reserve(size_t(resources.size()) + 1);
+    for (const TPEResource& resource : resources) held.push_back(resource.Data);
+    NoteWritten(Module, FileName, image.Pieces, std::move(held));
 }
 
 void TResourceModuleWriterPE::RegisterFileTypes() { RegisterFileTypesOf(ClassInfo()); }

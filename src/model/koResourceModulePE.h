@@ -6,7 +6,10 @@
 #include "koResourcesFiler.h"
 #include "koResourcesModule.h"
 
+#include "platform/PEImage.h"
+
 #include <array>
+#include <optional>
 
 // A module file's bytes as read, and what says whether the file still holds them: the same file (device and
 // inode), size and times of the last change of its data and of its entry, to the nanosecond.
@@ -14,6 +17,9 @@ struct TModuleFileBytes {
     QByteArray Bytes;
     std::array<int64_t, 7> Stamp{};
     bool Known = false;
+    // The resources Bytes hold as the reader found them (sharing Bytes' memory), once the reader has looked:
+    // a save compares with them instead of walking the directory again.
+    std::optional<QList<TPEResource>> Resources;
 
     // The whole file; raises EFOpenError when it cannot be read.
     static TModuleFileBytes Read(const QString& FileName);

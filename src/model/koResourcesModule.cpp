@@ -127,7 +127,9 @@ TCustomResourceModule::~TCustomResourceModule()
     }
     FSymbols.reset();
     FSymbolFile.reset();
-    // The file's mapped copy goes with the last of its items (kept bytes elsewhere still hold theirs).
+    // The file's mapped copy goes with the last of its items (kept bytes elsewhere still hold theirs); the
+    // stamps may keep it too.
+    FFileStamps = TFileStamps();
     ReleaseUnusedMappings();
 }
 
@@ -178,7 +180,9 @@ void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourc
     // What no item's mark records: resources added or removed, a change of the module itself.
     if (Notification == rnAdded || Notification == rnRemoved || (Notification == rnChanged && !Item && !inBatch))
         FChangedBeside = true;
-    if (Notification == rnAdded && Item) {
+    // A module being freed keeps no record of what came and went: nothing will compare it or save it.
+    const bool tracked = !FModuleState.Contains(msDestroying);
+    if (tracked && Notification == rnAdded && Item) {
         // The very item that went coming back (not another one made where a freed one was) takes back
         // its removal.
         if (const auto gone = FSinceClean.Removed.constFind(Item); gone != FSinceClean.Removed.cend() && gone->data() == Item) {
@@ -188,7 +192,7 @@ void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourc
             FSinceClean.Added.insert(Item);
         }
     }
-    if (Notification == rnRemoved && Item) {
+    if (tracked && Notification == rnRemoved && Item) {
         if (FSinceClean.Added.remove(Item))
             FSinceClean.BatchTookBackAdded = FSinceClean.BatchTookBackAdded || inBatch;
         else

@@ -123,9 +123,9 @@ private:
 
 } // namespace
 
-std::optional<QByteArray> MapFileCopy(int Handle, int64_t Size)
+std::optional<QByteArray> MapFileCopy(int Handle, int64_t Size, int64_t MinSize)
 {
-    if (Size < MappedFileMinSize || Handle < 0) return std::nullopt;
+    if (Size < MinSize || Size <= 0 || Handle < 0) return std::nullopt;
     ReleaseUnusedMappings();
     const THandle copy(PrivateFile());
     if (copy.Get() < 0) return std::nullopt;

@@ -19,9 +19,9 @@
 constexpr int64_t MappedFileMinSize = int64_t(16) << 20;
 
 // The first Size bytes of the open file Handle as a mapped private copy; nullopt when Size is below
-// MappedFileMinSize, or the copy or the mapping cannot be made (the file ends before Size bytes, the disk
+// MinSize, or the copy or the mapping cannot be made (the file ends before Size bytes, the disk
 // is full): the caller reads the file as usual, and meets what is wrong with it there.
-std::optional<QByteArray> MapFileCopy(int Handle, int64_t Size);
+std::optional<QByteArray> MapFileCopy(int Handle, int64_t Size, int64_t MinSize = MappedFileMinSize);
 
 // True when Bytes (or a part of them) lie in such a mapping.
 bool IsMappedBytes(const QByteArray& Bytes);

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <set>
 #include <tuple>
 #include <utility>
 
@@ -115,6 +114,19 @@ QString OrdinalIdent(uint16_t id)
 // ---------------------------------------------------------------------------------------------------
 // Reading the resource directory.
 
+// Type, name and language of a resource, hashed: a big module's directory is checked for repeats in one pass.
+struct TResourceKey {
+    QString Type;
+    QString Name;
+    uint16_t Language = 0;
+    bool operator==(const TResourceKey& Other) const
+    {
+        return Language == Other.Language && Type == Other.Type && Name == Other.Name;
+    }
+};
+
+size_t qHash(const TResourceKey& Key, size_t Seed = 0) { return qHashMulti(Seed, Key.Type, Key.Name, Key.Language); }
+
 class TDirectoryReader {
 public:
     TDirectoryReader(const TPEImage& image, int64_t base, int64_t limit,
@@ -128,7 +140,8 @@ public:
     {
         QList<TPEResource> result;
         // The loader finds one resource per type, name and language; a repeated one is kept once.
-        std::set<std::tuple<QString, QString, uint16_t>> seen;
+        QSet<TResourceKey> seen;
+        seen.reserve(256);
         for (const TEntry& type : ReadTable(0, 1)) {
             const QString typeIdent = Ident(type);
             for (const TEntry& name : ReadTable(type.Target, 2)) {
@@ -136,7 +149,9 @@ public:
                 for (const TEntry& language : ReadTable(name.Target, 3)) {
                     if (language.Named) continue;
                     const uint16_t languageId = uint16_t(language.NameField);
-                    if (!seen.emplace(typeIdent, nameIdent, languageId).second) {
+                    const qsizetype before = seen.size();
+                    seen.insert({typeIdent, nameIdent, languageId});
+                    if (seen.size() == before) {
                         if (FWarn)
                             FWarn(QStringLiteral("The resource directory entry at offset %1 repeats type %2, name "
                                                  "%3, language %4; only the first one was read.")

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../model/LogCapture.h"
+#include "../platform/PeerTools.h"
 #include "../platform/ByteBuilder.h"
 #include "DialogTemplateBuilding.h"
 #include "../rccompiler/CompilerSupport.h"
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -288,4 +290,167 @@ TEST_F(DecodeOnFirstUse, AResourceThatDoesNotDecodeSaysWhyAndKeepsItsBytes)
     EXPECT_TRUE(found);
     EXPECT_THROW(Module->SaveToFile(Path(QStringLiteral("again.rc"))), Exception);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("again.rc"))));
+}
+
+// A module linked by mingw from a script, opened, looked into (or not), given one resource more and saved:
+// llvm-readobj lists the same resources, bytes included, as in the module the linker makes from the script
+// with that resource written in it. Saved with nothing added, the file is the file read.
+namespace module_saved_as_linked_interop_test {
+
+const char* const Script = R"(#include <windows.h>
+LANGUAGE 9, 1
+100 DIALOGEX 0, 0, 200, 80
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "First"
+FONT 8, "MS Shell Dlg"
+BEGIN
+  LTEXT "Name:", -1, 7, 9, 40, 8
+  EDITTEXT 1001, 50, 7, 140, 14, ES_AUTOHSCROLL
+  DEFPUSHBUTTON "OK", IDOK, 86, 59, 50, 14
+  PUSHBUTTON "Cancel", IDCANCEL, 140, 59, 50, 14
+END
+101 DIALOG 10, 10, 120, 40
+STYLE WS_POPUP | WS_BORDER
+BEGIN
+  CONTROL "Check", 1002, "Button", BS_AUTOCHECKBOX | WS_TABSTOP, 5, 5, 60, 10
+END
+200 MENU
+BEGIN
+  POPUP "&File"
+  BEGIN
+    MENUITEM "&Open", 1
+    MENUITEM SEPARATOR
+    MENUITEM "E&xit", 2
+  END
+END
+201 MENUEX
+BEGIN
+  POPUP "&Edit", 10
+  BEGIN
+    MENUITEM "&Copy", 11
+  END
+END
+STRINGTABLE
+BEGIN
+  1 "one"
+  17 "seventeen"
+END
+300 ACCELERATORS
+BEGIN
+  "C", 1, VIRTKEY, CONTROL
+END
+NAMED RCDATA { "raw", 7 }
+)";
+
+// The resource the module is given before its save, and the linked module is made with.
+const char* const Added = "ADDED RCDATA { 1, 2 }\n";
+
+class ModuleSavedAsLinkedInterop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitializeScriptUnits();
+        koResourceModulePE_Initialize();
+        ASSERT_TRUE(Dir.isValid());
+    }
+    void TearDown() override
+    {
+        koResourceModulePE_Finalize();
+        FinalizeScriptUnits();
+    }
+    QString Path(const QString& Name) const { return Dir.filePath(Name); }
+    // The DLL mingw links from Text; empty (with a failure) when a tool fails.
+    QString Link(const QString& Name, const QByteArray& Text, const QString& Windres, const QString& Gcc)
+    {
+        QFile script(Path(Name + ".rc"));
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(Text);
+        script.close();
+        const TPeerToolResult compiled = RunPeerTool(Windres, {Path(Name + ".rc"), "-O", "coff", "-o", Path(Name + ".o")});
+        EXPECT_TRUE(compiled.Ok()) << compiled.Describe().toStdString();
+        QFile code(Path("main.c"));
+        EXPECT_TRUE(code.open(QIODevice::WriteOnly));
+        code.write("int f(void) { return 1; }\n");
+        code.close();
+        const TPeerToolResult linked =
+            RunPeerTool(Gcc, {"-shared", Path("main.c"), Path(Name + ".o"), "-o", Path(Name + ".dll")}, 120000);
+        EXPECT_TRUE(linked.Ok()) << linked.Describe().toStdString();
+        return compiled.Ok() && linked.Ok() ? Path(Name + ".dll") : QString();
+    }
+    // llvm-readobj's listing of the resources, without what depends on where the directory lies.
+    static QString Listing(const QString& ReadObj, const QString& File)
+    {
+        const TPeerToolResult listed = RunPeerTool(ReadObj, {"--coff-resources", File});
+        EXPECT_TRUE(listed.Ok()) << listed.Describe().toStdString();
+        QStringList lines;
+        for (const QByteArray& raw : listed.Out.split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.startsWith(QLatin1String("File:")) || line.contains(QLatin1String("Offset:")) ||
+                line.startsWith(QLatin1String("DataRVA:")) || line.startsWith(QLatin1String("Base Table Address:")))
+                continue;
+            lines << line;
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    QTemporaryDir Dir;
+};
+
+} // namespace module_saved_as_linked_interop_test
+
+using namespace module_saved_as_linked_interop_test;
+
+TEST_F(ModuleSavedAsLinkedInterop, WhatWasLookedAtSavesAsTheLinkerWroteIt)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    REQUIRE_PEER_TOOL(gcc, "x86_64-w64-mingw32-gcc");
+    REQUIRE_PEER_TOOL(readobj, "llvm-readobj");
+    const QString source = Link(QStringLiteral("source"), Script, windres, gcc);
+    const QString grown = Link(QStringLiteral("grown"), QByteArray(Script) + Added, windres, gcc);
+    ASSERT_FALSE(source.isEmpty());
+    ASSERT_FALSE(grown.isEmpty());
+    const QString expected = Listing(readobj, grown);
+    ASSERT_TRUE(expected.contains(QLatin1String("Type: DIALOG (ID 5)"))) << expected.toStdString();
+    ASSERT_TRUE(expected.contains(QLatin1String("Name: ADDED"))) << expected.toStdString();
+
+    const struct {
+        const char* Looked;
+        std::function<bool(TCustomResourceItem*)> Decodes;
+    } cases[] = {
+        {"nothing", [](TCustomResourceItem*) { return false; }},
+        {"dialogs and menus",
+         [](TCustomResourceItem* Item) {
+             return qobject_cast<TDialogResourceItem*>(Item) || qobject_cast<TMenuResourceItem*>(Item);
+         }},
+        {"everything", [](TCustomResourceItem*) { return true; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Looked);
+        std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(source);
+        ASSERT_TRUE(module);
+        int decoded = 0;
+        for (TCustomResourceItem* item : *module->Items())
+            if (c.Decodes(item)) {
+                item->Decode();
+                EXPECT_FALSE(item->DecodePending());
+                EXPECT_TRUE(item->DecodeError().isEmpty()) << item->DecodeError().toStdString();
+                ++decoded;
+            }
+        EXPECT_EQ(decoded > 0, qstrcmp(c.Looked, "nothing") != 0);
+        EXPECT_FALSE(module->Modified());
+
+        const QString same = Path(QStringLiteral("same-%1.dll").arg(decoded));
+        module->SaveToFile(same);
+        EXPECT_EQ(ReadAll(same), ReadAll(source));
+
+        auto added = std::make_unique<TResourceItemGeneric>(TResourceIdent(QStringLiteral("ADDED")));
+        added->SetResourceType(TResourceIdent::FromOrdinal(10));
+        added->SetLanguage(0x0409);
+        TBytesStream bytes(QByteArray("\x01\x00\x02\x00", 4));
+        added->LoadFromStream(bytes, bytes.Size());
+        module->Items()->Add(added.release());
+        const QString saved = Path(QStringLiteral("saved-%1.dll").arg(decoded));
+        module->SaveToFile(saved);
+        EXPECT_EQ(Listing(readobj, saved), expected);
+    }
 }
