@@ -1700,6 +1700,12 @@ void TFrameAtelierBitmap::RememberCleanPicture(TCustomResourceItem* Item)
         FClean.HasEntry = false;
         return;
     }
+    // Saved while a worker still makes its copy of the bytes: they are not read here before it is done
+    // (the window's thread does not wait for it).
+    if (ItemAwaitsResult(Item) && !(FPictureInItem == FPictureRead && AtFormatRead())) {
+        FClean.Known = false;
+        return;
+    }
     FClean.Known = true;
     FClean.Picture = FPictureInItem;
     if (FPictureInItem == FPictureRead && AtFormatRead()) {

@@ -607,6 +607,10 @@ void TCustomBitmapResourceItem::TakeDataRowsCopy(bool Wait) const
     QByteArray bytes = copy->Copy.size() == copy->Size ? std::move(copy->Copy) : DetachedBytes(FData);
     for (const auto& [offset, row] : copy->Rows) std::memcpy(bytes.data() + offset, row.constData(), size_t(row.size()));
     self->FData = std::move(bytes);
+    // Saved while the copy was made, and unchanged since: the copy holds what the file does.
+    if (self->FSavedBeforeCopy.lock() == copy && !Modified() && !HasLoadedData() && UpdateCount() == 0 && !IsLocked())
+        self->KeepLoadedData(FData);
+    self->FSavedBeforeCopy.reset();
     // Told once the reader that took it is done.
     QMetaObject::invokeMethod(self, [self] { Q_EMIT self->ResultArrived(); }, Qt::QueuedConnection);
 }
@@ -624,12 +628,66 @@ void TCustomBitmapResourceItem::DropDataRowsCopy()
 QByteArray TCustomBitmapResourceItem::DetachedData()
 {
     const std::shared_ptr<TDataRowsCopy> copy = std::exchange(FDataRowsCopy, {});
+    FSavedBeforeCopy.reset();
+    if (ItemAwaitsResult(this)) {
+        // Taken here rather than by the item's timer: whoever showed the item as pending loads it again.
+        SetItemAwaitedResult(this, {});
+        if (FDataRowsWatch) FDataRowsWatch->stop();
+        QMetaObject::invokeMethod(this, [this] { Q_EMIT ResultArrived(); }, Qt::QueuedConnection);
+    }
     if (copy && copy->Made == FData.constData() && copy->Size == FData.size()) {
-        // The copy of a big picture's bytes may still be reading them from the module's file.
-        WaitAnswering([&copy] { copy->Done.acquire(); });
-        if (copy->Copy.size() == FData.size()) return std::move(copy->Copy);
+        // Asked once the worker has finished (while it works, rows go to it instead): what it made is
+        // read under its lock, without waiting for its hand-over.
+        const std::lock_guard<std::mutex> guard(copy->Lock);
+        QByteArray bytes = copy->Finished && copy->Copy.size() == FData.size() ? std::move(copy->Copy) : DetachedBytes(FData);
+        // Rows it did not put in (it failed to copy) are put in here.
+        for (const auto& [offset, row] : copy->Rows) std::memcpy(bytes.data() + offset, row.constData(), size_t(row.size()));
+        return bytes;
     }
     return DetachedBytes(FData);
+}
+
+bool TCustomBitmapResourceItem::WriteDataWithQueuedRows(TStream& Stream, const QByteArray& Head)
+{
+    const std::shared_ptr<TDataRowsCopy> copy = FDataRowsCopy;
+    if (!copy || copy->Made != FData.constData() || copy->Size != FData.size()) return false;
+    // The last row queued at an offset is what the copy holds there.
+    std::map<qsizetype, QByteArray> rows;
+    {
+        const std::lock_guard<std::mutex> guard(copy->Lock);
+        if (copy->Finished) return false;
+        for (const auto& [offset, row] : copy->Rows) rows[offset] = row;
+    }
+    qsizetype end = 0;
+    for (const auto& [offset, row] : rows) {
+        if (offset < end || offset + row.size() > FData.size()) return false;
+        end = offset + row.size();
+    }
+    // Kept while the save writes, should the copy come (and replace the bytes held) meanwhile.
+    const QByteArray data = FData;
+    if (!Head.isEmpty()) Stream.WriteBuffer(Head.constData(), Head.size());
+    // Rows next to each other go out together, the bytes between them as they are.
+    constexpr qsizetype Gathered = qsizetype(1) << 20;
+    QByteArray run;
+    qsizetype at = 0;
+    const auto flush = [&] {
+        if (run.isEmpty()) return;
+        Stream.WriteBuffer(run.constData(), run.size());
+        at += run.size();
+        run.clear();
+    };
+    for (const auto& [offset, row] : rows) {
+        if (!run.isEmpty() && (offset != at + run.size() || run.size() >= Gathered)) flush();
+        if (run.isEmpty() && offset > at) {
+            Stream.WriteBuffer(data.constData() + at, offset - at);
+            at = offset;
+        }
+        run += row;
+    }
+    flush();
+    if (at < data.size()) Stream.WriteBuffer(data.constData() + at, data.size() - at);
+    FSavedBeforeCopy = copy;
+    return true;
 }
 
 void TCustomBitmapResourceItem::Edited()
@@ -1044,6 +1102,9 @@ bool TCustomBitmapResourceItem::KeepsSaveEncoding() const
 
 void TCustomBitmapResourceItem::SaveToStream(TStream& Stream)
 {
+    // A copy of the bytes the worker still makes is not waited for: what it will hold is written.
+    TakeDataRowsCopy(false);
+    if (WriteDataWithQueuedRows(Stream)) return;
     TakeDataRowsCopy(true);
     TakeEncoding(true);
     if (!FData.isEmpty()) {
@@ -1074,6 +1135,11 @@ void TCustomBitmapResourceItem::SaveToFileStream(TStream& Stream)
     }
     // Bytes nobody changed are written as read, without a decode: a big picture costs nothing, and one
     // this program cannot decode still goes where it belongs, with a word that it was not checked.
+    // Rows on their way into a worker's copy of the bytes are laid over them, without waiting for it.
+    TakeDataRowsCopy(false);
+    if (DataRowsCopyUnderWay() && !dynamic_cast<const TDIBResourceItem*>(this)) {
+        if (WriteDataWithQueuedRows(Stream, BitmapResourceToFileParts(FData, false).Head)) return;
+    }
     const TBitmapFileParts file = DataAsFileParts();
     if (FNeedDecode) {
         try {

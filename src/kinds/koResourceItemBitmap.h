@@ -55,6 +55,8 @@ public:
     void LoadFromStream(TStream& Stream, int64_t Size) override;
     void SaveToStream(TStream& Stream) override;
     QByteArray BytesHeld() const override { return FData.isEmpty() ? QByteArray() : FData; }
+    // Rows on their way into a worker's copy of the bytes are written laid over the bytes held.
+    bool SavesAwaitingResult() const override { return true; }
     void LoadFromFileStream(TStream& Stream) override;
     void SaveToFileStream(TStream& Stream) override;
     void InitializeNewItem() override;
@@ -156,6 +158,12 @@ protected:
     void TakeDataRowsCopy(bool Wait) const;
     // The copy under way forgotten (the bytes it was of are replaced); what it queued goes with it.
     void DropDataRowsCopy();
+    // While a copy is under way: the bytes held written with the rows queued for it laid over them (what
+    // the copy will hold), after Head, without waiting for the worker; false, with nothing written, otherwise.
+    bool WriteDataWithQueuedRows(TStream& Stream, const QByteArray& Head = {});
+    // The copy whose rows a save wrote that way: once it comes, the item still unchanged keeps it as the
+    // bytes saved.
+    std::weak_ptr<struct TDataRowsCopy> FSavedBeforeCopy;
     class QTimer* FDataRowsWatch = nullptr;
 
     // Edited pixels whose file form costs a pass over all of them (run-length encoded) are encoded on a

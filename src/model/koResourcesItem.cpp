@@ -892,7 +892,7 @@ void TCustomResourceItem::DropLoadedData()
 
 void TCustomResourceItem::SaveDataToStream(TStream& Stream)
 {
-    WriteItemPending(this);
+    RunItemWrites(this, !SavesAwaitingResult());
     if (FHasLoadedData)
         Stream.WriteBuffer(FLoadedData.constData(), FLoadedData.size());
     else
@@ -951,6 +951,9 @@ void TCustomResourceItem::KeepSavedData()
 {
     if (FHasLoadedData || FDecodePending || !FDecodeError.isEmpty() || GetInternal() || GetDesign()) return;
     if (!ClassType()->Capabilities().Contains(rcWrite)) return;
+    // The bytes held are not yet all the item holds (a worker's result is on its way): the kind keeps
+    // what was saved once that result has come.
+    if (ItemAwaitsResult(this)) return;
     try {
         // A picture that holds its bytes as they are shares them: nothing is written again.
         if (QByteArray held = BytesHeld(); !held.isNull()) {

@@ -437,6 +437,9 @@ public:
     // The bytes SaveToStream would write, where the item holds them as they are (shared, not copied: a big
     // picture's bytes as read are not copied to be looked at); else null.
     virtual QByteArray BytesHeld() const { return {}; }
+    // Whether SaveToStream writes what the item holds while a worker's result is still awaited
+    // (ItemAwaitsResult): a save then writes it without waiting for the worker.
+    virtual bool SavesAwaitingResult() const { return false; }
     virtual void SaveToFileStream(TStream& Stream) { SaveToStream(Stream); }
     virtual void AfterLoad();
     virtual void BeforeSave();

@@ -12,8 +12,13 @@
 #include "platform/Streams.h"
 #include "model/OrdinalIdent.h"
 #include "model/ItemPendingWrite.h"
+#include "platform/PictureWorkers.h"
+#include "platform/UpdateGuard.h"
 
+#include <QCoreApplication>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -468,6 +473,80 @@ TEST_F(BitmapResources, ProbingAnItemThatAwaitsAResultDoesNotWaitForIt)
     EXPECT_EQ(item.DataBytes(), data);
     EXPECT_EQ(taken, 1);
     EXPECT_FALSE(ItemAwaitsResult(&item));
+}
+
+
+// A bitmap whose bytes are shared (the module's bytes as read) has rows written into it while a worker
+// copies those bytes (held here until let go), and whoever reads it meanwhile or after: a save writes the
+// bytes with the rows laid over them without waiting for the worker, which still holds its copy; a second
+// write once the worker is done takes its copy, rows and all, and leaves nothing awaited. Whatever the
+// order, the bytes the item ends with are those read with every row written laid over them.
+TEST_F(BitmapResources, RowsWrittenWhileTheBytesAreCopiedAreSavedWithoutWaitingForTheCopy)
+{
+    int argc = 0;
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, nullptr);
+    constexpr int Side = 8;
+    const QByteArray read = ResourceData(40, Side, Side, 32);
+    const auto rowsOf = [](uint32_t Colour, int Count) {
+        TBitmap rows(Side, Count, pf32bit);
+        for (int y = 0; y < Count; ++y)
+            for (int x = 0; x < Side; ++x) reinterpret_cast<uint32_t*>(rows.ScanLine(y))[x] = Colour;
+        return rows;
+    };
+    // The bytes read with Rows at Top laid over them (bottom-up rows).
+    const auto laid = [](QByteArray Bytes, int Top, const TBitmap& Rows) {
+        for (int y = 0; y < Rows.Height(); ++y)
+            std::memcpy(Bytes.data() + 40 + qsizetype(Side - 1 - (Top + y)) * Side * 4, Rows.ScanLine(y), size_t(Side) * 4);
+        return Bytes;
+    };
+    const TBitmap first = rowsOf(0xFF102030u, 2), second = rowsOf(0xFF405060u, 1);
+    const struct {
+        const char* Name;
+        // Saved while the worker is held, else written again once it is done.
+        bool SaveWhileHeld;
+    } cases[] = {{"a save while the copy is made", true}, {"a second write once the copy is made", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBitmapResourceItem item(Ord(1));
+        TResourceDataStream in(read);
+        item.LoadFromStream(in, read.size());
+        auto gate = std::make_shared<QSemaphore>(), started = std::make_shared<QSemaphore>();
+        TCustomBitmapResourceItem::DataRowsCopyStarts = [gate, started] {
+            started->release();
+            // Let go by the test; after a while in any case, so that a wait for it fails rather than hangs.
+            gate->tryAcquire(1, 30000);
+        };
+        const TFinally unhook([gate] {
+            TCustomBitmapResourceItem::DataRowsCopyStarts = nullptr;
+            gate->release();
+            PictureWorkers()->waitForDone();
+        });
+        item.PrepareDataRows();
+        ASSERT_TRUE(started->tryAcquire(1, 30000)) << "no worker copies the bytes";
+        ASSERT_TRUE(item.SetBitmapRows(3, first));
+        EXPECT_TRUE(ItemAwaitsResult(&item));
+        QByteArray expected = laid(read, 3, first);
+        if (c.SaveWhileHeld) {
+            TMemoryStream saved;
+            item.SaveDataToStream(saved);
+            EXPECT_TRUE(ItemAwaitsResult(&item)) << "the save waited for the worker";
+            EXPECT_EQ(saved.ToByteArray(), expected);
+            gate->release();
+            PictureWorkers()->waitForDone();
+        } else {
+            gate->release();
+            PictureWorkers()->waitForDone();
+            ASSERT_TRUE(item.SetBitmapRows(6, second));
+            EXPECT_FALSE(ItemAwaitsResult(&item)) << "the copy taken by the write is still awaited";
+            expected = laid(expected, 6, second);
+        }
+        EXPECT_EQ(item.BytesAsRead(), expected);
+        EXPECT_FALSE(ItemAwaitsResult(&item));
+        TMemoryStream saved;
+        item.SaveDataToStream(saved);
+        EXPECT_EQ(saved.ToByteArray(), expected);
+    }
 }
 
 } // namespace bitmap_resource_test

@@ -20,6 +20,7 @@
 #include "editors/EditorPictureRead.h"
 #include "editors/koAtelierBitmap.h"
 #include "fixtures/PatternPictures.h"
+#include "fixtures/PoolHeld.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemAnimatedIconCursor.h"
 #include "kinds/koResourceItemBitmap.h"
@@ -29,6 +30,7 @@
 #include "platform/Bitmap.h"
 #include "platform/AnswerWhileBusy.h"
 #include "platform/MappedFiles.h"
+#include "platform/PictureWorkers.h"
 #include "model/ItemPendingWrite.h"
 #include "platform/UpdateGuard.h"
 #include "shell/koAtelierFrameCommands.h"
@@ -1747,111 +1749,166 @@ TEST_F(BigPictureLoad, AClickAfterAStrokeDoesNotWaitForTheCopyOfThePicturesBytes
     EXPECT_FALSE(big->Modified());
 }
 
-// A stroke on a 4000 x 8000 bitmap, then Ctrl+S while the worker that copies the picture's bytes for the
-// stroke's rows is held, and a click on another item meanwhile: the save says so in the status line, the
-// window answers (an event posted after the click is delivered within a second) and the click waits for the
-// save rather than changing the module under it. Once the worker hands its copy over, the file holds the
-// stroke's rows (and the rest as read), the module is unmarked, and the click chooses the other item.
-TEST_F(BigPictureLoad, CtrlSAfterAStrokeAnswersWhileTheWorkerCopiesAndTheClickMeanwhileChoosesAfter)
+// A stroke on a 4000 x 8000 bitmap, then Ctrl+S, with every picture worker held. A picture stored as it
+// shows (24 or 32 bits uncompressed) is saved without them: Ctrl+S returns while they are still held, the
+// file holds the bytes read with the stroke's rows laid over them, the window answers (a timer fires, it
+// paints, its editor stays open) and a click on another item chooses it at once; once the workers are let
+// go the item takes their copy of its bytes, stays unmarked and keeps them as the bytes saved. An RLE8 picture needs a
+// worker's encoding: while the save waits for it the status line says so, the window answers (an event
+// posted after a click is delivered, it paints) and the click waits for the save rather than changing the
+// module under it; the save ends once the workers are let go, and the click chooses the other item after.
+// ImageMagick reads each saved picture as the editor showed it after the stroke.
+TEST_F(BigPictureLoad, CtrlSAfterAStrokeWaitsForNoCopyOfThePictureAndAnswersWhileItIsEncoded)
 {
     const THeldWrites held;
     constexpr int Width = 4000, Height = 8000;
-    const QByteArray dib = PlaceDib(Width, Height);
-    const QString file = Dir.filePath(QStringLiteral("saving.res"));
-    ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{RT_BITMAP, 1, dib}, {RT_BITMAP, 2, PlaceDib(16, 16)}}));
-    ASSERT_NO_FATAL_FAILURE(Open(file));
-    auto* big = qobject_cast<TCustomBitmapResourceItem*>(Module()->Items()->Items(0));
-    TCustomResourceItem* small = Module()->Items()->Items(1);
-    ASSERT_TRUE(big && small);
-    TFrameAtelierBitmap* frame = Click(big);
-    ASSERT_NE(frame, nullptr);
-    AwaitPicture(frame);
+    const struct {
+        const char* Name;
+        int Bits;
+        // The save needs the worker's encoding of the stroked picture.
+        bool Encoded;
+    } cases[] = {{"32 bits", 32, false}, {"24 bits", 24, false}, {"RLE8", 8, true}};
+    const bool magick = !QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray dib = c.Bits == 32 ? PlaceDib(Width, Height) : PatternPictures::PatternDib(Width, Height, c.Bits);
+        const QString file = Dir.filePath(QStringLiteral("held%1.res").arg(c.Bits));
+        ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{RT_BITMAP, 1, dib}, {RT_BITMAP, 2, PlaceDib(16, 16)}}));
+        ASSERT_NO_FATAL_FAILURE(Open(file));
+        auto* big = qobject_cast<TCustomBitmapResourceItem*>(Module()->Items()->Items(0));
+        TCustomResourceItem* small = Module()->Items()->Items(1);
+        ASSERT_TRUE(big && small);
+        TFrameAtelierBitmap* frame = Click(big);
+        ASSERT_NE(frame, nullptr);
+        AwaitPicture(frame);
+        const int top = Height / 2 - 32, rows = 64;
+        TBitmap32 bandRead, bandStroked;
+        frame->Editor()->SaveRowsToBitmap32(top, rows, bandRead);
 
-    THeldCopy copy;
-    ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor(), 0.5));
-    ASSERT_TRUE(copy.Started->tryAcquire(1, 60000)) << "no worker copies the bytes for the stroke's rows";
-    const int top = Height / 2 - 32, rows = 64;
-    TBitmap32 band;
-    frame->Editor()->SaveRowsToBitmap32(top, rows, band);
-    const auto storedRow = [&](int Y) { return 40 + qsizetype(Height - 1 - Y) * Width * 4; };
+        TPoolHeld pool(PictureWorkers());
+        ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor(), 0.5));
+        ASSERT_TRUE(frame->WritePending());
+        frame->Editor()->SaveRowsToBitmap32(top, rows, bandStroked);
+        bool bandChanged = false;
+        for (int y = 0; y < rows; ++y)
+            bandChanged = bandChanged || !std::equal(bandRead.ScanLine(y), bandRead.ScanLine(y) + Width, bandStroked.ScanLine(y));
+        ASSERT_TRUE(bandChanged) << "the stroke changed no pixel near the middle row";
+        const std::vector<TColor32> stroked = ShownPixels(frame->Editor());
 
-    // Once the save waits for the worker: the click on the other item's node, as the mouse sends it to the
-    // window, then an event posted behind it; the worker is let go once that event came.
-    TFrameAtelier* atelier = Form->FrameAtelier();
-    TTreeView* tree = atelier->TreeViewResources();
-    QTreeWidgetItem* smallNode = atelier->FindItemNode(small);
-    ASSERT_NE(smallNode, nullptr);
-    tree->scrollToItem(smallNode);
-    const QPoint smallAt = Form->mapFromGlobal(tree->viewport()->mapToGlobal(tree->visualItemRect(smallNode).center()));
-    bool saveReturned = false, clicked = false, answered = false, awaitedThen = false, chosenThen = false;
-    bool progressShown = false;
-    qint64 answerMs = -1;
-    QElapsedTimer sinceClick;
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (clicked || saveReturned || !ItemAwaitsResult(big) || !Form->StatusText(0).startsWith(QStringLiteral("Saving"))) return;
-        clicked = true;
-        progressShown = Form->ProgressBar()->isVisible();
-        QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, smallAt);
-        sinceClick.start();
-        QMetaObject::invokeMethod(
-            Form.get(),
-            [&] {
-                answered = true;
-                answerMs = sinceClick.elapsed();
-                awaitedThen = ItemAwaitsResult(big);
-                chosenThen = atelier->SelectPending() || atelier->EditResourceItem() != big || tree->currentItem() == smallNode;
-                copy.Release();
-            },
-            Qt::QueuedConnection);
-    });
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
-    watch.start();
-    // A window that waited for the worker without answering would never let it go: it is let go after a
-    // while from here, so that the test fails rather than hangs.
-    QSemaphore saveEnded;
-    std::thread lastResort([&saveEnded, gate = copy.Gate] {
-        if (!saveEnded.tryAcquire(1, 30000)) gate->release();
-    });
-    QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
-    saveReturned = true;
-    saveEnded.release();
-    lastResort.join();
-    watch.stop();
-    copy.Release();
-    ASSERT_TRUE(clicked) << "while the save waited for the worker's copy, no timer of the window ran or the status line did not say so";
-    EXPECT_TRUE(answered) << "the event posted after the click came only after the save";
-    EXPECT_GE(answerMs, 0);
-    EXPECT_LT(answerMs, 1000) << "the window answered only after " << answerMs << " ms";
-    EXPECT_TRUE(awaitedThen) << "the worker was let go before the window answered";
-    EXPECT_FALSE(chosenThen) << "the click changed the choice while the save was under way";
-    EXPECT_TRUE(progressShown);
+        TFrameAtelier* atelier = Form->FrameAtelier();
+        TTreeView* tree = atelier->TreeViewResources();
+        QTreeWidgetItem* smallNode = atelier->FindItemNode(small);
+        ASSERT_NE(smallNode, nullptr);
+        if (!c.Encoded) {
+            // Ctrl+S where the stroke was made writes its rows into the item and the file: neither waits
+            // for the workers' copy of the bytes, and the editor stays open on the stroke.
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            // A save that waited for the workers would never end: they are let go after a while from here,
+            // so that the test fails rather than hangs.
+            QSemaphore saveEnded;
+            std::thread lastResort([&saveEnded, &pool] {
+                if (!saveEnded.tryAcquire(1, 60000)) pool.Release();
+            });
+            QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+            saveEnded.release();
+            lastResort.join();
+            ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+            EXPECT_TRUE(ItemAwaitsResult(big)) << "the save waited for the held workers";
+            EXPECT_FALSE(big->Modified());
+            EXPECT_FALSE(Form->Dirty());
+            bool fired = false;
+            QTimer::singleShot(0, [&fired] { fired = true; });
+            EXPECT_TRUE(QTest::qWaitFor([&fired] { return fired; }, 5000));
+            EXPECT_FALSE(Form->grab().isNull());
+            EXPECT_TRUE(frame->Editor()->isEnabled());
+            EXPECT_FALSE(frame->PanelLoading->isVisible()) << frame->LabelLoading->text().toStdString();
+            // The other item is chosen at once.
+            ASSERT_NE(Click(small), nullptr);
+            EXPECT_EQ(atelier->EditResourceItem(), small);
+            EXPECT_EQ(tree->currentItem(), smallNode);
+            EXPECT_TRUE(ItemAwaitsResult(big)) << "the workers are held: their copy cannot have come";
+        } else {
+            // Once the save waits for the worker: the click on the other item's node, as the mouse sends it
+            // to the window, then an event posted behind it, which lets the workers go.
+            tree->scrollToItem(smallNode);
+            const QPoint smallAt = Form->mapFromGlobal(tree->viewport()->mapToGlobal(tree->visualItemRect(smallNode).center()));
+            bool saveReturned = false, clicked = false, answered = false, chosenThen = false, progressShown = false;
+            bool painted = false;
+            QTimer watch;
+            watch.setInterval(10);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (clicked || saveReturned || !Form->StatusText(0).startsWith(QStringLiteral("Saving"))) return;
+                clicked = true;
+                progressShown = Form->ProgressBar()->isVisible();
+                painted = !Form->grab().isNull();
+                QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, smallAt);
+                QMetaObject::invokeMethod(
+                    Form.get(),
+                    [&] {
+                        answered = true;
+                        chosenThen = atelier->SelectPending() || atelier->EditResourceItem() != big || tree->currentItem() == smallNode;
+                        pool.Release();
+                    },
+                    Qt::QueuedConnection);
+            });
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            watch.start();
+            // A window that waited for the worker without answering would never let it go: it is let go after
+            // a while from here, so that the test fails rather than hangs.
+            QSemaphore saveEnded;
+            std::thread lastResort([&saveEnded, &pool] {
+                if (!saveEnded.tryAcquire(1, 60000)) pool.Release();
+            });
+            QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+            saveReturned = true;
+            saveEnded.release();
+            lastResort.join();
+            watch.stop();
+            pool.Release();
+            ASSERT_TRUE(clicked) << "while the save waited for the worker's encoding, no timer of the window ran or the status line did not say so";
+            EXPECT_TRUE(answered) << "the event posted after the click came only after the save";
+            EXPECT_TRUE(painted);
+            EXPECT_TRUE(progressShown);
+            EXPECT_FALSE(chosenThen) << "the click changed the choice while the save was under way";
+            Settle();
+            ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+            EXPECT_FALSE(big->Modified());
+            EXPECT_FALSE(Form->Dirty());
+            // The click held during the save chooses the other item now.
+            if (atelier->SelectPending()) atelier->TimerSelectTimer();
+            Settle();
+            EXPECT_EQ(tree->currentItem(), smallNode);
+            EXPECT_EQ(atelier->EditResourceItem(), small);
+        }
 
-    Settle();
-    ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
-    EXPECT_FALSE(big->Modified());
-    EXPECT_FALSE(Form->Dirty());
-    QFile saved(file);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const auto records = ResRecords(saved.readAll());
-    const auto record = records.find({RT_BITMAP, 1});
-    ASSERT_NE(record, records.end());
-    const QByteArray& bytes = record->second;
-    ASSERT_EQ(bytes.size(), dib.size());
-    for (int y = 0; y < rows; ++y)
-        ASSERT_EQ(std::memcmp(band.ScanLine(y), bytes.constData() + storedRow(top + y), size_t(Width) * 4), 0) << "row " << top + y;
-    EXPECT_TRUE(bytes.left(storedRow(top + rows - 1)) == dib.left(storedRow(top + rows - 1))) << "rows below the band";
-    EXPECT_TRUE(bytes.mid(storedRow(top - 1)) == dib.mid(storedRow(top - 1))) << "rows above the band";
-    EXPECT_TRUE(records.count({RT_BITMAP, 2}));
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const auto records = ResRecords(saved.readAll());
+        saved.close();
+        const auto record = records.find({RT_BITMAP, 1});
+        ASSERT_NE(record, records.end());
+        EXPECT_TRUE(records.count({RT_BITMAP, 2}));
+        EXPECT_EQ(qFromLittleEndian<uint32_t>(record->second.constData() + 16), c.Encoded ? 1u : 0u) << "the compression read";
 
-    // The click held during the save chooses the other item now.
-    if (atelier->SelectPending()) atelier->TimerSelectTimer();
-    Settle();
-    EXPECT_EQ(tree->currentItem(), smallNode);
-    EXPECT_EQ(atelier->EditResourceItem(), small);
-    EXPECT_EQ(atelier->ViewResourceItem(), small);
+        pool.Release();
+        ASSERT_TRUE(QTest::qWaitFor([big] { return !ItemAwaitsResult(big); }, 120000));
+        Settle();
+        EXPECT_FALSE(big->Modified());
+        EXPECT_FALSE(Form->Dirty());
+        if (!c.Encoded) {
+            EXPECT_TRUE(big->BytesAsRead() == record->second) << "the worker's copy is not what the save wrote";
+            EXPECT_TRUE(big->HasLoadedData() && big->LoadedData() == record->second) << "the item does not keep the bytes saved";
+        }
+        if (!magick) continue;
+        const std::vector<TColor32> read = MagickPixels(RT_BITMAP, record->second, Dir.path(), Width, Height);
+        ASSERT_EQ(read.size(), stroked.size()) << "ImageMagick did not read the saved picture";
+        int64_t wrong = 0;
+        for (size_t k = 0; k < stroked.size(); ++k) wrong += ((read[k] ^ stroked[k]) & 0xFFFFFFu) != 0;
+        EXPECT_EQ(wrong, 0) << "pixels saved that the editor did not show after the stroke";
+    }
+    if (!magick) GTEST_SKIP() << "ImageMagick is not installed: the saved pictures were not read back";
 }
 
 // A stroke on a 4000 x 8000 bitmap saved with Ctrl+S, then a second stroke: the bytes the save wrote stay

@@ -1,5 +1,6 @@
 #include "../model/TestKinds.h"
 #include "../platform/GifTestSupport.h"
+#include "fixtures/PoolHeld.h"
 #include "kinds/koResourceItemGIF.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemIconCursor.h"
@@ -989,33 +990,6 @@ TEST_F(GraphicsView, BigBitmapIsReadAtTheSizeShown)
     EXPECT_EQ(raw.convertToFormat(QImage::Format_RGB32), expected);
 }
 
-// Every thread of a pool held until released (at the end in any case): work started meanwhile waits.
-class TPoolHeld {
-public:
-    explicit TPoolHeld(QThreadPool* Pool = QThreadPool::globalInstance()) : FPool(Pool), FCount(Pool->maxThreadCount())
-    {
-        for (int i = 0; i < FCount; ++i)
-            FPool->start([this] {
-                FHeld.release();
-                FGo.acquire();
-            });
-        FHeld.acquire(FCount);
-    }
-    ~TPoolHeld()
-    {
-        Release();
-        FPool->waitForDone();
-    }
-    void Release()
-    {
-        FGo.release(std::exchange(FCount, 0));
-    }
-
-private:
-    QThreadPool* FPool;
-    int FCount;
-    QSemaphore FHeld, FGo;
-};
 
 // An RLE8 bitmap resource (a DIB) of Width x Height: runs of a few lengths per row; Tail ends the runs
 // (the end of bitmap, or bytes that damage them).
