@@ -5,7 +5,8 @@
 // page open: its list painted with every row, in order), one symbol's value changed (the first edit), a
 // second symbol's value changed, Undo, Redo, File > Save. For each gesture the longest stretch the window's
 // thread was busy (the largest gap between the ticks of a 1 ms timer on it) with its own processor time in
-// it. After the save the files are compared with the originals: only the two #define lines may differ.
+// it and the time it waited ready to run for a processor. After the save the files are compared with the
+// originals: only the two #define lines may differ.
 // Medians of the runs, with the load average before and after.
 // Usage: IdentifiersPageWidgetFigures [--runs R] [CASE...]   CASE: "wizard" (the 30,001 symbols) or N defines
 //        (default 3 runs of wizard and 200000)
@@ -90,11 +91,12 @@ int OneCase(const QString& Script, const QStringList& Edits)
         TCustomResourceModule* module = item->Module();
         Idle(500);
         TBusyMeter busy;
-        std::vector<double> stretch, cpu;
+        std::vector<double> stretch, cpu, ready;
         const auto endGesture = [&] {
-            double own = 0;
-            stretch.push_back(busy.TakeLongestMs(&own));
+            double own = 0, waited = 0;
+            stretch.push_back(busy.TakeLongestMs(&own, &waited));
             cpu.push_back(own);
+            ready.push_back(waited);
         };
         QStringList outcome;
         // The page: chosen, then shown with every row, in order.
@@ -162,7 +164,7 @@ int OneCase(const QString& Script, const QStringList& Edits)
         outcome << (!told->Errors.isEmpty() ? QStringLiteral("error: ") + told->Errors.join(QStringLiteral("; ")).replace(QLatin1Char('\n'), QLatin1Char(' '))
                     : module->Modified() ? QStringLiteral("not saved")
                                          : QStringLiteral("saved"));
-        for (int g = 0; g < GestureCount; ++g) std::printf("%.0f %.0f ", stretch[size_t(g)], cpu[size_t(g)]);
+        for (int g = 0; g < GestureCount; ++g) std::printf("%.0f %.0f %.0f ", stretch[size_t(g)], cpu[size_t(g)], ready[size_t(g)]);
         std::printf("%d %s\n", module->Symbols()->Count(), qPrintable(outcome.join(QStringLiteral(", "))));
         std::fflush(stdout);
         FromTheLoop([&] { form->close(); }, 0);
@@ -248,8 +250,8 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
     const QString out = dir.filePath(QStringLiteral("out.txt"));
-    std::printf("Identifiers page: each gesture's longest busy stretch of the window's thread [its own CPU in it], ms, median of %d fresh "
-                "processes; windres compiling the same script, median of 3\n",
+    std::printf("Identifiers page: each gesture's longest busy stretch of the window's thread [its own CPU in it, ready in it], ms, median of %d "
+                "fresh processes; windres compiling the same script, median of 3\n",
                 runs);
     for (const QString& which : cases) {
         const QString original = dir.filePath(QStringLiteral("original-") + which);
@@ -272,7 +274,7 @@ int main(int argc, char* argv[])
         double windresCpu = 0;
         const double windres = WindresSeconds(script, original, out, &windresCpu);
         const QString before = Load();
-        std::vector<std::vector<double>> busy(GestureCount), cpu(GestureCount);
+        std::vector<std::vector<double>> busy(GestureCount), cpu(GestureCount), ready(GestureCount);
         QString symbols, outcome, saved;
         for (int r = 0; r < runs; ++r) {
             const QString folder = dir.filePath(QStringLiteral("run"));
@@ -282,16 +284,17 @@ int main(int argc, char* argv[])
             arguments += edits;
             const TRun run = Run(QStringList{QCoreApplication::applicationFilePath()} + arguments, out);
             const QList<QByteArray> fields = run.Out.trimmed().split(' ');
-            if (!run.Ok || fields.size() < 2 * GestureCount + 1) {
+            if (!run.Ok || fields.size() < 3 * GestureCount + 1) {
                 std::printf("%s: run failed (%s) %s %s\n", qPrintable(which), qPrintable(Ending(run)), run.Out.constData(), run.ErrorsTail.constData());
                 continue;
             }
             for (int g = 0; g < GestureCount; ++g) {
-                busy[size_t(g)].push_back(fields[2 * g].toDouble());
-                cpu[size_t(g)].push_back(fields[2 * g + 1].toDouble());
+                busy[size_t(g)].push_back(fields[3 * g].toDouble());
+                cpu[size_t(g)].push_back(fields[3 * g + 1].toDouble());
+                ready[size_t(g)].push_back(fields[3 * g + 2].toDouble());
             }
-            symbols = QString::fromLatin1(fields[2 * GestureCount]);
-            outcome = QString::fromLatin1(fields.mid(2 * GestureCount + 1).join(' '));
+            symbols = QString::fromLatin1(fields[3 * GestureCount]);
+            outcome = QString::fromLatin1(fields.mid(3 * GestureCount + 1).join(' '));
             QStringList names;
             for (const QString& edit : edits) names << edit.section(QLatin1Char('='), 0, 0);
             saved = SavedDifferences(original, folder, names);
@@ -299,7 +302,8 @@ int main(int argc, char* argv[])
         std::printf("%s (%s symbols): windres %.2f s (CPU %.2f s); load %s -> %s\n", qPrintable(which), qPrintable(symbols), windres, windresCpu,
                     qPrintable(before), qPrintable(Load()));
         for (int g = 0; g < GestureCount && !busy[size_t(g)].empty(); ++g)
-            std::printf("  %-12s %6.0f ms [%.0f]  (max %.0f)\n", Gestures[g], Median(busy[size_t(g)]), Median(cpu[size_t(g)]),
+            std::printf("  %-12s %6.0f ms [%.0f, ready %.0f]  (max %.0f)\n", Gestures[g], Median(busy[size_t(g)]), Median(cpu[size_t(g)]),
+                        Median(ready[size_t(g)]),
                         *std::max_element(busy[size_t(g)].begin(), busy[size_t(g)].end()));
         // The page's open and the save, each the longest the window did not answer, beside windres's compile.
         for (const int g : {0, GestureCount - 1})

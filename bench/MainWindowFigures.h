@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -71,15 +74,23 @@ public:
         return double(FLongest) / 1e6;
     }
     // CpuMs, when given, takes the window's thread's own processor time in that stretch: on a busy machine a
-    // stretch also holds the time other processes had the processor.
-    double TakeLongestMs(double* CpuMs = nullptr)
+    // stretch also holds the time other processes had the processor. ReadyMs, when given, takes the time the
+    // thread was ready to run in it and waited for a processor (the scheduler's count): a stretch longer than
+    // both is the thread asleep (a lock, a worker, the disk).
+    double TakeLongestMs(double* CpuMs = nullptr, double* ReadyMs = nullptr)
     {
         Tick();
         const double longest = double(FPhaseLongest) / 1e6;
         if (CpuMs) *CpuMs = double(FPhaseLongestCpu) / 1e6;
+        if (ReadyMs) *ReadyMs = double(FPhaseLongestReady) / 1e6;
         FPhaseLongest = 0;
         FPhaseLongestCpu = 0;
+        FPhaseLongestReady = 0;
         return longest;
+    }
+    ~TBusyMeter()
+    {
+        if (FSchedStat >= 0) ::close(FSchedStat);
     }
 
 private:
@@ -89,9 +100,19 @@ private:
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
     }
+    // The time the window's thread waited ready to run, from /proc (0 where the system does not say).
+    qint64 ThreadReadyNs() const
+    {
+        if (FSchedStat < 0) return 0;
+        char text[96] = {};
+        if (::lseek(FSchedStat, 0, SEEK_SET) != 0 || ::read(FSchedStat, text, sizeof text - 1) <= 0) return 0;
+        unsigned long long run = 0, waited = 0;
+        if (std::sscanf(text, "%llu %llu", &run, &waited) != 2) return 0;
+        return qint64(waited);
+    }
     void Tick()
     {
-        const qint64 now = FClock.nsecsElapsed(), cpu = ThreadCpuNs();
+        const qint64 now = FClock.nsecsElapsed(), cpu = ThreadCpuNs(), ready = ThreadReadyNs();
         FLongest = std::max(FLongest, now - FLast);
         // With ATELIER_STRETCHES naming a file, every stretch past 50 ms is appended to it with the monotonic
         // clock's time it ended at, to be matched with a profile's samples (perf record -k CLOCK_MONOTONIC).
@@ -100,21 +121,27 @@ private:
                 if (std::FILE* out = std::fopen(file, "a")) {
                     timespec t{};
                     clock_gettime(CLOCK_MONOTONIC, &t);
-                    std::fprintf(out, "stretch %lld ms own %lld ends %lld.%06ld\n", static_cast<long long>((now - FLast) / 1000000),
-                                 static_cast<long long>((cpu - FLastCpu) / 1000000), static_cast<long long>(t.tv_sec), t.tv_nsec / 1000);
+                    std::fprintf(out, "stretch %lld ms own %lld ready %lld ends %lld.%06ld\n", static_cast<long long>((now - FLast) / 1000000),
+                                 static_cast<long long>((cpu - FLastCpu) / 1000000), static_cast<long long>((ready - FLastReady) / 1000000),
+                                 static_cast<long long>(t.tv_sec), t.tv_nsec / 1000);
                     std::fclose(out);
                 }
         if (now - FLast > FPhaseLongest) {
             FPhaseLongest = now - FLast;
             FPhaseLongestCpu = cpu - FLastCpu;
+            FPhaseLongestReady = ready - FLastReady;
         }
         FLast = now;
         FLastCpu = cpu;
+        FLastReady = ready;
     }
+    // Opened on the window's thread, which makes the meter.
+    int FSchedStat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     QTimer FTimer;
     QElapsedTimer FClock;
     qint64 FLast = 0, FLongest = 0, FPhaseLongest = 0;
     qint64 FLastCpu = ThreadCpuNs(), FPhaseLongestCpu = 0;
+    qint64 FLastReady = ThreadReadyNs(), FPhaseLongestReady = 0;
 };
 
 // Runs the event loop for Ms milliseconds.

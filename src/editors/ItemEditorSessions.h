@@ -13,15 +13,15 @@ class TCustomResourceItem;
 class TCustomUndoManager;
 class TEditorMadeSymbols;
 class TLinkedItemsState;
-struct TSymbolsStateBase;
+struct TSymbolsHistory;
 
 // The step that takes back what was changed while the history's editor was not shown.
 inline constexpr const char* SChangedElsewhereStep = "changes made in another editor";
 
 struct TItemEditorSession {
     std::shared_ptr<TCustomUndoManager> Undo;
-    // What the symbols history's states are written against (SymbolsUndo): kept with its steps.
-    std::shared_ptr<TSymbolsStateBase> SymbolsBase;
+    // Where the symbols history's states stand (SymbolsUndo): kept with its steps.
+    std::shared_ptr<TSymbolsHistory> SymbolsHistory;
     // What states name by index (the linked items) and the symbols steps made: the states need them read
     // back by whichever editor takes up the history.
     std::shared_ptr<TLinkedItemsState> Linked;

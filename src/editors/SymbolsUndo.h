@@ -1,10 +1,9 @@
-// A step of the Identifiers page: every symbol of the module (name, value, file) and the elements bound to
-// it. Restored, symbols added since go, symbols removed since come back with their bindings, and the
-// others take their names and values again: every element that uses a symbol follows it.
-// A state holds only what differs from the table as the history's first state found it (the base, kept
-// once with the history): the symbols changed or added since, and those removed. The table notes what
-// changes (TSymbolChanges), so a state is taken, and one restored, by looking at those symbols alone: a
-// step of a project of two hundred thousand symbols costs what its edits changed, not the table's size.
+// A step of the Identifiers page: the symbols one change touched, each as it was before and after (name,
+// value, file and the elements bound to it; absent where the change added or removed it). The table tells
+// the history of each symbol just before it first changes (TSymbolChanges), so the history keeps only
+// those: a step of a project of two hundred thousand symbols costs what its edit changed, and goes with
+// the step. States follow each other: a state names the one it came from, and a restore goes one state
+// back (the current one's symbols as they were before) or one forward (the next one's as they were after).
 #pragma once
 
 #include "shell/koUndoService.h"
@@ -12,13 +11,13 @@
 #include <memory>
 
 class TCustomResourceModule;
-struct TSymbolsStateBase;
+struct TSymbolsHistory;
 
 class TSymbolsUndoProvider : public IUndoProvider {
 public:
-    // Base is the history's own (its states are written against it), made empty and taken at the first save.
-    TSymbolsUndoProvider(TCustomResourceModule* Module, std::shared_ptr<TSymbolsStateBase> Base);
-    static std::shared_ptr<TSymbolsStateBase> NewBase();
+    // History is the session's own (its states follow each other), shared by the page's editors.
+    TSymbolsUndoProvider(TCustomResourceModule* Module, std::shared_ptr<TSymbolsHistory> History);
+    static std::shared_ptr<TSymbolsHistory> NewHistory();
     // The editor goes: nothing is read or written any more.
     void Release() { FModule = nullptr; }
     void SaveState(TStream& Stream) override;
@@ -32,6 +31,6 @@ public:
 
 private:
     TCustomResourceModule* FModule;
-    std::shared_ptr<TSymbolsStateBase> FBase;
+    std::shared_ptr<TSymbolsHistory> FHistory;
     TRestored FRestored;
 };

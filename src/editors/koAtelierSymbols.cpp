@@ -10,6 +10,7 @@
 #include "kinds/SymbolValueClash.h"
 #include "kinds/rcwriter/RcDefinitionsAsSaved.h"
 #include "kinds/rcwriter/RcEditCheck.h"
+#include "kinds/rcwriter/RcScriptSource.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResources.h"
 #include "model/koResourcesIdentifier.h"
@@ -217,6 +218,7 @@ TFrameAtelierSymbols::~TFrameAtelierSymbols()
 {
     // The list asks for cells while it closes, after this frame's own parts are gone: it has none then.
     FSortWatcher->disconnect(this);
+    FUnreadWatcher->disconnect(this);
     FSymbolRows->Clear();
     FFileSymbolRows->SetFile(nullptr);
     FUndoManager->UnregisterUndoProvider(FUndoProvider);
@@ -283,6 +285,8 @@ void TFrameAtelierSymbols::CreatePageSymbols()
     FSortKeysTimer->setInterval(0);
     connect(FSortKeysTimer, &QTimer::timeout, this, [this] { GuardedCall([this] { TakeSortKeys(); }); });
     connect(FSortWatcher, &QFutureWatcherBase::finished, this, [this] { GuardedCall([this] { SortDone(); }); });
+    FUnreadWatcher = new QFutureWatcher<QHash<QString, QString>>(this);
+    connect(FUnreadWatcher, &QFutureWatcherBase::finished, this, [this] { GuardedCall([this] { UnreadUsesFound(); }); });
     topLayout->addLayout(CreateActionButtons(
         top, {{ActionSymbolAdd, "ButtonAdd"}, {ActionSymbolEdit, "ButtonEdit"}, {ActionSymbolRename, "ButtonRename"},
               {ActionSymbolRemove, "ButtonRemove"}}));
@@ -358,11 +362,11 @@ void TFrameAtelierSymbols::ResetUndo()
     // The steps stay with the item: another item shown in between takes none of them away.
     const std::shared_ptr<TItemEditorSession> session = ItemEditorSession(FResourceItem, QStringLiteral("symbols"));
     FUndoManager = session->Undo;
-    if (!session->SymbolsBase) session->SymbolsBase = TSymbolsUndoProvider::NewBase();
-    FUndoProvider = std::make_shared<TSymbolsUndoProvider>(Module(), session->SymbolsBase);
+    if (!session->SymbolsHistory) session->SymbolsHistory = TSymbolsUndoProvider::NewHistory();
+    FUndoProvider = std::make_shared<TSymbolsUndoProvider>(Module(), session->SymbolsHistory);
     FUndoManager->RegisterUndoProvider(FUndoProvider);
     // A history that kept no state yet has nothing to compare with: its first state is taken at the first
-    // command (a copy of the whole table, which a page only looked at never needs).
+    // command.
     if (Module() && FUndoManager->HasState()) FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep));
     UpdateUndoActions();
 }
@@ -564,6 +568,38 @@ std::vector<TCustomResourceItem*> TFrameAtelierSymbols::TextUses(const TResource
                                                                    : std::vector<TCustomResourceItem*>();
 }
 
+QString TFrameAtelierSymbols::KnownUnreadUse(const TResourceSymbol* Symbol) const
+{
+    TCustomResourceModule* module = Module();
+    const auto* source = module ? dynamic_cast<const TRCScriptSource*>(module->ReadSource()) : nullptr;
+    if (!source || source->UnreadUsesKnown() || FUnreadFailed) return UnreadUse(Symbol);
+    // The search reads every file of the project: the rows show without it, and again when it is done.
+    if (!FUnreadPending) {
+        std::function<QHash<QString, QString>()> work = source->UnreadUsesWork();
+        if (!work) return UnreadUse(Symbol);
+        FUnreadPending = true;
+        FUnreadSource = source;
+        FUnreadWatcher->setFuture(QtConcurrent::run(PictureWorkers(), std::move(work)));
+    }
+    return {};
+}
+
+void TFrameAtelierSymbols::UnreadUsesFound()
+{
+    FUnreadPending = false;
+    TCustomResourceModule* module = Module();
+    auto* source = module ? dynamic_cast<TRCScriptSource*>(module->ReadSource()) : nullptr;
+    if (!source || source != FUnreadSource) return;
+    try {
+        source->TakeUnreadUses(FUnreadWatcher->result());
+    } catch (...) {
+        // Looked for in place from now on, where its failure is told.
+        FUnreadFailed = true;
+    }
+    // The rows in sight show whether their symbols are used.
+    ShowSymbolRows();
+}
+
 QString TFrameAtelierSymbols::UnreadUse(const TResourceSymbol* Symbol) const
 {
     TCustomResourceModule* module = Module();
@@ -598,7 +634,7 @@ QModelIndex TFrameAtelierSymbols::FindSymbolRow(const TResourceSymbol* Symbol) c
 bool TFrameAtelierSymbols::SymbolUsed(const TResourceSymbol& Symbol) const
 {
     const auto direct = [this](const TResourceSymbol& Used) {
-        return Used.HasReferences() || !UnreadUse(&Used).isEmpty() || !TextUses(&Used).empty();
+        return Used.HasReferences() || !KnownUnreadUse(&Used).isEmpty() || !TextUses(&Used).empty();
     };
     if (direct(Symbol)) return true;
     // A part another definition is made of is used where that one is (VER_MAJOR in the version's
@@ -969,6 +1005,7 @@ void TFrameAtelierSymbols::RenameSymbol()
     TResourceSymbol* symbol = SelectedWritableRow();
     if (!symbol) return;
     TCustomResourceModule* module = Module();
+    KeepCleanTable();
     QString name = symbol->Symbol();
     for (;;) {
         TFormAtelierSymbolsEditSymbol dialog(this);
@@ -997,6 +1034,8 @@ void TFrameAtelierSymbols::RenameSymbol()
     SortSymbols();
     SelectOnly(symbol);
     ListViewSymbolsSelectItem();
+    // Named back as the files hold it: unmarked, as a value typed back is.
+    UnmarkWhenClean();
 }
 
 void TFrameAtelierSymbols::ActionSymbolEditExecute()

@@ -102,8 +102,9 @@ public:
     TResourceSymbolFile* NodeFile(QTreeWidgetItem* Node) const;
     QTreeWidgetItem* FindFileNode(const TResourceSymbolFile* File) const;
     bool AddingFile() const { return FAddingFile; }
-    // True while a worker still puts the rows of a big symbol list in order (they show meanwhile).
-    bool SymbolsPending() const { return FSortRunning; }
+    // True while a worker still puts the rows of a big symbol list in order, or looks for the names the
+    // project's files use where only a build reads them (the rows show meanwhile).
+    bool SymbolsPending() const { return FSortRunning || FUnreadPending; }
 
     // Refreshes the enabled and checked states of the actions from the selections.
     void UpdateActions();
@@ -293,6 +294,16 @@ private:
     // Set while the list's selection changes in code: it reports nothing.
     bool FQuietSelection = false;
     QFutureWatcher<std::vector<int>>* FSortWatcher = nullptr;
+    // Where the project's files use names in text only a build reads, looked for by a worker when the
+    // rows first ask; the read source it was asked of, and whether the worker's search failed (the
+    // answer is then looked for in place).
+    QFutureWatcher<QHash<QString, QString>>* FUnreadWatcher = nullptr;
+    mutable bool FUnreadPending = false;
+    bool FUnreadFailed = false;
+    mutable const void* FUnreadSource = nullptr;
+    // UnreadUse as far as it is known: empty while the worker looks, which it then starts.
+    QString KnownUnreadUse(const TResourceSymbol* Symbol) const;
+    void UnreadUsesFound();
     // The keys of a long list taken so far, a slice at each tick of the timer, then sorted by a worker.
     std::vector<TSymbolSortKey> FSortKeys;
     QTimer* FSortKeysTimer = nullptr;

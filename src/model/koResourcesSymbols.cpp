@@ -248,6 +248,8 @@ void TResourceSymbol::StoreValue(const QString& Literal, const QVariant& AValue)
     const QString oldLiteral = FLiteralValue;
     const bool oldPending = FPending;
     const auto apply = [&](bool New) {
+        // Noted before it changes, so that a watcher sees it as it was.
+        if (FCollection) FCollection->NoteChanged(this);
         for (const TValueChange& change : plan) {
             change.Symbol->FValue = New ? change.NewValue : change.OldValue;
             change.Symbol->FPending = false;
@@ -399,9 +401,12 @@ TResourceSymbol* TResourceSymbols::Add(const QString& Symbol)
         symbol = FItems.back().get();
         FIndex.insert(Symbol, symbol);
         if (const QString key = FoldedName(Symbol); !FFoldedIndex.contains(key)) FFoldedIndex.insert(key, symbol);
+        symbol->FSymbol = Symbol;
+        NoteAdded(symbol);
+        return symbol;
     }
-    symbol->FSymbol = Symbol;
     NoteChanged(symbol);
+    symbol->FSymbol = Symbol;
     return symbol;
 }
 
@@ -412,7 +417,7 @@ TResourceSymbol* TResourceSymbols::AddNew(const QString& Symbol)
     symbol->FSymbol = Symbol;
     if (!FIndex.contains(Symbol)) FIndex.insert(Symbol, symbol);
     if (const QString key = FoldedName(Symbol); !FFoldedIndex.contains(key)) FFoldedIndex.insert(key, symbol);
-    NoteChanged(symbol);
+    NoteAdded(symbol);
     return symbol;
 }
 
@@ -440,6 +445,7 @@ void TResourceSymbols::Delete(TResourceSymbol* Symbol)
     if (found == FItems.end()) return;
     // Its identifiers let go of it as it goes: those still waiting are bound first.
     BindWaiting(Symbol);
+    NoteChanged(Symbol);
     const QString name = Symbol->Symbol();
     IndexLiteral(Symbol, Symbol->LiteralValue(), QString());
     std::unique_ptr<TResourceSymbol> removed = std::move(*found);
@@ -505,6 +511,7 @@ void TResourceSymbols::Rename(TResourceSymbol* Symbol, const QString& Name)
                 if (TCustomResourceModule* module = item->Module(); module && module->ReadSource()) module->ReadSource()->ItemChanging(item);
             }
     TUpdateGuard batch(Symbol);
+    NoteChanged(Symbol);
     if (FIndex.value(old) == Symbol) {
         FIndex.remove(old);
         for (const auto& item : FItems)
@@ -546,6 +553,9 @@ void TResourceSymbols::BindWaiting(const TResourceSymbol* Symbol)
     // Taken out first: the bindings that decoding makes look at the symbol's references again.
     const std::vector<QPointer<TCustomResourceItem>> items = std::move(found.value());
     FWaiting.erase(found);
+    // Bindings made late are no change: the items were bound as read.
+    ++FBindingWaiting;
+    TFinally bound([this] { --FBindingWaiting; });
     for (const QPointer<TCustomResourceItem>& item : items)
         if (item) {
             item->Decode();
@@ -647,10 +657,16 @@ void TResourceSymbols::WatchChanges(const std::shared_ptr<TSymbolChanges>& Chang
     FWatchers.push_back(Changes);
 }
 
-void TResourceSymbols::NoteChanged(const TResourceSymbol* Symbol)
+void TResourceSymbols::NoteChanged(const TResourceSymbol* Symbol) { Note(Symbol, false); }
+
+void TResourceSymbols::NoteAdded(const TResourceSymbol* Symbol) { Note(Symbol, true); }
+
+void TResourceSymbols::Note(const TResourceSymbol* Symbol, bool New)
 {
+    if (FBindingWaiting > 0) return;
     for (const std::weak_ptr<TSymbolChanges>& watcher : FWatchers)
-        if (const std::shared_ptr<TSymbolChanges> changes = watcher.lock(); changes && !changes->All) changes->Changed.insert(Symbol);
+        if (const std::shared_ptr<TSymbolChanges> changes = watcher.lock(); changes && !changes->All)
+            if (changes->Changed.insert(Symbol).second && changes->Changing) changes->Changing(Symbol, New);
 }
 
 void TResourceSymbols::NoteFreed(const TResourceSymbol* Symbol)
@@ -677,6 +693,7 @@ void TResourceSymbolFileSymbols::Add(TResourceSymbol* Symbol)
 {
     // A symbol is listed exactly by the file it names as its source, so no search is needed.
     if (Symbol->FSourceFile == FFile) return;
+    if (Symbol->FCollection) Symbol->FCollection->NoteChanged(Symbol);
     if (Symbol->FSourceFile) Symbol->FSourceFile->Symbols()->Remove(Symbol);
     FList.push_back(Symbol);
     Symbol->FSourceFile = FFile;
@@ -695,6 +712,7 @@ void TResourceSymbolFileSymbols::Remove(TResourceSymbol* Symbol)
         FList.erase(it);
     }
     if (Symbol->FSourceFile == FFile) {
+        if (Symbol->FCollection) Symbol->FCollection->NoteChanged(Symbol);
         Symbol->FSourceFile = nullptr;
         if (Symbol->FCollection) Symbol->FCollection->NoteChanged(Symbol);
     }

@@ -148,11 +148,15 @@ private:
 
 // What changed in a symbol table since its watcher last took it: the symbols added or changed (name,
 // text, file, bindings), the addresses of those freed since, or everything (the table cleared). A
-// watcher then looks at these alone, not at the whole table.
+// watcher then looks at these alone, not at the whole table. Bindings made late (BindWaiting) are no
+// change.
 struct TSymbolChanges {
     std::unordered_set<const TResourceSymbol*> Changed;
     std::vector<const TResourceSymbol*> Freed;
     bool All = false;
+    // Told as a symbol enters Changed: just before its first change, while it is as it was; for a symbol
+    // just made (New), once it has its name.
+    std::function<void(const TResourceSymbol* Symbol, bool New)> Changing;
     void Reset()
     {
         Changed.clear();
@@ -247,8 +251,12 @@ private:
     QHash<QString, std::vector<TResourceSymbol*>> FUsers;
     // By symbol, the items whose bindings to it wait for their decoding.
     QHash<const TResourceSymbol*, std::vector<QPointer<TCustomResourceItem>>> FWaiting;
+    void NoteAdded(const TResourceSymbol* Symbol);
+    void Note(const TResourceSymbol* Symbol, bool New);
     void NoteFreed(const TResourceSymbol* Symbol);
     void NoteAll();
+    // Above 0 while waiting bindings are made.
+    int FBindingWaiting = 0;
     std::vector<std::weak_ptr<TSymbolChanges>> FWatchers;
 };
 

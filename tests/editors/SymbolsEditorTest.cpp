@@ -1212,7 +1212,7 @@ QByteArray StateAfterOneChange(int Count, QString* Restored)
     module.SetDeferDefaultSymbols(true);
     for (int i = 0; i < Count; ++i)
         module.Symbols()->Add(QStringLiteral("IDC_S%1").arg(i))->SetLiteralValue(QString::number(1000 + i));
-    TSymbolsUndoProvider provider(&module, TSymbolsUndoProvider::NewBase());
+    TSymbolsUndoProvider provider(&module, TSymbolsUndoProvider::NewHistory());
     TMemoryStream before;
     provider.SaveState(before);
     module.Symbols()->Find(QStringLiteral("IDC_S0"))->SetLiteralValue(QStringLiteral("42"));

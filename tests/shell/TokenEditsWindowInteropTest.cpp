@@ -3232,6 +3232,102 @@ TEST_F(TokenEditsWindow, UndoPastASaveStaysMarkedUntilTheFilesHoldWhatItShowsInt
         }
 }
 
+// A thousand commands on the Identifiers page, then as many undos, the last one Ctrl+Z: every symbol as read,
+// the controls named as read, nothing left to undo, nothing marked, the title unmarked, and Ctrl+S writes the
+// very files that were read.
+TEST_F(TokenEditsWindow, AThousandIdentifiersCommandsUndoneLeaveTheFilesAsReadInterop)
+{
+    const int count = 250, commands = 1000;
+    QByteArray header = "//{{NO_DEPENDENCIES}}\r\n// Used by app.rc\r\n//\r\n";
+    for (int i = 0; i < count; ++i) header += QStringLiteral("#define IDC_C%1 %2\r\n").arg(i).arg(1000 + i).toLatin1();
+    const QByteArray script = "#include \"resource.h\"\r\n"
+                              "100 DIALOGEX 0, 0, 120, 60\r\nCAPTION \"Main\"\r\nFONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\n"
+                              "    EDITTEXT IDC_C0,5,5,100,12\r\n    EDITTEXT IDC_C7,5,20,100,12\r\nEND\r\n";
+    const struct {
+        const char* Commands;
+        // The symbol the K-th command changes, and whether it renames it rather than giving it a value.
+        int (*Target)(int K);
+        bool (*Renames)(int K);
+    } roads[] = {
+        {"one symbol's value over and over", [](int) { return 0; }, [](int) { return false; }},
+        {"each symbol's value in turn", [](int K) { return K % 250; }, [](int) { return false; }},
+        {"values and names in turn, the controls' symbols among them", [](int K) { return K * 7 % 250; }, [](int K) { return K % 3 == 1; }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Commands);
+        CloseMainWindow(Form, Prompts);
+        ScriptName = QStringLiteral("app.rc");
+        Original = Dir.filePath(QStringLiteral("thousand-read-%1").arg(int(&road - roads)));
+        Project = Dir.filePath(QStringLiteral("thousand-%1").arg(int(&road - roads)));
+        for (const QString& folder : {Original, Project}) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(WriteBytes(QDir(folder).filePath(QStringLiteral("resource.h")), header));
+            ASSERT_TRUE(WriteBytes(QDir(folder).filePath(QStringLiteral("app.rc")), script));
+        }
+        Form = ShowMainWindow(Prompts);
+        Form->LoadFile(Script());
+        Settle();
+        ASSERT_NE(Module(), nullptr);
+        ASSERT_FALSE(Form->Dirty());
+        auto* page = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
+        ASSERT_NE(page, nullptr);
+        page->PageControl->setCurrentIndex(0);
+        Settle();
+        std::vector<TResourceSymbol*> symbols;
+        for (int i = 0; i < count; ++i) {
+            symbols.push_back(Module()->Symbols()->Find(QStringLiteral("IDC_C%1").arg(i)));
+            ASSERT_NE(symbols.back(), nullptr) << i;
+        }
+        // Each command as the page's Edit... and Rename... take it, the dialog answered with the text.
+        QString typed;
+        page->OnExecuteEditSymbol = [&typed](TFormAtelierSymbolsEditSymbol& Dialog) {
+            if (Dialog.NameOnly()) Dialog.SetSymbolName(typed);
+            else Dialog.SetValue(typed);
+            return true;
+        };
+        for (int k = 0; k < commands; ++k) {
+            TResourceSymbol* symbol = symbols[size_t(road.Target(k))];
+            const QModelIndex row = page->FindSymbolRow(symbol);
+            ASSERT_TRUE(row.isValid()) << k;
+            page->ListViewSymbols->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            if (road.Renames(k)) {
+                typed = QStringLiteral("IDC_R%1").arg(k);
+                page->ActionSymbolRename->trigger();
+                ASSERT_EQ(symbol->Symbol(), typed) << k;
+            } else {
+                typed = QString::number(5000 + k);
+                page->ActionSymbolEdit->trigger();
+                ASSERT_EQ(symbol->LiteralValue(), typed) << k;
+            }
+        }
+        page->OnExecuteEditSymbol = nullptr;
+        for (int k = 1; k < commands; ++k) {
+            ASSERT_TRUE(page->ActionEditUndo->isEnabled()) << k;
+            page->ActionEditUndo->trigger();
+        }
+        UndoIn("symbols");
+        if (HasFatalFailure()) return;
+        EXPECT_FALSE(page->ActionEditUndo->isEnabled()) << "one step a command";
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(symbols[size_t(i)]->Symbol(), QStringLiteral("IDC_C%1").arg(i));
+            EXPECT_EQ(symbols[size_t(i)]->LiteralValue(), QString::number(1000 + i)) << i;
+            EXPECT_FALSE(symbols[size_t(i)]->Modified()) << i;
+        }
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, 100));
+        ASSERT_NE(dialog, nullptr);
+        QStringList ids;
+        for (int i = 0; i < dialog->Items()->Count(); ++i) ids << dialog->Items()->Items(i)->ID()->ID();
+        EXPECT_EQ(ids, QStringList({"IDC_C0", "IDC_C7"}));
+        QStringList marked;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (item->Modified()) marked << item->FriendlyName();
+        EXPECT_EQ(marked, QStringList());
+        EXPECT_FALSE(Form->Dirty());
+        CtrlS();
+        EXPECT_EQ(ProjectFiles(), FilesBelow(Original));
+    }
+}
+
 
 // Prompt strings keyed by the IDs of a menu's commands share those #defines with the menu, and no value:
 // Ctrl+Z in the strings editor takes back the string typed and leaves the menu's entry typed since (no

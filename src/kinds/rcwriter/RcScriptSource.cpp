@@ -212,6 +212,23 @@ QString TRCScriptSource::UnreadUse(const QString& Symbol) const
     return FUnreadUses->value(Symbol);
 }
 
+std::function<QHash<QString, QString>()> TRCScriptSource::UnreadUsesWork() const
+{
+    if (FUnreadUses) return {};
+    // The search reads the script's name, the files the compile read and their texts: a copy of those
+    // (the texts shared, not copied) is the worker's own, whatever this source becomes meanwhile.
+    auto copy = std::make_shared<TRCScriptSource>();
+    copy->ScriptFile = ScriptFile;
+    copy->FilePaths = FilePaths;
+    copy->Texts = Texts;
+    return [copy] { return RCUnreadUses(*copy); };
+}
+
+void TRCScriptSource::TakeUnreadUses(QHash<QString, QString> Uses)
+{
+    if (!FUnreadUses) FUnreadUses = std::move(Uses);
+}
+
 std::vector<TCustomResourceItem*> TRCScriptSource::TextUses(const QString& Symbol, TCustomResourceModule& Module) const
 {
     if (!FTextUses) {

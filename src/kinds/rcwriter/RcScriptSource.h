@@ -180,6 +180,12 @@ public:
     }
     // Found once: the files only a build reads do not change under the program.
     QString UnreadUse(const QString& Symbol) const override;
+    // Whether UnreadUse answers at once: what it looks for in the files was found already.
+    bool UnreadUsesKnown() const { return FUnreadUses.has_value(); }
+    // That search as work for a worker (it reads a copy of what it needs, the files on disk included), by
+    // name where each is used; empty where it was made. TakeUnreadUses gives its result back.
+    std::function<QHash<QString, QString>()> UnreadUsesWork() const;
+    void TakeUnreadUses(QHash<QString, QString> Uses);
     // Found once by name: the statements do not change for the life of the reading.
     std::vector<TCustomResourceItem*> TextUses(const QString& Symbol, TCustomResourceModule& Module) const override;
     // The header the file of Item's statement includes (for a new string: its language's last table's).
