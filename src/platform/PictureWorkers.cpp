@@ -47,12 +47,19 @@ int UsableCores()
     return std::max(1, count);
 }
 
+int PictureWorkerCount(int Cores)
+{
+    // One core is left to the window's thread: with a worker on every core, the window's thread shares its
+    // core with one whenever it has work, and with them the process's share of a busy machine.
+    return std::max(1, Cores - 1);
+}
+
 QThreadPool* PictureWorkers()
 {
     static QThreadPool* pool = [] {
         // Never destroyed: a reading still under way at exit must not be waited for.
         auto* p = new QThreadPool;
-        p->setMaxThreadCount(UsableCores());
+        p->setMaxThreadCount(PictureWorkerCount(UsableCores()));
         return p;
     }();
     return pool;
@@ -62,10 +69,13 @@ void YieldToTheWindow()
 {
     thread_local bool yielded = false;
     if (std::exchange(yielded, true)) return;
-    // Five steps of niceness: about a third of the window thread's weight where both are ready to run. On
-    // Linux the niceness is the thread's own; a refusal leaves the thread as it was.
+    // Ten steps of niceness: about a tenth of the window thread's weight where both are ready to run. Where
+    // the scheduler shares processors between sessions first (terminals, builds), the process's share on
+    // a core follows its threads' weights there, so workers of full weight took the window's share too;
+    // with the window idle, its workers still get the whole of the process's share. On Linux the niceness
+    // is the thread's own; a refusal leaves the thread as it was.
     const auto thread = id_t(syscall(SYS_gettid));
     errno = 0;
     const int now = getpriority(PRIO_PROCESS, thread);
-    if (errno == 0) setpriority(PRIO_PROCESS, thread, std::min(19, now + 5));
+    if (errno == 0) setpriority(PRIO_PROCESS, thread, std::min(19, now + WorkerNiceness));
 }

@@ -7,8 +7,12 @@ class QThreadPool;
 // raster painting hands big fills to the global pool and waits for them, so a window thread painting
 // while the global pool's threads decode would wait for the decoding.
 QThreadPool* PictureWorkers();
-// The cores this process may run on, at least 1: the pool has a thread for each.
+// The cores this process may run on, at least 1.
 int UsableCores();
+// The pool's threads for that many cores: one fewer, at least 1, so the window's thread keeps a core.
+int PictureWorkerCount(int Cores);
+// How many steps of niceness work beside the window gives up (YieldToTheWindow).
+inline constexpr int WorkerNiceness = 10;
 // Called first by work run beside the window (a picture read, a copy, a save's writing): the calling thread
 // takes a smaller share of a busy processor than the window's thread, so that the window answers while its
 // own workers and other programs keep every core busy. Once per thread; the work still runs at full speed

@@ -479,11 +479,16 @@ TXmlNode TXmlNode::FindChild(const QString& Name) const
 
 TXmlNode TXmlNode::FindChild(const QString& Name, const QString& NamespaceURI) const
 {
-    const QString local = SplitName(Name).second;
+    // Compared as the document holds them (UTF-8), so a search among thousands of children makes no
+    // string of each.
+    const QByteArray local = SplitName(Name).second.toUtf8();
+    const QByteArray uri = NamespaceURI.toUtf8();
+    const auto same = [](const xmlChar* Text, const QByteArray& Bytes) {
+        return Text ? Bytes == reinterpret_cast<const char*>(Text) : Bytes.isEmpty();
+    };
     if (FNode)
         for (xmlNodePtr child = FirstChild(Node(FNode)); child; child = child->next)
-            if (IsElement(child) && FromXml(child->name) == local &&
-                (child->ns ? FromXml(child->ns->href) : QString()) == NamespaceURI)
+            if (IsElement(child) && same(child->name, local) && same(child->ns ? child->ns->href : nullptr, uri))
                 return TXmlNode(child);
     return {};
 }

@@ -149,7 +149,11 @@ class TRtfReader {
 public:
     explicit TRtfReader(const QByteArray& Rtf) : FData(Rtf), FSize(Rtf.size()) { FParagraphs.emplace_back(); }
     void Read();
-    void Build(QTextDocument& Document) const;
+    // The paragraphs the document gets.
+    size_t Count() const;
+    // Paragraphs From to From + Count - 1 into Document (replacing its content from 0, else after its end);
+    // the next paragraph to put.
+    size_t Build(QTextDocument& Document, size_t From, size_t Count) const;
 
 private:
     uint8_t Byte(qsizetype Index) const { return static_cast<uint8_t>(FData.at(Index)); }
@@ -547,18 +551,26 @@ QTextBlockFormat BlockFormat(const TParaProps& Props)
     return format;
 }
 
-void TRtfReader::Build(QTextDocument& Document) const
+size_t TRtfReader::Count() const
 {
-    Document.clear();
-    const bool undo = Document.isUndoRedoEnabled();
-    Document.setUndoRedoEnabled(false);
-    QTextCursor cursor(&Document);
-    // One edit block: outside of one every insertion lays out its paragraph again.
-    cursor.beginEditBlock();
     // The mark of the last paragraph is the document's own end.
     size_t count = FParagraphs.size();
     if (count > 1 && FParagraphs.back().Runs.empty()) --count;
-    for (size_t i = 0; i < count; ++i) {
+    return count;
+}
+
+size_t TRtfReader::Build(QTextDocument& Document, size_t From, size_t Count) const
+{
+    if (From == 0) Document.clear();
+    const bool undo = Document.isUndoRedoEnabled();
+    Document.setUndoRedoEnabled(false);
+    // At the end without moving there: a move lays out the block it starts from.
+    QTextCursor cursor(&Document);
+    cursor.setPosition(Document.characterCount() - 1);
+    // One edit block: outside of one every insertion lays out its paragraph again.
+    cursor.beginEditBlock();
+    const size_t end = std::min(this->Count(), From + Count);
+    for (size_t i = From; i < end; ++i) {
         const TParagraph& paragraph = FParagraphs[i];
         if (i == 0) cursor.setBlockFormat(BlockFormat(paragraph.Props));
         else cursor.insertBlock(BlockFormat(paragraph.Props));
@@ -566,6 +578,7 @@ void TRtfReader::Build(QTextDocument& Document) const
     }
     cursor.endEditBlock();
     Document.setUndoRedoEnabled(undo);
+    return end;
 }
 
 } // namespace
@@ -574,5 +587,23 @@ void ReadRtf(const QByteArray& Rtf, QTextDocument& Document)
 {
     TRtfReader reader(Rtf);
     reader.Read();
-    reader.Build(Document);
+    reader.Build(Document, 0, reader.Count());
+}
+
+// The bytes are kept with the reader, which reads them where they are.
+struct TRtfText::TRead {
+    explicit TRead(const QByteArray& Rtf) : Bytes(Rtf), Reader(Bytes) { Reader.Read(); }
+    const QByteArray Bytes;
+    TRtfReader Reader;
+};
+
+TRtfText::TRtfText(const QByteArray& Rtf) : FRead(std::make_unique<TRead>(Rtf)) {}
+
+TRtfText::~TRtfText() = default;
+
+size_t TRtfText::Paragraphs() const { return FRead->Reader.Count(); }
+
+size_t TRtfText::PutInto(QTextDocument& Document, size_t From, size_t Count) const
+{
+    return FRead->Reader.Build(Document, From, Count);
 }

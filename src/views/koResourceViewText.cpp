@@ -269,6 +269,7 @@ void TCustomTextResourceItemView::ClearText()
     FRest.clear();
     FRestAt = 0;
     FMore = nullptr;
+    FStep = nullptr;
     FShownLength = 0;
     EditText->clear();
     EditText->document()->setUndoRedoEnabled(true);
@@ -282,6 +283,12 @@ void TCustomTextResourceItemView::ShowTextInPieces(const QString& First, std::fu
     EditText->document()->setUndoRedoEnabled(false);
     FMore = std::move(More);
     if (FRest.isEmpty()) ScheduleNextPiece();
+}
+
+void TCustomTextResourceItemView::PutRestInPieces(std::function<bool()> Step)
+{
+    FStep = std::move(Step);
+    if (FStep && FRest.isEmpty() && !FMore) ScheduleNextPiece();
 }
 
 void TCustomTextResourceItemView::ShowText(const QString& Text)
@@ -323,6 +330,10 @@ void TCustomTextResourceItemView::AppendNextPiece()
             FRest.clear();
             FRestAt = 0;
         }
+    } else if (FStep) {
+        // Taken while it runs: one that fails is not asked again.
+        std::function<bool()> step = std::exchange(FStep, nullptr);
+        if (step()) FStep = std::move(step);
     } else if (FMore) {
         // Taken while it runs: one that fails is not asked again.
         std::function<QString()> more = std::exchange(FMore, nullptr);
@@ -442,10 +453,19 @@ void TRichTextResourceItemView::DecodeText(TStream& Stream, QString& Text)
 
 void TRichTextResourceItemView::ShowText(const QString& Text)
 {
+    ClearText();
     EditText->setLineWrapMode(QTextEdit::WidgetWidth);
-    ReadRtf(Text.toLatin1(), *EditText->document());
-    // The page opens at its start: a cursor left at the end would have the whole text laid out at once.
-    EditText->moveCursor(QTextCursor::Start);
+    auto rtf = std::make_shared<const TRtfText>(Text.toLatin1());
+    QTextDocument* document = EditText->document();
+    const size_t next = rtf->PutInto(*document, 0, ParagraphsAPiece);
+    // The page opens at its start, and the pieces go in after it, where the control's cursor is not: a
+    // cursor pushed to the end would have the whole text laid out at once.
+    EditText->setTextCursor(QTextCursor(document));
+    if (next < rtf->Paragraphs())
+        PutRestInPieces([document, rtf, at = next]() mutable {
+            at = rtf->PutInto(*document, at, ParagraphsAPiece);
+            return at < rtf->Paragraphs();
+        });
 }
 
 // Factories

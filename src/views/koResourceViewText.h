@@ -74,7 +74,7 @@ public:
     QWidget* Panel1;
     QTextEdit* EditText;
     // Pieces of the text shown are still to come.
-    bool PiecesPending() const { return FRestAt < FRest.size() || FMore != nullptr; }
+    bool PiecesPending() const { return FRestAt < FRest.size() || FMore != nullptr || FStep != nullptr; }
 
 protected:
     void LoadView() override;
@@ -87,6 +87,9 @@ protected:
     // call each turn of the event loop, until it gives a null string. Past MaxShownTextLength characters
     // in all, the rest is not asked for and a last line says so; lines past MaxShownLineLength are cut.
     void ShowTextInPieces(const QString& First, std::function<QString()> More);
+    // What is shown already stays; Step puts in the next piece of the rest, one call each turn of the event
+    // loop, until it answers that nothing is left. Another text shown, or the view emptied, drops it.
+    void PutRestInPieces(std::function<bool()> Step);
     // The item's bytes from the stream's start as text; raises when they are no text this view reads.
     virtual void DecodeText(TStream& Stream, QString& Text) = 0;
     void ShowError(const QString& Message);
@@ -101,6 +104,7 @@ private:
     // What makes the pieces still to come of a text shown in pieces, and how much of it is shown.
     std::function<QString()> FMore;
     qsizetype FShownLength = 0;
+    std::function<bool()> FStep;
     // Tells a scheduled piece whether its text is still the one shown.
     std::shared_ptr<bool> FShowing = std::make_shared<bool>(true);
 };
@@ -127,10 +131,14 @@ class TRichTextResourceItemView : public TCustomTextResourceItemView {
 public:
     using TCustomTextResourceItemView::TCustomTextResourceItemView;
     QString GetCaption() override { return QStringLiteral("RTF text"); }
+    // Paragraphs put into the text control in one turn of the event loop: each piece is laid out as it goes
+    // in, so a long text never has the whole of it laid out at once.
+    static constexpr size_t ParagraphsAPiece = 400;
 
 protected:
     void DecodeText(TStream& Stream, QString& Text) override;
-    // The text read as RTF, wrapped at the edge.
+    // The text read as RTF, wrapped at the edge; past ParagraphsAPiece paragraphs the first piece at once
+    // and the others after.
     void ShowText(const QString& Text) override;
 };
 
