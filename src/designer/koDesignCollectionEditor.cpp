@@ -183,6 +183,14 @@ TRunTimeCollectionEditor* TRunTimeCollectionEditor::Find(QObject* AInstance, con
     return nullptr;
 }
 
+void TRunTimeCollectionEditor::CloseEditorsOf(const IRunTimeObjectInspector* Inspector)
+{
+    if (!Inspector) return;
+    for (TRunTimeDesignWindow* window : DesignWindows())
+        if (auto* editor = qobject_cast<TRunTimeCollectionEditor*>(window); editor && editor->FObjectInspector == Inspector)
+            editor->close();
+}
+
 TCustomResourceItemItem* TRunTimeCollectionEditor::EntryItem(int Index) const
 {
     // Entries stand for the collection's items by position, so an entry never outlives its item.

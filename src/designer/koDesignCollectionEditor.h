@@ -34,6 +34,9 @@ public:
 
     // The open collection editor of AInstance's property PropertyName, nullptr when none.
     static TRunTimeCollectionEditor* Find(QObject* AInstance, const QString& PropertyName);
+    // Closes the open collection editors that show their entries in Inspector: its object went elsewhere,
+    // and an entry edited there would reach an object no longer shown.
+    static void CloseEditorsOf(const IRunTimeObjectInspector* Inspector);
 
     void RefreshWindow() override;
     // Rebuilds the list: "index - display name" per item.

@@ -20,7 +20,9 @@ void TEditorMadeSymbols::StepStarts(TCustomResourceModule* Module)
     for (int i = 0; i < symbols->Count(); ++i) {
         TResourceSymbol* symbol = symbols->Items(i);
         FBefore.insert(symbol, symbol->Symbol());
-        if (symbol->Hidden()) FCountersBefore.insert(symbol->Symbol(), symbol->LiteralValue());
+        // The designer's counters of new values, hidden or read from the project's header.
+        if (symbol->Hidden() || symbol->Symbol().startsWith(QLatin1String("_APS_NEXT_")))
+            FCountersBefore.insert(symbol->Symbol(), symbol->LiteralValue());
     }
 }
 
@@ -39,14 +41,18 @@ void TEditorMadeSymbols::StepEnded(TCustomResourceModule* Module)
         // to a new one).
         if (symbol->Hidden()) continue;
         if (const auto held = before.constFind(symbol); held != before.cend() && *held == symbol->Symbol()) continue;
-        TMade made{symbol, symbol->Symbol(), symbol->LiteralValue(), symbol->SourceFile(), {}};
+        TMade made{symbol, symbol->Symbol(), symbol->LiteralValue(), symbol->SourceFile(), {}, {}};
         for (auto counter = counters.cbegin(); counter != counters.cend(); ++counter) {
             TResourceSymbol* now = symbols->Find(counter.key());
             bool number = false;
             const int was = counter.value().toInt(&number, 0);
-            if (now && number && symbol->IsNumeric() && was == symbol->Value().toInt() && now->IsNumeric() &&
-                now->Value().toInt() == was + 1)
+            // Moved past the symbol's value: from that value (the counter drew it), or from below it (an
+            // element numbered otherwise, as a new string is, that the counter stepped over).
+            if (now && number && symbol->IsNumeric() && was <= symbol->Value().toInt() && now->IsNumeric() &&
+                now->Value().toInt() == symbol->Value().toInt() + 1) {
                 made.Counter = counter.key();
+                made.CounterBefore = counter.value();
+            }
         }
         FMade.append(made);
     }
@@ -64,14 +70,17 @@ void TEditorMadeSymbols::TakeBackUnused(TCustomResourceModule* Module)
         made.Symbol = nullptr;
         const int32_t value = symbol->IsNumeric() ? symbol->Value().toInt() : 0;
         symbols->Delete(symbol);
-        // The counter goes back to the value, where nothing was taken from it since and no other name
-        // holds it (the element that drew it was named anew: the value is still in use).
+        // The counter goes back to where the step found it, where nothing was taken from it since and no
+        // other name of the project holds the value (the element that drew it was named anew: the value is
+        // still in use). The system's headers' names are no elements of the project.
         bool held = false;
-        for (int i = 0; i < symbols->Count() && !held; ++i)
-            held = !symbols->Items(i)->Hidden() && symbols->Items(i)->IsNumeric() && symbols->Items(i)->Value().toInt() == value;
+        for (int i = 0; i < symbols->Count() && !held; ++i) {
+            const TResourceSymbol* other = symbols->Items(i);
+            held = !other->Hidden() && !other->ReadOnly() && other->IsNumeric() && other->Value().toInt() == value;
+        }
         if (TResourceSymbol* counter = made.Counter.isEmpty() ? nullptr : symbols->Find(made.Counter);
             counter && !held && counter->IsNumeric() && value > 0 && counter->Value().toInt() == value + 1)
-            counter->SetValue(value);
+            counter->SetLiteralValue(made.CounterBefore);
     }
 }
 

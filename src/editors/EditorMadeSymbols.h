@@ -37,8 +37,10 @@ private:
         QString Name;
         QString Literal;
         QPointer<TResourceSymbolFile> File;
-        // The designer's counter the step moved past the symbol's value, which goes back with it.
+        // The designer's counter the step moved past the symbol's value, which goes back with it to the
+        // value it had before the step.
         QString Counter;
+        QString CounterBefore;
     };
     QList<TMade> FMade;
     // The table as the step started (each symbol's name, and a counter's value); only compared with,

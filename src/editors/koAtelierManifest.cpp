@@ -1,5 +1,7 @@
 #include "koAtelierManifest.h"
 
+#include "ManifestLayout.h"
+
 #include "editors/koAtelierText.h"
 #include "model/koResources.h"
 #include "model/koResourcesItem.h"
@@ -976,10 +978,17 @@ void TFrameAtelierManifest::SaveManifest()
     PruneEmptyElements(application, wereEmpty);
     PruneBlankText(assembly);
 
-    QByteArray bytes = document->Save(true);
-    // A parser reads CR LF as LF: a manifest written with CR LF keeps its line ends, so that only the
-    // lines edited differ.
-    if (original.contains("\r\n")) bytes.replace("\r\n", "\n").replace("\n", "\r\n");
+    // A manifest laid out as a new one is made keeps its layout where only values changed: only what was
+    // edited differs.
+    QByteArray bytes;
+    if (std::optional<QByteArray> kept = ManifestTextInNewLayout(original, *document)) {
+        bytes = std::move(*kept);
+    } else {
+        bytes = document->Save(true);
+        // A parser reads CR LF as LF: a manifest written with CR LF keeps its line ends, so that only the
+        // lines edited differ.
+        if (original.contains("\r\n")) bytes.replace("\r\n", "\n").replace("\n", "\r\n");
+    }
     // Nothing to write is no change.
     if (bytes == original) return;
     TBytesStream data(bytes);

@@ -364,12 +364,10 @@ void TAcceleratorResourceItem::SaveToStream(TStream& Stream)
 
 void TAcceleratorResourceItem::WriteEntries(TStream& Stream) const
 {
-    // An entry added and given no key yet (key 0) is left out; the last one written carries the mark.
-    const auto hasKey = [this](int Index) { return FAccelerators->Items(Index)->ItemToAccelerator().key != 0; };
-    int last = FAccelerators->Count() - 1;
-    while (last >= 0 && !hasKey(last)) --last;
+    // Every entry the table holds, one added and given no key yet (key 0) too: the views show what the
+    // table holds, and a save stops on such an entry (IncompleteElement) rather than dropping it.
+    const int last = FAccelerators->Count() - 1;
     for (int i = 0; i <= last; ++i) {
-        if (!hasKey(i)) continue;
         ACCEL accel = FAccelerators->Items(i)->ItemToAccelerator();
         if (i == last) accel.fVirt |= FLASTENTRY;
         Stream.WriteWord(accel.fVirt);

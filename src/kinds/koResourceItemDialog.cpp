@@ -742,6 +742,13 @@ void TDialogResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     const int64_t size = data.Size();
     if (size < 4) throw EReadError(Format(QString::fromLatin1(SHeaderCutShort), {int(size)}));
 
+    // Bytes loaded over the controls (typed in the binary view, an undo's state) make new controls: those
+    // whose style and class are still the ones read keep the statement they were read with, so that a
+    // script shows and writes them as read (an ICON line stays one).
+    std::vector<TDialogResourceItemControl::TReadStatement> statements;
+    statements.reserve(size_t(FItems->Count()));
+    for (int i = 0; i < FItems->Count(); ++i) statements.push_back(FItems->Items(i)->ReadStatement());
+
     TUpdateGuard batch(this);
     Clear();
     const uint16_t first = data.ReadWord();
@@ -800,7 +807,9 @@ void TDialogResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     while (count > 0 && data.Position() < size) {
         // A control whose fixed fields do not fit is not there.
         if (size - data.Position() < fixedSize) break;
-        FItems->Add()->LoadFromStream(data, extended);
+        TDialogResourceItemControl* control = FItems->Add();
+        control->LoadFromStream(data, extended);
+        if (const size_t at = size_t(FItems->Count() - 1); at < statements.size()) control->SetReadStatement(statements[at]);
         --count;
     }
     if (count > 0)

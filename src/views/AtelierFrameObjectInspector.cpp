@@ -1,5 +1,6 @@
 #include "AtelierFrameObjectInspector.h"
 
+#include "designer/koDesignCollectionEditor.h"
 #include "designer/koDesignObjectInspector.h"
 #include "kinds/koResourceItemPNG.h"
 #include "model/koResourcesModule.h"
@@ -160,6 +161,8 @@ void TFramePropertyInspector::SetResourceItem(TCustomResourceItem* Item)
 {
     if (Item == FResourceItem) return;
     RemoveInstance(nullptr);
+    // A list window of the item's entries would go on editing an item the pane no longer shows.
+    TRunTimeCollectionEditor::CloseEditorsOf(FInspector);
     TCustomResourceModule* oldModule = FModule;
     TCustomResourceModule* newModule = RequiredModule(Item);
     FResourceItem = Item;

@@ -19,7 +19,7 @@ const char* const SAcceleratorDeleted = "accelerator deleted";
 
 TAcceleratorResourceItem* TableOf(TCustomResourceItem* Item) { return qobject_cast<TAcceleratorResourceItem*>(Item); }
 
-// Every entry as the table holds it, the ones a save leaves out (no key yet) included: its key and
+// Every entry as the table holds it, those without a key yet included: its key and
 // modifiers, its command and the symbol naming it, and the flag a save keeps.
 QByteArray EntriesContent(TAcceleratorResourceItem& Table)
 {
@@ -66,7 +66,7 @@ void RestoreEntries(TAcceleratorResourceItem& Table, const QByteArray& Content)
 
 } // namespace
 
-// The entries a save writes (those with a key), read from the table as their rows are shown.
+// The table's entries, read from the table as their rows are shown.
 class TAcceleratorListModel : public TListRowsModel {
 public:
     explicit TAcceleratorListModel(TAcceleratorResourceItemView* View) : TListRowsModel(3, View), FView(View) {}
@@ -79,9 +79,8 @@ public:
         if (TAcceleratorResourceItem* table = TableOf(FView->ResourceItem())) {
             const TAcceleratorItems* entries = table->Accelerators();
             FRows.reserve(size_t(entries->Count()));
-            // An entry without a key is not saved, so it is not shown.
-            for (int i = 0; i < entries->Count(); ++i)
-                if (entries->Items(i)->ItemToAccelerator().key != 0) FRows.push_back(i);
+            // Every entry, one without a key yet too ("(None)"): a save stops on it, naming it.
+            for (int i = 0; i < entries->Count(); ++i) FRows.push_back(i);
         }
         endResetModel();
     }

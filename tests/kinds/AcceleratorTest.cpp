@@ -179,23 +179,21 @@ TEST_F(Accelerators, SavingMarksOnlyTheLastEntryAndMasksKeys)
     EXPECT_EQ(Save(), QByteArray());
 }
 
-// An entry added and given no key yet is written nowhere, wherever it lies in the table: the last entry
-// written carries the end mark, and the script statement has no line for it. Given a key, it is written.
-TEST_F(Accelerators, AnEntryWithoutAKeyIsNotWritten)
+// An entry added and given no key yet is written where it lies in the table, with key 0: the bytes and the
+// script statement hold what the table holds (the last entry carries the end mark), and the table says it
+// cannot be written as it stands, naming the entry, so a save stops on it. Given a key, it is written with
+// it and the table can be written.
+TEST_F(Accelerators, AnEntryWithoutAKeyIsWrittenWithKeyZeroAndNamed)
 {
     const struct {
         const char* Name;
         int KeylessAt; // where the entry without a key lies among two with keys
-        QByteArray Bytes;
-    } cases[] = {
-        {"first", 0, Entries({{0x09, 'S', 1}, {0x81, 'T', 2}})},
-        {"between", 1, Entries({{0x09, 'S', 1}, {0x81, 'T', 2}})},
-        {"last", 2, Entries({{0x09, 'S', 1}, {0x81, 'T', 2}})},
-    };
+    } cases[] = {{"first", 0}, {"between", 1}, {"last", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Table->Accelerators()->Clear();
         std::vector<std::pair<uint16_t, uint16_t>> keyed{{0x1000 | 0x4000 | 'S', 1}, {0x1000 | 'T', 2}};
+        const TEntry keyedBytes[] = {{0x09, 'S', 1}, {0x01, 'T', 2}};
         TAcceleratorItem* keyless = nullptr;
         for (int i = 0, k = 0; i < 3; ++i) {
             if (i == c.KeylessAt) keyless = Table->Accelerators()->Add();
@@ -207,20 +205,27 @@ TEST_F(Accelerators, AnEntryWithoutAKeyIsNotWritten)
         ASSERT_NE(keyless, nullptr);
         const int command = keyless->Command()->OrdinalValue();
         ASSERT_NE(command, 0);
-        EXPECT_EQ(Save(), c.Bytes);
+        std::vector<TEntry> expected;
+        for (int i = 0, k = 0; i < 3; ++i) expected.push_back(i == c.KeylessAt ? TEntry{0x01, 0, uint16_t(command)} : keyedBytes[k++]);
+        expected.back().Flags |= 0x80;
+        EXPECT_EQ(Save().toHex().toStdString(), Entries(expected).toHex().toStdString());
         const QStringList lines = Lines(false);
-        EXPECT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
-        EXPECT_TRUE(lines.filter(QString::number(command)).isEmpty()) << lines.join('\n').toStdString();
+        ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[c.KeylessAt].startsWith(QStringLiteral("0,"))) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[c.KeylessAt].contains(QString::number(command))) << lines.join('\n').toStdString();
+        EXPECT_EQ(Table->IncompleteElement(), QStringLiteral("the accelerator of command %1 has no key").arg(command));
 
         keyless->SetShortcut(0x1000 | 'K');
-        EXPECT_EQ(Save().size(), 24);
-        EXPECT_EQ(Lines(false).filter(QString::number(command)).size(), 1);
+        expected[size_t(c.KeylessAt)].Key = 'K';
+        EXPECT_EQ(Save().toHex().toStdString(), Entries(expected).toHex().toStdString());
+        EXPECT_TRUE(Lines(false)[c.KeylessAt].startsWith(QStringLiteral("\"K\","))) << Lines(false).join('\n').toStdString();
+        EXPECT_EQ(Table->IncompleteElement(), QString());
     }
-    // A table whose only entry has no key is empty.
+    // A table whose only entry has no key holds that entry, the end mark on it.
     Table->Accelerators()->Clear();
-    Table->Accelerators()->Add();
-    EXPECT_EQ(Save(), QByteArray());
-    EXPECT_TRUE(Lines(false).isEmpty());
+    const int command = Table->Accelerators()->Add()->Command()->OrdinalValue();
+    EXPECT_EQ(Save(), Entries({{0x81, 0, uint16_t(command)}}));
+    EXPECT_EQ(Lines(false).size(), 1);
 }
 
 // What the module's read source (a script's writer keeps the statement as read) holds when it first

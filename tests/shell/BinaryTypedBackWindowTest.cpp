@@ -10,6 +10,7 @@
 #include "editors/koAtelierStrings.h"
 #include "editors/koAtelierVersion.h"
 #include "views/koResourceViewAccelerator.h"
+#include "views/koResourceViewRCScript.h"
 #include "views/koResourceViewToolbar.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -113,6 +115,7 @@ protected:
         koAtelierSymbols_Initialize();
         koResourceViewAccelerator_Initialize();
         koResourceViewToolbar_Initialize();
+        koResourceViewRCScript_Initialize();
         Write(QStringLiteral("resource.h"), Header);
         Write(QStringLiteral("project.rc"), Script);
         // The toolbar's bitmap: two buttons of 16 x 15.
@@ -127,6 +130,7 @@ protected:
     void TearDown() override
     {
         CloseMainWindow(Form, Prompts);
+        koResourceViewRCScript_Finalize();
         koResourceViewToolbar_Finalize();
         koResourceViewAccelerator_Finalize();
         koAtelierSymbols_Finalize();
@@ -155,6 +159,24 @@ protected:
     {
         IResourceItemEditorPtr editor = Form->FrameAtelier()->GetResourceItemEditor();
         return editor ? dynamic_cast<TFrameAtelierBinary*>(editor->GetControl()) : nullptr;
+    }
+    // The text of the preview pane's RC script view, chosen from its View as menu.
+    QString PreviewedScript()
+    {
+        TFrameAtelier* frame = Form->FrameAtelier();
+        frame->PopupPreview();
+        QAction* script = nullptr;
+        for (QAction* action : frame->PopupActionBarPreview()->actions())
+            if (action->text() == QLatin1String("View as RC script")) script = action;
+        EXPECT_NE(script, nullptr) << "the preview offers no RC script";
+        if (!script) return {};
+        script->trigger();
+        Settle();
+        auto* view = frame->PanelPreview()->findChild<TRcScriptResourceItemView*>();
+        EXPECT_NE(view, nullptr);
+        if (!view) return {};
+        for (int turn = 0; view->PiecesPending() && turn < 10000; ++turn) QCoreApplication::processEvents();
+        return view->EditText->toPlainText();
     }
     static QString Hex(uint8_t Byte) { return QStringLiteral("%1").arg(Byte, 2, 16, QLatin1Char('0')).toUpper(); }
 };
@@ -225,7 +247,8 @@ TEST_F(BinaryTypedBackWindow, EveryKindTypedBackOrUndoneIsUnmarked)
 // A dialog whose statics share IDC_STATIC (-1), whose ICON control names its icon by symbol and which names
 // its menu by symbol, a byte
 // typed and typed back, then typed and taken back with Ctrl+Z: the dialog is back at what was read
-// (unmarked, its statics and icon named as read), and Ctrl+S writes no file.
+// (unmarked, its statics and icon named as read, the preview's script showing the ICON line as read), and
+// Ctrl+S writes no file.
 TEST_F(BinaryTypedBackWindow, DialogWithStaticsAndAnIconTypedBackIsUnmarked)
 {
     Write(QStringLiteral("about.h"), "#define IDC_STATIC   -1\n#define IDD_ABOUT    110\n#define IDI_APP      120\n#define IDR_ABOUT    130\n");
@@ -274,6 +297,11 @@ END
         const QString typed = Hex(uint8_t(was ^ 0x10)), back = Hex(was);
         TypeAndTypeBack(item, offset, typed, back);
         if (HasFatalFailure()) return;
+        // The preview's script writes the controls with the statements they were read with.
+        const QRegularExpression iconLine(QStringLiteral("^\\s*ICON\\s+IDI_APP\\s*,\\s*IDC_STATIC\\s*,"), QRegularExpression::MultilineOption);
+        QString script = PreviewedScript();
+        EXPECT_TRUE(iconLine.match(script).hasMatch()) << script.toStdString();
+        EXPECT_FALSE(script.contains(QStringLiteral("CONTROL"))) << script.toStdString();
 
         ASSERT_NE(ClickByte(item, offset), nullptr);
         TypeText(typed);
@@ -283,6 +311,9 @@ END
         EXPECT_FALSE(item->Modified());
         EXPECT_FALSE(Module()->Modified());
         EXPECT_FALSE(TitleMarked());
+        script = PreviewedScript();
+        EXPECT_TRUE(iconLine.match(script).hasMatch()) << script.toStdString();
+        EXPECT_FALSE(script.contains(QStringLiteral("CONTROL"))) << script.toStdString();
         CtrlS();
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(FolderState(Dir.path()) == before) << "an unedited save wrote a file";

@@ -9,12 +9,15 @@
 #include "editors/koAtelierStrings.h"
 #include "editors/koAtelierSymbols.h"
 #include "editors/koAtelierSymbolsEditSymbol.h"
+#include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemHTML.h"
+#include "kinds/koResourceItemManifest.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemToolbar.h"
+#include "kinds/koResourceItemVersionInfo.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResources.h"
 #include "model/koResourcesModule.h"
@@ -781,7 +784,13 @@ TEST_F(ItemCommandsWindow, AResourceAddedThenRemovedLeavesTheProjectUnmarked)
         const char* Name;
     } kinds[] = {{TDialogResourceItem::ClassInfo(), "dialog"},
                  {TToolbarResourceItem::ClassInfo(), "toolbar"},
-                 {TStringListResourceItem::ClassInfo(), "strings"}};
+                 {TStringListResourceItem::ClassInfo(), "strings"},
+                 {TMenuResourceItem::ClassInfo(), "menu"},
+                 {TAcceleratorResourceItem::ClassInfo(), "accelerators"},
+                 {TBitmapResourceItem::ClassInfo(), "bitmap"},
+                 {TVersionResourceItem::ClassInfo(), "version"},
+                 {TManifestResourceItem::ClassInfo(), "manifest"},
+                 {THTMLResourceItem::ClassInfo(), "HTML"}};
     const auto added = [&](TResourceItemClass Kind) -> TCustomResourceItem* {
         std::set<TCustomResourceItem*> before;
         for (TCustomResourceItem* item : *Module()->Items()) before.insert(item);

@@ -257,8 +257,8 @@ TEST_F(TableViews, AcceleratorTableListsCommandShortcutAndType)
         {101, nullptr, uint16_t(atVirtualKey | atShift | atAlt | 0x70), "101 | Shift+Alt+F1 | Virtual key"},
         {102, nullptr, 1, "102 | Ctrl+A | ASCII key"},
         {103, nullptr, 'a', "103 | a | ASCII key"},
-        // An entry without a key is not saved, so the view does not list it.
-        {104, nullptr, atVirtualKey, nullptr},
+        // An entry without a key yet is listed as the table holds it.
+        {104, nullptr, atVirtualKey, "104 | (None) | Virtual key"},
     };
     QStringList expected;
     for (const Entry& e : entries) {
@@ -279,7 +279,7 @@ TEST_F(TableViews, AcceleratorTableListsCommandShortcutAndType)
     table->Accelerators()->Items(2)->SetAcceleratorType(atVirtual);
     table->Accelerators()->Delete(3);
     expected[2] = "102 | " + AcceleratorToText(table->Accelerators()->Items(2)->Shortcut()) + " | Virtual key";
-    expected.removeLast();
+    expected.removeAt(3);
     EXPECT_EQ(Rows(list), expected);
 }
 

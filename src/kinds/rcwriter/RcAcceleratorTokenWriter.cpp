@@ -37,8 +37,7 @@ public:
         FTabWidth = TabWidth();
     }
 
-    // An entry added and given no key yet is not written; a new row is spelled as the nearest row that
-    // spells its key alike.
+    // A new row is spelled as the nearest row that spells its key alike.
     bool Run()
     {
         return rctokens::EditFlatList(
@@ -46,7 +45,6 @@ public:
             [&](int Old, int New) { return WriteEntry(Old, FRead->Items(Old), FNow->Items(New)); },
             [&](int New, int Beside) -> std::optional<QString> {
                 TAcceleratorItem* item = FNow->Items(New);
-                if (item->ItemToAccelerator().key == 0) return std::nullopt;
                 return NewRow(item, Beside < 0 ? -1 : SpellingRow(item, Beside));
             });
     }

@@ -95,7 +95,6 @@ void TRCItemAcceleratorWriter::SaveToStream(TRCEncoder& Encoder, TCustomResource
     const TRCVirtualKeyNames virtualKeys = RCVirtualKeyNames(Item->Module());
     for (int i = 0; i < entries->Count(); ++i) {
         TAcceleratorItem* entry = entries->Items(i);
-        if (entry->ItemToAccelerator().key == 0) continue; // added and given no key yet
         QString comment = AcceleratorToText(entry->Shortcut());
         // A backslash ending a line comment would join the next line to it in the preprocessor.
         if (comment.endsWith(QLatin1Char('\\')))
