@@ -267,6 +267,10 @@ protected:
     // the depth, where no pixel takes it.
     bool FResizeAddedBlack = false;
     int FGrownFromDepth = 0;
+    // A resize gave black the entry no pixel used of a full table (the depth kept), which held this colour:
+    // sized back so that no new area shows, the entry gets it again where no pixel takes black there.
+    int FResizeBlackEntry = -1;
+    TColor FResizeEntryWas = clBlack;
     mutable TIconCursorStates FState;
     TResourceDirectory FResourceDirectory;
     // The image is the one the stored entry describes: nothing changed it since the entry was set.

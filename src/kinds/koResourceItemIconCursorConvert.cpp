@@ -476,7 +476,35 @@ void TCustomIconCursorResourceItem::ResizeImage(int AWidth, int AHeight)
                 FGrownFromDepth = 0;
             }
         }
+        if (!newArea && FResizeBlackEntry >= 0 && FBitmapColor && size_t(FResizeBlackEntry) < palette.size() &&
+            palette[size_t(FResizeBlackEntry)] == TColor(clBlack)) {
+            // Back within the size it had: the entry black borrowed gets its colour again.
+            bool unused = true;
+            for (int y = 0; unused && y < AHeight; ++y)
+                for (int x = 0; unused && x < AWidth; ++x) unused = color->PixelIndex(x, y) != FResizeBlackEntry;
+            if (unused) {
+                palette[size_t(FResizeBlackEntry)] = FResizeEntryWas;
+                color->SetPalette(palette);
+                black = std::find(palette.cbegin(), palette.cend(), TColor(clBlack));
+                FResizeBlackEntry = -1;
+            }
+        }
         const size_t room = size_t(1) << color->BitCount();
+        if (black == palette.cend() && FBitmapColor && palette.size() >= room && newArea) {
+            // A full table keeps the depth where a pixel uses no entry of it: that entry takes black.
+            std::vector<bool> used(palette.size());
+            for (int y = 0; y < color->Height(); ++y)
+                for (int x = 0; x < color->Width(); ++x)
+                    if (const int index = color->PixelIndex(x, y); index >= 0 && size_t(index) < used.size()) used[size_t(index)] = true;
+            const auto spare = std::find(used.cbegin(), used.cend(), false);
+            if (spare != used.cend()) {
+                FResizeBlackEntry = int(spare - used.cbegin());
+                FResizeEntryWas = palette[size_t(FResizeBlackEntry)];
+                palette[size_t(FResizeBlackEntry)] = clBlack;
+                color->SetPalette(palette);
+                black = palette.cbegin() + FResizeBlackEntry;
+            }
+        }
         if (black == palette.cend() && FBitmapColor && (color->BitCount() < 8 || palette.size() < room) && newArea) {
             FResizeAddedBlack = true;
             if (palette.size() >= room) {
@@ -521,6 +549,7 @@ void TCustomIconCursorResourceItem::SetColorDepth(int Value)
     if (!GetSupportedColorDepths().Contains(Value) || Value == GetColorDepth()) return;
     FResizeAddedBlack = false;
     FGrownFromDepth = 0;
+    FResizeBlackEntry = -1;
     TUpdateGuard<TCustomIconCursorResourceItem> batch(this);
     EnsureImage();
     if (!FBitmapMask) {

@@ -182,6 +182,15 @@ bool TPNGResourceItem::ContentIs(const QByteArray& Bytes)
 {
     if (Bytes.isEmpty()) return false;
     if (HeldBytesAreRead(FData, Bytes, ComparedPngBytes)) return true;
+    // Bytes of 16 bits a sample (held or read) are compared at 16 bits: the pixels below keep only the high
+    // byte of each sample, and a change of the low bits alone is a change. Pixels edited at 8 bits are
+    // compared at what they hold. A big picture is not compared so: it stays a change.
+    if (!FData.isEmpty() && (PngHeaderBitDepth(FData) == 16 || PngHeaderBitDepth(Bytes) == 16)) {
+        if (int64_t(GetWidth()) * GetHeight() > ComparedPngPixels) return false;
+        int64_t width = 0, height = 0;
+        if (!PngHeaderSides(Bytes, width, height) || width * height > ComparedPngPixels) return false;
+        return PngStoredSamples(FData) == PngStoredSamples(Bytes);
+    }
     // Other bytes (a picture loaded from a file, encoded otherwise) or pixels: what they show is compared,
     // a big picture by a worker.
     if (int64_t(GetWidth()) * GetHeight() > ComparedPngPixels) return BigContentIs(Bytes);

@@ -853,6 +853,50 @@ bool PngHeaderSides(const QByteArray& Bytes, int64_t& Width, int64_t& Height)
     return true;
 }
 
+int PngHeaderBitDepth(const QByteArray& Bytes)
+{
+    int64_t width = 0, height = 0;
+    if (!PngHeaderSides(Bytes, width, height) || Bytes.size() < 26) return 0;
+    return uint8_t(Bytes[24]);
+}
+
+QByteArray PngStoredSamples(const QByteArray& Bytes)
+{
+    TPngCallContext context;
+    context.Data = reinterpret_cast<const uint8_t*>(Bytes.constData());
+    context.Size = size_t(Bytes.size());
+    if (Bytes.size() < 8 || std::memcmp(Bytes.constData(), PngSignature, 8) != 0)
+        FailPng(QStringLiteral("The data is not a PNG image."));
+    TPngReadGuard guard;
+    guard.Open(context);
+    TPngHeader header;
+    int passes = 1;
+    if (!ReadPngHeaderRaw(guard.Png, guard.Info, &header, &passes))
+        FailPng(QStringLiteral("The PNG image is not valid: %1.").arg(QString::fromLatin1(context.Message)));
+    // The header's look first: samples of another colour type, depth or transparent colour are another picture.
+    QByteArray samples;
+    const auto put = [&samples](uint32_t Value) { samples.append(reinterpret_cast<const char*>(&Value), sizeof Value); };
+    put(header.Width);
+    put(header.Height);
+    put(uint32_t(header.BitDepth));
+    put(uint32_t(header.ColorType));
+    put(header.HasTransparency ? 1u : 0u);
+    for (const uint16_t value : {header.TransparentColor.red, header.TransparentColor.green, header.TransparentColor.blue,
+                                 header.TransparentColor.gray})
+        put(value);
+    samples.append(reinterpret_cast<const char*>(header.Palette), qsizetype(header.PaletteCount) * qsizetype(sizeof(png_color)));
+    samples.append(reinterpret_cast<const char*>(header.Transparency), header.TransparencyCount);
+    const qsizetype start = samples.size();
+    samples.resize(start + qsizetype(header.RowBytes) * qsizetype(header.Height));
+    std::vector<png_bytep> rows(header.Height);
+    for (png_uint_32 y = 0; y < header.Height; ++y)
+        rows[y] = reinterpret_cast<png_bytep>(samples.data() + start + qsizetype(y) * qsizetype(header.RowBytes));
+    bool cancelled = false;
+    if (!ReadPngRowsEach(guard.Png, passes, header.Height, rows.data(), nullptr, nullptr, &cancelled))
+        FailPng(QStringLiteral("The PNG image is not valid: %1.").arg(QString::fromLatin1(context.Message)));
+    return samples;
+}
+
 QSize ShownWithin(const QSize& Full, QSize Bound)
 {
     if (Full.width() <= Bound.width() && Full.height() <= Bound.height()) return Full;

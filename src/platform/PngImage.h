@@ -129,6 +129,14 @@ bool PngHeaderSides(const QByteArray& Bytes, int64_t& Width, int64_t& Height);
 // A null image when Cancel is set on the way. libpng's errors raise EInvalidGraphic with its message.
 QImage ReadPngScaled(const QByteArray& Bytes, QSize Bound, const std::atomic<bool>* Cancel = nullptr);
 
+// The bit depth a PNG's header gives its samples; 0 when Bytes do not start with a PNG header.
+int PngHeaderBitDepth(const QByteArray& Bytes);
+// The PNG at the start of Bytes as it stores its picture, every bit of it (16-bit samples whole, which
+// TPngImage keeps the high byte of): its sides, depth, colour type, palette and transparency, then its rows
+// with interlacing undone. Two PNGs with equal samples hold the same picture at that depth. libpng's
+// errors raise EInvalidGraphic with its message.
+QByteArray PngStoredSamples(const QByteArray& Bytes);
+
 // Full reduced to fit Bound, aspect kept, never enlarged, at least 1 x 1.
 QSize ShownWithin(const QSize& Full, QSize Bound);
 

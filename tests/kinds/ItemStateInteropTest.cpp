@@ -153,9 +153,9 @@ protected:
 // An icon's or cursor's size typed and typed back, by whatever road: the image is what was read again,
 // unmarked with its group and the module, and a save writes the RES as read. A size changed and kept
 // keeps the bit depth and the palette where the colours fit (black for the new transparent area takes a
-// spare entry; a 1-bit image keeps its two colours, whatever they are), which icotool reads from the
-// exported file; a 4-bit table full without black grows to 8 bits, its colours kept, and typed back it is
-// the image read again.
+// spare entry, or an entry of a full table that no pixel uses; a 1-bit image keeps its two colours,
+// whatever they are), which icotool reads from the exported file; a 4-bit table full without black whose
+// every entry a pixel uses grows to 8 bits, its colours kept, and typed back it is the image read again.
 TEST_F(ItemStateInterop, IconSizeTypedBackIsAsReadAndAResizeKeepsItsDepth)
 {
     REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
@@ -167,9 +167,10 @@ TEST_F(ItemStateInterop, IconSizeTypedBackIsAsReadAndAResizeKeepsItsDepth)
         int Used, ResizedBits;
         bool Cursor;
     } cases[] = {{16, 4, false, 0, 4, false}, {32, 8, false, 0, 8, false}, {16, 1, false, 0, 1, false},
-                 {16, 4, true, 6, 4, false},  {16, 8, true, 40, 8, false}, {16, 4, true, 0, 8, false},
-                 {16, 1, true, 0, 1, false},  {16, 1, true, 0, 1, true},   {16, 4, true, 6, 4, true},
-                 {32, 8, false, 0, 8, true},  {16, 4, true, 0, 8, true}};
+                 {16, 4, true, 6, 4, false},  {16, 8, true, 40, 8, false}, {16, 4, true, 0, 4, false},
+                 {32, 4, true, 0, 8, false},  {16, 1, true, 0, 1, false},  {16, 1, true, 0, 1, true},
+                 {16, 4, true, 6, 4, true},   {32, 8, false, 0, 8, true},  {16, 4, true, 0, 4, true},
+                 {32, 4, true, 0, 8, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.Cursor ? "cursor " : "icon ") << c.Size << " x " << c.Size << " at "
                                         << c.Bits << " bits, own colours " << c.Own << ", entries " << c.Used);

@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -136,6 +137,59 @@ TEST_F(PictureShownAsRead, PngImagesAreJudgedByThePixelsTheyShowNotTheirStorage)
     };
     ExpectBackAsRead(
         item, read, [&] { item->SetImage(rgba(indexed.color(0))); }, [&] { item->SetImage(rgba(qRgb(1, 2, 3))); });
+}
+
+// A PNG of 16 bits a sample is compared at 16 bits whatever bytes it is given: a sample whose low byte
+// alone changed, or the picture cut to its high bytes at 8 bits, is a change; the same samples compressed
+// otherwise are what was read, and the item holds the bytes read again.
+TEST_F(PictureShownAsRead, PngImagesOfSixteenBitsAreComparedAtSixteenBits)
+{
+    QImage deep(6, 4, QImage::Format_RGBA64);
+    for (int y = 0; y < deep.height(); ++y)
+        for (int x = 0; x < deep.width(); ++x)
+            deep.setPixelColor(x, y, QColor::fromRgba64(uint16_t(1000 * x + 7), uint16_t(9000 * y + 301), uint16_t(40000 + x * y), 65535));
+    const auto encoded = [](const QImage& Image, int Quality) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "PNG");
+        writer.setQuality(Quality);
+        EXPECT_TRUE(writer.write(Image));
+        return bytes;
+    };
+    const QByteArray read = encoded(deep, 100);
+    ASSERT_EQ(uint8_t(read[24]), 16) << "a PNG of 16 bits a sample";
+    QImage lowByte = deep;
+    const QRgba64 corner = lowByte.pixelColor(2, 1).rgba64();
+    lowByte.setPixelColor(2, 1, QColor::fromRgba64(QRgba64::fromRgba64(corner.red() ^ 1, corner.green(), corner.blue(), corner.alpha())));
+    const QByteArray eightBits = encoded(deep.convertToFormat(QImage::Format_RGBA8888), 100);
+    ASSERT_EQ(uint8_t(eightBits[24]), 8);
+    const QByteArray otherwise = encoded(deep, 0);
+    ASSERT_NE(otherwise, read) << "the same samples compressed otherwise";
+    const struct {
+        const char* What;
+        QByteArray Given;
+        bool Change;
+    } cases[] = {
+        {"a sample's low byte changed", encoded(lowByte, 100), true},
+        {"the high bytes alone, at 8 bits", eightBits, true},
+        {"the same samples compressed otherwise", otherwise, false},
+    };
+    auto* item = Read<TPNGResourceItem>(read);
+    const auto give = [item](const QByteArray& Bytes) {
+        TUpdateGuard<TPNGResourceItem> batch(item);
+        TBytesStream data(Bytes);
+        item->LoadFromStream(data, data.Size());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        give(c.Given);
+        EXPECT_EQ(item->Modified(), c.Change);
+        EXPECT_EQ(Module.Modified(), c.Change);
+        EXPECT_EQ(item->DataBytes() == read, !c.Change) << "the bytes read are held exactly when nothing changed";
+        give(read);
+        EXPECT_FALSE(item->Modified());
+    }
 }
 
 // A GIF frame whose map holds grey twice: its grey given back in the other entry is what was read, and the
