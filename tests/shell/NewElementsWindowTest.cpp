@@ -1170,11 +1170,11 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
     }
 }
 
-// A new accelerator entry left without a key is not saved: the table's view does not list it, and Save
-// stops, naming it, with the script and the header as they were. Given its key afterwards, it is saved
-// and the designer's command counter in the header written again (a string is named too) counts it. The script saved is compiled by windres; its table
-// holds what the view lists.
-TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsNeitherListedNorCountedInterop)
+// A new accelerator entry left without a key is listed by the table's view (nothing the person added
+// is hidden), and Save stops, naming it, with the script and the header as they were. Given its key
+// afterwards, it is saved and the designer's command counter in the header written again (a string is
+// named too) counts it. The script saved is compiled by windres; its table holds what the view lists.
+TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsListedAndNotCountedUntilItHasOneInterop)
 {
     const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
     if (windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
@@ -1184,9 +1184,9 @@ TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsNeitherListedNorCountedInterop)
         const char* Name;
         const char* Key;
         int Counter; // _APS_NEXT_COMMAND_VALUE saved; 0: the save stops
-        QList<int> Commands; // of the table listed and saved
+        QList<int> Commands; // of the table listed (and saved, where the save goes through)
     } cases[] = {
-        {"left without a key", "", 0, {40001}},
+        {"left without a key", "", 0, {40001, 40002}},
         {"given its key after it was added", "K", 40003, {40001, 40002}},
     };
     for (const auto& c : cases) {
@@ -1211,7 +1211,7 @@ TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsNeitherListedNorCountedInterop)
             TResourceSymbol* symbol = Module()->Symbols()->Find(command);
             listed << (symbol ? symbol->Value().toInt() : command.toInt());
         }
-        EXPECT_EQ(listed, c.Commands) << "the view lists what is saved";
+        EXPECT_EQ(listed, c.Commands) << "the view lists every entry";
 
         Prompts->SaveName = file;
         Prompts->WarningAnswer = true;
