@@ -50,8 +50,9 @@ int UsableCores()
 int PictureWorkerCount(int Cores)
 {
     // One core is left to the window's thread: with a worker on every core, the window's thread shares its
-    // core with one whenever it has work, and with them the process's share of a busy machine.
-    return std::max(1, Cores - 1);
+    // core with one whenever it has work, and with them the process's share of a busy machine. Two cores
+    // keep two workers: with one, a long encoding would keep every other picture from being read.
+    return std::max(std::min(Cores, 2), Cores - 1);
 }
 
 QThreadPool* PictureWorkers()

@@ -9,7 +9,7 @@ class QThreadPool;
 QThreadPool* PictureWorkers();
 // The cores this process may run on, at least 1.
 int UsableCores();
-// The pool's threads for that many cores: one fewer, at least 1, so the window's thread keeps a core.
+// The pool's threads for that many cores: one fewer, so the window's thread keeps a core, but two of two.
 int PictureWorkerCount(int Cores);
 // How many steps of niceness work beside the window gives up (YieldToTheWindow).
 inline constexpr int WorkerNiceness = 10;

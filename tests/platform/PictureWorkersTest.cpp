@@ -32,10 +32,11 @@ TEST(PictureWorkers, PoolLeavesTheWindowACoreOfThoseTheProcessMayUse)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::vector<int> allowed = AllowedCores();
     ASSERT_FALSE(allowed.empty());
-    // Cores allowed, and the pool's threads: a single core still has a worker, which takes turns with the window.
+    // Cores allowed, and the pool's threads: a single core still has a worker, which takes turns with the
+    // window; two cores keep two, so that a long encoding leaves a worker to read pictures.
     const struct {
         int Cores, Workers;
-    } cases[] = {{1, 1}, {2, 1}, {3, 2}, {4, 3}};
+    } cases[] = {{1, 1}, {2, 2}, {3, 2}, {4, 3}};
     for (const auto& c : cases) {
         const int cores = c.Cores, workers = c.Workers;
         if (size_t(cores) > allowed.size()) continue;
