@@ -860,19 +860,33 @@ int PngHeaderBitDepth(const QByteArray& Bytes)
     return uint8_t(Bytes[24]);
 }
 
+// Bytes opened for reading their rows as stored (interlacing undone by libpng): the raw header and the
+// passes, a row layout this reader takes checked. Context and Guard live as long as the reading.
+static void OpenStoredRows(const QByteArray& Bytes, TPngCallContext& Context, TPngReadGuard& Guard, TPngHeader& Header, int& Passes)
+{
+    Context.Data = reinterpret_cast<const uint8_t*>(Bytes.constData());
+    Context.Size = size_t(Bytes.size());
+    if (Bytes.size() < 8 || std::memcmp(Bytes.constData(), PngSignature, 8) != 0)
+        FailPng(QStringLiteral("The data is not a PNG image (no PNG signature)."));
+    Guard.Open(Context);
+    Passes = 1;
+    if (!ReadPngHeaderRaw(Guard.Png, Guard.Info, &Header, &Passes))
+        FailPng(QStringLiteral("The PNG image is not valid: %1.").arg(QString::fromLatin1(Context.Message)));
+    if (Header.Width == 0 || Header.Height == 0 ||
+        Header.RowBytes != size_t((int64_t(Header.Width) * SamplesOf(TPngColorType(Header.ColorType)) * Header.BitDepth + 7) / 8))
+        FailPng(QStringLiteral("The PNG image has an unsupported pixel layout."));
+}
+
 QByteArray PngStoredSamples(const QByteArray& Bytes)
 {
     TPngCallContext context;
-    context.Data = reinterpret_cast<const uint8_t*>(Bytes.constData());
-    context.Size = size_t(Bytes.size());
-    if (Bytes.size() < 8 || std::memcmp(Bytes.constData(), PngSignature, 8) != 0)
-        FailPng(QStringLiteral("The data is not a PNG image."));
     TPngReadGuard guard;
-    guard.Open(context);
     TPngHeader header;
     int passes = 1;
-    if (!ReadPngHeaderRaw(guard.Png, guard.Info, &header, &passes))
-        FailPng(QStringLiteral("The PNG image is not valid: %1.").arg(QString::fromLatin1(context.Message)));
+    OpenStoredRows(Bytes, context, guard, header, passes);
+    // Every row is held at once: bounded as a whole reading's samples are.
+    if (int64_t(header.RowBytes) * header.Height > MaxSampleBytes)
+        FailPng(QStringLiteral("The PNG image is too large (%1 x %2 pixels).").arg(header.Width).arg(header.Height));
     // The header's look first: samples of another colour type, depth or transparent colour are another picture.
     QByteArray samples;
     const auto put = [&samples](uint32_t Value) { samples.append(reinterpret_cast<const char*>(&Value), sizeof Value); };
@@ -907,24 +921,15 @@ bool ReadPngShownRows(const QByteArray& Bytes, QSize Bound, const std::function<
                       const std::atomic<bool>* Cancel, std::atomic<int>* Permille)
 {
     TPngCallContext context;
-    context.Data = reinterpret_cast<const uint8_t*>(Bytes.constData());
-    context.Size = size_t(Bytes.size());
     const auto failLibpng = [&]() {
         FailPng(QStringLiteral("The PNG image is not valid: %1.").arg(QString::fromLatin1(context.Message)));
     };
-    if (Bytes.size() < 8 || std::memcmp(Bytes.constData(), PngSignature, 8) != 0)
-        FailPng(QStringLiteral("The data is not a PNG image (no PNG signature)."));
     TPngReadGuard guard;
-    guard.Open(context);
-
     TPngHeader header;
     int passes = 1;
-    if (!ReadPngHeaderRaw(guard.Png, guard.Info, &header, &passes)) failLibpng();
+    OpenStoredRows(Bytes, context, guard, header, passes);
     const int channels = SamplesOf(TPngColorType(header.ColorType));
     const int depth = header.BitDepth;
-    if (header.Width == 0 || header.Height == 0 ||
-        header.RowBytes != size_t((int64_t(header.Width) * channels * depth + 7) / 8))
-        FailPng(QStringLiteral("The PNG image has an unsupported pixel layout."));
     // As for a whole reading: the rows held for the picture shown grow with its sides.
     if (int64_t(header.Width) * header.Height > MaxSampleBytes)
         FailPng(QStringLiteral("The PNG image is too large (%1 x %2 pixels).").arg(header.Width).arg(header.Height));
