@@ -278,7 +278,7 @@ TEST(SavedFiles, AReadOnlyFileStopsTheSaveBeforeAnythingIsWritten)
     const QFileDevice::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
     ASSERT_TRUE(QFile::setPermissions(header, readOnly));
     try {
-        WriteRCPendingFiles({{script, "// script 2\n", QStringLiteral("app.backup")}, {header, "#define V 2\n", QStringLiteral("version.backup")}}, nullptr);
+        WriteRCPendingFiles({{script, "// script 2\n", dir.filePath(QStringLiteral("app.backup"))}, {header, "#define V 2\n", dir.filePath(QStringLiteral("version.backup"))}}, nullptr);
         ADD_FAILURE() << "saved over a read-only file";
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message().contains(QLatin1String("version.h"))) << e.Message().toStdString();
@@ -289,7 +289,7 @@ TEST(SavedFiles, AReadOnlyFileStopsTheSaveBeforeAnythingIsWritten)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << QDir(dir.path()).entryList(QDir::Files).join(' ').toStdString();
 
     // Content it already holds is no change: the save goes on and leaves it as it is.
-    WriteRCPendingFiles({{script, "// script 2\n", QStringLiteral("app.backup")}, {header, "#define V 1\n", QStringLiteral("version.backup")}}, nullptr);
+    WriteRCPendingFiles({{script, "// script 2\n", dir.filePath(QStringLiteral("app.backup"))}, {header, "#define V 1\n", dir.filePath(QStringLiteral("version.backup"))}}, nullptr);
     EXPECT_EQ(ReadAll(script), "// script 2\n");
     EXPECT_EQ(QFileInfo(header).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), readOnly);
 }
