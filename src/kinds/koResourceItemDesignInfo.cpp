@@ -128,7 +128,7 @@ TDesignInfoResourceItem::~TDesignInfoResourceItem()
 
 bool TDesignInfoResourceItem::Handles(const TResourceIdent& ResourceType, const TResourceIdent&, TStream*)
 {
-    return ResourceType == TResourceIdent(QString::fromLatin1(DesignInfoResourceTypeName));
+    return ResourceType == QLatin1StringView(DesignInfoResourceTypeName);
 }
 
 void TDesignInfoResourceItem::Clear()

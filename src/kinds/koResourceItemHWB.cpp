@@ -24,9 +24,13 @@ constexpr int MaxSourceFilename = 260;
 
 TResourceIdent HWBType() { return TResourceIdent(QString::fromLatin1(HWBResourceTypeName)); }
 
+// Every resource opened is asked: compared as it stands, no identifier made for the comparison.
+bool IsHWBType(const TResourceIdent& ResourceType) { return ResourceType == QLatin1StringView(HWBResourceTypeName); }
+
 bool HandlesHWB(const TResourceIdent& ResourceType, const TResourceIdent& Name, uint16_t Ordinal)
 {
-    return ResourceType == HWBType() && Name == TResourceIdent::FromOrdinal(Ordinal);
+    return IsHWBType(ResourceType) && Name.size() == 2 && Name.at(0).unicode() == ResourceOrdinalMarker &&
+           Name.at(1).unicode() == Ordinal;
 }
 
 // Reads records at a cursor. Every read answers nullopt when its field does not lie whole inside the
@@ -113,7 +117,7 @@ TCustomHWBResourceItem::TCustomHWBResourceItem(const TResourceIdent& AResName)
 
 bool TCustomHWBResourceItem::Handles(const TResourceIdent& ResourceType, const TResourceIdent&, TStream*)
 {
-    return ResourceType == HWBType();
+    return IsHWBType(ResourceType);
 }
 
 QString TCustomHWBResourceItem::ResourceTypeName() { return QStringLiteral("Resource Script Symbols"); }

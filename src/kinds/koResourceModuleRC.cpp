@@ -824,7 +824,7 @@ TResourceItemTextInclude::TResourceItemTextInclude(const TResourceIdent& AResNam
 
 bool TResourceItemTextInclude::Handles(const TResourceIdent& ResourceType, const TResourceIdent& Name, TStream*)
 {
-    return ResourceType == TextIncludeType() && IsOrdinalResourceIdent(Name);
+    return ResourceType == QLatin1StringView(STextIncludeType) && IsOrdinalResourceIdent(Name);
 }
 
 QString TResourceItemTextInclude::SubType() const

@@ -98,13 +98,26 @@ TEST_F(HWBResources, EachRecordKindGetsItsDecoderAndAnyOtherTheBase)
         EXPECT_TRUE(hwb->Hidden());
         EXPECT_TRUE(hwb->Internal());
     }
-    // A named HWB resource and an HWB number under another type are not decoded.
-    EXPECT_EQ(ResourceItemDatabase()->Find(HWB(), TResourceIdent(QStringLiteral("X")), nullptr)->ClassName(),
-              QStringLiteral("TCustomHWBResourceItem"));
-    EXPECT_NE(ResourceItemDatabase()->Find(TResourceIdent(QStringLiteral("HWX")), TResourceIdent::FromOrdinal(200),
-                                           nullptr)
-                  ->ClassName(),
-              QStringLiteral("THWBSymbolDefResourceItem"));
+    // A named HWB resource, a name that only starts as a record number does, and an HWB number under another
+    // type (or a type that only starts as HWB does) are not decoded.
+    QString longer = TResourceIdent::FromOrdinal(200);
+    longer += QLatin1Char('A');
+    struct {
+        TResourceIdent type;
+        TResourceIdent name;
+    } others[] = {
+        {HWB(), TResourceIdent(QStringLiteral("X"))},
+        {HWB(), TResourceIdent(longer)},
+        {TResourceIdent(QStringLiteral("HWX")), TResourceIdent::FromOrdinal(200)},
+        {TResourceIdent(QStringLiteral("HWBX")), TResourceIdent::FromOrdinal(200)},
+    };
+    for (const auto& c : others) {
+        TResourceItemClass kind = ResourceItemDatabase()->Find(c.type, c.name, nullptr);
+        ASSERT_NE(kind, nullptr);
+        const bool hwbType = c.type == HWB();
+        EXPECT_EQ(kind->ClassName().toStdString(), hwbType ? "TCustomHWBResourceItem" : "TResourceItemGeneric")
+            << ResourceIdentToString(c.type).toStdString() << " " << ResourceIdentToString(c.name).toStdString();
+    }
     EXPECT_EQ(TCustomHWBResourceItem::ClassInfo()->ResourceTypeName(), QStringLiteral("Resource Script Symbols"));
 }
 
