@@ -58,9 +58,20 @@ std::shared_ptr<IResourceFileTypes> TResourceItemClassInfo::GetFileTypes(TResour
 TResourceItemClass TCustomResourceItemDatabase::Find(const TResourceIdent& ResourceType, const TResourceIdent& Name,
                                                      TStream* Data) const
 {
+    // Every resource opened asks each kind: Data is put back where it was after each question, its place
+    // taken once.
+    const int64_t position = Data ? Data->Position() : 0;
     for (int i = 0; i < GetCount(); ++i) {
         TResourceItemClass kind = GetItem(i);
-        if (AskRestoring(Data, [&] { return kind->Handles(ResourceType, Name, Data); })) return kind;
+        bool answer;
+        try {
+            answer = kind->Handles(ResourceType, Name, Data);
+        } catch (...) {
+            if (Data) Data->SetPosition(position);
+            throw;
+        }
+        if (Data) Data->SetPosition(position);
+        if (answer) return kind;
     }
     return nullptr;
 }
