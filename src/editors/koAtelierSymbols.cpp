@@ -883,11 +883,12 @@ std::vector<std::pair<QString, TResourceSymbolFile*>> TFrameAtelierSymbols::AddF
     // Named as included; where two share a name, each by its path from the script's folder.
     QHash<QString, int> named;
     for (const TResourceSymbolFile* file : files) ++named[QFileInfo(file->Filename()).fileName().toLower()];
-    const QDir folder = QFileInfo(script->DiskState().FileName).absoluteDir();
+    const QString scriptFile = Module() ? Module()->Filename() : QString();
+    const QDir folder = QFileInfo(scriptFile).absoluteDir();
     std::vector<std::pair<QString, TResourceSymbolFile*>> entries;
     for (TResourceSymbolFile* file : files) {
         const bool twin = named.value(QFileInfo(file->Filename()).fileName().toLower()) > 1 && !file->DiskState().FileName.isEmpty() &&
-                          !script->DiskState().FileName.isEmpty();
+                          !scriptFile.isEmpty();
         entries.emplace_back(twin ? folder.relativeFilePath(file->DiskState().FileName) : file->Filename(), file);
     }
     entries.emplace_back(QString::fromLatin1(SMainScriptFile), script);

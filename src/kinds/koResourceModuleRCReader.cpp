@@ -1221,7 +1221,10 @@ void TResourceModuleReaderRC::FindPrimaryFile(TCustomResourceModule* Module, con
                 break;
             }
     }
-    if (TResourceSymbolFile* primary = script->Files()->Find(name, false)) primary->SetPrimary(true);
+    // "./" sets apart a header beside the script from one of another folder that took its name first.
+    TResourceSymbolFile* primary = script->Files()->Find(name, false);
+    if (!primary) primary = script->Files()->Find(QStringLiteral("./") + name, false);
+    if (primary) primary->SetPrimary(true);
 }
 
 void TResourceModuleReaderRC::CheckDependencies(TCustomResourceModule* Module, const QString& ScriptFolder)
