@@ -1480,6 +1480,7 @@ std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TRe
     std::optional<int32_t> number, numberNow;
     if (Symbol->Value().typeId() == QMetaType::Int) numberNow = Symbol->Value().toInt();
     std::vector<std::pair<const TRCSourceStatement*, QString>> values;
+    TAlikeControls alike(*source);
     std::vector<std::function<void()>> followers;
     std::optional<TRCStatementText> reader;
     std::optional<TRCStringPairs> pairs; // made once, for every string entry the definition gives
@@ -1502,7 +1503,7 @@ std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TRe
             continue;
         }
         const TRCSourceStatement* owner = nullptr;
-        const QString label = ValueLabel(*source, value, owner);
+        const QString label = ValueLabel(*source, value, owner, &alike);
         if (std::find(values.begin(), values.end(), std::make_pair(owner, label)) == values.end()) values.emplace_back(owner, label);
     }
     if (values.empty() || !values.front().first) {
