@@ -32,8 +32,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -43,6 +45,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -844,6 +847,8 @@ TResourceSymbolFile* TFrameAtelierSymbols::ChosenFile(const QString& Filename) c
     TResourceScriptSymbolFile* script = ScriptFile();
     if (!script) return nullptr;
     if (Filename == QLatin1String(SMainScriptFile)) return script;
+    for (const auto& [label, file] : AddFiles())
+        if (label == Filename) return file;
     if (TResourceSymbolFile* file = script->Files()->Find(Filename, true)) return file;
     // Without a primary include the first entry names the script itself; a symbol in no file would
     // never be written.
@@ -851,24 +856,49 @@ TResourceSymbolFile* TFrameAtelierSymbols::ChosenFile(const QString& Filename) c
     return nullptr;
 }
 
-QStringList TFrameAtelierSymbols::AddFileNames() const
+std::vector<std::pair<QString, TResourceSymbolFile*>> TFrameAtelierSymbols::AddFiles() const
 {
     TResourceScriptSymbolFile* script = ScriptFile();
     if (!script) return {};
     // The main symbol file first, then every other header the project reads and may write, in the order
-    // they are included, then the script.
-    QStringList names{script->PrimaryFile()->Filename()};
+    // they are included, then the script. Each file once, known by where it lies: a header included twice
+    // is one file, two of one name in two folders are two.
+    const auto where = [](const TResourceSymbolFile* File) {
+        return File->DiskState().FileName.isEmpty() ? File->Filename().toLower() : File->DiskState().FileName;
+    };
+    std::vector<TResourceSymbolFile*> files{script->PrimaryFile()};
+    QSet<QString> seen{where(files.front())};
     const std::function<void(TResourceSymbolFile*)> visit = [&](TResourceSymbolFile* File) {
         for (int i = 0; i < File->Files()->Count(); ++i) {
             TResourceSymbolFile* file = File->Files()->Items(i);
             if (file->IncludeOnDemand()) continue;
-            if (!file->ReadOnly() && !file->Hidden() && !file->Help() && !names.contains(file->Filename(), Qt::CaseInsensitive))
-                names << file->Filename();
+            if (!file->ReadOnly() && !file->Hidden() && !file->Help() && !seen.contains(where(file))) {
+                seen.insert(where(file));
+                files.push_back(file);
+            }
             visit(file);
         }
     };
     visit(script);
-    names << QString::fromLatin1(SMainScriptFile);
+    // Named as included; where two share a name, each by its path from the script's folder.
+    QHash<QString, int> named;
+    for (const TResourceSymbolFile* file : files) ++named[QFileInfo(file->Filename()).fileName().toLower()];
+    const QString scriptFile = Module() ? Module()->Filename() : QString();
+    const QDir folder = QFileInfo(scriptFile).absoluteDir();
+    std::vector<std::pair<QString, TResourceSymbolFile*>> entries;
+    for (TResourceSymbolFile* file : files) {
+        const bool twin = named.value(QFileInfo(file->Filename()).fileName().toLower()) > 1 && !file->DiskState().FileName.isEmpty() &&
+                          !scriptFile.isEmpty();
+        entries.emplace_back(twin ? folder.relativeFilePath(file->DiskState().FileName) : file->Filename(), file);
+    }
+    entries.emplace_back(QString::fromLatin1(SMainScriptFile), script);
+    return entries;
+}
+
+QStringList TFrameAtelierSymbols::AddFileNames() const
+{
+    QStringList names;
+    for (const auto& [label, file] : AddFiles()) names << label;
     return names;
 }
 

@@ -88,7 +88,7 @@ public:
     // The resources whose statements take a text or a number from Symbol as read (a string define's).
     std::vector<TCustomResourceItem*> TextUses(const TResourceSymbol* Symbol) const;
     // The files "Add..." offers: the main symbol file, every other writable header the project reads,
-    // and the script.
+    // and the script; two headers of one name by their paths from the script's folder.
     QStringList AddFileNames() const;
 
     // 0 unsorted, +n ascending or -n descending by column n (1 Name, 2 Literal, 3 Value, 4 File).
@@ -202,6 +202,8 @@ private:
     TResourceSymbol* FocusedSymbol() const;
     bool SymbolUsed(const TResourceSymbol& Symbol) const;
     TResourceSymbolFile* ChosenFile(const QString& Filename) const;
+    // AddFileNames' entries with the file each names.
+    std::vector<std::pair<QString, TResourceSymbolFile*>> AddFiles() const;
     void ListViewSymbolsSelectItem();
     void ActionSymbolAddExecute();
     void AddSymbol();

@@ -334,7 +334,7 @@ void KeepBuildOnlyStatements(TCustomResourceModule* Module, TRCScriptSource& Sou
             if (file.startsWith(QLatin1Char(':')) || Source.Texts.contains(file) || !bytes.contains(file)) continue;
             Source.Texts.insert(file, bytes.value(file));
             Source.HeaderBytes.remove(file);
-            const TResourceSymbolFile* symbols = Module->SymbolFile()->Files()->Find(QFileInfo(file).fileName(), true);
+            const TResourceSymbolFile* symbols = RCSymbolFileAt(Module->SymbolFile(), file);
             if (file != statement.File && symbols && !symbols->ReadOnly() && !symbols->Hidden()) Source.SymbolHeaders.insert(file);
         }
         statements.push_back(std::move(statement));
@@ -957,6 +957,8 @@ void TResourceModuleReaderRC::Rebuild(TCustomResourceModule* Module, const QStri
         item.Item->SetModified(item.Modified);
     }
     LoadStatementStyles(Module);
+    // Where each header lies, before the statements' values look their #defines' files up by path.
+    RecordDiskState(Module->SymbolFile(), QFileInfo(ScriptFileName).absolutePath());
     LoadStatementPlaces(Module, ScriptFileName, Compiled);
     WaitImageBindings(Module);
     FindPrimaryFile(Module, QFileInfo(ScriptFileName).absolutePath());
@@ -1219,7 +1221,10 @@ void TResourceModuleReaderRC::FindPrimaryFile(TCustomResourceModule* Module, con
                 break;
             }
     }
-    if (TResourceSymbolFile* primary = script->Files()->Find(name, false)) primary->SetPrimary(true);
+    // "./" sets apart a header beside the script from one of another folder that took its name first.
+    TResourceSymbolFile* primary = script->Files()->Find(name, false);
+    if (!primary) primary = script->Files()->Find(QStringLiteral("./") + name, false);
+    if (primary) primary->SetPrimary(true);
 }
 
 void TResourceModuleReaderRC::CheckDependencies(TCustomResourceModule* Module, const QString& ScriptFolder)

@@ -1477,7 +1477,11 @@ QString TPreprocessor::TImpl::RecordedName(const QString& Key, const QString& Pa
         return Written;
     }
     if (holder.value() == Key || Key.startsWith(QLatin1Char(':'))) return Written;
-    const QString name = QDir(FScriptFolder).relativeFilePath(QFileInfo(Path).absoluteFilePath());
+    QString name = QDir(FScriptFolder).relativeFilePath(QFileInfo(Path).absoluteFilePath());
+    // A file beside the script whose name a file of another folder took first ("resource.h" of a fragment
+    // in sub/): "./" keeps the two apart.
+    if (const auto other = FRecordedKeys.constFind(name); other != FRecordedKeys.constEnd() && other.value() != Key)
+        name = QStringLiteral("./") + name;
     if (!FRecordedKeys.contains(name)) FRecordedKeys.insert(name, Key);
     return name;
 }

@@ -968,6 +968,74 @@ TEST_F(SymbolsProject, DefinesReachedThroughParentFoldersAreWrittenWhereTheyStan
     }
 }
 
+// Two headers named resource.h in two folders (the script's, and the one a fragment of a folder of its own
+// includes), whichever the script includes first: "Add..." offers each, the fragment's by its path, and a
+// name added to one is saved in that one alone, every other file as read; both peers compile what they
+// compiled of the original, and the program reads the name back from that file.
+TEST_F(SymbolsProject, TwoHeadersOfOneNameEachTakeTheNamesAddedToThemInterop)
+{
+    const struct {
+        const char* Chosen;  // the entry chosen in the dialog: the file that gains the #define
+        bool FragmentFirst;  // the script includes the fragment before its own resource.h
+    } cases[] = {
+        {"resource.h", false},
+        {"sub/resource.h", false},
+        {"resource.h", true},
+        {"sub/resource.h", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Chosen) + (c.FragmentFirst ? ", the fragment first" : ""));
+        const QDir fixture(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/two-resource-h"));
+        const QString folder = QStringLiteral("twins%1").arg(++n);
+        QMap<QString, QByteArray> read;
+        for (QDirIterator files(fixture.path(), QDir::Files, QDirIterator::Subdirectories); files.hasNext();) {
+            const QString from = files.next(), name = fixture.relativeFilePath(from);
+            const QString to = Path((folder + QLatin1Char('/') + name).toLatin1().constData());
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(to).absolutePath()));
+            QByteArray text = ReadAll(from);
+            if (c.FragmentFirst && name == QLatin1String("app.rc")) {
+                ASSERT_EQ(text.count("#include \"sub/strings.rc\"\n"), 1);
+                text.replace("#include \"sub/strings.rc\"\n", "");
+                text.replace("#include \"resource.h\"\n", "#include \"sub/strings.rc\"\n#include \"resource.h\"\n");
+            }
+            ASSERT_TRUE(WriteAll(to, text));
+            read.insert(name, text);
+        }
+        const QFileInfo script(Path((folder + QStringLiteral("/app.rc")).toLatin1().constData()));
+        std::map<TResourceCompiler, TRecords> original;
+        for (TResourceCompiler compiler : ResourceCompilers)
+            if (TRecords records = rcproject::Compile(compiler, script.absolutePath(), script.fileName()); !records.empty()) original[compiler] = records;
+        Open((folder + QStringLiteral("/app.rc")).toLatin1().constData());
+        ASSERT_FALSE(HasFatalFailure());
+        Boxes.clear();
+        Dialogs << QStringList{QStringLiteral("IDS_ADDED"), QStringLiteral("2400"), QString::fromLatin1(c.Chosen)};
+        ClickButton("ButtonAdd");
+        EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+        EXPECT_TRUE(Answered.Offered.contains(QStringLiteral("resource.h")) && Answered.Offered.contains(QStringLiteral("sub/resource.h")))
+            << Answered.Offered.join(QLatin1Char(',')).toStdString();
+        Module->SaveToFile(script.absoluteFilePath());
+        for (auto it = read.cbegin(); it != read.cend(); ++it) {
+            QByteArray saved = ReadAll(Path((folder + QLatin1Char('/') + it.key()).toLatin1().constData()));
+            if (it.key() == QLatin1String(c.Chosen)) {
+                static const QRegularExpression added(QStringLiteral("#define IDS_ADDED\\s+2400\n"));
+                const QRegularExpressionMatch line = added.match(QString::fromLatin1(saved));
+                ASSERT_TRUE(line.hasMatch()) << saved.toStdString();
+                saved.remove(line.capturedStart(), line.capturedLength());
+            }
+            EXPECT_EQ(saved.toStdString(), it.value().toStdString()) << it.key().toStdString();
+        }
+        for (const auto& [compiler, records] : original)
+            EXPECT_EQ(rcproject::Compile(compiler, script.absolutePath(), script.fileName()), records) << ResourceCompilerName(compiler);
+        std::unique_ptr<TCustomResourceModule> reopened = TCustomResourceModule::LoadFromFile(script.absoluteFilePath());
+        ASSERT_TRUE(reopened);
+        EXPECT_FALSE(reopened->Modified());
+        const TResourceSymbol* symbol = reopened->Symbols()->Find(QStringLiteral("IDS_ADDED"));
+        ASSERT_TRUE(symbol && symbol->SourceFile());
+        EXPECT_EQ(symbol->SourceFile()->DiskState().FileName, QDir(script.absolutePath()).filePath(QString::fromLatin1(c.Chosen)));
+    }
+}
+
 // An IDE wizard's project whose version.h (texts and numbers) the script includes as read-only symbols:
 // the header's string defines are listed beside its numbers, in use where the script takes them, and, the
 // header being the project's own and writable, edited where they stand; the system header's texts are not

@@ -487,15 +487,16 @@ std::vector<TCase> Cases()
          {{"app.rc", "IDC_A, COL_X", "IDC_A, 20"}}, {"resource.h", "COL_X 8", "COL_X 33"}, {Shorts(20, 8, 50, 14), Shorts(33, 30, 50, 14)},
          {{}}, nullptr, {}, {"Left of IDC_B"}},
         // Controls alike in ID and text: the one edited is found by its place among them, whatever the
-        // others hold; a #define that gives the x of two of them is asked about by each one's own value.
+        // others hold; a #define that gives the x of two of them is asked about by each one's own value,
+        // the question telling the two apart by their order.
         {"TwinMovedByItsOwnNumber", "twin-controls", "app.rc", ControlCoordinate(1, 1, 26), true, 0,
          {{"app.rc", "IDC_SAME, COL_X, 20", "IDC_SAME, COL_X, 26"}}, {}, QByteArray(), {{}}},
         {"TwinXThisValue", "twin-controls", "app.rc", ControlCoordinate(1, 0, 12), false, 1,
          {{"app.rc", "IDC_SAME, COL_X, 20", "IDC_SAME, 12, 20"}}, {"resource.h", "COL_X 8", "COL_X 33"},
-         {Shorts(33, 8, 40, 8), Shorts(12, 20, 40, 8)}, {{}}, nullptr, {}, {"Left of IDC_SAME"}},
+         {Shorts(33, 8, 40, 8), Shorts(12, 20, 40, 8)}, {{}}, nullptr, {}, {"Left of the first IDC_SAME", "Left of the second IDC_SAME"}},
         {"TwinXTheDefinition", "twin-controls", "app.rc", ControlCoordinate(1, 0, 12), true, 1,
          {{"resource.h", "#define COL_X 8", "#define COL_X 12"}}, {"resource.h", "COL_X 12", "COL_X 33"},
-         {Shorts(33, 8, 40, 8), Shorts(33, 20, 40, 8)}, {{}}, nullptr, {}, {"Left of IDC_SAME"}},
+         {Shorts(33, 8, 40, 8), Shorts(33, 20, 40, 8)}, {{}}, nullptr, {}, {"Left of the first IDC_SAME", "Left of the second IDC_SAME"}},
         // A caption #define two dialogs take: one question naming both.
         {"CaptionOfTwoDialogs", "twin-controls", "app.rc", DialogCaption("Pairs"), true, 1,
          {{"resource.h", "#define APP_TITLE \"Twins\"", "#define APP_TITLE \"Pairs\""}}, {"resource.h", "\"Pairs\"", "\"Third\""},

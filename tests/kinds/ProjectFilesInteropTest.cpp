@@ -297,6 +297,14 @@ std::vector<TCase> Cases()
          .Changes = {{"strings.rc", "  IDS_HELLO   \"Hello\"\n", "  IDS_HELLO   \"Hello\"\n  IDS_NEW     \"New\"\n"},
                      {"resource.h", "#define IDS_HELLO 100\n", "#define IDS_HELLO 100\n#define IDS_NEW 101\n"}},
          .EditedKey = "#6/#7/0409", .NewText = "New"},
+        // A fragment that includes headers of values alone (texts, a version; one guarded): a new string's
+        // name goes into the project's resource.h, which the script includes before the fragment.
+        {.Name = "ParentIncludeNewString", .Form = "scripts-as-read/parent-include", .Script = "res/app.rc",
+         .Edit = NewString(0x0409, 102, 103, "More", "IDS_MORE"), .SavedAs = "res/app.rc",
+         .Changes = {{"res/ui/strings.rc", "    IDS_TAGLINE             APP_TAGLINE\n", "    IDS_TAGLINE             APP_TAGLINE\n    IDS_MORE                \"More\"\n"},
+                     {"res/resource.h", "#define IDS_TAGLINE                     102\n",
+                      "#define IDS_TAGLINE                     102\n#define IDS_MORE                        103\n"}},
+         .EditedKey = "#6/#7/0409", .NewText = "More"},
         // A new string among those of a fragment of a sibling folder (shared with other projects, not written):
         // into the script's own table, its name into the script's header; the fragment as read.
         {.Name = "SiblingFragmentNewString", .Form = "scripts-as-read/sibling-fragment", .Script = "app/app.rc",
@@ -356,6 +364,21 @@ std::vector<TCase> Cases()
                     {"res/out/ui/names.rc2", "res/ui/names.rc2"}, {"res/out/common/shared.h", "res/common/shared.h"}},
          .Changes = {{"res/out/common/shared.h", "#define APP_LIMIT 10", "#define APP_LIMIT 12"},
                      {"res/out/ui/strings.rc", "#include \"../../common/outer.h\"", "#include \"../../../common/outer.h\""}}},
+        // Saved beside under another name: the files the script writes are copies its includes reach (the
+        // fragment's headers of values shared, as the window says before the save); into a folder of another
+        // depth every file goes along, the header beside the projects still reached from there.
+        {.Name = "ParentIncludeSavedBeside", .Form = "scripts-as-read/parent-include", .Script = "res/app.rc", .Edit = {}, .SavedAs = "res/copy.rc",
+         .Copies = {{"res/copy.rc", "res/app.rc"}, {"res/copy_resource.h", "res/resource.h"}, {"res/ui/copy_strings.rc", "res/ui/strings.rc"}},
+         .Changes = {{"res/copy.rc", "#include \"resource.h\"", "#include \"copy_resource.h\""},
+                     {"res/copy.rc", "#include \"ui/strings.rc\"", "#include \"ui/copy_strings.rc\""}}},
+        {.Name = "ParentIncludeSavedDeeper", .Form = "scripts-as-read/parent-include", .Script = "res/app.rc", .Edit = {}, .SavedAs = "other/deep/app.rc",
+         .Copies = {{"other/deep/app.rc", "res/app.rc"}, {"other/deep/resource.h", "res/resource.h"}, {"other/deep/ui/strings.rc", "res/ui/strings.rc"},
+                    {"other/deep/ui/names.rc2", "res/ui/names.rc2"}, {"other/deep/common/shared.h", "res/common/shared.h"}},
+         .Changes = {{"other/deep/ui/strings.rc", "#include \"../../common/outer.h\"", "#include \"../../../common/outer.h\""}}},
+        {.Name = "Rc2StringDefinesSavedBeside", .Form = "scripts-as-read/rc2-string-defines", .Script = "app.rc", .Edit = {}, .SavedAs = "other.rc",
+         .Copies = {{"other.rc", "app.rc"}, {"other_resource.h", "resource.h"}, {"other_names.rc2", "names.rc2"}},
+         .Changes = {{"other.rc", "#include \"resource.h\"", "#include \"other_resource.h\""},
+                     {"other.rc", "#include \"names.rc2\"", "#include \"other_names.rc2\""}}},
         // A new string of a code page 1252 script is spelled as the script spells text: in its bytes.
         {.Name = "CodePage1252NewString", .Form = "scripts-as-read/codepage-1252", .Script = "app.rc",
          .Edit = NewString(0x040C, 2, 3, "Gr\xc3\xb6\xc3\x9f" "e", nullptr), .SavedAs = "app.rc",

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -183,9 +184,52 @@ QString Unquoted(const QString& Literal)
     return text;
 }
 
+// Controls of one statement alike in ID and text, told apart by their order among them: each statement's
+// controls looked at once, however many of its values are named.
+class TAlikeControls {
+public:
+    explicit TAlikeControls(const TRCScriptSource& Source) : FSource(Source) {}
+    // The order word of control Element among those of Statement alike with it ("first", "second"); empty
+    // where no other control is alike.
+    QString Order(const TRCSourceStatement& Statement, int Element)
+    {
+        auto found = FOrders.find(&Statement);
+        if (found == FOrders.end()) found = FOrders.emplace(&Statement, Orders(Statement)).first;
+        return Element >= 0 && size_t(Element) < found->second.size() ? found->second[size_t(Element)] : QString();
+    }
+
+private:
+    std::vector<QString> Orders(const TRCSourceStatement& Statement) const
+    {
+        const auto text = [&](const char* Field, int Element) {
+            QString spelled;
+            if (const rc::TValuePlace* value = FSource.ValueIndex().Find(Statement, QString::fromLatin1(Field), Element))
+                for (const rc::TTokenPlace& token : value->Tokens) spelled += token.Text + QChar(0);
+            return spelled;
+        };
+        std::vector<QString> keys;
+        for (int element = 0; FSource.ValueIndex().Find(Statement, QStringLiteral("control"), element); ++element)
+            keys.push_back(text("control.id", element) + QChar(1) + text("control.text", element));
+        QHash<QString, int> counts, seen;
+        for (const QString& key : keys) ++counts[key];
+        static const char* const words[] = {"first", "second", "third", "fourth", "fifth", "sixth", "seventh", "eighth", "ninth", "tenth"};
+        std::vector<QString> orders(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (counts.value(keys[i]) < 2) continue;
+            const int n = seen[keys[i]]++;
+            orders[i] = n < 10 ? QString::fromLatin1(words[n]) : QStringLiteral("%1th").arg(n + 1);
+        }
+        return orders;
+    }
+
+    const TRCScriptSource& FSource;
+    std::map<const TRCSourceStatement*, std::vector<QString>> FOrders;
+};
+
 // How a value is named to the person: a version field by its keyword, a version string by its key, a
-// string by its ID. Owner: the statement that holds it (null where none of the source does).
-QString ValueLabel(const TRCScriptSource& Source, const rc::TValuePlace& Value, const TRCSourceStatement*& Owner)
+// string by its ID, a control's coordinate by the control's ID (with its order among controls alike in ID
+// and text, where Alike is given). Owner: the statement that holds it (null where none of the source does).
+QString ValueLabel(const TRCScriptSource& Source, const rc::TValuePlace& Value, const TRCSourceStatement*& Owner, TAlikeControls* Alike = nullptr)
 {
     const TRCSourceStatement* owner = StatementHolding(Source, Value);
     const QString field = Value.Field.section(QLatin1Char('.'), 0, 0);
@@ -209,7 +253,9 @@ QString ValueLabel(const TRCScriptSource& Source, const rc::TValuePlace& Value, 
         const rc::TTokenPlace* named = nullptr;
         if (Value.Element >= 0) named = oneToken(QStringLiteral("control.id"), Value.Element);
         if (!named && Value.Element >= 0) named = oneToken(QStringLiteral("control.text"), Value.Element);
-        if (named) label += QStringLiteral(" of ") + (named->Macro.isEmpty() ? named->Text : named->Macro);
+        const QString order = named && Alike && owner ? Alike->Order(*owner, Value.Element) : QString();
+        if (named) label += QStringLiteral(" of ") + (order.isEmpty() ? QString() : QStringLiteral("the ") + order + QLatin1Char(' ')) +
+                            (named->Macro.isEmpty() ? named->Text : named->Macro);
     }
     Owner = owner;
     return label;
@@ -342,6 +388,7 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
             for (const rc::TTokenPlace& other : road->OthersChanged()) definitions.push_back(other);
         QStringList edited, names, gives;
         std::vector<const rc::TValuePlace*> editedValues; // those written over, which edited names
+        TAlikeControls alike(Source);
         std::vector<std::pair<const TRCSourceStatement*, QString>> otherValues;
         for (const rc::TTokenPlace& definition : definitions) {
             std::vector<std::pair<const TRCSourceStatement*, QString>> its;
@@ -355,7 +402,7 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
                 for (const rc::TTokenPlace& token : user->Tokens)
                     writtenOver = writtenOver || (token.File == use->File && token.Offset == use->Offset);
                 const TRCSourceStatement* owner = nullptr;
-                const QString label = ValueLabel(Source, *user, owner);
+                const QString label = ValueLabel(Source, *user, owner, &alike);
                 if (writtenOver) {
                     if (!edited.contains(label)) edited << label;
                     editedValues.push_back(user);
@@ -866,6 +913,7 @@ void AskDefinitionTypedBack(const TRCScriptSource& Source, TRCStatementText& Tok
     std::vector<std::function<void()>> followers;
     std::vector<const rc::TValuePlace*> held;
     std::vector<std::pair<const TRCSourceStatement*, QString>> labels;
+    TAlikeControls alike(Source);
     bool written = true;
     for (const rc::TValuePlace* user : Tokens.DefinitionUsers(Macro)) {
         if (user == &Value || user->Field == QLatin1String("control")) continue;
@@ -875,7 +923,7 @@ void AskDefinitionTypedBack(const TRCScriptSource& Source, TRCStatementText& Tok
         followers.push_back(std::move(follow));
         held.push_back(user);
         const TRCSourceStatement* owner = nullptr;
-        const QString label = ValueLabel(Source, *user, owner);
+        const QString label = ValueLabel(Source, *user, owner, &alike);
         if (std::find(labels.begin(), labels.end(), std::make_pair(owner, label)) == labels.end()) labels.emplace_back(owner, label);
         // Written at its use by this check's statement alone: another item, given back unmarked by an undo
         // past the save, would not be written.
@@ -884,7 +932,7 @@ void AskDefinitionTypedBack(const TRCScriptSource& Source, TRCStatementText& Tok
     if (followers.empty()) return;
     const TRCSourceStatement* ownStatement = nullptr;
     const QString text = Format(QString::fromLatin1(written ? SDefinitionTypedBack : SDefinitionTypedBackOnly),
-                                {DefinedName(Tokens, Macro), ValuesLabel(Statement, labels), ValueLabel(Source, Value, ownStatement), Macro.Macro});
+                                {DefinedName(Tokens, Macro), ValuesLabel(Statement, labels), ValueLabel(Source, Value, ownStatement, &alike), Macro.Macro});
     const TRCSharedDefinitionQuestion& question = sharedQuestion();
     const TRCSharedDefinitionAnswer answer = question ? question(text, true) : TRCSharedDefinitionAnswer::ThisValue;
     if (answer == TRCSharedDefinitionAnswer::Cancel || (!written && answer != TRCSharedDefinitionAnswer::Definition)) Abort();
@@ -1432,6 +1480,7 @@ std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TRe
     std::optional<int32_t> number, numberNow;
     if (Symbol->Value().typeId() == QMetaType::Int) numberNow = Symbol->Value().toInt();
     std::vector<std::pair<const TRCSourceStatement*, QString>> values;
+    TAlikeControls alike(*source);
     std::vector<std::function<void()>> followers;
     std::optional<TRCStatementText> reader;
     std::optional<TRCStringPairs> pairs; // made once, for every string entry the definition gives
@@ -1454,7 +1503,7 @@ std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TRe
             continue;
         }
         const TRCSourceStatement* owner = nullptr;
-        const QString label = ValueLabel(*source, value, owner);
+        const QString label = ValueLabel(*source, value, owner, &alike);
         if (std::find(values.begin(), values.end(), std::make_pair(owner, label)) == values.end()) values.emplace_back(owner, label);
     }
     if (values.empty() || !values.front().first) {

@@ -330,13 +330,32 @@ QHash<QString, QString> RCUnreadUses(const TRCScriptSource& Source)
 }
 
 namespace {
-// The symbol file read from Path, anywhere in the tree below File.
 TResourceSymbolFile* SymbolFileAt(TResourceSymbolFile* File, const QString& Path)
 {
     if (File->DiskState().FileName == Path) return File;
     for (int i = 0; i < File->Files()->Count(); ++i)
         if (TResourceSymbolFile* found = SymbolFileAt(File->Files()->Items(i), Path)) return found;
     return nullptr;
+}
+} // namespace
+
+TResourceSymbolFile* RCSymbolFileAt(TResourceSymbolFile* File, const QString& Path)
+{
+    if (!File || Path.isEmpty()) return nullptr;
+    if (TResourceSymbolFile* found = SymbolFileAt(File, Path)) return found;
+    // Not placed yet (a module made in memory): the first of the name, unless it is known to lie elsewhere.
+    TResourceSymbolFile* named = File->Files()->Find(QFileInfo(Path).fileName(), true);
+    return named && named->DiskState().FileName.isEmpty() ? named : nullptr;
+}
+
+namespace {
+// Whether Header holds names of the project's elements (a resource.h): one of its #defines names a
+// resource, a control, a string or a command. A header of values alone (texts, version parts) does not.
+bool HoldsElementNames(const TResourceSymbolFile* Header)
+{
+    for (int i = 0; i < Header->Symbols()->Count(); ++i)
+        if (Header->Symbols()->Items(i)->HasReferences()) return true;
+    return false;
 }
 
 // The names File's #include lines give outside every #if block, in order.
@@ -365,7 +384,7 @@ QStringList UnconditionalIncludes(const QString& Text)
 TResourceSymbolFile* RCOwnHeaderOf(TCustomResourceModule* Module, const TRCScriptSource& Source, const QString& File)
 {
     if (!Module || !Module->SymbolFile() || File.isEmpty() || File == Source.ScriptFile) return nullptr;
-    TResourceSymbolFile* holder = SymbolFileAt(Module->SymbolFile(), File);
+    TResourceSymbolFile* holder = RCSymbolFileAt(Module->SymbolFile(), File);
     if (!holder) return nullptr;
     const QString folder = QFileInfo(File).absolutePath();
     TResourceSymbolFile* primary = Module->SymbolFile()->PrimaryFile();
@@ -381,7 +400,9 @@ TResourceSymbolFile* RCOwnHeaderOf(TCustomResourceModule* Module, const TRCScrip
             TResourceSymbolFile* header = holder->Files()->Items(i);
             if (header->DiskState().FileName != path || header->Hidden()) continue;
             if (header == primary) return header;
-            if (!chosen) chosen = header;
+            // A header of values alone is not where names go: the file that includes File (the script)
+            // sees the project's own header, which takes them.
+            if (!chosen && HoldsElementNames(header)) chosen = header;
         }
     }
     return chosen;

@@ -46,8 +46,15 @@ QByteArray RCIncludesFromNewPlace(const QByteArray& Text, const QString& From, c
 // tests for definition is no use; comments and string literals hold none.
 QHash<QString, QString> RCUnreadUses(const TRCScriptSource& Source);
 
+// The symbol file read from Path (absolute, clean), File or one anywhere in the tree below it; null for
+// none. Headers are known by path: two of one name in two folders are two files. Where no file was
+// placed yet, the first of that name that is not known to lie elsewhere.
+TResourceSymbolFile* RCSymbolFileAt(TResourceSymbolFile* File, const QString& Path);
+
 // The header of the project that File (a file of the script's project other than the script, absolute and
-// clean) includes outside every conditional block, the module's main header where it is one of them: the
-// header whose names the code beside File sees, where a new name its statements use is defined. Null where
-// File is the script or includes no such header. Files are known by path.
+// clean) includes outside every conditional block, the module's main header where it is one of them, else
+// the first that holds names of the project's elements: the header whose names the code beside File sees,
+// where a new name its statements use is defined. Null where File is the script or includes no such header
+// (a fragment that includes only headers of values takes the main header the script includes before it).
+// Files are known by path.
 TResourceSymbolFile* RCOwnHeaderOf(TCustomResourceModule* Module, const TRCScriptSource& Source, const QString& File);

@@ -558,7 +558,7 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
                 defFileSeen[size_t(token.DefFile)] = true;
                 const QString& file = source->FilePaths[size_t(token.DefFile)];
                 if (file.startsWith(QLatin1Char(':')) || source->Texts.contains(file)) continue;
-                const TResourceSymbolFile* symbols = Module->SymbolFile()->Files()->Find(QFileInfo(file).fileName(), true);
+                const TResourceSymbolFile* symbols = RCSymbolFileAt(Module->SymbolFile(), file);
                 if (const std::optional<QByteArray> text = readText(file)) {
                     source->Texts.insert(file, *text);
                     if (symbols && !symbols->ReadOnly() && !symbols->Hidden()) source->SymbolHeaders.insert(file);

@@ -81,6 +81,13 @@ void SpliceDirectives(TRCSplicePlan& Plan)
         static const QRegularExpression block(
             QStringLiteral("^\\s*#\\s*(define|undef)\\s+APSTUDIO_(READONLY|HIDDEN)_SYMBOLS\\b"));
         const int firstStatement = own.empty() ? scriptLines.Count() + 1 : own.front()->FirstLine;
+        // An include's name as the line writes it is the header's: "./resource.h" (a file beside the script
+        // set apart from one of another folder) is the line's "resource.h".
+        const auto includeKey = [](QString Name) {
+            Name = Name.toLower();
+            if (Name.startsWith(QLatin1String("./")) || Name.startsWith(QLatin1String(".\\"))) Name.remove(0, 2);
+            return Name;
+        };
         QSet<QString> named;
         int lastInclude = 0;
         QSet<QString> openBlocks;
@@ -97,7 +104,7 @@ void SpliceDirectives(TRCSplicePlan& Plan)
             }
             const QRegularExpressionMatch match = include.match(text);
             if (!match.hasMatch()) continue;
-            named.insert(match.captured(1).toLower());
+            named.insert(includeKey(match.captured(1)));
             if (i + 1 < firstStatement && openBlocks.isEmpty()) lastInclude = i + 1;
         }
         QString added;
@@ -105,7 +112,7 @@ void SpliceDirectives(TRCSplicePlan& Plan)
             // A header the save renames has its line renamed below, where the script names it already;
             // one added since has no line yet, under either name.
             const QString renamedFrom = Plan.Hooks.IncludeRenames.key(name);
-            if (!named.contains(name.toLower()) && (renamedFrom.isEmpty() || !named.contains(renamedFrom.toLower())))
+            if (!named.contains(includeKey(name)) && (renamedFrom.isEmpty() || !named.contains(includeKey(renamedFrom))))
                 added += QStringLiteral("#include \"%1\"\r\n").arg(name);
         }
         // With no include of its own, the script names its headers after its opening comment, as the
@@ -117,10 +124,10 @@ void SpliceDirectives(TRCSplicePlan& Plan)
         if (!added.isEmpty()) Plan.Edit(script, lastInclude + 1, lastInclude, added);
         if (!Plan.Hooks.RemovedIncludes.isEmpty()) {
             QSet<QString> removed;
-            for (const QString& name : Plan.Hooks.RemovedIncludes) removed.insert(name.toLower());
+            for (const QString& name : Plan.Hooks.RemovedIncludes) removed.insert(includeKey(name));
             for (int i = 0; i < scriptLines.Count(); ++i) {
                 const QRegularExpressionMatch match = include.match(directiveText(i));
-                if (match.hasMatch() && removed.contains(match.captured(1).toLower())) Plan.Edit(script, i + 1, i + 1, QString());
+                if (match.hasMatch() && removed.contains(includeKey(match.captured(1)))) Plan.Edit(script, i + 1, i + 1, QString());
             }
         }
     }
