@@ -19,6 +19,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -177,6 +178,38 @@ void PruneBlankText(TXmlNode Node)
         else if (child.NodeType() == TXmlNodeType::Text && child.Text().trimmed().isEmpty()) TXmlNode(child).Remove();
     }
 }
+
+// Elements a list's rows name, each taken once, the first of a name first: a lookup per row, not a walk
+// of every element (a manifest of thousands of files).
+class TElementsByName {
+public:
+    explicit TElementsByName(const QList<TXmlNode>& Elements) : FElements(Elements), FTaken(Elements.size(), false)
+    {
+        for (qsizetype i = 0; i < Elements.size(); ++i) FByName[Elements[i].Attribute(QStringLiteral("name"))].append(i);
+    }
+    // Null when no element of that name is left.
+    TXmlNode Take(const QString& Name)
+    {
+        const auto found = FByName.find(Name);
+        if (found == FByName.end() || found->isEmpty()) return {};
+        const qsizetype index = found->takeFirst();
+        FTaken[index] = true;
+        return FElements[index];
+    }
+    // Those no row took, in document order.
+    QList<TXmlNode> Left() const
+    {
+        QList<TXmlNode> result;
+        for (qsizetype i = 0; i < FElements.size(); ++i)
+            if (!FTaken[i]) result << FElements[i];
+        return result;
+    }
+
+private:
+    QList<TXmlNode> FElements;
+    QList<bool> FTaken;
+    QHash<QString, QList<qsizetype>> FByName;
+};
 
 // An item that holds nothing but blanks holds an empty document, not broken XML.
 std::unique_ptr<TXmlDocument> ParseManifest(const QByteArray& Bytes)
@@ -578,13 +611,9 @@ void TFrameAtelierManifest::SetResourceItem(TCustomResourceItem* Item)
 {
     if (FResourceItem && Item != FResourceItem) FResourceItem->Unsubscribe(this);
     TCustomResourceItemEditor::SetResourceItem(Item);
-    try {
-        // Manifests are a few kilobytes; megabytes of text would only tie up the text control.
-        const bool tooLarge = Item && Item->Size() > MaxManifestText;
-        FTextEditor->SetResourceItem(tooLarge ? nullptr : Item);
-    } catch (const Exception&) {
-        // The text editor says so in its own place; the pages may still read the XML.
-    }
+    FTextEditorPending = true;
+    if (PageControl1->currentWidget() != TabSheetXML) FTextEditor->SetResourceItem(nullptr);
+    AttachTextEditor();
     try {
         LoadManifest();
     } catch (const Exception& error) {
@@ -592,8 +621,22 @@ void TFrameAtelierManifest::SetResourceItem(TCustomResourceItem* Item)
         // there with the parser's message instead of failing to open.
         SetLoadError(error.Message());
         PageControl1->setCurrentWidget(TabSheetXML);
+        AttachTextEditor();
     }
     UpdateActions();
+}
+
+void TFrameAtelierManifest::AttachTextEditor()
+{
+    if (!FTextEditorPending || PageControl1->currentWidget() != TabSheetXML) return;
+    FTextEditorPending = false;
+    try {
+        // Manifests are a few kilobytes; megabytes of text would only tie up the text control.
+        const bool tooLarge = FResourceItem && FResourceItem->Size() > MaxManifestText;
+        FTextEditor->SetResourceItem(tooLarge ? nullptr : FResourceItem);
+    } catch (const Exception&) {
+        // The text editor says so in its own place; the pages may still read the XML.
+    }
 }
 
 void TFrameAtelierManifest::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
@@ -706,8 +749,10 @@ void TFrameAtelierManifest::LoadManifest()
         ++row;
     }
     row = 1;
-    for (const TXmlNode& file : NamedChildren(assembly, QStringLiteral("file"))) {
-        if (row >= FDependencyListFile->RowCount()) FDependencyListFile->SetRowCount(row + 1);
+    const QList<TXmlNode> files = NamedChildren(assembly, QStringLiteral("file"));
+    // The rows at once: a manifest may list thousands of files.
+    FDependencyListFile->SetRowCount(std::max(2, int(files.size()) + 1));
+    for (const TXmlNode& file : files) {
         FDependencyListFile->SetCells(0, row, file.Attribute(QStringLiteral("name")));
         FDependencyListFile->SetCells(1, row, file.Attribute(QStringLiteral("hash")));
         ++row;
@@ -781,6 +826,8 @@ void TFrameAtelierManifest::SaveManifest()
     TFinally saved([this] { FSaving = false; });
     const QByteArray original = ItemBytes();
     const std::unique_ptr<TXmlDocument> document = ParseManifest(original);
+    // Finds the elements read again after the edits below, to write only what they change.
+    const TManifestLayout layout(original, *document);
     const QSet<TXmlNode> wereEmpty = EmptyElements(document->DocumentNode());
 
     TXmlNode root = document->DocumentNode();
@@ -848,15 +895,11 @@ void TFrameAtelierManifest::SaveManifest()
             identities += NamedChildren(dependent, QStringLiteral("assemblyIdentity"));
     TManifestStringGrid* assemblies = FDependencyListAssembly;
     if (!identities.isEmpty() || !assemblies->IsEmpty()) {
+        TElementsByName identitiesByName(identities);
         for (int row = assemblies->FixedRows(); row < assemblies->RowCount(); ++row) {
             if (assemblies->IsRowEmpty(row)) continue;
             const QString name = assemblies->Cells(0, row);
-            TXmlNode element;
-            for (qsizetype i = 0; i < identities.size(); ++i)
-                if (identities[i].Attribute(QStringLiteral("name")) == name) {
-                    element = identities.takeAt(i);
-                    break;
-                }
+            TXmlNode element = identitiesByName.Take(name);
             if (!element) {
                 TXmlNode dependency = AddIn(assembly, QStringLiteral("dependency"), assembly.NamespaceURI());
                 TXmlNode dependent = AddIn(dependency, QStringLiteral("dependentAssembly"), dependency.NamespaceURI());
@@ -870,9 +913,10 @@ void TFrameAtelierManifest::SaveManifest()
             for (const char* attribute : {"name", "version", "processorArchitecture", "publicKeyToken", "language"})
                 SetReadOrGiven(element, QString::fromLatin1(attribute), assemblies->Cells(col++, row));
         }
-        for (qsizetype i = identities.size() - 1; i >= 0; --i) {
-            TXmlNode dependency = identities[i].ParentNode().ParentNode();
-            identities[i].Remove();
+        const QList<TXmlNode> unnamed = identitiesByName.Left();
+        for (qsizetype i = unnamed.size() - 1; i >= 0; --i) {
+            TXmlNode dependency = unnamed[i].ParentNode().ParentNode();
+            TXmlNode(unnamed[i]).Remove();
             PruneEmptyElements(dependency, wereEmpty);
         }
     }
@@ -880,15 +924,11 @@ void TFrameAtelierManifest::SaveManifest()
     QList<TXmlNode> files = NamedChildren(assembly, QStringLiteral("file"));
     TManifestStringGrid* fileList = FDependencyListFile;
     if (!files.isEmpty() || !fileList->IsEmpty()) {
+        TElementsByName filesByName(files);
         for (int row = fileList->FixedRows(); row < fileList->RowCount(); ++row) {
             if (fileList->IsRowEmpty(row)) continue;
             const QString name = fileList->Cells(0, row), hash = fileList->Cells(1, row);
-            TXmlNode element;
-            for (qsizetype i = 0; i < files.size(); ++i)
-                if (files[i].Attribute(QStringLiteral("name")) == name) {
-                    element = files.takeAt(i);
-                    break;
-                }
+            TXmlNode element = filesByName.Take(name);
             if (!element) element = AddIn(assembly, QStringLiteral("file"), assembly.NamespaceURI());
             element.SetAttribute(QStringLiteral("name"), name);
             if (!hash.isEmpty()) {
@@ -899,7 +939,8 @@ void TFrameAtelierManifest::SaveManifest()
                 element.RemoveAttribute(QStringLiteral("hashalg"));
             }
         }
-        for (qsizetype i = files.size() - 1; i >= 0; --i) files[i].Remove();
+        const QList<TXmlNode> unnamed = filesByName.Left();
+        for (qsizetype i = unnamed.size() - 1; i >= 0; --i) TXmlNode(unnamed[i]).Remove();
     }
 
     TXmlNode trust = assembly.FindChild(QStringLiteral("trustInfo"), NsAsmV2);
@@ -978,15 +1019,13 @@ void TFrameAtelierManifest::SaveManifest()
     PruneEmptyElements(application, wereEmpty);
     PruneBlankText(assembly);
 
-    // A manifest laid out as a new one is made keeps its layout where only values changed: only what was
-    // edited differs.
+    // Only what was edited differs from the text read: its layout, indents and line ends stay.
     QByteArray bytes;
-    if (std::optional<QByteArray> kept = ManifestTextInNewLayout(original, *document)) {
+    if (std::optional<QByteArray> kept = layout.Text(*document)) {
         bytes = std::move(*kept);
     } else {
         bytes = document->Save(true);
-        // A parser reads CR LF as LF: a manifest written with CR LF keeps its line ends, so that only the
-        // lines edited differ.
+        // A parser reads CR LF as LF: a manifest written with CR LF keeps its line ends.
         if (original.contains("\r\n")) bytes.replace("\r\n", "\n").replace("\n", "\r\n");
     }
     // Nothing to write is no change.
@@ -1001,6 +1040,7 @@ void TFrameAtelierManifest::PageControl1Change()
     if (xml == FEditing) return;
     FEditing = xml;
     if (xml) {
+        AttachTextEditor();
         FBackup = ItemBytes();
     } else {
         if (FNeedLoad) {

@@ -259,6 +259,9 @@ private:
     void ActionXMLApplyExecute();
     void ActionXMLRevertExecute();
     QByteArray ItemBytes() const;
+    // The XML page's text editor takes the item once that page is shown: a big manifest's text is laid
+    // out only when somebody looks at it.
+    void AttachTextEditor();
     void SetLoadError(const QString& Message);
 
     bool FSaving = false;
@@ -275,6 +278,7 @@ private:
     bool FDescriptionRead = false;
     // A child of the XML page, which owns it.
     TFrameAtelierText* FTextEditor = nullptr;
+    bool FTextEditorPending = false;
     QByteArray FBackup;
     TBalloonHint* BalloonHint1 = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "kinds/koResourceItemString.h"
 #include "model/koResources.h"
+#include "model/koResourceModulePE.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 #include "platform/XmlDom.h"
@@ -188,10 +189,12 @@ void TManifestResourceItem::InitializeNewItem()
 {
     TUpdateGuard batch(this);
     TResourceItem::InitializeNewItem();
-    FData = ManifestTemplate();
+    // The common controls a program loads are those of its own processor.
+    const std::optional<TModuleMachine> machine = Module() ? ModuleMachine(*Module()) : std::nullopt;
+    FData = ManifestTemplate(machine ? machine->Architecture : QStringLiteral("*"));
 }
 
-QByteArray ManifestTemplate()
+QByteArray ManifestTemplate(const QString& Architecture)
 {
     static const char* const Lines[] = {
         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes" ?>)",
@@ -209,7 +212,7 @@ QByteArray ManifestTemplate()
         R"(        name="Microsoft.Windows.Common-Controls")",
         R"(        version="6.0.0.0")",
         R"(        type="win32")",
-        R"(        processorArchitecture="x86")",
+        R"(        processorArchitecture="%1")",
         R"(        publicKeyToken="6595b64144ccf1df")",
         R"(        language="*" />)",
         "    </dependentAssembly>",
@@ -226,10 +229,8 @@ QByteArray ManifestTemplate()
         "</assembly>",
     };
     QByteArray result;
-    for (size_t i = 0; i < std::size(Lines); ++i) {
-        if (i > 0) result += '\r';
-        result += Lines[i];
-    }
+    // The line ends of the platform the manifest is for, every line ended.
+    for (const char* line : Lines) result += QByteArray(line).replace("%1", Architecture.toUtf8()) + "\r\n";
     return result;
 }
 

@@ -43,8 +43,9 @@ private:
     QByteArray FData;
 };
 
-// The manifest a new item starts with.
-QByteArray ManifestTemplate();
+// The manifest a new item starts with; Architecture names the processor of the common controls it
+// depends on ("x86", "amd64", "arm64", or "*" for any).
+QByteArray ManifestTemplate(const QString& Architecture = QStringLiteral("*"));
 
 void koResourceItemManifest_Initialize();
 void koResourceItemManifest_Finalize();

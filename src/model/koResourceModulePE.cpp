@@ -251,6 +251,41 @@ std::optional<QByteArray> TResourceModulePE::BytesAsRead(const QString& File) co
     return FSource.Bytes;
 }
 
+namespace {
+
+// The COFF file header's machine and characteristics, from a module's bytes; nothing when they are not a
+// PE image's.
+std::optional<std::pair<uint16_t, uint16_t>> FileHeaderOf(const QByteArray& Bytes)
+{
+    const auto word = [&](qsizetype At) { return uint16_t(uint8_t(Bytes[At]) | uint8_t(Bytes[At + 1]) << 8); };
+    if (Bytes.size() < 0x40 || !Bytes.startsWith("MZ")) return std::nullopt;
+    const qsizetype pe = qsizetype(word(0x3C)) | qsizetype(word(0x3E)) << 16;
+    if (pe < 0 || pe > Bytes.size() - 24 || QByteArrayView(Bytes).sliced(pe, 4) != QByteArrayView("PE\0\0", 4)) return std::nullopt;
+    return std::pair(word(pe + 4), word(pe + 22));
+}
+
+} // namespace
+
+std::optional<TModuleMachine> ModuleMachine(const TCustomResourceModule& Module)
+{
+    const auto* pe = qobject_cast<const TResourceModulePE*>(&Module);
+    const auto header = pe ? FileHeaderOf(pe->Source().Bytes) : std::nullopt;
+    if (!header) return std::nullopt;
+    TModuleMachine machine;
+    switch (header->first) {
+    case 0x014C: machine.Architecture = QStringLiteral("x86"); break;
+    case 0x8664: machine.Architecture = QStringLiteral("amd64"); break;
+    case 0xAA64: machine.Architecture = QStringLiteral("arm64"); break;
+    case 0x0200: machine.Architecture = QStringLiteral("ia64"); break;
+    case 0x01C0:
+    case 0x01C4: machine.Architecture = QStringLiteral("arm"); break;
+    default: machine.Architecture = QStringLiteral("*"); break;
+    }
+    constexpr uint16_t ImageFileDll = 0x2000;
+    machine.Library = (header->second & ImageFileDll) != 0;
+    return machine;
+}
+
 bool TResourceModulePE::Handles(const QString& FileName)
 {
     const QString ext = ExtractFileExt(FileName).mid(1);

@@ -51,6 +51,16 @@ private:
     TModuleFileBytes FSource;
 };
 
+// What the PE file header of the file a module was read from says of its code.
+struct TModuleMachine {
+    // The processor, named as a manifest names it ("x86", "amd64", "arm64"); "*" for one it has no name for.
+    QString Architecture;
+    // A library: a loader looks for its own manifest as resource 2, a program's as 1.
+    bool Library = false;
+};
+// Nothing for a module without code (a script, a RES) or not read from a file.
+std::optional<TModuleMachine> ModuleMachine(const TCustomResourceModule& Module);
+
 class TResourceModuleReaderPE : public TCustomResourceModuleReader {
     RESOURCE_MODULE_FILER_CLASS(TResourceModuleReaderPE, TCustomResourceModuleReader)
 

@@ -5,6 +5,7 @@
 
 #include "koResourcesMessages.h"
 #include "koResourcesModule.h"
+#include "koResourceModulePE.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Languages.h"
@@ -1015,7 +1016,9 @@ int TCustomResourceItem::GetUniqueIdentifier() const
             QSet<int32_t> same;
             for (const TCustomResourceItem* item : *FModule->Items())
                 if (item != this && item->ResourceType() == FResourceType && item->NameIsInteger()) same.insert(item->NameInteger());
-            int candidate = 1;
+            // A loader looks for a library's own manifest as 2 (1 is a program's).
+            const bool library = FResourceType == TResourceIdent::FromOrdinal(RT_MANIFEST) && ModuleMachine(*FModule).value_or(TModuleMachine()).Library;
+            int candidate = library && !same.contains(2) ? 2 : 1;
             while (candidate < 0xFFFF && same.contains(candidate)) ++candidate;
             return candidate;
         }

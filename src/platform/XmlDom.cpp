@@ -542,6 +542,17 @@ void TXmlNode::Remove()
     FNode = nullptr;
 }
 
+void TXmlNode::SetTag(quintptr Value)
+{
+    if (xmlNodePtr node = Node(FNode)) node->_private = reinterpret_cast<void*>(Value);
+}
+
+quintptr TXmlNode::Tag() const
+{
+    const xmlNodePtr node = Node(FNode);
+    return node ? reinterpret_cast<quintptr>(node->_private) : 0;
+}
+
 bool TXmlNode::HasAttribute(const QString& Name) const
 {
     return IsElement(Node(FNode)) && xmlHasNsProp(Node(FNode), TXmlText(Name)(), nullptr) != nullptr;

@@ -94,6 +94,11 @@ public:
     // Takes the node out of its document and frees it; every handle to it or below it is invalid after.
     void Remove();
 
+    // A number the caller keeps on the node: 0 on a node made after the document was read, so that
+    // nodes read can be told from those added since (a freed node's address may come back for a new one).
+    void SetTag(quintptr Value);
+    quintptr Tag() const;
+
     // Attributes without a namespace, namespace declarations apart.
     bool HasAttribute(const QString& Name) const;
     // Empty when missing. Entity references in the value are expanded.

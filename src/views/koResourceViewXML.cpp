@@ -100,7 +100,7 @@ public:
             Painter->save();
             const QRect rect = Option.rect;
             Painter->fillRect(rect, Option.palette.color(QPalette::Base));
-            const bool hasChildren = node->childCount() > 0;
+            const bool hasChildren = node->HasChildren();
             if (hasChildren)
                 FView->Glyph(node->isExpanded() ? 1 : 0)
                     .paint(Painter, QRect(rect.left(), rect.top() + (rect.height() - TXmlResourceItemView::GlyphSize) / 2,
@@ -129,7 +129,7 @@ public:
         const TXmlTreeNode* node = FView->TreeViewXML->NodeOf(Index);
         if (!node) return {};
         int width = TXmlResourceItemView::TextIndent;
-        for (const TXmlLinePiece& piece : XmlLinePieces(node->Data, node->childCount() > 0)) {
+        for (const TXmlLinePiece& piece : XmlLinePieces(node->Data, node->HasChildren())) {
             QFont font = Option.font;
             font.setBold(XmlPartStyle(FView->ColorScheme(), piece.Kind, Option.palette).Bold);
             width += QFontMetrics(font).horizontalAdvance(piece.Text);
@@ -259,11 +259,12 @@ void TXmlTreeWidget::mousePressEvent(QMouseEvent* Event)
         if (Event->button() == Qt::LeftButton) {
             const QPoint point = Event->position().toPoint();
             const QModelIndex index = indexAt(point);
-            QTreeWidgetItem* node = index.isValid() ? itemFromIndex(index) : nullptr;
+            TXmlTreeNode* node = index.isValid() ? NodeOf(index) : nullptr;
             const QRect rect = index.isValid() ? visualRect(index) : QRect();
-            if (node && node->childCount() > 0 && point.x() >= rect.left() &&
+            if (node && node->HasChildren() && point.x() >= rect.left() &&
                 point.x() < rect.left() + TXmlResourceItemView::GlyphSize) {
                 const int top = verticalScrollBar()->value();
+                if (!node->isExpanded()) FView->MakeChildren(node);
                 node->setExpanded(!node->isExpanded());
                 executeDelayedItemsLayout();
                 verticalScrollBar()->setValue(top);
@@ -360,11 +361,12 @@ void TXmlResourceItemView::MenuColorSchemeClick(QAction* Action)
 void TXmlResourceItemView::ShowError(const QString& Message)
 {
     TreeViewXML->clear();
+    FDocument.reset();
     LabelError->setText(Message);
     PanelError->show();
 }
 
-void TXmlResourceItemView::AddXMLTreeNodes(QTreeWidgetItem* Parent, const TXmlNode& Node)
+TXmlTreeNode* TXmlResourceItemView::MakeNode(const TXmlNode& Node) const
 {
     TXmlTreeNodeData data;
     data.NodeType = Node.NodeType();
@@ -372,7 +374,7 @@ void TXmlResourceItemView::AddXMLTreeNodes(QTreeWidgetItem* Parent, const TXmlNo
     case TXmlNodeType::Text:
         // White space between elements is layout, not content.
         data.Name = Node.Text();
-        if (IsBlankText(data.Name)) return;
+        if (IsBlankText(data.Name)) return nullptr;
         break;
     case TXmlNodeType::CData:
     case TXmlNodeType::Comment: data.Name = Node.Text(); break;
@@ -382,24 +384,35 @@ void TXmlResourceItemView::AddXMLTreeNodes(QTreeWidgetItem* Parent, const TXmlNo
         break;
     default: data.Name = Node.NodeName(); break;
     }
+    int children = 0;
     if (data.NodeType == TXmlNodeType::Element) {
         for (const auto& [prefix, uri] : Node.NamespaceDeclarations())
             if (!uri.isEmpty())
                 data.Attributes.append({prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix, uri});
         for (const auto& attribute : Node.Attributes())
             if (!attribute.second.isEmpty()) data.Attributes.append(attribute);
+        // Entities are not expanded: a reference's children would be its declaration, shared by every
+        // reference (and nested declarations multiply). The document type's declarations are left out too.
+        for (const TXmlNode& child : Node.ChildNodes())
+            if (child.NodeType() != TXmlNodeType::Text || !IsBlankText(child.Text())) ++children;
     }
-    auto* node = new TXmlTreeNode(std::move(data));
+    auto* node = new TXmlTreeNode(std::move(data), Node, children);
     node->setText(0, node->Data.Name);
-    ++FNodeCount;
-    // Entities are not expanded: a reference's children would be its declaration, shared by every
-    // reference (and nested declarations multiply). The document type's declarations are left out too.
-    if (node->Data.NodeType == TXmlNodeType::Element)
-        for (const TXmlNode& child : Node.ChildNodes()) AddXMLTreeNodes(node, child);
-    if (Parent)
-        Parent->addChild(node);
-    else
-        TreeViewXML->addTopLevelItem(node);
+    if (children > 0) node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    return node;
+}
+
+void TXmlResourceItemView::MakeChildren(QTreeWidgetItem* Item)
+{
+    auto* node = Item && Item->type() == QTreeWidgetItem::UserType ? static_cast<TXmlTreeNode*>(Item) : nullptr;
+    if (!node || node->PendingChildren == 0) return;
+    node->PendingChildren = 0;
+    QList<QTreeWidgetItem*> children;
+    for (const TXmlNode& child : node->Source.ChildNodes())
+        if (TXmlTreeNode* made = MakeNode(child)) children << made;
+    // All at once: the tree hears of them once.
+    node->addChildren(children);
+    node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 void TXmlResourceItemView::ExpandWithin(int MaxRows)
@@ -410,11 +423,14 @@ void TXmlResourceItemView::ExpandWithin(int MaxRows)
     for (int i = 0; i < TreeViewXML->topLevelItemCount(); ++i) level.push_back(TreeViewXML->topLevelItem(i));
     while (!level.empty()) {
         std::vector<QTreeWidgetItem*> next;
-        for (QTreeWidgetItem* node : level) {
-            if (node->childCount() == 0) continue;
-            if (rows + node->childCount() > MaxRows) return;
+        for (QTreeWidgetItem* item : level) {
+            auto* node = static_cast<TXmlTreeNode*>(item);
+            const int count = node->ChildRows();
+            if (count == 0) continue;
+            if (rows + count > MaxRows) return;
+            MakeChildren(node);
             node->setExpanded(true);
-            rows += node->childCount();
+            rows += count;
             for (int i = 0; i < node->childCount(); ++i) next.push_back(node->child(i));
         }
         level = std::move(next);
@@ -424,7 +440,7 @@ void TXmlResourceItemView::ExpandWithin(int MaxRows)
 void TXmlResourceItemView::LoadView()
 {
     TreeViewXML->clear();
-    FNodeCount = 0;
+    FDocument.reset();
     PanelError->hide();
     TCustomResourceItem* item = ResourceItem();
     if (!item) return;
@@ -432,28 +448,26 @@ void TXmlResourceItemView::LoadView()
     item->SaveToStream(data);
     data.SetPosition(0);
     const QByteArray bytes = data.ReadBytes(data.Size());
-    std::unique_ptr<TXmlDocument> document;
     try {
-        document = TXmlDocument::Parse(bytes);
+        FDocument = TXmlDocument::Parse(bytes);
     } catch (const EXmlError& error) {
         ShowError(error.Message());
         return;
     }
-    if (document->HasDeclaration()) {
+    QList<QTreeWidgetItem*> top;
+    if (FDocument->HasDeclaration()) {
         TXmlTreeNodeData declaration{QStringLiteral("xml"), {}, TXmlNodeType::ProcessingInstruction, {}};
-        declaration.Attributes = {{QStringLiteral("version"), document->Version()},
-                                  {QStringLiteral("encoding"), document->Encoding()},
-                                  {QStringLiteral("standalone"), document->Standalone()}};
+        declaration.Attributes = {{QStringLiteral("version"), FDocument->Version()},
+                                  {QStringLiteral("encoding"), FDocument->Encoding()},
+                                  {QStringLiteral("standalone"), FDocument->Standalone()}};
         auto* node = new TXmlTreeNode(std::move(declaration));
         node->setText(0, node->Data.Name);
-        TreeViewXML->addTopLevelItem(node);
+        top << node;
     }
-    // Whole subtrees are built before they join the tree, so the tree hears of each top-level node once.
-    for (const TXmlNode& child : document->DocumentNode().ChildNodes()) AddXMLTreeNodes(nullptr, child);
-    if (FNodeCount + TreeViewXML->topLevelItemCount() <= ExpandedRowsMax)
-        TreeViewXML->expandAll();
-    else
-        ExpandWithin(ExpandedRowsMax);
+    for (const TXmlNode& child : FDocument->DocumentNode().ChildNodes())
+        if (TXmlTreeNode* node = MakeNode(child)) top << node;
+    TreeViewXML->addTopLevelItems(top);
+    ExpandWithin(ExpandedRowsMax);
     if (TreeViewXML->topLevelItemCount() > 0)
         TreeViewXML->scrollToItem(TreeViewXML->topLevelItem(0), QAbstractItemView::PositionAtTop);
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTreeWidget>
 
+#include <memory>
 #include <utility>
 
 class QAction;
@@ -59,11 +60,20 @@ inline constexpr int MaxXmlPieceLength = 1000;
 // Window text and gray text come from Palette.
 TXmlPartStyle XmlPartStyle(TXmlViewColorScheme Scheme, int Kind, const QPalette& Palette);
 
-// The tree's node: it owns its line's data.
+// The tree's node: it owns its line's data. Its children are made when it is first opened: a document
+// of thousands of elements makes only the lines shown.
 class TXmlTreeNode : public QTreeWidgetItem {
 public:
-    explicit TXmlTreeNode(TXmlTreeNodeData AData) : QTreeWidgetItem(UserType), Data(std::move(AData)) {}
+    explicit TXmlTreeNode(TXmlTreeNodeData AData, TXmlNode ASource = {}, int APendingChildren = 0)
+        : QTreeWidgetItem(UserType), Data(std::move(AData)), Source(ASource), PendingChildren(APendingChildren)
+    {
+    }
     TXmlTreeNodeData Data;
+    // The document's node this line shows, and how many of its children are not made yet.
+    TXmlNode Source;
+    int PendingChildren;
+    bool HasChildren() const { return childCount() > 0 || PendingChildren > 0; }
+    int ChildRows() const { return childCount() + PendingChildren; }
 };
 
 class TXmlResourceItemView;
@@ -102,9 +112,11 @@ public:
     static constexpr int GlyphSize = 12;
     // Where the line's text begins, from the left edge of the node's rectangle.
     static constexpr int TextIndent = GlyphSize + 2;
-    // A document of more nodes opens expanded level by level while the rows shown stay within this many
-    // (a manifest of thousands of classes would lay out every line); its glyphs open the rest.
+    // A document opens expanded level by level while the rows shown stay within this many (a manifest of
+    // thousands of classes would lay out every line); its glyphs open the rest.
     static constexpr int ExpandedRowsMax = 2000;
+    // Makes the node's children that are not made yet.
+    void MakeChildren(QTreeWidgetItem* Node);
 
     QWidget* PanelError;
     QLabel* ImageError;
@@ -120,13 +132,15 @@ protected:
     void LoadView() override;
 
 private:
-    void AddXMLTreeNodes(QTreeWidgetItem* Parent, const TXmlNode& Node);
+    // The line of Node, its children left to be made; nothing for text of blanks alone.
+    TXmlTreeNode* MakeNode(const TXmlNode& Node) const;
     void MenuColorSchemeClick(QAction* Action);
     void ShowError(const QString& Message);
     void ExpandWithin(int MaxRows);
     TXmlViewColorScheme FColorScheme = csIE;
     QIcon FImageList[2];
-    int FNodeCount = 0;
+    // The document the lines show, kept for the children made as nodes open.
+    std::unique_ptr<TXmlDocument> FDocument;
 };
 
 class TXmlResourceItemViewFactory {

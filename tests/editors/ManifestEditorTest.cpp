@@ -740,15 +740,14 @@ TEST_F(ManifestEditor, CompatibilityWritesBareIdentifiers)
     EXPECT_TRUE(Catcher.Errors.isEmpty()) << Catcher.Errors.join(u'\n').toStdString();
 }
 
-TEST_F(ManifestEditor, SavedDocumentIsReindented)
+// The pages write what they change into the text read: its blanks between elements stay as they were.
+TEST_F(ManifestEditor, SavedDocumentKeepsTheTextAroundTheEdit)
 {
-    Open("<?xml version=\"1.0\" encoding=\"UTF-8\"?><assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
-         "<assemblyIdentity name=\"A\" type=\"win32\" version=\"1.0.0.0\"/>   \n\n   <description>x</description></assembly>");
-    QTest::keyClicks(Editor->EditDescription, QStringLiteral("y"));
-    const QByteArray saved = Item->DataBytes();
-    EXPECT_FALSE(saved.contains("   \n\n   ")) << saved.toStdString();
-    EXPECT_TRUE(saved.contains("\n  <assemblyIdentity")) << saved.toStdString();
-    EXPECT_TRUE(saved.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << saved.toStdString();
+    const QByteArray read = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
+                            "<assemblyIdentity name=\"A\" type=\"win32\" version=\"1.0.0.0\"/>   \n\n   <description>x</description></assembly>";
+    Open(read);
+    QTest::keyClicks(Editor->EditDescription, QStringLiteral("y&"));
+    EXPECT_EQ(Item->DataBytes().toStdString(), QByteArray(read).replace("<description>x<", "<description>xy&amp;<").toStdString());
 }
 
 TEST_F(ManifestEditor, XmlPageApplyAndRevert)

@@ -222,8 +222,12 @@ TEST_F(RawKinds, NewManifestAndHTMLDocuments)
     TManifestResourceItem manifest(Ord(1));
     manifest.InitializeNewItem();
     const QByteArray text = manifest.Data();
-    EXPECT_FALSE(text.contains('\n'));
-    const QList<QByteArray> lines = text.split('\r');
+    // Every line ends in CR LF, the last one too; no carriage return or line feed stands alone.
+    ASSERT_TRUE(text.endsWith("\r\n"));
+    const QByteArray bare = QByteArray(text).replace("\r\n", "\n");
+    EXPECT_FALSE(bare.contains('\r')) << "a carriage return alone";
+    EXPECT_FALSE(QByteArray(text).replace("\r\n", "").contains('\n')) << "a line feed alone";
+    const QList<QByteArray> lines = bare.chopped(1).split('\n');
     ASSERT_EQ(lines.size(), 30);
     EXPECT_EQ(lines[0], QByteArray(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes" ?>)"));
     EXPECT_EQ(lines[1], QByteArray());

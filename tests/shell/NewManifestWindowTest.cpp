@@ -3,12 +3,14 @@
 // byte for byte, and the saved RES holds that text, which xmllint reads with the value typed.
 #include "DialogEditorWindowTesting.h"
 #include "SavedFileReading.h"
+#include "../platform/PeerTools.h"
 
 #include "editors/koAtelierManifest.h"
 #include "kinds/koResourceItemManifest.h"
 #include "shell/koAtelierFrameCommands.h"
 
 #include <QLineEdit>
+#include <QProcessEnvironment>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
@@ -110,6 +112,88 @@ TEST_F(NewManifestWindow, FirstPageEditChangesOnlyWhatWasEdited)
         const QByteArray saved = RecordOf(res, "#24");
         EXPECT_EQ(saved.toStdString(), expected.toStdString());
         EXPECT_EQ(XPath(saved, QString::fromLatin1(c.Read)), QString::fromLatin1(c.Value));
+    }
+}
+
+// A new manifest names the processor of the module it is added to for the common controls it depends on,
+// and the number a loader looks for (2 in a library, 1 elsewhere); its lines end in CR LF throughout. A
+// 64-bit program saved with it starts under wine.
+TEST_F(NewManifestWindow, NewManifestFollowsTheModulesProcessorAndKind)
+{
+    REQUIRE_PEER_TOOL(xmllint, "xmllint");
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    REQUIRE_PEER_TOOL(gcc, "x86_64-w64-mingw32-gcc");
+    const QString windres32 = FindPeerTool(QStringLiteral("i686-w64-mingw32-windres"));
+    const QString gcc32 = FindPeerTool(QStringLiteral("i686-w64-mingw32-gcc"));
+    const QString wine = FindPeerTool(QStringLiteral("wine64"), {QStringLiteral("/usr/lib/wine")});
+    ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("data.rc")), "7 RCDATA { \"seven\" }\n"));
+    ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("main.c")), "#include <stdio.h>\nint main(void) { puts(\"OK\"); return 0; }\n"));
+    ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("lib.c")), "__declspec(dllexport) int seven(void) { return 7; }\n"));
+    // A module built from data.rc and the C file by those tools; empty when they are missing.
+    const auto build = [&](const QString& Windres, const QString& Gcc, const QStringList& Options, const QString& Source,
+                           const QString& Out) -> QString {
+        if (Windres.isEmpty() || Gcc.isEmpty()) return {};
+        const QString object = Dir.filePath(Out + QStringLiteral(".o"));
+        const TPeerToolResult compiled =
+            RunPeerTool(Windres, {Dir.filePath(QStringLiteral("data.rc")), QStringLiteral("-O"), QStringLiteral("coff"), QStringLiteral("-o"), object});
+        EXPECT_TRUE(compiled.Ok()) << compiled.Describe().toStdString();
+        const TPeerToolResult linked = RunPeerTool(Gcc, QStringList{Dir.filePath(Source), object} + Options +
+                                                            QStringList{QStringLiteral("-o"), Dir.filePath(Out)}, 120000, Dir.path());
+        EXPECT_TRUE(linked.Ok()) << linked.Describe().toStdString();
+        return Dir.filePath(Out);
+    };
+    const auto res = [&] {
+        const QString out = Dir.filePath(QStringLiteral("data.res"));
+        const TPeerToolResult run = RunPeerTool(windres, {Dir.filePath(QStringLiteral("data.rc")), QStringLiteral("-O"), QStringLiteral("res"), QStringLiteral("-o"), out});
+        EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
+        return out;
+    };
+    const struct {
+        const char* Name;
+        QString Module;
+        const char* Architecture;
+        int Number;
+        bool Run; // saved and started under wine
+    } cases[] = {
+        {"a 64-bit program", build(windres, gcc, {}, QStringLiteral("main.c"), QStringLiteral("app64.exe")), "amd64", 1, true},
+        {"a 32-bit program", build(windres32, gcc32, {}, QStringLiteral("main.c"), QStringLiteral("app32.exe")), "x86", 1, false},
+        {"a 64-bit library", build(windres, gcc, {QStringLiteral("-shared")}, QStringLiteral("lib.c"), QStringLiteral("lib64.dll")), "amd64", 2, false},
+        {"a RES", res(), "*", 1, false},
+        {"an RC script", Dir.filePath(QStringLiteral("data.rc")), "*", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Module.isEmpty()) continue; // the 32-bit tools are not installed
+        // The module before, changed or not, is left unsaved.
+        Prompts->Answers = {IMainFormPrompts::paNo};
+        Form->LoadFile(c.Module);
+        Settle();
+        ASSERT_NE(Form->FrameAtelier()->ResourceModule(), nullptr);
+        GuardedCall([&] { Form->FrameAtelier()->ItemCommands()->ResourceAddKind(TManifestResourceItem::ClassInfo()); });
+        Settle();
+        TManifestResourceItem* manifest = Manifest();
+        ASSERT_NE(manifest, nullptr);
+        EXPECT_TRUE(manifest->NameIsInteger());
+        EXPECT_EQ(manifest->NameInteger(), c.Number);
+        const QByteArray made = manifest->DataBytes();
+        EXPECT_EQ(made, ManifestTemplate(QString::fromLatin1(c.Architecture)));
+        EXPECT_TRUE(made.endsWith("\r\n"));
+        EXPECT_FALSE(QByteArray(made).replace("\r\n", "").contains('\r')) << "a carriage return alone";
+        EXPECT_FALSE(QByteArray(made).replace("\r\n", "").contains('\n')) << "a line feed alone";
+        EXPECT_EQ(XPath(made, QStringLiteral("string(//*[local-name()='dependentAssembly']/*[local-name()='assemblyIdentity']/@processorArchitecture)")),
+                  QString::fromLatin1(c.Architecture));
+        if (!c.Run || wine.isEmpty()) continue;
+        const QString saved = Dir.filePath(QStringLiteral("saved.exe"));
+        Prompts->SaveName = saved;
+        Prompts->WarningAnswer = true;
+        Prompts->Errors.clear();
+        ASSERT_TRUE(Form->SaveFile(true)) << Prompts->Errors.join(QLatin1Char('|')).toStdString();
+        Settle();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+        environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+        const TPeerToolResult run = RunPeerTool(wine, {saved}, 180000, Dir.path(), environment);
+        EXPECT_TRUE(run.Ok() && run.Out.contains("OK")) << run.Describe().toStdString() << run.Out.toStdString();
     }
 }
 

@@ -45,7 +45,7 @@ QString LineOf(QTreeWidgetItem* Item)
 {
     auto* node = static_cast<TXmlTreeNode*>(Item);
     QString text;
-    for (const TXmlLinePiece& piece : XmlLinePieces(node->Data, node->childCount() > 0)) text += piece.Text;
+    for (const TXmlLinePiece& piece : XmlLinePieces(node->Data, node->HasChildren())) text += piece.Text;
     return text;
 }
 
@@ -436,7 +436,8 @@ TEST_F(XmlView, BigDocumentOpensWithinARowBudgetAndItsGlyphsOpenTheRest)
     EXPECT_TRUE(assembly->child(0)->isExpanded());
     for (int f = 1; f < 9; ++f) EXPECT_FALSE(assembly->child(f)->isExpanded()) << f;
     EXPECT_EQ(ShownRows(tree->topLevelItem(0)) + ShownRows(assembly), 2 + 9 + 1000);
-    EXPECT_EQ(assembly->child(8)->childCount(), 1000) << "a closed node keeps its children";
+    EXPECT_EQ(LineOf(assembly->child(8)), "<file name=\"f8.dll\">") << "a closed node shows it holds more";
+    EXPECT_EQ(assembly->child(8)->childCount(), 0) << "the lines of a closed node are made as it opens";
 
     QTreeWidgetItem* last = assembly->child(8);
     tree->scrollToItem(last);
@@ -444,5 +445,12 @@ TEST_F(XmlView, BigDocumentOpensWithinARowBudgetAndItsGlyphsOpenTheRest)
     ASSERT_TRUE(tree->viewport()->rect().contains(rect.center()));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 5, rect.center().y()));
     EXPECT_TRUE(last->isExpanded());
+    ASSERT_EQ(last->childCount(), 1000);
     EXPECT_EQ(LineOf(last->child(999)), "<comClass clsid=\"{8999}\" />");
+    // Closed again and opened, it shows the same lines once.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 5, rect.center().y()));
+    EXPECT_FALSE(last->isExpanded());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 5, rect.center().y()));
+    EXPECT_TRUE(last->isExpanded());
+    EXPECT_EQ(last->childCount(), 1000);
 }
