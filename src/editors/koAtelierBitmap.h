@@ -212,7 +212,9 @@ public:
     // A commit on a big picture marks the item and the module at once and writes its rows once the window
     // has shown the edit and the person paused (WriteLaterMs without a new commit, no button held): the
     // next input does not wait for the write. Whatever reads the item first settles it (IPendingEdits:
-    // save, the save question, another item chosen; another item shown here; a change made elsewhere).
+    // save, the save question, another item chosen; another item shown here; a change made elsewhere). A
+    // step undone or redone is written at once: the item's answer to it (back at what was read or last
+    // saved, unmarked) comes with the key.
     static inline int WriteLaterMs = 250;
     // From this many pixels on, commits are written later.
     static inline int64_t WriteLaterPixels = BackgroundPixels;
