@@ -26,7 +26,6 @@
 #include "platform/Format.h"
 #include "platform/PictureWorkers.h"
 #include "platform/Streams.h"
-#include "platform/TempFiles.h"
 #include "platform/UpdateGuard.h"
 #include "shell/koAtelierFrameDock.h"
 #include "shell/koDockForm.h"
@@ -154,9 +153,6 @@ TBitmap ClearedTransparent(TBitmap&& Picture)
     }
     return cleared;
 }
-
-// A GIF's frame has no bytes of its own (its image writes it): it is given pictures only, never bytes.
-bool HoldsOwnBytes(TCustomResourceItem* Item) { return Item->ClassType()->Capabilities().Contains(rcSave); }
 
 } // namespace
 
@@ -1034,20 +1030,26 @@ void TFrameAtelierBitmap::EditorChanged()
         WritePendingRows();
         return;
     }
-    // What the write will leave is known now from the rows changed: a picture back where it was costs no
-    // wait, and one that differs is marked before its rows go in.
+    // A commit that changes nothing of what the item holds costs no wait.
     const size_t picture = PictureDigest();
-    const bool backAtBytes = (FClean.Known && picture == FClean.Picture) || (picture == FPictureRead && AtFormatRead());
     FWritePending = true;
-    if (picture == FPictureInItem || backAtBytes) {
+    if (picture == FPictureInItem) {
         WritePendingRows();
         return;
     }
-    // Whatever reads the item before the write has it done first.
+    // Whatever reads the item before the write has it done first. Rows that go into bytes the item shares
+    // wait for no copy of them on the window's thread: a worker makes it from now.
     SetItemPendingWrite(ResourceItem(), [self = QPointer(this)] {
         if (self) self->WritePendingRows();
     });
     if (auto* bitmapItem = dynamic_cast<TCustomBitmapResourceItem*>(ResourceItem())) bitmapItem->PrepareDataRows();
+    // A step undone or redone is one key, not a stroke among others: its rows go in at once, and the item tells
+    // with them whether it is back at what was read or last saved (its mark goes with the key).
+    auto* history = dynamic_cast<IUndoStack*>(FEditor->GetToolState(QStringLiteral("undo")).get());
+    if (history && history->GetChanging()) {
+        WritePendingRows();
+        return;
+    }
     MarkAhead();
     WriteLater();
 }
@@ -1386,7 +1388,7 @@ void TFrameAtelierBitmap::ShowLoaded(bool Reset, const TItemLook& Look, const st
     LoadColors(Reset, usedPalette, paletteChanged);
     if (Reset || FEditor->GetMagnification() <= 0) FEditor->SetMagnification(0);
 
-    // The picture as a commit would write it, and the item's bytes as read.
+    // The picture as a commit would write it: the item holds it now.
     if (Digest && Bands) {
         FBands = std::move(*Bands);
         int top = 0, bottom = 0;
@@ -1396,19 +1398,6 @@ void TFrameAtelierBitmap::ShowLoaded(bool Reset, const TItemLook& Look, const st
         FPictureInItem = PictureDigest();
     }
     Written();
-    // The bytes the item keeps as read, shared rather than copied. A picture shown again after a change
-    // made elsewhere (a size typed in the Properties pane) keeps those of the picture read, so that an
-    // undo back to it gives them back also after a save came between.
-    if (Reset || FDataRead.IsNull()) {
-        FPictureRead = FPictureInItem;
-        // An edited item's bytes would be encoded here for nothing (a big PNG or RLE bitmap for seconds): back
-        // at its pixels, an edit writes its rows as any other does.
-        FDataRead = HoldsOwnBytes(item) && !item->Modified() ? TKeptBytes(item->DataBytes()) : TKeptBytes();
-        FFormatRead = FPixelFormat;
-    }
-    // Shown unmarked, the picture is the one to come back to unmarked, also when the next change comes
-    // from elsewhere (a size typed in the Properties pane) rather than from the editor.
-    if (!item->Modified()) RememberCleanPicture(item);
 }
 
 bool TFrameAtelierBitmap::StartLoading(bool Reset)
@@ -1679,85 +1668,6 @@ size_t TFrameAtelierBitmap::WithPalette(size_t Digest) const
     return Digest;
 }
 
-void TFrameAtelierBitmap::RememberCleanPicture(TCustomResourceItem* Item)
-{
-    FClean.FrameOfImage = false;
-    FClean.FrameIndices.clear();
-    FClean.FrameColors.clear();
-    if (!HoldsOwnBytes(Item)) {
-        // A GIF frame comes back with its image's bytes as read (never encoded here: that would cost the
-        // whole image on the window's thread) and its own indices, shared with it until it changes.
-        auto* frame = dynamic_cast<TGIFResourceItemFrame*>(Item);
-        TCustomResourceItem* image = frame ? frame->Parent() : nullptr;
-        FClean.Known = image && HoldsOwnBytes(image) && image->HasLoadedData() && !image->Modified();
-        if (!FClean.Known) return;
-        FClean.FrameOfImage = true;
-        FClean.Picture = FPictureInItem;
-        FClean.Data = TKeptBytes(image->LoadedData());
-        FClean.FrameIndices = frame->Frame()->Pixels();
-        frame->GetPalette(FClean.FrameColors);
-        FClean.ParentModified = false;
-        FClean.HasEntry = false;
-        return;
-    }
-    // Saved while a worker still makes its copy of the bytes: they are not read here before it is done
-    // (the window's thread does not wait for it).
-    if (ItemAwaitsResult(Item) && !(FPictureInItem == FPictureRead && AtFormatRead())) {
-        FClean.Known = false;
-        return;
-    }
-    FClean.Known = true;
-    FClean.Picture = FPictureInItem;
-    if (FPictureInItem == FPictureRead && AtFormatRead()) {
-        FClean.Data = FDataRead;
-    } else {
-        FClean.Data = TKeptBytes(Item->DataBytes());
-    }
-    FClean.ParentModified = Item->Parent() && Item->Parent()->Modified();
-    auto* image = dynamic_cast<TCustomIconCursorResourceItem*>(Item);
-    FClean.HasEntry = image != nullptr;
-    if (image) image->GetResourceDirectory(FClean.Entry);
-}
-
-void TFrameAtelierBitmap::RestoreCleanPicture(TCustomResourceItem* Item)
-{
-    if (FClean.FrameOfImage) {
-        auto* frame = dynamic_cast<TGIFResourceItemFrame*>(Item);
-        TCustomResourceItem* image = frame ? frame->Parent() : nullptr;
-        ATELIER_ASSERT(image != nullptr);
-        {
-            TUpdateGuard<TGIFResourceItemFrame> batch(frame);
-            frame->Frame()->SetPixels(FClean.FrameIndices);
-            frame->SetPalette(FClean.FrameColors);
-        }
-        // The frame as read again: its image's bytes as read stand for it, and are what a save writes.
-        image->KeepLoadedData(FClean.Data.Bytes());
-        frame->SetModified(false);
-        if (TCustomResourceModule* module = image->Module())
-            module->ItemRestored(image);
-        else
-            image->SetModified(false);
-        return;
-    }
-    GiveBackBytes(Item, FClean.Data.Bytes());
-    // New bytes make an image's group entry from its pixels: the entry it had unmarked comes back.
-    if (auto* image = dynamic_cast<TCustomIconCursorResourceItem*>(Item); image && FClean.HasEntry) {
-        TResourceDirectory entry;
-        image->GetResourceDirectory(entry);
-        if (!(entry == FClean.Entry)) image->SetResourceDirectory(FClean.Entry);
-    }
-    // A group marked only through this image's edits is unmarked with it.
-    if (TCustomResourceItem* parent = Item->Parent(); parent && !FClean.ParentModified) {
-        bool others = false;
-        for (TCustomResourceItem* child : *parent->Items()) others = others || (child != Item && child->Modified());
-        if (!others) parent->SetModified(false);
-    }
-    if (TCustomResourceModule* module = Item->Module())
-        module->ItemRestored(Item);
-    else
-        Item->SetModified(false);
-}
-
 void TFrameAtelierBitmap::SaveToItem()
 {
     TCustomResourceItem* item = ResourceItem();
@@ -1769,34 +1679,12 @@ void TFrameAtelierBitmap::SaveToItem()
         Written();
         return;
     }
-    // Unmarked, the item holds what was read or last saved: the picture to come back to unmarked.
-    if (!item->Modified()) RememberCleanPicture(item);
+    // Whether the item is then what was read or last saved is its own answer (it unmarks itself).
     FSaving = true;
     TFinally done([this] { FSaving = false; });
-    if (FClean.Known && picture == FClean.Picture) {
-        RestoreCleanPicture(item);
-        FPictureInItem = picture;
-        Written();
-        return;
-    }
-    if (picture == FPictureRead && AtFormatRead()) {
-        // Back at the picture read: the bytes read, not a new encoding of the same pixels.
-        GiveBackBytes(item, FDataRead.Bytes());
-        FPictureInItem = picture;
-        Written();
-        return;
-    }
-
     // Until this write is through, what the item holds is not known: one that stops part way (the item took
     // some of the rows) leaves the next commit to write again, not to take the item as it was.
     FPictureInItem = 0;
-    // The item lets the bytes it holds go: ours, kept to come back to, wait in a file when big.
-    const bool cleanIsRead = FClean.Data.Shares(FDataRead);
-    FDataRead.Spill(KeptInFileBytes);
-    if (cleanIsRead)
-        FClean.Data = FDataRead;
-    else
-        FClean.Data.Spill(KeptInFileBytes);
     // A bitmap that holds the rest of the picture takes the rows changed; they alone change in its bytes.
     if (auto* bitmapItem = dynamic_cast<TCustomBitmapResourceItem*>(item); bitmapItem && WriteRows(*bitmapItem)) {
         FPictureInItem = picture;
@@ -1986,20 +1874,6 @@ bool TFrameAtelierBitmap::WriteGifFrameRows(TGIFResourceItemFrame& Frame)
         if (!Frame.SetFrameRows(top, std::as_const(rows).ToQImage())) return false;
     }
     return true;
-}
-
-void TFrameAtelierBitmap::GiveBackBytes(TCustomResourceItem* Item, const QByteArray& Bytes)
-{
-    // Bytes edited in place are given back whole; decoded pixels take the rows changed and stay.
-    if (auto* bitmapItem = dynamic_cast<TCustomBitmapResourceItem*>(Item)) {
-        const bool decoded = bitmapItem->PixelsDecoded();
-        if ((!decoded || WriteRows(*bitmapItem)) && bitmapItem->TakeBackBytes(Bytes)) return;
-    }
-    if (auto* pngItem = dynamic_cast<TPNGResourceItem*>(Item);
-        pngItem && pngItem->PixelsDecoded() && WritePngRows(*pngItem) && pngItem->TakeBackBytes(Bytes))
-        return;
-    TBytesStream data(Bytes);
-    Item->LoadFromStream(data, data.Size());
 }
 
 // --- Factory ---

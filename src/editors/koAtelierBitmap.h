@@ -9,7 +9,6 @@
 #include "kinds/koResourceItemImage.h"
 #include "shell/koAtelier.h"
 #include "shell/koConfigurationService.h"
-#include "platform/TempFiles.h"
 #include "model/PictureBudget.h"
 #include "shell/koUndoService.h"
 #include "shell/PendingEdits.h"
@@ -213,7 +212,9 @@ public:
     // A commit on a big picture marks the item and the module at once and writes its rows once the window
     // has shown the edit and the person paused (WriteLaterMs without a new commit, no button held): the
     // next input does not wait for the write. Whatever reads the item first settles it (IPendingEdits:
-    // save, the save question, another item chosen; another item shown here; a change made elsewhere).
+    // save, the save question, another item chosen; another item shown here; a change made elsewhere). A
+    // step undone or redone is written at once: the item's answer to it (back at what was read or last
+    // saved, unmarked) comes with the key.
     static inline int WriteLaterMs = 250;
     // From this many pixels on, commits are written later.
     static inline int64_t WriteLaterPixels = BackgroundPixels;
@@ -397,18 +398,13 @@ private:
     // Whether the editor's last update ended committed.
     bool FCommitted = true;
     // What the item holds, as a digest of the picture the editor would write (pixels, hot spot and
-    // palette): a commit that would write the same picture leaves the item alone. The item's bytes
-    // as they were read come back when the edits return to the picture read.
+    // palette): a commit that would write the same picture leaves the item alone. Whether the item is what
+    // was read or last saved is the item's own answer, never kept here.
     size_t FPictureInItem = 0;
-    size_t FPictureRead = 0;
-    TKeptBytes FDataRead;
     // Waiting for the item's rows to go into its bytes on a worker (ItemAwaitsResult), and whether its load
     // then starts anew.
     QMetaObject::Connection FAwaitedResult;
     bool FAwaitReset = false;
-    // The pixel format the picture was read in: the bytes read stand for the picture in that format only.
-    TPixelFormat FFormatRead = pfDevice;
-    bool AtFormatRead() const { return !FDataRead.IsNull() && FPixelFormat == FFormatRead; }
     // How the item's picture is held and shown, found before its pixels are read.
     struct TItemLook {
         TResourceItemTransparencyMethod Transparency = rtmNone;
@@ -454,8 +450,6 @@ private:
     bool FLoadInBackground = true;
     // The picture read in the background, charged to its module's budget while the editor shows it.
     TPictureCharge FLoadCharge;
-    // Kept bytes from this size on wait in a temporary file while the item holds other pixels.
-    static constexpr int64_t KeptInFileBytes = 1 << 20;
     // The picture's digest, its bands of changed rows hashed again; the rows changed join those the item
     // lacks.
     size_t PictureDigest();
@@ -481,29 +475,9 @@ private:
     // The same for a GIF frame, in its own indices while its colour map is the editor's palette and the
     // pixels are its colours.
     bool WriteGifFrameRows(class TGIFResourceItemFrame& Frame);
-    // Back at bytes the item held unmarked: a bitmap holding its pixels takes the rows changed and those
-    // bytes, so that it stays decoded and the next change costs its rows; other items read them again.
-    void GiveBackBytes(TCustomResourceItem* Item, const QByteArray& Bytes);
     // The flattened picture (or rows of it) as the item's colour image holds it, for the alpha and no
     // transparency methods.
     TBitmap ColourInItemFormat(TBitmap&& Edited) const;
-    // The picture the item held unmarked (as read, or as last saved) with its bytes: edits that come back
-    // to it give those bytes back and unmark the item, its group and the module as they were then.
-    struct TCleanPicture {
-        bool Known = false;
-        size_t Picture = 0;
-        TKeptBytes Data;
-        bool ParentModified = false;
-        bool HasEntry = false;
-        TResourceDirectory Entry;
-        // A GIF frame, which has no bytes of its own: Data are its image's bytes as read, and the frame's
-        // colour indices and colours as they were (shared with the frame until it changes).
-        bool FrameOfImage = false;
-        QByteArray FrameIndices;
-        TColorArray FrameColors;
-    } FClean;
-    void RememberCleanPicture(TCustomResourceItem* Item);
-    void RestoreCleanPicture(TCustomResourceItem* Item);
     TResourceItemTransparencyMethod FTransparency = rtmAlpha;
     TColor32 FColorTransparent = 0;
     TColor32 FColorInverse = 0;

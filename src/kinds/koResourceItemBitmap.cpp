@@ -402,9 +402,23 @@ size_t BitmapDigest(const TBitmap& Bitmap)
 }
 } // namespace
 
+namespace {
+// The content saved with rows still on their way (TSavedOver::Form): no bitmap data starts with a zero byte,
+// as a header is at least 12 bytes long.
+const QByteArray& SavedOverForm()
+{
+    static constexpr char Text[] = "\0saved with rows laid over the bytes";
+    static const QByteArray form(Text, sizeof Text - 1);
+    return form;
+}
+} // namespace
+
+QByteArray TCustomBitmapResourceItem::ContentAsRead() const { return FSavedOver ? FSavedOver->Form : QByteArray(); }
+
 bool TCustomBitmapResourceItem::ContentIs(const QByteArray& Bytes)
 {
     if (Bytes.isEmpty()) return false;
+    if (Bytes == SavedOverForm()) return FSavedOver && Bytes.constData() == FSavedOver->Form.constData() && SavedOverIs();
     // Bytes written in place from those, or pixels decoded from them written since: the rows written tell.
     if (const std::optional<bool> rows = RowsWrittenAre(Bytes)) return *rows;
     if (const std::optional<bool> rows = DecodedRowsAre(Bytes)) return *rows;
@@ -479,7 +493,7 @@ bool TCustomBitmapResourceItem::BigContentIs(const QByteArray& Bytes)
             if (DataRowsCopyUnderWay()) return {};
             // The pixels held, shared with the worker while it hashes them. Bytes held undecoded are the
             // bytes an editor writes its rows into: shared, its next rows would copy them on the window's
-            // thread (the editor judges its strokes by its own row digests).
+            // thread (the rows written in place are compared alone, RowsWrittenAre).
             if (FNeedDecode || FBitmap->Empty()) return {};
             return [held = *FBitmap] { return BitmapDigest(held); };
         },
@@ -488,7 +502,31 @@ bool TCustomBitmapResourceItem::BigContentIs(const QByteArray& Bytes)
 
 void TCustomBitmapResourceItem::TakeBackContent(const QByteArray& Bytes)
 {
+    if (FSavedOver && Bytes.constData() == FSavedOver->Form.constData()) {
+        // The bytes held are what the save wrote: kept as the bytes saved, or, while a copy is still under
+        // way (the one the save wrote the rows of, or one made since), once it comes.
+        if (DataRowsCopyUnderWay()) {
+            FSavedBeforeCopy = FDataRowsCopy;
+            return;
+        }
+        FSavedOver.reset();
+        KeepLoadedData(FData);
+        return;
+    }
     if (!TakeBackBytes(Bytes)) TCustomGraphicResourceItem::TakeBackContent(Bytes);
+}
+
+void TCustomBitmapResourceItem::AfterSave()
+{
+    const bool changed = Modified();
+    std::optional<TSavedOver> saving = std::exchange(FSavingOver, std::nullopt);
+    inherited::AfterSave();
+    if (!changed) return;
+    // What the file holds now is what a change back unmarks: the save's rows still on their way, or bytes
+    // kept as saved (decoded pixels of them count their rows written from them).
+    FSavedOver = HasLoadedData() ? std::nullopt : std::move(saving);
+    if (HasLoadedData() && LoadedData().constData() == FData.constData() && !FNeedDecode && !FBitmap->Empty())
+        FRowsBefore = {true, FData, {}};
 }
 
 void TCustomBitmapResourceItem::Decoded(TBitmap&& Picture) const
@@ -608,8 +646,10 @@ void TCustomBitmapResourceItem::TakeDataRowsCopy(bool Wait) const
     for (const auto& [offset, row] : copy->Rows) std::memcpy(bytes.data() + offset, row.constData(), size_t(row.size()));
     self->FData = std::move(bytes);
     // Saved while the copy was made, and unchanged since: the copy holds what the file does.
-    if (self->FSavedBeforeCopy.lock() == copy && !Modified() && !HasLoadedData() && UpdateCount() == 0 && !IsLocked())
+    if (self->FSavedBeforeCopy.lock() == copy && !Modified() && !HasLoadedData() && UpdateCount() == 0 && !IsLocked()) {
         self->KeepLoadedData(FData);
+        self->FSavedOver.reset();
+    }
     self->FSavedBeforeCopy.reset();
     // Told once the reader that took it is done.
     QMetaObject::invokeMethod(self, [self] { Q_EMIT self->ResultArrived(); }, Qt::QueuedConnection);
@@ -647,8 +687,9 @@ QByteArray TCustomBitmapResourceItem::DetachedData()
     return DetachedBytes(FData);
 }
 
-bool TCustomBitmapResourceItem::WriteDataWithQueuedRows(TStream& Stream, const QByteArray& Head)
+bool TCustomBitmapResourceItem::QueuedRowsOver(TRowsOver& Rows) const
 {
+    Rows.clear();
     const std::shared_ptr<TDataRowsCopy> copy = FDataRowsCopy;
     if (!copy || copy->Made != FData.constData() || copy->Size != FData.size()) return false;
     // The last row queued at an offset is what the copy holds there.
@@ -658,11 +699,33 @@ bool TCustomBitmapResourceItem::WriteDataWithQueuedRows(TStream& Stream, const Q
         if (copy->Finished) return false;
         for (const auto& [offset, row] : copy->Rows) rows[offset] = row;
     }
-    qsizetype end = 0;
-    for (const auto& [offset, row] : rows) {
-        if (offset < end || offset + row.size() > FData.size()) return false;
-        end = offset + row.size();
-    }
+    Rows.assign(rows.begin(), rows.end());
+    if (RowsFitOver(FData, Rows)) return true;
+    Rows.clear();
+    return false;
+}
+
+void TCustomBitmapResourceItem::SavingWithRows(const TRowsOver& Rows)
+{
+    FSavedBeforeCopy = FDataRowsCopy;
+    FSavingOver = TSavedOver{SavedOverForm(), FData, {Rows.begin(), Rows.end()}, {}};
+    // Its own copy of the form: the item tells its own save by where the form lies.
+    FSavingOver->Form.detach();
+}
+
+bool TCustomBitmapResourceItem::HeldBytesWithRows(QByteArray& Bytes, TRowsOver& Rows)
+{
+    TakeDataRowsCopy(false);
+    if (!QueuedRowsOver(Rows)) return false;
+    Bytes = FData;
+    SavingWithRows(Rows);
+    return true;
+}
+
+bool TCustomBitmapResourceItem::WriteDataWithQueuedRows(TStream& Stream, const QByteArray& Head)
+{
+    TRowsOver rows;
+    if (!QueuedRowsOver(rows)) return false;
     // Kept while the save writes, should the copy come (and replace the bytes held) meanwhile.
     const QByteArray data = FData;
     if (!Head.isEmpty()) Stream.WriteBuffer(Head.constData(), Head.size());
@@ -686,7 +749,7 @@ bool TCustomBitmapResourceItem::WriteDataWithQueuedRows(TStream& Stream, const Q
     }
     flush();
     if (at < data.size()) Stream.WriteBuffer(data.constData() + at, data.size() - at);
-    FSavedBeforeCopy = copy;
+    SavingWithRows(rows);
     return true;
 }
 
@@ -833,24 +896,38 @@ bool TCustomBitmapResourceItem::SetDataRows(int Top, const TBitmap& Rows)
 
 void TCustomBitmapResourceItem::NoteRowsWritten(qsizetype First, qsizetype Count, int64_t Step, size_t RowBytes, int Bits)
 {
-    // Counted from bytes that others hold too (the module's file, the bytes read): the item's own bytes
-    // written in place have nothing left to be compared with.
-    // Bytes others hold now (a save's, kept as read) that are not those counted from: counted from them anew.
-    const bool sharedAnew = BytesNotOwn(FData) && FData.constData() != FRowsFrom.constData();
-    if (FRowsFrom.isNull() || FRowsFrom.isDetached() || sharedAnew || FRowBytes != RowBytes || FRowBits != Bits) {
-        ForgetRowsWritten();
-        if (!BytesNotOwn(FData)) return;
-        FRowsFrom = FData;
-        FRowBytes = RowBytes;
-        FRowBits = Bits;
+    // Counted from bytes that others hold too (the module's file, the bytes read): bytes nobody else holds
+    // any more have nothing left to be compared with. Bytes others hold now (a save's, kept as read) that
+    // are not counted from yet are counted from anew, beside the first ones.
+    if (FRowBytes != RowBytes || FRowBits != Bits) {
+        // Rows of another layout: none written so far (or bytes of another picture) to count from.
+        if (FRowBytes != 0) FSavedOver.reset();
+        FRowsFrom.clear();
+        FRowBytes = 0;
+        FRowBits = 0;
     }
-    for (qsizetype i = 0; i < Count; ++i) FRowsWritten.insert(First + qsizetype(i * Step));
+    std::erase_if(FRowsFrom, [](const TRowsFrom& From) { return From.Bytes.isDetached(); });
+    const bool counted = std::any_of(FRowsFrom.begin(), FRowsFrom.end(),
+                                     [this](const TRowsFrom& From) { return From.Bytes.constData() == FData.constData(); });
+    if (!counted && BytesNotOwn(FData)) {
+        // The first bytes and the last two shared are kept: those of a save, and those held since.
+        if (FRowsFrom.size() >= 3) FRowsFrom.erase(FRowsFrom.begin() + 1);
+        FRowsFrom.push_back({FData, {}});
+    }
+    if (FRowsFrom.empty() && !FSavedOver) return;
+    FRowBytes = RowBytes;
+    FRowBits = Bits;
+    for (TRowsFrom& from : FRowsFrom)
+        for (qsizetype i = 0; i < Count; ++i) from.Written.insert(First + qsizetype(i * Step));
+    // Since a save that wrote rows still on their way, whatever bytes are held now.
+    if (FSavedOver)
+        for (qsizetype i = 0; i < Count; ++i) FSavedOver->Written.insert(First + qsizetype(i * Step));
 }
 
 void TCustomBitmapResourceItem::ForgetRowsWritten()
 {
-    FRowsFrom = QByteArray();
-    FRowsWritten.clear();
+    FSavedOver.reset();
+    FRowsFrom.clear();
     FRowBytes = 0;
     FRowBits = 0;
 }
@@ -861,9 +938,21 @@ std::optional<bool> TCustomBitmapResourceItem::DecodedRowsAre(const QByteArray& 
         return std::nullopt;
     const int bits = FBitmap->BitCount();
     const size_t pixelBytes = (size_t(FBitmap->Width()) * size_t(bits) + 7) / 8;
+    // Of a palette that shows a colour twice, an index stands for its colour's first entry: the edit gives a
+    // pixel back in the entry it maps that colour to.
+    const std::vector<uint8_t> same = bits <= 8 ? SameColourEntries(FBitmap->Palette()) : std::vector<uint8_t>();
+    const auto first = [&same](int Index) { return size_t(Index) < same.size() ? same[size_t(Index)] : Index; };
     for (const auto& [y, before] : FRowsBefore.Rows) {
         const auto* now = std::as_const(*FBitmap).ScanLine(y);
         const auto* then = reinterpret_cast<const uint8_t*>(before.constData());
+        if (!same.empty()) {
+            const int perByte = 8 / bits, mask = (1 << bits) - 1;
+            for (int x = 0; x < FBitmap->Width(); ++x) {
+                const int shift = 8 - bits - (x % perByte) * bits;
+                if (first((now[x / perByte] >> shift) & mask) != first((then[x / perByte] >> shift) & mask)) return false;
+            }
+            continue;
+        }
         if (bits != 32) {
             // The bits of pixels: the padding of a row is no content.
             const size_t whole = size_t(FBitmap->Width()) * size_t(bits) / 8, rest = size_t(FBitmap->Width()) * size_t(bits) % 8;
@@ -880,16 +969,17 @@ std::optional<bool> TCustomBitmapResourceItem::DecodedRowsAre(const QByteArray& 
 
 std::optional<bool> TCustomBitmapResourceItem::RowsWrittenAre(const QByteArray& Bytes) const
 {
-    if (!FNeedDecode || FRowsFrom.isNull() || FRowsFrom.constData() != Bytes.constData() ||
-        FRowsFrom.size() != Bytes.size() || FData.size() != Bytes.size())
-        return std::nullopt;
+    const auto from = std::find_if(FRowsFrom.begin(), FRowsFrom.end(), [&Bytes](const TRowsFrom& From) {
+        return From.Bytes.constData() == Bytes.constData() && From.Bytes.size() == Bytes.size();
+    });
+    if (!FNeedDecode || from == FRowsFrom.end() || FData.size() != Bytes.size()) return std::nullopt;
     // Rows on their way into a copy of the bytes: the last one queued at an offset is what it holds there.
     std::map<qsizetype, QByteArray> queued;
     if (const std::shared_ptr<TDataRowsCopy> copy = FDataRowsCopy; copy && DataRowsCopyUnderWay()) {
         const std::lock_guard<std::mutex> guard(copy->Lock);
         for (const auto& [offset, row] : copy->Rows) queued[offset] = row;
     }
-    for (const qsizetype offset : FRowsWritten) {
+    for (const qsizetype offset : from->Written) {
         const auto found = queued.find(offset);
         const char* now = found != queued.end() ? found->second.constData() : FData.constData() + offset;
         const char* read = Bytes.constData() + offset;
@@ -900,6 +990,31 @@ std::optional<bool> TCustomBitmapResourceItem::RowsWrittenAre(const QByteArray& 
         // A pixel of alpha 0 is transparent whatever colour it carries.
         for (size_t at = 0; at < FRowBytes; at += 4)
             if (std::memcmp(now + at, read + at, 4) != 0 && (now[at + 3] != 0 || read[at + 3] != 0)) return false;
+    }
+    return true;
+}
+
+bool TCustomBitmapResourceItem::SavedOverIs() const
+{
+    if (!FSavedOver || !FNeedDecode || FData.size() != FSavedOver->Bytes.size()) return false;
+    // Rows on their way into a copy of the bytes: the last one queued at an offset is what it holds there.
+    std::map<qsizetype, QByteArray> queued;
+    if (const std::shared_ptr<TDataRowsCopy> copy = FDataRowsCopy; copy && DataRowsCopyUnderWay()) {
+        const std::lock_guard<std::mutex> guard(copy->Lock);
+        for (const auto& [offset, row] : copy->Rows) queued[offset] = row;
+    }
+    for (const qsizetype offset : FSavedOver->Written) {
+        const auto found = queued.find(offset);
+        const char* now = found != queued.end() ? found->second.constData() : FData.constData() + offset;
+        const auto saved = FSavedOver->Rows.find(offset);
+        const char* then = saved != FSavedOver->Rows.end() ? saved->second.constData() : FSavedOver->Bytes.constData() + offset;
+        if (FRowBits != 32) {
+            if (std::memcmp(now, then, FRowBytes) != 0) return false;
+            continue;
+        }
+        // A pixel of alpha 0 is transparent whatever colour it carries.
+        for (size_t at = 0; at < FRowBytes; at += 4)
+            if (std::memcmp(now + at, then + at, 4) != 0 && (now[at + 3] != 0 || then[at + 3] != 0)) return false;
     }
     return true;
 }
@@ -1091,7 +1206,11 @@ void TCustomBitmapResourceItem::HoldEncoded(QByteArray Bytes)
     FHeaderWidth = FBitmap->Width();
     FHeaderHeight = FBitmap->Height();
     FHeaderDepth = PixelFormatToColorDepth(FBitmap->PixelFormat());
+    // The pixels stay what they were: rows written since other bytes (those read or last saved) still
+    // tell whether the pixels are those bytes' again, without a worker's comparison of the whole picture.
+    TRowsBefore before = std::move(FRowsBefore);
     HoldDecoded();
+    if (before.Valid) FRowsBefore = std::move(before);
 }
 
 bool TCustomBitmapResourceItem::KeepsSaveEncoding() const

@@ -61,8 +61,12 @@ public:
     void SaveToFileStream(TStream& Stream) override;
     void InitializeNewItem() override;
     // The bytes held, else the pixels, size, depth and palette the bytes decode to (a picture small enough
-    // to compare at each change: a big one edited in the bitmap editor is judged there, by its rows).
+    // to compare at each change: a big one by the rows written since it was those bytes, else on a worker).
+    // Saved while its rows were on their way into a worker's copy of its bytes, the item is compared with what
+    // that save wrote (ContentAsRead stands for it), by the rows written since.
     bool ContentIs(const QByteArray& Bytes) override;
+    QByteArray ContentAsRead() const override;
+    void AfterSave() override;
 
     // Decodes RT_BITMAP data (Size bytes from the stream's position) into Bitmap.
     static void LoadBitmapResource(TBitmap& Bitmap, TStream& Stream, int64_t Size);
@@ -161,9 +165,26 @@ protected:
     // While a copy is under way: the bytes held written with the rows queued for it laid over them (what
     // the copy will hold), after Head, without waiting for the worker; false, with nothing written, otherwise.
     bool WriteDataWithQueuedRows(TStream& Stream, const QByteArray& Head = {});
+    bool HeldBytesWithRows(QByteArray& Bytes, TRowsOver& Rows) override;
+    // The rows queued for the copy under way, the last one at each offset; false when no copy is under way.
+    bool QueuedRowsOver(TRowsOver& Rows) const;
+    // A save writes the bytes held with Rows laid over them: what it wrote is what the item is compared with
+    // once the save is through (AfterSave), until the copy comes with the item unchanged.
+    void SavingWithRows(const TRowsOver& Rows);
     // The copy whose rows a save wrote that way: once it comes, the item still unchanged keeps it as the
     // bytes saved.
     std::weak_ptr<struct TDataRowsCopy> FSavedBeforeCopy;
+    // What such a save wrote: the bytes held then, the rows laid over them, and the offsets of rows written
+    // into the item since; Form stands for it as the content saved (ContentAsRead).
+    struct TSavedOver {
+        QByteArray Form;
+        QByteArray Bytes;
+        std::map<qsizetype, QByteArray> Rows;
+        std::set<qsizetype> Written;
+    };
+    std::optional<TSavedOver> FSavedOver, FSavingOver;
+    // Whether the item holds what the save wrote (FSavedOver), by the rows written since.
+    bool SavedOverIs() const;
     class QTimer* FDataRowsWatch = nullptr;
 
     // Edited pixels whose file form costs a pass over all of them (run-length encoded) are encoded on a
@@ -195,8 +216,14 @@ protected:
     // Bytes held undecoded whose rows are written in place (SetDataRows): the shared bytes the first row
     // written into made the item's own, and the offsets of the rows written since. Those rows alone tell
     // whether the bytes are those again: a big picture is neither hashed nor compared whole for it.
-    QByteArray FRowsFrom;
-    std::set<qsizetype> FRowsWritten;
+    // Counted from the bytes first written into (mostly those read) and from the last two shared anew (a
+    // save's, kept as read, and those held since): another holder of the bytes does not end the count from
+    // the ones a change may come back to.
+    struct TRowsFrom {
+        QByteArray Bytes;
+        std::set<qsizetype> Written;
+    };
+    std::vector<TRowsFrom> FRowsFrom;
     size_t FRowBytes = 0;
     int FRowBits = 0;
     void ForgetRowsWritten();

@@ -1,5 +1,7 @@
 #include "koResourceItemPNG.h"
 
+#include <QScopedValueRollback>
+
 #include "model/koResources.h"
 #include "platform/BinaryReader.h"
 #include "platform/AnswerWhileBusy.h"
@@ -132,6 +134,8 @@ void TPNGResourceItem::EnsureImage() const
 void TPNGResourceItem::HoldDecoded() const
 {
     FNeedDecode = false;
+    // The pixels are the decoding of the bytes held: rows written from now on are counted from them.
+    FRowsBefore = {!FData.isEmpty(), FData, {}};
     // Unchanged, the pixels can be decoded again: they make room for other pictures when needed.
     FCharge.SetDroppable([this] {
         *FImage = TPngImage();
@@ -182,6 +186,10 @@ bool TPNGResourceItem::ContentIs(const QByteArray& Bytes)
 {
     if (Bytes.isEmpty()) return false;
     if (HeldBytesAreRead(FData, Bytes, ComparedPngBytes)) return true;
+    // Pixels decoded from those bytes, rows written since: those rows tell (bytes of 16 bits a sample are
+    // compared by their samples below).
+    if (PngHeaderBitDepth(Bytes) != 16)
+        if (const std::optional<bool> rows = DecodedRowsAre(Bytes)) return *rows;
     // Bytes of 16 bits a sample (held or read) are compared at 16 bits: the pixels below keep only the high
     // byte of each sample, and a change of the low bits alone is a change. Pixels edited at 8 bits are
     // compared at what they hold. A big picture is not compared so: it stays a change.
@@ -248,8 +256,28 @@ void TPNGResourceItem::TakeHead(const TPNGHead& Head)
     FHeaderColors = Head.Colors;
 }
 
+std::vector<QRgb> TPNGResourceItem::ShownRow(int Y) const
+{
+    std::vector<QRgb> row(size_t(std::max(FImage->Width(), 0)));
+    FImage->ScanLineToArgb(Y, row.data());
+    for (QRgb& pixel : row)
+        if (qAlpha(pixel) == 0) pixel = 0;
+    return row;
+}
+
+std::optional<bool> TPNGResourceItem::DecodedRowsAre(const QByteArray& Bytes) const
+{
+    if (FNeedDecode || !FRowsBefore.Valid || FImage->Empty() || !HeldBytesAreRead(FRowsBefore.Of, Bytes, ComparedPngBytes))
+        return std::nullopt;
+    for (const auto& [y, before] : FRowsBefore.Rows)
+        if (ShownRow(y) != before) return false;
+    return true;
+}
+
 void TPNGResourceItem::Edited()
 {
+    // Pixels changed otherwise than by rows written are no longer counted from the bytes they were.
+    if (!FWritingRows) FRowsBefore = {};
     FData.clear();
     FNeedDecode = false;
     FCharge.Take(Module(), FImage->Width(), FImage->Height(), false, PNGWhat());
@@ -327,6 +355,11 @@ bool TPNGResourceItem::SetImageRows(int Top, const QImage& Rows)
         return false;
     }
     const auto row = [&](int y) { return reinterpret_cast<const QRgb*>(Rows.constScanLine(y - Top)); };
+    // The rows as they showed before their first write since the pixels were the bytes'.
+    std::map<int, std::vector<QRgb>> before;
+    if (FRowsBefore.Valid)
+        for (int y = Top; y < Top + Rows.height(); ++y)
+            if (!FRowsBefore.Rows.count(y)) before.emplace(y, ShownRow(y));
     if (!FImage->SetArgbRows(Top, Rows.height(), row)) {
         // Colours a full palette or a grey image cannot hold make it RGB (RGBA where it has transparency), as
         // the whole picture given would; a grey or RGB image's transparent colour is left to the whole picture.
@@ -336,8 +369,10 @@ bool TPNGResourceItem::SetImageRows(int Top, const QImage& Rows)
         if (!converted.SetArgbRows(Top, Rows.height(), row)) return false;
         *FImage = std::move(converted);
     }
+    FRowsBefore.Rows.merge(before);
     TUpdateGuard<TPNGResourceItem> batch(this);
     Reencode();
+    const QScopedValueRollback<bool> writing(FWritingRows, true);
     Edited();
     return true;
 }

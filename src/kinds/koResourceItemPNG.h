@@ -7,7 +7,10 @@
 #include "model/PictureBudget.h"
 #include "platform/PngImage.h"
 
+#include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 struct TPngEncodeJob;
 struct TPNGHead;
@@ -135,6 +138,19 @@ private:
     // The size last known (as read or encoded), answered while an encoding is under way.
     mutable int FKnownSize = 0;
     TPictureDigestAsRead FDigestAsRead;
+    // Decoded pixels that are the decoding of bytes held: the rows written since (SetImageRows) as they
+    // showed, so that whether the pixels show those bytes' picture again is told by those rows alone (a big
+    // picture without a worker's comparison of the whole).
+    struct TRowsBefore {
+        bool Valid = false;
+        QByteArray Of;
+        std::map<int, std::vector<QRgb>> Rows;
+    };
+    mutable TRowsBefore FRowsBefore;
+    bool FWritingRows = false;
+    // Row Y as it shows, a fully transparent pixel as 0.
+    std::vector<QRgb> ShownRow(int Y) const;
+    std::optional<bool> DecodedRowsAre(const QByteArray& Bytes) const;
     // A big picture: whether it is what was read, found on a worker (ContentIs answers once it is known).
     std::unique_ptr<TPictureJudge> FJudge;
     bool BigContentIs(const QByteArray& Bytes);

@@ -180,6 +180,10 @@ bool HoldsExactly(const QList<TPEResource>& Present, const QList<TPEResource>& R
         const TPEResource& y = *b[i];
         if (x.Type != y.Type || x.Name != y.Name || x.Language != y.Language || x.Data.size() != y.Data.size())
             return false;
+        if (!y.Over.empty()) {
+            if (!BytesOverAre(y.Data, y.Over, x.Data)) return false;
+            continue;
+        }
         // Unchanged items share the image's memory.
         if (x.Data.constData() != y.Data.constData() && x.Data != y.Data) return false;
     }
@@ -423,8 +427,12 @@ void TResourceModuleWriterPE::SaveToFile(TCustomResourceModule* Module, const QS
     for (TCustomResourceItem* item : items) {
         ++index;
         if (pacer.Due()) DoProgress(psProgress, index, count, ResourceItemProgressText(item));
-        // Unchanged items hand over the bytes they were read with, which share the source's memory.
-        resources.append({item->ResourceType(), item->Name(), item->Language(), 0, item->DataBytes()});
+        // Unchanged items hand over the bytes they were read with, which share the source's memory. A
+        // picture whose last rows are still on their way into a worker's copy of its bytes hands over the
+        // bytes and those rows, written laid over them: the save does not wait for the worker.
+        TPEResource resource{item->ResourceType(), item->Name(), item->Language(), 0, {}, {}};
+        resource.Data = item->SavedDataBytes(resource.Over);
+        resources.append(std::move(resource));
     }
 
     // Nothing to change: the file stays as it is (no backup either), a copy is the file's own bytes.

@@ -900,6 +900,17 @@ void TCustomResourceItem::SaveDataToStream(TStream& Stream)
         SaveToStream(Stream);
 }
 
+QByteArray TCustomResourceItem::SavedDataBytes(TRowsOver& Rows)
+{
+    Rows.clear();
+    RunItemWrites(this, !SavesAwaitingResult());
+    if (FHasLoadedData) return FLoadedData;
+    // The rows on their way are written laid over the bytes held: the worker is not waited for.
+    if (QByteArray held; SavesAwaitingResult() && ItemAwaitsResult(this) && HeldBytesWithRows(held, Rows)) return held;
+    Rows.clear();
+    return DataBytes();
+}
+
 QByteArray TCustomResourceItem::DataBytes()
 {
     WriteItemPending(this);

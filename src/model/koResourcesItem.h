@@ -9,6 +9,7 @@
 #include "platform/ClassInfo.h"
 #include "platform/Exceptions.h"
 #include "platform/PublishedProperties.h"
+#include "platform/RowsOverBytes.h"
 #include "platform/Sets.h"
 #include "platform/Streams.h"
 
@@ -347,6 +348,10 @@ public:
     void SaveDataToStream(TStream& Stream);
     // The same bytes; shared rather than copied where the item holds them as they are (BytesHeld).
     QByteArray DataBytes();
+    // The same for a save that writes them piece by piece: where the kind writes without waiting for a
+    // worker's result (SavesAwaitingResult), Rows takes the rows on their way into that result, which the
+    // bytes returned are written with, laid over them; else Rows is left empty.
+    QByteArray SavedDataBytes(TRowsOver& Rows);
 
     // Decoding put off: a reader that already decoded the same bytes as an item of this kind (data shared
     // by several entries of a module) keeps Bytes as the item's read bytes, and the item decodes them when
@@ -440,6 +445,9 @@ public:
     // Whether SaveToStream writes what the item holds while a worker's result is still awaited
     // (ItemAwaitsResult): a save then writes it without waiting for the worker.
     virtual bool SavesAwaitingResult() const { return false; }
+    // For SavedDataBytes: the bytes held and the rows on their way into the result awaited, where the kind
+    // has them; false, with nothing given, otherwise. What a save writes so stands for the item then.
+    virtual bool HeldBytesWithRows(QByteArray& Bytes, TRowsOver& Rows) { (void)Bytes; (void)Rows; return false; }
     virtual void SaveToFileStream(TStream& Stream) { SaveToStream(Stream); }
     virtual void AfterLoad();
     virtual void BeforeSave();

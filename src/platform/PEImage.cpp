@@ -565,7 +565,8 @@ TIdent ParseIdent(const QString& text, const char* what)
     return ident;
 }
 
-using TLanguageMap = std::map<uint16_t, QByteArray>;
+// Each language's resource, one of those handed in.
+using TLanguageMap = std::map<uint16_t, const TPEResource*>;
 using TNameMap = std::map<TIdent, TLanguageMap, TIdentLess>;
 using TTypeMap = std::map<TIdent, TNameMap, TIdentLess>;
 
@@ -574,9 +575,9 @@ TTypeMap BuildTree(const QList<TPEResource>& resources, const std::function<void
     TTypeMap types;
     for (const TPEResource& r : resources) {
         TLanguageMap& languages = types[ParseIdent(r.Type, "type")][ParseIdent(r.Name, "name")];
-        const auto [at, added] = languages.try_emplace(r.Language, r.Data);
+        const auto [at, added] = languages.try_emplace(r.Language, &r);
         if (added) continue;
-        at->second = r.Data;
+        at->second = &r;
         if (warn)
             warn(QStringLiteral("The resource %1 %2, language %3, is listed more than once; the last one was "
                                 "saved.")
@@ -636,10 +637,11 @@ public:
         FDataStart = cursor;
         for (const auto& [type, names] : types)
             for (const auto& [name, languages] : names)
-                for (const auto& [language, data] : languages) {
-                    // Resources that share their bytes (entries that shared data when read) share them here.
-                    if (!data.isEmpty() && !FDataAt.emplace(std::pair(data.constData(), data.size()), cursor).second)
-                        continue;
+                for (const auto& [language, resource] : languages) {
+                    const QByteArray& data = resource->Data;
+                    // Resources that share their bytes (entries that shared data when read) share them here;
+                    // bytes with rows laid over them are the resource's own.
+                    if (!data.isEmpty() && !FDataAt.emplace(DataKey(*resource), cursor).second) continue;
                     cursor = AlignUp(cursor + uint64_t(data.size()), 8);
                     if (cursor > MaxBlobSize) Fail(QStringLiteral("The resources are too large for a module."));
                 }
@@ -687,16 +689,20 @@ public:
                 nameSlot += DirectoryEntrySize;
                 Store16(dest + languageTable + 14, uint16_t(languages.size()));
                 uint64_t languageSlot = languageTable + DirectoryTableSize;
-                for (const auto& [language, data] : languages) {
+                for (const auto& [language, resource] : languages) {
+                    const QByteArray& data = resource->Data;
                     writeEntry(languageSlot, language, uint32_t(nextEntry));
                     languageSlot += DirectoryEntrySize;
-                    const uint64_t at = data.isEmpty() ? nextData : FDataAt.at(std::pair(data.constData(), data.size()));
+                    const uint64_t at = data.isEmpty() ? nextData : FDataAt.at(DataKey(*resource));
                     Store32(dest + nextEntry, uint32_t(at) + rva);
                     Store32(dest + nextEntry + 4, uint32_t(data.size()));
                     nextEntry += DataEntrySize;
                     if (at != nextData) continue; // placed with an earlier resource
                     const uint64_t end = AlignUp(nextData + uint64_t(data.size()), 8);
-                    if (!data.isEmpty()) pieces.push_back({data.constData(), data.size(), data, false});
+                    if (!data.isEmpty())
+                        ForEachPieceOver(data, resource->Over, [&pieces](const char* Data, qsizetype Size, const QByteArray& Owner) {
+                            pieces.push_back({Data, Size, Owner, false});
+                        });
                     if (end > nextData + uint64_t(data.size()))
                         pieces.push_back(ZeroPiece(int64_t(end - nextData - uint64_t(data.size()))));
                     nextData = end;
@@ -730,9 +736,16 @@ private:
         Store16(dest + table + 14, uint16_t(entries.size() - size_t(named)));
     }
 
+    // The bytes a resource is written with: its data, else (rows laid over it) the resource itself.
+    static std::pair<const void*, qsizetype> DataKey(const TPEResource& Resource)
+    {
+        if (!Resource.Over.empty()) return {&Resource, -1};
+        return {Resource.Data.constData(), Resource.Data.size()};
+    }
+
     const TTypeMap& FTypes;
     std::map<QString, uint64_t> FStrings; // exact text -> offset, shared by equal names
-    std::map<std::pair<const char*, qsizetype>, uint64_t> FDataAt; // resource bytes -> offset
+    std::map<std::pair<const void*, qsizetype>, uint64_t> FDataAt; // resource bytes -> offset
     uint64_t FEntriesStart = 0;
     uint64_t FDataStart = 0;
     int64_t FSize = 0;

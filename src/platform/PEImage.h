@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Exceptions.h"
+#include "RowsOverBytes.h"
 
 #include <QByteArray>
 #include <QList>
@@ -22,6 +23,9 @@ struct TPEResource {
     uint16_t Language = 0;
     uint32_t CodePage = 0; // from the data entry when reading; written as 0
     QByteArray Data;
+    // Written laid over Data (a picture's rows still on their way into a worker's copy of its bytes): the
+    // resource is Data with them in place, written piece by piece, not joined. Empty when reading.
+    TRowsOver Over;
 };
 
 struct TPESection {

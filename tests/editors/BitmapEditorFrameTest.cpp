@@ -1168,10 +1168,10 @@ std::vector<int64_t> UnlinkedFileSizes(const QString& Prefix)
 }
 
 
-// A big bitmap edited in the frame: its bytes as read leave memory for a file of their own while the item
-// holds the edited picture, and undone to the start the item has those bytes back (a header no new
-// encoding keeps) and nothing is marked; edited again, the item holds the new picture.
-TEST_F(BitmapEditorFrame, ABigBitmapUndoneToTheStartHasItsBytesBackFromTheirFile)
+// A big bitmap edited in the frame: undone to the start the item has its bytes as read back (a header no
+// new encoding keeps) and nothing is marked, the frame keeping no copy of them in a file of its own (the
+// item judges what it holds); edited again, the item holds the new picture.
+TEST_F(BitmapEditorFrame, ABigBitmapUndoneToTheStartHasItsBytesBack)
 {
     koBitmapEditorAction_Initialize();
     koBitmapEditorActionUndo_Initialize();
@@ -1198,13 +1198,7 @@ TEST_F(BitmapEditorFrame, ABigBitmapUndoneToTheStartHasItsBytesBackFromTheirFile
         EXPECT_TRUE(bitmap->Modified());
         EXPECT_TRUE(Module.Modified());
         EXPECT_NE(bitmap->DataBytes(), read);
-        // A worker writes that file: it may still be writing it.
-        std::vector<int64_t> kept;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            kept = UnlinkedFileSizes(QStringLiteral("kept"));
-            return std::count(kept.begin(), kept.end(), int64_t(read.size())) >= 1;
-        }, 10000)) << "no file holds the bytes read";
-        ASSERT_EQ(kept.size(), keptBefore + 1) << "the bytes read went to a file of their own";
+        EXPECT_EQ(UnlinkedFileSizes(QStringLiteral("kept")).size(), keptBefore) << "the frame kept the bytes read";
         Paint(editor, 20, 20, 0xFF00FF00);
 
         QAction* undo = Frame->findChild<QAction*>(QStringLiteral("undo"));

@@ -478,7 +478,8 @@ TEST_F(BitmapResources, ProbingAnItemThatAwaitsAResultDoesNotWaitForIt)
 
 // A bitmap whose bytes are shared (the module's bytes as read) has rows written into it while a worker
 // copies those bytes (held here until let go), and whoever reads it meanwhile or after: a save writes the
-// bytes with the rows laid over them without waiting for the worker, which still holds its copy; a second
+// bytes with the rows laid over them without waiting for the worker, which still holds its copy (a PE
+// module's save takes the bytes and the rows apart, to write them piece by piece); a second
 // write once the worker is done takes its copy, rows and all, and leaves nothing awaited. Whatever the
 // order, the bytes the item ends with are those read with every row written laid over them.
 TEST_F(BitmapResources, RowsWrittenWhileTheBytesAreCopiedAreSavedWithoutWaitingForTheCopy)
@@ -505,7 +506,11 @@ TEST_F(BitmapResources, RowsWrittenWhileTheBytesAreCopiedAreSavedWithoutWaitingF
         const char* Name;
         // Saved while the worker is held, else written again once it is done.
         bool SaveWhileHeld;
-    } cases[] = {{"a save while the copy is made", true}, {"a second write once the copy is made", false}};
+        // The save takes the bytes and the rows laid over them apart (SavedDataBytes).
+        bool InPieces;
+    } cases[] = {{"a save while the copy is made", true, false},
+                 {"a save in pieces while the copy is made", true, true},
+                 {"a second write once the copy is made", false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TBitmapResourceItem item(Ord(1));
@@ -527,7 +532,16 @@ TEST_F(BitmapResources, RowsWrittenWhileTheBytesAreCopiedAreSavedWithoutWaitingF
         ASSERT_TRUE(item.SetBitmapRows(3, first));
         EXPECT_TRUE(ItemAwaitsResult(&item));
         QByteArray expected = laid(read, 3, first);
-        if (c.SaveWhileHeld) {
+        if (c.SaveWhileHeld && c.InPieces) {
+            TRowsOver rows;
+            const QByteArray bytes = item.SavedDataBytes(rows);
+            EXPECT_TRUE(ItemAwaitsResult(&item)) << "the save waited for the worker";
+            EXPECT_FALSE(rows.empty()) << "the rows were laid into the bytes on the window's thread";
+            EXPECT_TRUE(bytes == read) << "the rows went into the bytes held, not beside them";
+            EXPECT_TRUE(BytesOverAre(bytes, rows, expected));
+            gate->release();
+            PictureWorkers()->waitForDone();
+        } else if (c.SaveWhileHeld) {
             TMemoryStream saved;
             item.SaveDataToStream(saved);
             EXPECT_TRUE(ItemAwaitsResult(&item)) << "the save waited for the worker";

@@ -278,4 +278,37 @@ TEST_F(PictureShownAsRead, BigBitmapsRowsWrittenBackAreWhatWasReadAtOnce)
     }
 }
 
+// A big PNG (over the pixels compared at each change) whose rows are written and written back: unmarked at
+// once, its bytes as read, without a worker's answer; a row left otherwise stays a change. With alpha, a
+// transparent pixel given back in another colour shows the same.
+TEST_F(PictureShownAsRead, BigPngRowsWrittenBackAreWhatWasReadAtOnce)
+{
+    const int width = 1100, height = 1000;
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "RGBA" : "RGB");
+        QImage picture(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                picture.setPixel(x, y, alpha && x < 50 ? qRgba(0, 0, 0, 0) : qRgb(x % 256, y % 256, 0x40));
+        QByteArray read;
+        QBuffer buffer(&read);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+        buffer.close();
+        auto* item = Read<TPNGResourceItem>(read);
+        const int top = 500;
+        const auto give = [&](bool Changed) {
+            QImage rows(width, 3, QImage::Format_ARGB32);
+            for (int y = 0; y < rows.height(); ++y)
+                for (int x = 0; x < width; ++x) {
+                    const QRgb was = alpha && x < 50 ? qRgba(9, 9, 9, 0) : picture.pixel(x, top + y) | 0xFF000000u;
+                    rows.setPixel(x, y, Changed && x == 70 ? qRgb(1, 2, 3) : was);
+                }
+            ASSERT_TRUE(item->SetImageRows(top, rows));
+        };
+        ExpectBackAsRead(
+            item, read, [&] { give(false); }, [&] { give(true); });
+    }
+}
+
 } // namespace picture_shown_as_read_test

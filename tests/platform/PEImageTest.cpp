@@ -680,6 +680,41 @@ TEST(PEImage, WritesDeterministicHeadersAndAlignedData)
     }
 }
 
+// A resource handed with rows laid over its data is written as its data with the rows in place, wherever
+// they lie (the first bytes, the middle, the last bytes, rows side by side and apart); another resource
+// handed the same data without rows keeps the data as it is, and the checksum counts the rows.
+TEST(PEImage, WritesRowsLaidOverTheDataInPlace)
+{
+    const QByteArray data = QByteArray("0123456789abcdefghijklmnopqrstuvwxyz").repeated(3);
+    const struct {
+        const char* Name;
+        TRowsOver Over;
+    } cases[] = {
+        {"the first bytes", {{0, "AB"}}},
+        {"the middle", {{40, "MIDDLE"}}},
+        {"the last bytes", {{data.size() - 3, "END"}}},
+        {"side by side and apart", {{10, "xx"}, {12, "yyy"}, {70, "z"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray joined = data;
+        for (const auto& [offset, row] : c.Over) joined.replace(offset, row.size(), row);
+        ASSERT_NE(joined, data);
+        TPEResource over = Res(Ord(10), Ord(1), 0x409, data);
+        over.Over = c.Over;
+        TImage layout = ResourceImage(MinimalDirectory(0x1000));
+        layout.CheckSum = 1;
+        const QByteArray out = ReplacePEResources(layout.Build(), {over, Res(Ord(10), Ord(2), 0x409, data)});
+        const QList<TPEResource> read = TPEImage(out).Resources();
+        ASSERT_EQ(read.size(), 2);
+        EXPECT_EQ(read[0].Data, joined);
+        EXPECT_EQ(read[1].Data, data);
+        EXPECT_EQ(TPEImage(out).CheckSum(), TPEImage::ComputeCheckSum(out, OptionalHeader + 64));
+        EXPECT_TRUE(BytesOverAre(data, c.Over, joined));
+        EXPECT_FALSE(BytesOverAre(data, c.Over, data));
+    }
+}
+
 TEST(PEImage, LaterDuplicatesReplaceEarlierOnes)
 {
     const QList<TPEResource> input = {Res(Ord(10), QStringLiteral("NAME"), 0x409, "first"),

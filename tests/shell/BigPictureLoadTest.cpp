@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "MainWindowTesting.h"
+#include "../platform/PeerTools.h"
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorAPI.h"
 #include "bitmapeditor/koBitmapEditorAction.h"
@@ -1968,6 +1969,157 @@ TEST_F(BigPictureLoad, AStrokeAfterASaveCopiesThePictureOnAWorker)
     const std::vector<TColor32> read = MagickPixels(RT_BITMAP, saved, Dir.path(), Width, Height);
     ASSERT_EQ(read.size(), firstStroke.size());
     EXPECT_TRUE(read == firstStroke);
+}
+
+// A stroke on a 2400 x 1800 bitmap saved with Ctrl+S while the worker's copy of its bytes is held: the save
+// waits for no copy (the file holds the bytes read with the stroke's rows laid over them). A second stroke
+// before the copy comes, undone with Ctrl+Z, leaves the item and the window unmarked at once, whether the
+// copy comes before the undo or after it; once it has come the item keeps the bytes saved, and a save as
+// another file (the module marked by hand) writes a file cmp finds equal to the first save. A RES module, and
+// a PE module linked by mingw whose bitmap wrestool reads back; ImageMagick reads the saved bitmap as the
+// editor showed it after the first stroke.
+TEST_F(BigPictureLoad, AStrokeAfterASaveBeforeTheCopyComesUndoneIsUnmarkedAndSavesTheSavedBytes)
+{
+    koBitmapEditorToolPen_Initialize();
+    const TFinally penUnit([] { koBitmapEditorToolPen_Finalize(); });
+    constexpr int Width = 2400, Height = 1800;
+    const QByteArray dib = PlaceDib(Width, Height);
+    const struct {
+        const char* Name;
+        bool Pe;
+        // The copy of the bytes comes before Ctrl+Z, else after it.
+        bool CopyBeforeUndo;
+    } cases[] = {
+        {"RES, the copy comes before the undo", false, true},
+        {"RES, the copy comes after the undo", false, false},
+        {"PE, the copy comes before the undo", true, true},
+        {"PE, the copy comes after the undo", true, false},
+    };
+    const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    const QString gcc = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-gcc"));
+    const QString wrestool = FindPeerTool(QStringLiteral("wrestool"));
+    const QString cmp = FindPeerTool(QStringLiteral("cmp"));
+    const bool magick = !QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty();
+    ASSERT_FALSE(cmp.isEmpty()) << "cmp is not installed";
+    bool peSkipped = false;
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++index;
+        if (c.Pe && (windres.isEmpty() || gcc.isEmpty() || wrestool.isEmpty())) {
+            peSkipped = true;
+            continue;
+        }
+        const QString res = Dir.filePath(QStringLiteral("undo%1.res").arg(index));
+        ASSERT_NO_FATAL_FAILURE(WriteRes(res, {{RT_BITMAP, 1, dib}}));
+        QString file = res;
+        if (c.Pe) {
+            const QString object = Dir.filePath(QStringLiteral("undo%1.o").arg(index)), main = Dir.filePath(QStringLiteral("main.c"));
+            file = Dir.filePath(QStringLiteral("undo%1.exe").arg(index));
+            const TPeerToolResult converted =
+                RunPeerTool(windres, {QStringLiteral("-J"), QStringLiteral("res"), QStringLiteral("-O"), QStringLiteral("coff"), QStringLiteral("-i"), res,
+                                      QStringLiteral("-o"), object}, 120000);
+            ASSERT_TRUE(converted.Ok()) << converted.Describe().toStdString();
+            QFile source(main);
+            ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+            source.write("int main(void) { return 0; }\n");
+            source.close();
+            const TPeerToolResult linked = RunPeerTool(gcc, {main, object, QStringLiteral("-o"), file}, 120000);
+            ASSERT_TRUE(linked.Ok()) << linked.Describe().toStdString();
+        }
+        ASSERT_NO_FATAL_FAILURE(Open(file));
+        TCustomBitmapResourceItem* big = nullptr;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (!big) big = qobject_cast<TCustomBitmapResourceItem*>(item);
+        ASSERT_NE(big, nullptr);
+        TFrameAtelierBitmap* frame = Click(big);
+        ASSERT_NE(frame, nullptr);
+        AwaitPicture(frame);
+
+        THeldCopy copy;
+        ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor(), 0.25));
+        ASSERT_TRUE(copy.Started->tryAcquire(1, 60000)) << "no worker copies the bytes for the stroke's rows";
+        const std::vector<TColor32> firstStroke = ShownPixels(frame->Editor());
+        // A save that waited for the held copy would never end: it is let go after a while from here, so that
+        // the test fails rather than hangs.
+        {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QSemaphore saveEnded;
+            std::thread lastResort([&saveEnded, &copy] {
+                if (!saveEnded.tryAcquire(1, 60000)) copy.Release();
+            });
+            QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+            saveEnded.release();
+            lastResort.join();
+        }
+        Settle();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+        EXPECT_TRUE(ItemAwaitsResult(big)) << "the save waited for the held copy";
+        EXPECT_FALSE(big->Modified());
+        EXPECT_FALSE(Form->Dirty());
+        // The bitmap as the file holds it, read back by the tests' RES reader or by wrestool.
+        QByteArray saved;
+        if (c.Pe) {
+            const TPeerToolResult extracted = RunPeerTool(
+                wrestool, {QStringLiteral("-x"), QStringLiteral("--raw"), QStringLiteral("-t"), QStringLiteral("2"), QStringLiteral("-n"), QStringLiteral("1"), file},
+                120000);
+            ASSERT_TRUE(extracted.Ok()) << extracted.Describe().toStdString();
+            saved = extracted.Out;
+        } else {
+            QFile written(file);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            saved = ResRecords(written.readAll())[{RT_BITMAP, 1}];
+        }
+        ASSERT_EQ(saved.size(), dib.size());
+        EXPECT_FALSE(saved == dib) << "the save holds no stroke";
+        if (magick) {
+            const std::vector<TColor32> read = MagickPixels(RT_BITMAP, saved, Dir.path(), Width, Height);
+            ASSERT_EQ(read.size(), firstStroke.size()) << "ImageMagick did not read the saved picture";
+            EXPECT_TRUE(read == firstStroke) << "pixels saved that the editor did not show after the stroke";
+        }
+        QFile firstFile(file);
+        ASSERT_TRUE(firstFile.copy(Dir.filePath(QStringLiteral("first%1").arg(index))));
+
+        // The second stroke, its rows gone into the item while the copy is still held.
+        ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor(), 0.75));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->WritePending(); }, 10000));
+        EXPECT_TRUE(ItemAwaitsResult(big)) << "the copy is held: it cannot have come";
+        EXPECT_TRUE(big->Modified());
+        EXPECT_TRUE(Form->Dirty());
+        if (c.CopyBeforeUndo) {
+            copy.Release();
+            // A copy made later (of bytes someone else holds meanwhile) is not held.
+            TCustomBitmapResourceItem::DataRowsCopyStarts = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([big] { return !ItemAwaitsResult(big); }, 120000));
+            Settle();
+            EXPECT_TRUE(big->Modified());
+        }
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+        EXPECT_FALSE(big->Modified()) << "undone back to the save, the item stays marked";
+        EXPECT_FALSE(Form->Dirty());
+        copy.Release();
+        TCustomBitmapResourceItem::DataRowsCopyStarts = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([big] { return !ItemAwaitsResult(big); }, 120000));
+        Settle();
+        EXPECT_FALSE(big->Modified());
+        EXPECT_TRUE(big->HasLoadedData() && big->LoadedData() == saved) << "the item does not keep the bytes saved";
+
+        // Saved as another file, nothing else changed: the same file.
+        Module()->SetModified(true);
+        const QString again = Dir.filePath(QStringLiteral("again%1").arg(index) + (c.Pe ? QStringLiteral(".exe") : QStringLiteral(".res")));
+        Prompts->SaveName = again;
+        ASSERT_TRUE(Form->SaveFile(true));
+        Settle();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+        const TPeerToolResult same = RunPeerTool(cmp, {Dir.filePath(QStringLiteral("first%1").arg(index)), again});
+        EXPECT_TRUE(same.Ok()) << same.Describe().toStdString();
+    }
+    if (peSkipped) GTEST_SKIP() << "windres, mingw's gcc or wrestool is not installed: the PE rows did not run";
+    if (!magick) GTEST_SKIP() << "ImageMagick is not installed: the saved pictures were not read back";
 }
 
 // An edited RLE8 bitmap of 2^22 pixels is encoded on a worker once it has changed. While that worker is held,

@@ -5,6 +5,7 @@
 // small and 4000 x 4000.
 #include "../platform/PeerTools.h"
 #include "MainWindowTesting.h"
+#include "PictureEditorWindowTesting.h"
 #include "bitmapeditor/koBitmapEditorAPI.h"
 #include "bitmapeditor/koBitmapEditorAction.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
@@ -147,44 +148,11 @@ protected:
             if (!items->Items(i)->Internal()) written.push_back(items->Items(i));
         return Index < int(written.size()) ? written[size_t(Index)] : nullptr;
     }
-    TFrameAtelierBitmap* Open(TCustomResourceItem* Item)
-    {
-        IResourceItemEditorPtr opened = EditInWindow(*Form, Item);
-        auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
-        EXPECT_NE(frame, nullptr);
-        if (!frame) return nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->Loading(); }, 120000));
-        Settle();
-        frame->Editor()->SetMagnification(4);
-        Settle();
-        return frame;
-    }
+    TFrameAtelierBitmap* Open(TCustomResourceItem* Item) { return OpenInPictureEditor(*Form, Item, 4, 120000); }
     // The image pixel shown in the middle of the view.
     static QPoint Middle(TBitmapEditor* Editor)
     {
         return Editor->Image()->ControlToBitmap(Editor->Image()->viewport()->rect().center());
-    }
-    // Where the centre of an image pixel shows, in the window's coordinates.
-    QPoint At(TBitmapEditor* Editor, QPoint Pixel) const
-    {
-        const QPoint corner = Editor->Image()->BitmapToControl(Pixel);
-        const QPoint next = Editor->Image()->BitmapToControl(Pixel + QPoint(1, 1));
-        return Form->mapFromGlobal(Editor->Image()->viewport()->mapToGlobal((corner + next) / 2));
-    }
-    // A pencil click of Colour on an image pixel, through the window's handle.
-    void Paint(TBitmapEditor* Editor, QPoint Pixel, TColor32 Colour)
-    {
-        Editor->SetColorPrimary(Colour);
-        QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, At(Editor, Pixel));
-        Settle();
-        EXPECT_EQ(Editor->GetBuffer().Pixel(Pixel.x(), Pixel.y()), Colour) << "the click painted another pixel";
-    }
-    static void Key(int Key, Qt::KeyboardModifiers Modifiers)
-    {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, Qt::Key(Key), Modifiers);
-        Settle();
     }
     // Unmarked once the item has answered (a big picture answers after a quiet moment, off the window's
     // thread).
@@ -258,8 +226,8 @@ void BitmapBackToReadWindow::RunCases(int Side)
             const char* Road;
             std::function<void()> Back;
         } roads[] = {
-            {"stroke then Ctrl+Z", [&] { Key(Qt::Key_Z, Qt::ControlModifier); }},
-            {"painted back by hand", [&] { Paint(editor, pixel, was); }},
+            {"stroke then Ctrl+Z", [&] { PressKey(Qt::Key_Z, Qt::ControlModifier); }},
+            {"painted back by hand", [&] { PaintPixel(*Form, editor, pixel, was); }},
             {"Load image of the same picture",
              [&] {
                  std::shared_ptr<IBitmapEditorAction> action = BitmapEditorActionService()->CreateAction(editor, QStringLiteral("file.open"));
@@ -272,7 +240,7 @@ void BitmapBackToReadWindow::RunCases(int Side)
         };
         for (const auto& road : roads) {
             SCOPED_TRACE(road.Road);
-            Paint(editor, pixel, other);
+            PaintPixel(*Form, editor, pixel, other);
             ASSERT_EQ(editor->GetBuffer().Pixel(pixel.x(), pixel.y()), other);
             EXPECT_TRUE(item->Modified() || Form->Dirty());
             road.Back();
@@ -287,7 +255,7 @@ void BitmapBackToReadWindow::RunCases(int Side)
         // taken in by Load image is shown whole: zoomed in again, as a person would to paint one pixel.)
         editor->SetMagnification(4);
         Settle();
-        Paint(editor, pixel, other);
+        PaintPixel(*Form, editor, pixel, other);
         QTest::qWait(1000);
         Settle();
         EXPECT_TRUE(item->Modified());

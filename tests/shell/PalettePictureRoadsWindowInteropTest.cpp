@@ -6,6 +6,7 @@
 // picture ImageMagick (and icotool, for the icon) reads back as the one read.
 #include "../platform/PeerTools.h"
 #include "MainWindowTesting.h"
+#include "PictureEditorWindowTesting.h"
 #include "bitmapeditor/koBitmapEditorAPI.h"
 #include "bitmapeditor/koBitmapEditorAction.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
@@ -269,40 +270,7 @@ protected:
         }
         return nullptr;
     }
-    TFrameAtelierBitmap* Open(TCustomResourceItem* Item)
-    {
-        IResourceItemEditorPtr opened = EditInWindow(*Form, Item);
-        auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
-        EXPECT_NE(frame, nullptr);
-        if (!frame) return nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->Loading(); }, 60000));
-        Settle();
-        frame->Editor()->SetMagnification(8);
-        Settle();
-        return frame;
-    }
-    // Where the centre of an image pixel shows, in the window's coordinates.
-    QPoint At(TBitmapEditor* Editor, QPoint Pixel) const
-    {
-        const QPoint corner = Editor->Image()->BitmapToControl(Pixel);
-        const QPoint next = Editor->Image()->BitmapToControl(Pixel + QPoint(1, 1));
-        return Form->mapFromGlobal(Editor->Image()->viewport()->mapToGlobal((corner + next) / 2));
-    }
-    // A pencil click of Colour on an image pixel, through the window's handle.
-    void Paint(TBitmapEditor* Editor, QPoint Pixel, TColor32 Colour)
-    {
-        Editor->SetColorPrimary(Colour);
-        QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, At(Editor, Pixel));
-        Settle();
-        EXPECT_EQ(Editor->GetBuffer().Pixel(Pixel.x(), Pixel.y()), Colour) << "the click painted another pixel";
-    }
-    static void Key(int Key, Qt::KeyboardModifiers Modifiers)
-    {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, Qt::Key(Key), Modifiers);
-        Settle();
-    }
+    TFrameAtelierBitmap* Open(TCustomResourceItem* Item) { return OpenInPictureEditor(*Form, Item, 8, 60000); }
     bool TitleMarked() const { return Form->windowTitle().contains(QStringLiteral("Changed")); }
     // Unmarked once the item has answered.
     bool Unmarked(TCustomResourceItem* Item)
@@ -373,17 +341,17 @@ TEST_F(PalettePictureRoadsWindow, StrokesBackAtWhatWasReadUnmarkAndSaveThePictur
             bool SavesBetween;
             std::function<void(TBitmapEditor*, TColor32 Was)> Back;
         } roads[] = {
-            {"stroke then Ctrl+Z", false, [](TBitmapEditor*, TColor32) { Key(Qt::Key_Z, Qt::ControlModifier); }},
-            {"stroke painted back by hand", false, [&](TBitmapEditor* Editor, TColor32 Was) { Paint(Editor, pixel, Was); }},
+            {"stroke then Ctrl+Z", false, [](TBitmapEditor*, TColor32) { PressKey(Qt::Key_Z, Qt::ControlModifier); }},
+            {"stroke painted back by hand", false, [&](TBitmapEditor* Editor, TColor32 Was) { PaintPixel(*Form, Editor, pixel, Was); }},
             {"stroke, Ctrl+S, Ctrl+Z, Ctrl+S", true,
              [&](TBitmapEditor*, TColor32) {
-                 Key(Qt::Key_S, Qt::ControlModifier);
+                 PressKey(Qt::Key_S, Qt::ControlModifier);
                  EXPECT_FALSE(TitleMarked()) << "the stroke was saved";
-                 Key(Qt::Key_Z, Qt::ControlModifier);
+                 PressKey(Qt::Key_Z, Qt::ControlModifier);
                  QTest::qWait(300);
                  Settle();
                  EXPECT_TRUE(TitleMarked()) << "the file holds the stroke, not the picture read";
-                 Key(Qt::Key_S, Qt::ControlModifier);
+                 PressKey(Qt::Key_S, Qt::ControlModifier);
              }},
         };
         for (const auto& road : roads) {
@@ -408,7 +376,7 @@ TEST_F(PalettePictureRoadsWindow, StrokesBackAtWhatWasReadUnmarkAndSaveThePictur
             ASSERT_NE(was, other);
             ASSERT_FALSE(TitleMarked());
 
-            Paint(editor, pixel, other);
+            PaintPixel(*Form, editor, pixel, other);
             EXPECT_TRUE(TitleMarked());
             road.Back(editor, was);
             EXPECT_EQ(editor->GetBuffer().Pixel(pixel.x(), pixel.y()), was);
