@@ -200,10 +200,11 @@ std::unique_ptr<TSingleByteTable> BuildSingleByteTable(const char* name)
 const TSingleByteTable& SingleByteTable(const TPageInfo& page, const char* name)
 {
     static std::array<std::once_flag, PageCount> flags;
-    static std::array<std::unique_ptr<TSingleByteTable>, PageCount> tables;
+    // Never destroyed: a worker not waited for at exit may still be decoding.
+    static auto* tables = new std::array<std::unique_ptr<TSingleByteTable>, PageCount>();
     const size_t index = size_t(&page - Pages);
-    std::call_once(flags[index], [index, name] { tables[index] = BuildSingleByteTable(name); });
-    return *tables[index];
+    std::call_once(flags[index], [index, name] { (*tables)[index] = BuildSingleByteTable(name); });
+    return *(*tables)[index];
 }
 
 QString DecodeMultiByte(const QByteArray& bytes, const char* name)

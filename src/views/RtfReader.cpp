@@ -50,8 +50,10 @@ enum TWord {
 
 const QHash<QByteArray, TWord>& Words()
 {
-    static const QHash<QByteArray, TWord> words = [] {
-        QHash<QByteArray, TWord> w;
+    // Never destroyed: a reading on a worker not waited for at exit may still look words up.
+    static const QHash<QByteArray, TWord>& words = *[] {
+        auto* made = new QHash<QByteArray, TWord>;
+        QHash<QByteArray, TWord>& w = *made;
         // Groups that hold no text of the document.
         for (const char* name : {"stylesheet", "info", "pict", "header", "headerl", "headerr", "headerf", "footer",
                                  "footerl", "footerr", "footerf", "footnote", "annotation", "fldinst", "objdata",
@@ -76,7 +78,7 @@ const QHash<QByteArray, TWord>& Words()
             {"li", wdLeftIndent}, {"ri", wdRightIndent}, {"fi", wdFirstIndent},
         };
         for (const auto& [name, word] : table) w.insert(name, word);
-        return w;
+        return made;
     }();
     return words;
 }

@@ -11,7 +11,7 @@
 #include "platform/UpdateGuard.h"
 
 #include <QPointer>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include <algorithm>
 

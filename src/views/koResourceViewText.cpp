@@ -8,13 +8,17 @@
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/GraphUtil.h"
+#include "platform/PictureWorkers.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 
+#include <QFutureWatcher>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <utility>
 #include <functional>
@@ -193,14 +197,15 @@ TCustomTextResourceItemView::TCustomTextResourceItemView(QWidget* Parent) : TCus
     Panel1 = CreateColorPanel(Panel2, cl3DLight(), 1);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel2->layout()->addWidget(Panel1);
-    EditText = new QTextEdit(Panel1);
+    EditText = new QPlainTextEdit(Panel1);
     EditText->setObjectName(QStringLiteral("EditText"));
-    // Rich text names nothing the view may read: the text control's own document would read files by name.
-    EditText->setDocument(new TClosedTextDocument(EditText));
+    // Nothing shown names what the view may read: the document never reads files by name.
+    auto* document = new TClosedTextDocument(EditText);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    EditText->setDocument(document);
     EditText->setFrameShape(QFrame::NoFrame);
     EditText->setReadOnly(true);
     EditText->setTabChangesFocus(true);
-    EditText->setAcceptRichText(false);
     EditText->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     EditText->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     EditText->setFont(TextViewFont(QStringLiteral("Tahoma"), 8, QFont::SansSerif));
@@ -270,6 +275,7 @@ void TCustomTextResourceItemView::ClearText()
     FRestAt = 0;
     FMore = nullptr;
     FStep = nullptr;
+    FReading = false;
     FShownLength = 0;
     EditText->clear();
     EditText->document()->setUndoRedoEnabled(true);
@@ -294,7 +300,7 @@ void TCustomTextResourceItemView::PutRestInPieces(std::function<bool()> Step)
 void TCustomTextResourceItemView::ShowText(const QString& Text)
 {
     ClearText();
-    EditText->setLineWrapMode(QTextEdit::NoWrap);
+    EditText->setLineWrapMode(QPlainTextEdit::NoWrap);
     QString shown = ShownText(Text);
     const qsizetype first = PieceEnd(shown, 0);
     if (first == shown.size()) {
@@ -307,6 +313,24 @@ void TCustomTextResourceItemView::ShowText(const QString& Text)
     FRest = std::move(shown);
     FRestAt = first;
     ScheduleNextPiece();
+}
+
+void TCustomTextResourceItemView::ReadOnWorker(std::function<std::function<void()>()> Work)
+{
+    FReading = true;
+    auto* watcher = new QFutureWatcher<std::function<void()>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, showing = FShowing] {
+        watcher->deleteLater();
+        if (!*showing) return;
+        FReading = false;
+        std::function<void()> take = watcher->result();
+        GuardedCall([&] { take(); });
+    });
+    // The pictures' pool: Qt's global pool is the painting's, which would wait for a reading there.
+    watcher->setFuture(QtConcurrent::run(PictureWorkers(), [work = std::move(Work)] {
+        YieldToTheWindow();
+        return work();
+    }));
 }
 
 void TCustomTextResourceItemView::ScheduleNextPiece()
@@ -454,8 +478,30 @@ void TRichTextResourceItemView::DecodeText(TStream& Stream, QString& Text)
 void TRichTextResourceItemView::ShowText(const QString& Text)
 {
     ClearText();
-    EditText->setLineWrapMode(QTextEdit::WidgetWidth);
-    auto rtf = std::make_shared<const TRtfText>(Text.toLatin1());
+    EditText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    if (Text.size() <= ReadOnWorkerBytes) {
+        ShowRead(std::make_shared<const TRtfText>(Text.toLatin1()));
+        return;
+    }
+    ReadOnWorker([this, bytes = Text.toLatin1()]() -> std::function<void()> {
+        std::shared_ptr<const TRtfText> rtf;
+        QString failure;
+        try {
+            rtf = std::make_shared<const TRtfText>(bytes);
+        } catch (const std::bad_alloc&) {
+            failure = QStringLiteral("Out of memory");
+        }
+        // Runs on the window's thread, and only while this text is still the one shown.
+        return [this, rtf = std::move(rtf), failure] {
+            if (rtf) ShowRead(rtf);
+            else ShowError(failure);
+        };
+    });
+}
+
+void TRichTextResourceItemView::ShowRead(std::shared_ptr<const TRtfText> Rtf)
+{
+    const std::shared_ptr<const TRtfText>& rtf = Rtf;
     QTextDocument* document = EditText->document();
     const size_t next = rtf->PutInto(*document, 0, ParagraphsAPiece);
     // The page opens at its start, and the pieces go in after it, where the control's cursor is not: a

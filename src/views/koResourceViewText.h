@@ -8,8 +8,9 @@
 #include <functional>
 #include <memory>
 
-class QTextEdit;
+class QPlainTextEdit;
 class TStream;
+class TRtfText;
 
 enum TTextEncoding { teUnknown, teASCII, teAnsi, teUnicode, teUTF8, teUnicodeBE };
 
@@ -72,9 +73,10 @@ public:
     QLabel* LabelError;
     QWidget* Panel2;
     QWidget* Panel1;
-    QTextEdit* EditText;
-    // Pieces of the text shown are still to come.
-    bool PiecesPending() const { return FRestAt < FRest.size() || FMore != nullptr || FStep != nullptr; }
+    // Lays out only the lines in sight: a text of megabytes, plain or formatted, is never laid out whole.
+    QPlainTextEdit* EditText;
+    // Pieces of the text shown are still to come, or its reading on a worker is.
+    bool PiecesPending() const { return FRestAt < FRest.size() || FMore != nullptr || FStep != nullptr || FReading; }
 
 protected:
     void LoadView() override;
@@ -93,6 +95,10 @@ protected:
     // The item's bytes from the stream's start as text; raises when they are no text this view reads.
     virtual void DecodeText(TStream& Stream, QString& Text) = 0;
     void ShowError(const QString& Message);
+    // Work runs on a worker (it touches nothing of the view) and gives what the window's thread then runs
+    // to show its result, unless another text was shown or the view emptied meanwhile. PiecesPending holds
+    // until then.
+    void ReadOnWorker(std::function<std::function<void()>()> Work);
 
 private:
     void ScheduleNextPiece();
@@ -105,6 +111,7 @@ private:
     std::function<QString()> FMore;
     qsizetype FShownLength = 0;
     std::function<bool()> FStep;
+    bool FReading = false;
     // Tells a scheduled piece whether its text is still the one shown.
     std::shared_ptr<bool> FShowing = std::make_shared<bool>(true);
 };
@@ -134,12 +141,18 @@ public:
     // Paragraphs put into the text control in one turn of the event loop: each piece is laid out as it goes
     // in, so a long text never has the whole of it laid out at once.
     static constexpr size_t ParagraphsAPiece = 400;
+    // Rich text of more bytes is read on a worker; the view is empty until then.
+    static constexpr qsizetype ReadOnWorkerBytes = 64 * 1024;
 
 protected:
     void DecodeText(TStream& Stream, QString& Text) override;
     // The text read as RTF, wrapped at the edge; past ParagraphsAPiece paragraphs the first piece at once
-    // and the others after.
+    // and the others after. Character formats show; the control lays paragraphs out flush left (their
+    // alignment and indents stay in the document), which keeps a long text from being laid out whole.
     void ShowText(const QString& Text) override;
+
+private:
+    void ShowRead(std::shared_ptr<const TRtfText> Rtf);
 };
 
 class TTextResourceItemViewFactory {

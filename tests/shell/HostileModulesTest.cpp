@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -155,12 +156,14 @@ protected:
     QStringList ShownTexts() const
     {
         for (TCustomTextResourceItemView* view : Form->findChildren<TCustomTextResourceItemView*>())
-            for (int turn = 0; view->PiecesPending() && turn < 100000; ++turn) QCoreApplication::processEvents();
+            for (int turn = 0; view->PiecesPending() && turn < 100000; ++turn) QTest::qWait(1);
         QStringList texts;
         for (const QLabel* label : Form->findChildren<QLabel*>())
             if (label->isVisibleTo(Form.get()) && !label->text().isEmpty()) texts << label->text();
         for (const QTextEdit* edit : Form->findChildren<QTextEdit*>())
             if (edit->isVisibleTo(Form.get())) texts << edit->toPlainText().right(300);
+        for (TCustomTextResourceItemView* view : Form->findChildren<TCustomTextResourceItemView*>())
+            if (view->EditText->isVisibleTo(Form.get())) texts << view->EditText->toPlainText().right(300);
         return texts;
     }
 

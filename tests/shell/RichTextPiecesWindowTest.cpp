@@ -74,7 +74,7 @@ protected:
     // The window answers until the preview has every piece.
     void AwaitPieces(TRichTextResourceItemView* View)
     {
-        for (int turn = 0; View->PiecesPending() && turn < 100000; ++turn) QCoreApplication::processEvents();
+        for (int turn = 0; View->PiecesPending() && turn < 100000; ++turn) QTest::qWait(1);
         ASSERT_FALSE(View->PiecesPending());
     }
 };

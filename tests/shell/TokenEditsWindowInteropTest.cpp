@@ -55,6 +55,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>

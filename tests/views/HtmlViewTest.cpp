@@ -8,6 +8,7 @@
 #include "views/koResourceViewHtml.h"
 #include "views/koResourceViewText.h"
 
+#include <QPlainTextEdit>
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>

@@ -12,12 +12,15 @@
 #include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
 #include "views/koResourceViewRCScript.h"
+#include "views/RtfReader.h"
 #include "views/koResourceViewText.h"
 
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QScrollBar>
 #include <QCoreApplication>
 
@@ -47,7 +50,7 @@ protected:
     // The view's text once the event loop has put in every piece.
     static QString WholeText(TCustomTextResourceItemView& View)
     {
-        for (int turn = 0; View.PiecesPending() && turn < 100000; ++turn) QCoreApplication::processEvents();
+        for (int turn = 0; View.PiecesPending() && turn < 100000; ++turn) QTest::qWait(1);
         EXPECT_FALSE(View.PiecesPending());
         return View.EditText->toPlainText();
     }
@@ -92,7 +95,7 @@ TEST_F(TextViews, EncodingDecidesTextAndCaption)
         auto view = Show<TTextResourceItemView>(&item);
         EXPECT_EQ(view->EditText->toPlainText(), c.text) << c.name;
         EXPECT_EQ(view->GetCaption(), c.caption) << c.name;
-        EXPECT_EQ(view->EditText->lineWrapMode(), QTextEdit::NoWrap) << c.name;
+        EXPECT_EQ(view->EditText->lineWrapMode(), QPlainTextEdit::NoWrap) << c.name;
         EXPECT_TRUE(view->EditText->isReadOnly()) << c.name;
     }
 }
@@ -196,6 +199,51 @@ TEST_F(TextViews, LongRichTextOpensAtItsStart)
     EXPECT_TRUE(view->EditText->cursorForPosition(QPoint(5, 5)).block().text().startsWith("First paragraph"));
 }
 
+// A long rich text is read beside the window: the view is empty until the reading comes back, then shows
+// every paragraph with its formats. A text shown meanwhile wins over a reading still under way.
+TEST_F(TextViews, LongRichTextIsReadBesideTheWindow)
+{
+    const auto longRtf = [](const QByteArray& Word) -> QByteArray {
+        QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 First";
+        for (int i = 0; i < 4000; ++i) rtf += "\\par {\\b " + Word + " " + QByteArray::number(i) + "} plain\n";
+        rtf += "}";
+        return rtf;
+    };
+    const struct {
+        const char* Name;
+        QByteArray Before; // shown first, its reading still under way when the item changes; empty: none
+        QByteArray Shown;
+    } cases[] = {
+        {"alone", {}, longRtf("Bold")},
+        {"a long text replaced by another", longRtf("Early"), longRtf("Late")},
+        {"a long text replaced by a short one", longRtf("Early"), "{\\rtf1 short {\\b text}}"},
+    };
+    for (const auto& c : cases) {
+        TTestItem item(TResourceIdent("TEXT"), TResourceIdent("R"));
+        item.Data = c.Before.isEmpty() ? c.Shown : c.Before;
+        auto view = Show<TRichTextResourceItemView>(&item);
+        ASSERT_GT(item.Data.size(), TRichTextResourceItemView::ReadOnWorkerBytes) << c.Name;
+        EXPECT_TRUE(view->PiecesPending()) << c.Name;
+        EXPECT_EQ(view->EditText->toPlainText(), "") << c.Name << ": read on the window's thread";
+        if (!c.Before.isEmpty()) item.SetData(c.Shown);
+        // Every reading started has come back (or been dropped), and every piece is in.
+        WholeText(*view);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->findChildren<QFutureWatcherBase*>().isEmpty(); }, 60000)) << c.Name;
+        QTest::qWait(1);
+        QTextDocument expected;
+        ReadRtf(c.Shown, expected);
+        EXPECT_EQ(WholeText(*view), expected.toPlainText()) << c.Name;
+        QTextDocument* shown = view->EditText->document();
+        ASSERT_EQ(shown->blockCount(), expected.blockCount()) << c.Name;
+        QTextCursor late(shown->lastBlock());
+        late.movePosition(QTextCursor::NextCharacter);
+        QTextCursor lateExpected(expected.lastBlock());
+        lateExpected.movePosition(QTextCursor::NextCharacter);
+        EXPECT_EQ(late.charFormat().fontWeight(), lateExpected.charFormat().fontWeight()) << c.Name;
+        EXPECT_EQ(view->EditText->textCursor().position(), 0) << c.Name << ": the view stays at the start";
+    }
+}
+
 // Writes a caption with a raw control character, as a dialog's caption may hold one; counts its calls
 // and, when asked, changes the item while it writes.
 class TRawCaptionWriter : public TCustomRCItemWriter {
@@ -271,7 +319,7 @@ protected:
     // The view's text once the event loop has put in every piece.
     static QString WholeText(TCustomTextResourceItemView& View)
     {
-        for (int turn = 0; View.PiecesPending() && turn < 100000; ++turn) QCoreApplication::processEvents();
+        for (int turn = 0; View.PiecesPending() && turn < 100000; ++turn) QTest::qWait(1);
         EXPECT_FALSE(View.PiecesPending());
         return View.EditText->toPlainText();
     }
