@@ -4,6 +4,7 @@
 #include "koResourceModuleRCPrivate.h"
 
 #include "kinds/rcwriter/RcScriptSource.h"
+#include "kinds/rcwriter/RcNumbers.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourcesSymbols.h"
@@ -308,14 +309,13 @@ QString RCAddedFileName(const TCustomResourceItem* Item, const QString& ScriptFo
     const QString place = NeighboursFolder(Item);
     const QFileInfo source(path);
     const QString base = source.completeBaseName(), extension = source.suffix().isEmpty() ? QString() : QLatin1Char('.') + source.suffix();
-    QString name = place + base + extension;
     const auto sameBytes = [&path](const QString& Other) {
         QFile a(path), b(Other);
         return a.size() == b.size() && a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
     };
-    for (int n = 2; taken.contains(resolved(name).toLower()) || (QFileInfo::exists(resolved(name)) && !sameBytes(resolved(name))); ++n)
-        name = place + base + QLatin1Char('_') + QString::number(n) + extension;
-    return name;
+    return FreeFileName(place + base, extension, [&](const QString& Name) {
+        return taken.contains(resolved(Name).toLower()) || (QFileInfo::exists(resolved(Name)) && !sameBytes(resolved(Name)));
+    });
 }
 
 // TRCEncoder
@@ -524,36 +524,21 @@ void TCustomRCItemWriter::WriteItem(TRCEncoder& Encoder, TCustomResourceItem* It
 
 void TCustomRCItemWriter::WriteOptionalStatements(TRCEncoder& Encoder, TCustomResourceItem* Item)
 {
-    WriteCharacteristics(Encoder, Item);
-    WriteLanguage(Encoder, Item);
-    WriteVersion(Encoder, Item);
-}
-
-void TCustomRCItemWriter::WriteCharacteristics(TRCEncoder& Encoder, TCustomResourceItem* Item)
-{
     if (Item->Characteristics() != 0)
-        WriteLine(Encoder, Format(QStringLiteral("CHARACTERISTICS 0x%.8XL"), {Item->Characteristics()}));
-}
-
-void TCustomRCItemWriter::WriteLanguage(TRCEncoder& Encoder, TCustomResourceItem* Item)
-{
+        WriteLine(Encoder, QStringLiteral("CHARACTERISTICS ") + rctokens::SpellNumber(Item->Characteristics(), rctokens::FlagsForm()));
     const uint16_t language = Item->Language();
+    QString languageText;
     if (!FSymbolicValues) {
-        WriteLine(Encoder, QStringLiteral("LANGUAGE ") + FormatRCLanguage(language));
-        return;
+        languageText = FormatRCLanguage(language);
+    } else if (!FLanguageTexts) {
+        languageText = FormatRCLanguageSymbols(Item->Module(), language);
+    } else {
+        auto found = FLanguageTexts->constFind(language);
+        if (found == FLanguageTexts->cend()) found = FLanguageTexts->insert(language, FormatRCLanguageSymbols(Item->Module(), language));
+        languageText = *found;
     }
-    if (!FLanguageTexts) {
-        WriteLine(Encoder, QStringLiteral("LANGUAGE ") + FormatRCLanguageSymbols(Item->Module(), language));
-        return;
-    }
-    auto found = FLanguageTexts->constFind(language);
-    if (found == FLanguageTexts->cend()) found = FLanguageTexts->insert(language, FormatRCLanguageSymbols(Item->Module(), language));
-    WriteLine(Encoder, QStringLiteral("LANGUAGE ") + *found);
-}
-
-void TCustomRCItemWriter::WriteVersion(TRCEncoder& Encoder, TCustomResourceItem* Item)
-{
-    if (Item->Version() != 0) WriteLine(Encoder, Format(QStringLiteral("VERSION 0x%.8XL"), {Item->Version()}));
+    WriteLine(Encoder, QStringLiteral("LANGUAGE ") + languageText);
+    if (Item->Version() != 0) WriteLine(Encoder, QStringLiteral("VERSION ") + rctokens::SpellNumber(Item->Version(), rctokens::FlagsForm()));
 }
 
 void TCustomRCItemWriter::WriteData(TRCEncoder& Encoder, TStream& Stream)
@@ -592,8 +577,7 @@ void TRCItemExternalFileWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourc
             const QString extension = QLatin1Char('.') + types->GetFileType(0)->GetFileType();
             QString fileName = base + extension;
             if (FSaveContext) {
-                for (int n = 2; FSaveContext->UsedFileNames.contains(FileNameKey(fileName)); ++n)
-                    fileName = base + QLatin1Char('_') + QString::number(n) + extension;
+                fileName = FreeFileName(base, extension, [this](const QString& Name) { return FSaveContext->UsedFileNames.contains(FileNameKey(Name)); });
                 FSaveContext->UsedFileNames.insert(FileNameKey(fileName));
             }
             Item->LockUpdate();
@@ -624,7 +608,7 @@ void TRCItemExternalFileWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourc
 QString TRCItemBinaryWriter::GetItemType(TCustomResourceItem* Item)
 {
     if (Item->Filename().isEmpty() && Item->ResourceTypeIsInteger() && Item->ResourceTypeInteger() != RT_RCDATA)
-        return QString::number(Item->ResourceTypeInteger());
+        return rctokens::SpellNumber(Item->ResourceTypeInteger());
     return inherited::GetItemType(Item);
 }
 
@@ -660,7 +644,9 @@ void TRCItemRcDataWriter::WriteItemBody(TRCEncoder& Encoder, TCustomResourceItem
 
 QString FormatRCLanguage(uint16_t LangID)
 {
-    return Format(QStringLiteral("0x%0.2x,0x%0.2x // %s"), {LangID & 0x3FF, (LangID >> 10) & 0x3F, LanguageIDToString(LangID)});
+    const rctokens::TNumberForm hex = rctokens::HexForm(2);
+    return rctokens::SpellNumber(LangID & 0x3FF, hex) + QLatin1Char(',') + rctokens::SpellNumber((LangID >> 10) & 0x3F, hex) +
+           QStringLiteral(" // ") + LanguageIDToString(LangID);
 }
 
 QString FormatRCLanguageSymbols(TCustomResourceModule* Module, uint16_t LangID)
@@ -706,13 +692,18 @@ QString FormatRCLanguageSymbols(TCustomResourceModule* Module, uint16_t LangID)
 
     // A name the compilers' headers lack would stop them: its number goes in its place.
     auto text = [](const QString& name, int value) {
-        const QString number = Format(QStringLiteral("0x%0.2x"), {value});
+        const QString number = rctokens::SpellNumber(value, rctokens::HexForm(2));
         if (name.isEmpty()) return number;
         if (IsRCHeaderMacro(name)) return name;
         return QString(number + QStringLiteral(" /* ") + name + QStringLiteral(" */"));
     };
     return Format(QStringLiteral("%s,%s // %s"),
                   {text(primaryName, primary), text(subName, sub), LanguageIDToString(LangID)});
+}
+
+QString RCCommandText(const TCustomResourceOrdinalWordIdentifier* Command)
+{
+    return Command->Symbol() ? Command->ID() : rctokens::SpellNumber(Command->OrdinalValue());
 }
 
 bool IsRCKeyword(const QString& Word) { return InSortedList(RCKeywords, Word.toUpper()); }

@@ -31,6 +31,7 @@ class TStream;
 class TCustomResourceItem;
 class TResourceSymbol;
 class TResourceSymbolFile;
+class TCustomResourceOrdinalWordIdentifier;
 class TCustomRCItemWriter;
 class TRCScriptSource;
 struct TRCSpliceResult;
@@ -267,10 +268,8 @@ protected:
     QString GetItemHeader(TRCEncoder& Encoder, TCustomResourceItem* Item);
     // The header line with Suffix, then the body one level deeper.
     void WriteItem(TRCEncoder& Encoder, TCustomResourceItem* Item, const QString& Suffix = {});
+    // CHARACTERISTICS, LANGUAGE and VERSION.
     void WriteOptionalStatements(TRCEncoder& Encoder, TCustomResourceItem* Item);
-    void WriteCharacteristics(TRCEncoder& Encoder, TCustomResourceItem* Item);
-    void WriteLanguage(TRCEncoder& Encoder, TCustomResourceItem* Item);
-    void WriteVersion(TRCEncoder& Encoder, TCustomResourceItem* Item);
     // The stream as an RC data block at the current indentation.
     void WriteData(TRCEncoder& Encoder, TStream& Stream);
     // Writes the file now, or when the script is complete if there is a save context.
@@ -360,6 +359,9 @@ bool IsRCHeaderMacro(const QString& Name);
 // word, else quoted (a keyword, a number, characters outside letters, digits, "_", ".", "/" and "-",
 // a comment's start); Wide makes a quoted one a wide literal.
 QString RCNameText(const QString& Name, bool Wide = false);
+// A command (of an accelerator or a toolbar button) as a statement writes it: its symbol's name, else its
+// number (compilers take no -1 for a command: an unbound 0xFFFF goes out as its number).
+QString RCCommandText(const TCustomResourceOrdinalWordIdentifier* Command);
 // The words of a name written as it is that the preprocessor would replace: macros of the
 // compilers' headers and the module's own symbols (Symbols, when given, lists the latter).
 QStringList RCNameMacros(const QString& Name, const QSet<QString>* Symbols);

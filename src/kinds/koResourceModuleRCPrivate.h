@@ -1,5 +1,6 @@
-// What the parts of the resource script unit share (koResourceModuleRC*.cpp): message texts, names and
-// small helpers of the writer, the reader and the read-back check. Private to those files.
+// What the parts of the resource script unit share (koResourceModuleRC*.cpp, and the script writer's units that
+// key resources as they do): message texts, names and small helpers of the writer, the reader and the read-back
+// check. Private to those files.
 #pragma once
 
 #include "koResourceModuleRC.h"
@@ -73,6 +74,18 @@ inline QString FileNameKey(const QString& FileName)
 inline QString RecordIdentText(const TResourceIdent& Ident)
 {
     return IsOrdinalResourceIdent(Ident) ? QLatin1Char('#') + QString::number(ResourceIdentOrdinal(Ident)) : QString(Ident).toUpper();
+}
+// A type or name the compile read as the model holds it.
+inline TResourceIdent ResourceIdentOf(const rc::TNameOrdinal& Value)
+{
+    return Value.IsOrdinal ? TResourceIdent::FromOrdinal(Value.Ordinal) : TResourceIdent(Value.Name);
+}
+// Base + Extension, else the first of Base_2, Base_3, ... + Extension that Taken leaves free.
+inline QString FreeFileName(const QString& Base, const QString& Extension, const std::function<bool(const QString& Name)>& Taken)
+{
+    QString name = Base + Extension;
+    for (int n = 2; Taken(name); ++n) name = Base + QLatin1Char('_') + QString::number(n) + Extension;
+    return name;
 }
 inline QString RecordKey(const QString& Type, const QString& Name, uint16_t Language)
 {

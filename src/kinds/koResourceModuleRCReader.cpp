@@ -288,15 +288,12 @@ void KeepBuildOnlyStatements(TCustomResourceModule* Module, TRCScriptSource& Sou
     };
     // Each store of the compile's places copied once, renumbered.
     QHash<const rc::TTokenPlaces::TStore*, std::shared_ptr<rc::TTokenPlaces::TStore>> stores;
-    const auto ident = [](const rc::TNameOrdinal& Value) {
-        return Value.IsOrdinal ? TResourceIdent::FromOrdinal(Value.Ordinal) : TResourceIdent(Value.Name);
-    };
     std::vector<TRCSourceStatement> statements;
     for (rc::TStatementPlace& at : Compiled.Statements) {
         if (at.StringTable || at.Resources.empty() || at.File < 0 || size_t(at.File) >= fileOf.size()) continue;
         TRCSourceStatement statement;
         for (const rc::TResourceHeader& made : at.Resources) {
-            const QString key = RecordKey(RecordIdentText(ident(made.Type)), RecordIdentText(ident(made.Name)), made.Language);
+            const QString key = RecordKey(RecordIdentText(ResourceIdentOf(made.Type)), RecordIdentText(ResourceIdentOf(made.Name)), made.Language);
             TCustomResourceItem* item = items.value(key);
             if (!item) continue;
             statement.Made.emplace_back(item);

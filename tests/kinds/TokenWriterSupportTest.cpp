@@ -1,6 +1,6 @@
-// The pieces every token writer uses: a number spelled as the script spelled the one it replaces, the
-// entries two lists share (what a writer keeps; the rest it removes or adds), and a line's code without
-// its comments (what headers, scripts and an entry's line end are read by).
+// The pieces every token writer uses: a number spelled in a form (as the script spelled the one it replaces, or
+// as a statement written anew takes it), the entries two lists share (what a writer keeps; the rest it removes or
+// adds), and a line's code without its comments (what headers, scripts and an entry's line end are read by).
 #include "kinds/rcwriter/RcTokenWriterSupport.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +46,50 @@ INSTANTIATE_TEST_SUITE_P(
                       TSpelling{"0xZZ", 1, nullptr},
                       TSpelling{"", 1, nullptr}),
     [](const ::testing::TestParamInfo<TSpelling>& Info) { return "Case" + std::to_string(Info.index); });
+
+// The forms statements written anew take: each spelled as both peer compilers read it back.
+struct TFormSpelling {
+    int64_t Value;
+    rctokens::TNumberForm Form;
+    const char* Expected;
+};
+
+class SpellNumberInForm : public ::testing::TestWithParam<TFormSpelling> {};
+
+TEST_P(SpellNumberInForm, WritesTheForm)
+{
+    const TFormSpelling& c = GetParam();
+    EXPECT_EQ(rctokens::SpellNumber(c.Value, c.Form).toStdString(), std::string(c.Expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SpellNumberInForm,
+    ::testing::Values(TFormSpelling{0x50000000, rctokens::FlagsForm(), "0x50000000L"},
+                      TFormSpelling{0xA, rctokens::FlagsForm(), "0x0000000AL"},          // eight digits, upper case
+                      TFormSpelling{0x409, rctokens::HexForm(4), "0x0409"},              // a translation's language
+                      TFormSpelling{0x1A, rctokens::HexForm(2, {}, false), "0x1a"},      // a LANGUAGE number
+                      TFormSpelling{0x12345, rctokens::HexForm(2, {}, false), "0x12345"}, // a width is the least
+                      TFormSpelling{0xFFFB, rctokens::CoordinateForm(), "-5"},            // a WORD read signed
+                      TFormSpelling{0x1FFFB, rctokens::CoordinateForm(), "-5"},           // its high bits dropped
+                      TFormSpelling{300, rctokens::CoordinateForm(), "300"},
+                      TFormSpelling{-12, {}, "-12"},
+                      TFormSpelling{4294967295, {}, "4294967295"},
+                      TFormSpelling{8, {8, false, true, 0, false, {}, {}}, "010"},
+                      TFormSpelling{0xFF, {16, true, false, 4, false, {}, QStringLiteral("UL")}, "0X00ffUL"}),
+    [](const ::testing::TestParamInfo<TFormSpelling>& Info) { return "Case" + std::to_string(Info.index); });
+
+// A number read is spelled again in the form it was read in.
+TEST(SpellNumberInForm, ReadFormSpellsWhatWasRead)
+{
+    for (const char* written : {"0x00CA", "0x3fL", "0X10", "017", "1200", "65535U", "4809.0", "0x0000FFFFL"}) {
+        const QString text = QString::fromLatin1(written);
+        const std::optional<rctokens::TNumberForm> form = rctokens::NumberForm(text);
+        ASSERT_TRUE(form.has_value()) << written;
+        const std::optional<uint32_t> value = rctokens::ParseNumber(text.section(QLatin1Char('.'), 0, 0));
+        ASSERT_TRUE(value.has_value()) << written;
+        EXPECT_EQ(rctokens::SpellNumber(*value, *form).toStdString(), std::string(written));
+    }
+}
 
 struct TLists {
     const char* Name;

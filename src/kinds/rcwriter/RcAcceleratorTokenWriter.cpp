@@ -121,7 +121,7 @@ private:
     QString NewRow(TAcceleratorItem* Item, int Neighbour) const
     {
         QString key = RCAcceleratorKeyText(Item, FVirtualKeys, true);
-        QString command = RCAcceleratorCommandText(Item);
+        QString command = RCCommandText(Item->Command());
         QStringList words = RCAcceleratorOptionWords(Item);
         const QString plain = RCAcceleratorEntryLine(Item, FVirtualKeys, true);
         const rc::TValuePlace* keyValue = T.Find(QStringLiteral("accel.key"), Neighbour);

@@ -33,6 +33,7 @@ using rctokens::HasNames;
 using rctokens::IsStringLiteral;
 using rctokens::IsWideLiteral;
 using rctokens::NumberLike;
+using rctokens::SpellNumber;
 using rctokens::TStyleNode;
 
 const uint32_t WS_CAPTION = 0x00C00000;
@@ -354,7 +355,7 @@ private:
             return false;
         if (FNow->HelpID() == FRead->HelpID()) return true;
         if (const TValuePlace* help = T.Find(QStringLiteral("helpid"))) return SetNumber(help, FNow->HelpID(), false);
-        return InsertAfter(T.Find(QStringLiteral("cy")), QStringLiteral(", ") + QString::number(FNow->HelpID()));
+        return InsertAfter(T.Find(QStringLiteral("cy")), QStringLiteral(", ") + SpellNumber(FNow->HelpID()));
     }
 
     bool Caption()
@@ -386,7 +387,7 @@ private:
             if (readValues[i] != nowValues[i] && !SetNumber(T.Find(QLatin1String(fields[i])), nowValues[i], false)) return false;
         if (lastChanged <= lastWritten) return true;
         QString added;
-        for (int i = lastWritten + 1; i < 3; ++i) added += QStringLiteral(", ") + QString::number(nowValues[i]);
+        for (int i = lastWritten + 1; i < 3; ++i) added += QStringLiteral(", ") + SpellNumber(nowValues[i]);
         FExtended = true;
         return InsertAfter(T.Find(QLatin1String(lastWritten < 0 ? "font.face" : fields[lastWritten])), added);
     }
@@ -400,13 +401,14 @@ private:
         if (!anchor || anchor->Tokens.empty() || anchor->Tokens.front().Offset < 0) return false;
         const TTokenPlace& at = anchor->Tokens.front();
         TDialogFont* font = FNow->Font();
-        QString text = QString::number(font->Size()) + QStringLiteral(", ") + T.Literal(font->Name(), at.File, at.Offset, false);
+        QString text = SpellNumber(font->Size()) + QStringLiteral(", ") + T.Literal(font->Name(), at.File, at.Offset, false);
         const TValuePlace* keyword = T.Find(QStringLiteral("keyword"));
         const bool classic = keyword && keyword->Tokens.size() == 1 &&
                              keyword->Tokens[0].Text.compare(QLatin1String("DIALOG"), Qt::CaseInsensitive) == 0;
         // A classic template's font has no weight nor italic and the default character set.
         if (!classic || font->Weight() != 0 || font->IsItalic() || font->Charset() != 1) {
-            text += QStringLiteral(", %1, %2, %3").arg(font->Weight()).arg(font->IsItalic() ? 1 : 0).arg(font->Charset());
+            for (const uint32_t field : {uint32_t(font->Weight()), font->IsItalic() ? 1u : 0u, uint32_t(font->Charset())})
+                text += QStringLiteral(", ") + SpellNumber(field);
             FExtended = true;
         }
         FFontAdded = true;
@@ -461,7 +463,7 @@ private:
         if (now == FRead->Menu()->IdentifierValue() && (name.isEmpty() || !token || token->Macro.isEmpty() || token->Macro == name))
             return true;
         QString text = name;
-        if (text.isEmpty() && IsOrdinalResourceIdent(now)) text = QString::number(ResourceIdentOrdinal(now));
+        if (text.isEmpty() && IsOrdinalResourceIdent(now)) text = SpellNumber(ResourceIdentOrdinal(now));
         else if (text.isEmpty() && !now.isEmpty()) text = RCNameText(now);
         return Option(menu, QStringLiteral("MENU"), text);
     }
@@ -474,7 +476,7 @@ private:
         const TValuePlace* value = T.Find(QStringLiteral("class"));
         QString text;
         if (IsOrdinalResourceIdent(now)) {
-            text = QString::number(ResourceIdentOrdinal(now));
+            text = SpellNumber(ResourceIdentOrdinal(now));
         } else if (!now.isEmpty()) {
             // Spelled for the file and code page where the head of the statement is written.
             const TValuePlace* where = value ? value : T.Find(QStringLiteral("style"));

@@ -291,7 +291,7 @@ private:
                 names << QString::fromLatin1(name.Name);
                 Bits &= ~name.Bits;
             }
-        if (Bits) names << QStringLiteral("0x%1L").arg(Bits, 8, 16, QLatin1Char('0'));
+        if (Bits) names << rctokens::SpellNumber(Bits, rctokens::HexForm(8, QStringLiteral("L"), false));
         if (names.isEmpty() && !Others) names << QString::fromLatin1(Names.front().Name);
         return names;
     }

@@ -8,7 +8,7 @@
 
 bool RawDataType(TCustomResourceItem* Item) { return !Item->ResourceTypeIsInteger() || Item->ResourceTypeInteger() == RT_RCDATA; }
 
-bool WriteRawLiteralTokens(TCustomResourceItem* Item, TRCStatementText& Text)
+bool WriteRawDataTokens(TCustomResourceItem* Item, TRCStatementText& Text)
 {
     const TRCSourceStatement& statement = Text.Statement();
     if (statement.Made.size() != 1 || statement.ReadData.size() != 1 || statement.Made.front() != Item) return false;

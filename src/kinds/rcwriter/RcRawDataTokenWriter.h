@@ -10,4 +10,4 @@ bool RawDataType(TCustomResourceItem* Item);
 // Such a resource whose block holds one narrow string literal, its data: the literal written anew, spelled
 // as the file spells literals. Declined for any other block, or data beyond ASCII (whose code page a narrow
 // literal would have to be told).
-bool WriteRawLiteralTokens(TCustomResourceItem* Item, TRCStatementText& Text);
+bool WriteRawDataTokens(TCustomResourceItem* Item, TRCStatementText& Text);

@@ -6,6 +6,7 @@
 #include "rccompiler/RcCompiledScript.h"
 
 #include "kinds/koResourceItemHWB.h"
+#include "kinds/koResourceModuleRCPrivate.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResources.h"
 #include "model/koResourcesItem.h"
@@ -507,16 +508,10 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
         source->FilePaths.push_back(file.Path);
         source->FilePieces.push_back(std::move(file.Pieces));
     }
-    const auto ident = [](const rc::TNameOrdinal& Value) {
-        return Value.IsOrdinal ? TResourceIdent::FromOrdinal(Value.Ordinal) : TResourceIdent(Value.Name);
-    };
-    const auto key = [](const QString& Type, const QString& Name, uint16_t Language) -> QString {
-        return Type + QChar(0) + Name + QChar(0) + QString::number(Language);
-    };
     QHash<QString, TCustomResourceItem*> items;
     for (TCustomResourceItem* item : *Module->Items())
-        if (!items.contains(key(item->ResourceType(), item->Name(), item->Language())))
-            items.insert(key(item->ResourceType(), item->Name(), item->Language()), item);
+        if (!items.contains(rcmodule::RecordKey(item->ResourceType(), item->Name(), item->Language())))
+            items.insert(rcmodule::RecordKey(item->ResourceType(), item->Name(), item->Language()), item);
     const TRCStringIndex stringIndex(Module);
     for (rc::TStatementPlace& place : Compiled.Statements) {
         AnswerWhileBusy();
@@ -531,7 +526,7 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
         statement.WholeLines = place.WholeLines;
         statement.StringTable = place.StringTable;
         for (const rc::TResourceHeader& made : place.Resources) {
-            TCustomResourceItem* item = items.value(key(ident(made.Type), ident(made.Name), made.Language));
+            TCustomResourceItem* item = items.value(rcmodule::RecordKey(rcmodule::ResourceIdentOf(made.Type), rcmodule::ResourceIdentOf(made.Name), made.Language));
             if (!item) continue;
             statement.Made.emplace_back(item);
             statement.ReadAs.push_back({RCItemIDText(item), item->Language(), item->Filename()});

@@ -261,8 +261,7 @@ void SpellUnknownKeyNames(QStringList& Lines, const QStringList& Kept, TResource
                 }
             }
             const uint32_t value = uint32_t(symbol->Value().toInt());
-            const QString spelled =
-                sample->isEmpty() ? QString::number(value) : rctokens::SpellNumber(*sample, value).value_or(QString::number(value));
+            const QString spelled = rctokens::NumberLike(*sample, value);
             // The blanks after it take up the difference where they align the next column.
             const auto [length, replacement] = rctokens::ColumnKeptReplacement(code, at, match.capturedLength(), spelled);
             line.replace(at, length, replacement);

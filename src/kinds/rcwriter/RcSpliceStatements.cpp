@@ -232,10 +232,10 @@ void SpliceStatement(TRCSplicePlan& Plan, const TRCSourceStatement& Statement)
     // the script's own macros).
     // A statement naming a symbol since removed is written from the item (a writer compares values,
     // which such a change leaves alone); one since renamed has that name's tokens written too.
-    static const TRCTokenWriter rawLiteralWriter = WriteRawLiteralTokens;
+    static const TRCTokenWriter rawDataWriter = WriteRawDataTokens;
     if (live.size() == 1 && Statement.Made.size() == 1 && live.front() == Statement.Made.front() &&
         live.front()->Language() == Statement.ReadAs.front().Language && !Statement.Values.empty())
-        if (const TRCTokenWriter* writer = RawDataType(live.front()) ? &rawLiteralWriter : FindRCTokenWriter(live.front()->ResourceTypeInteger())) {
+        if (const TRCTokenWriter* writer = RawDataType(live.front()) ? &rawDataWriter : FindRCTokenWriter(live.front()->ResourceTypeInteger())) {
             TRCStatementText text(Plan.Source, Statement, Plan.Module, Plan.Hooks.Writable);
             bool written = false;
             try {

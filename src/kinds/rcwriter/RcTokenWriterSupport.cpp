@@ -5,7 +5,6 @@
 #include "kinds/rcwriter/RcDefinitionEdit.h"
 #include "kinds/rcwriter/RcScriptSource.h"
 #include "model/koResourcesSymbols.h"
-#include "platform/CNumbers.h"
 
 #include <algorithm>
 
@@ -80,50 +79,6 @@ bool OnlyComments(QStringView Text)
 {
     bool inComment = false;
     return CodeOf(Text, inComment).trimmed().isEmpty() && !inComment;
-}
-
-std::optional<QString> SpellNumber(const QString& Written, uint32_t Value, bool Signed16)
-{
-    if (Signed16) Value = uint16_t(Value);
-    QString number = Written.trimmed();
-    qsizetype end = number.size();
-    while (end > 0 && QStringView(u"lLuU").contains(number[end - 1])) --end;
-    const QString suffix = number.mid(end);
-    number.truncate(end);
-    if (number.size() > 2 && number[0] == QLatin1Char('0') && (number[1] == QLatin1Char('x') || number[1] == QLatin1Char('X'))) {
-        const QString digits = number.mid(2);
-        bool upper = false, lower = false;
-        for (QChar c : digits) {
-            if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'))) return std::nullopt;
-            upper = upper || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
-            lower = lower || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-        }
-        if (!upper && !lower) upper = number[1] == QLatin1Char('X');
-        QString text = QString::number(Value, 16);
-        if (upper) text = text.toUpper();
-        if (digits.size() > 1 && digits[0] == QLatin1Char('0')) text = text.rightJustified(digits.size(), QLatin1Char('0'));
-        return number.left(2) + text + suffix;
-    }
-    const qsizetype dot = number.indexOf(QLatin1Char('.'));
-    const QString whole = dot >= 0 ? number.left(dot) : number;
-    if (whole.isEmpty()) return std::nullopt;
-    for (QChar c : whole)
-        if (!c.isDigit()) return std::nullopt;
-    if (dot < 0 && whole.size() > 1 && whole[0] == QLatin1Char('0'))
-        return QLatin1Char('0') + QString::number(Value, 8) + suffix;
-    return (Signed16 ? QString::number(int16_t(Value)) : QString::number(Value)) + (dot >= 0 ? number.mid(dot) : QString()) + suffix;
-}
-
-QString NumberLike(const QString& Written, uint32_t Value, bool Signed16)
-{
-    return SpellNumber(Written, Value, Signed16).value_or(Signed16 ? QString::number(int16_t(Value)) : QString::number(Value));
-}
-
-std::optional<uint32_t> ParseNumber(const QString& Text)
-{
-    uint32_t value = 0;
-    if (!ParseCNumber(Text, value)) return std::nullopt;
-    return value;
 }
 
 bool IsStringLiteral(const QString& Token)
@@ -229,7 +184,7 @@ std::optional<bool> ReplaceAroundMacro(TRCStatementText& Text, const rc::TValueP
                                                                                    User.Tokens.begin() == Value.Tokens.begin()); };
     const std::vector<const rc::TValuePlace*> users = Text.DefinitionUsers(*macro);
     const bool alone = std::all_of(users.begin(), users.end(), [&](const rc::TValuePlace* User) { return own(*User); });
-    const bool wide = macro->Text.startsWith(QLatin1Char('L')) || macro->Text.startsWith(QLatin1Char('l'));
+    const bool wide = IsWideLiteral(macro->Text);
     // The literals stay and the definition's part changed: at the #define, where it gives this value alone or
     // every other value it gives took the new text with it.
     if (NewText.size() >= before.size() + after.size() && NewText.startsWith(before) && NewText.endsWith(after) && Text.Writable(macro->DefFile) &&
@@ -247,7 +202,7 @@ std::optional<bool> ReplaceAroundMacro(TRCStatementText& Text, const rc::TValueP
     const rc::TTokenPlace* begin = Value.Tokens.begin();
     const rc::TTokenPlace* end = Value.Tokens.end();
     const auto literal = [&](const QString& Piece, const rc::TTokenPlace& At) {
-        return Text.Literal(Piece, At.File, At.Offset, At.Text.startsWith(QLatin1Char('L')) || At.Text.startsWith(QLatin1Char('l')));
+        return Text.Literal(Piece, At.File, At.Offset, IsWideLiteral(At.Text));
     };
     if (around->first != before) {
         if (around->first.isEmpty() ? !Text.Remove(begin->File, begin->Offset, macro->Offset - begin->Offset)
@@ -273,7 +228,7 @@ bool ReplaceId(TRCStatementText& Text, const rc::TValuePlace* Value, const QStri
     if (!old) return false;
     if (!Symbol.isEmpty()) return Text.Replace(*Value, Symbol);
     // A number where the script named a symbol is written in decimal.
-    return Text.Replace(*Value, SpellNumber(macro.isEmpty() ? *old : QString(), NewValue).value_or(QString::number(NewValue)));
+    return Text.Replace(*Value, NumberLike(macro.isEmpty() ? *old : QString(), NewValue));
 }
 
 bool ReplaceKeywords(TRCStatementText& Text, const rc::TValuePlace* Run, const rc::TValuePlace& After, const QStringList& Words)

@@ -1,8 +1,9 @@
-// Pieces the token writers share: a value's text replaced as the script spells it, numbers in the
-// script's base and suffix, runs of option keywords kept in their order, and whole entry lines inserted
+// Pieces the token writers share: a value's text replaced as the script spells it (numbers by RcNumbers),
+// runs of option keywords kept in their order, and whole entry lines inserted
 // or removed as their neighbours are indented.
 #pragma once
 
+#include "kinds/rcwriter/RcNumbers.h"
 #include "kinds/rcwriter/RcTokenEdits.h"
 
 #include <QString>
@@ -17,19 +18,6 @@
 class TResourceSymbol;
 
 namespace rctokens {
-
-// Value spelled as the number Written is spelled: its base (0x.. with its letter case and leading zeros,
-// a leading 0 for octal, else decimal), its L and U suffixes, the fraction of a version part ("4809.0");
-// nullopt when Written is no number. Signed16: Value is a WORD that compilers read as a signed one (a
-// coordinate: 65535 in decimal is -1).
-std::optional<QString> SpellNumber(const QString& Written, uint32_t Value, bool Signed16 = false);
-
-// Value spelled as Written spells its number (SpellNumber); in decimal where Written is no number.
-QString NumberLike(const QString& Written, uint32_t Value, bool Signed16 = false);
-
-// A number as compilers read it (ParseCNumber: decimal, 0x.., 0-led octal, with L and U suffixes);
-// nullopt for none.
-std::optional<uint32_t> ParseNumber(const QString& Text);
 
 // C or RC text as a compiler reads it: each comment outside string and character literals one blank, a //
 // comment left out to its line's end; Literals: each literal one blank too; KeepColumns: each character of a

@@ -3,6 +3,7 @@
 #include "RcScriptSource.h"
 #include "RcTokenWriterSupport.h"
 #include "kinds/koResourceItemToolbar.h"
+#include "kinds/koResourceModuleRC.h"
 
 #include <optional>
 #include <vector>
@@ -40,13 +41,6 @@ private:
         return symbol.isEmpty() || FIdMacro[size_t(Old)] == symbol;
     }
 
-    // The command as the script writes one: its symbol's name, else its number (compilers take no -1).
-    static QString CommandText(TResourceToolbarItem* Button)
-    {
-        TResourceToolbarItem::TResourceToolbarIdentifier* command = Button->Command();
-        return command->Symbol() ? command->ID() : QString::number(command->OrdinalValue());
-    }
-
     // An entry's text spelled as the read entry Like (-1: none): its keyword's letter case, the blanks
     // after it where it is a button, a number in the base of its number.
     QString EntryText(TResourceToolbarItem* Button, int Like) const
@@ -56,7 +50,7 @@ private:
         const rc::TTokenPlace* keyword = entry && !entry->Tokens.empty() ? &entry->Tokens.front() : nullptr;
         const bool lower = keyword && keyword->Text == keyword->Text.toLower();
         if (Button->Separator()) return lower ? QStringLiteral("separator") : QStringLiteral("SEPARATOR");
-        QString command = CommandText(Button);
+        QString command = RCCommandText(Button->Command());
         QString gap = QStringLiteral(" ");
         if (keyword && id && !id->Tokens.empty() && id->Tokens.front().File == keyword->File) {
             const rc::TTokenPlace& first = id->Tokens.front();

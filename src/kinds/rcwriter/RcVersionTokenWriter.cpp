@@ -164,7 +164,7 @@ private:
                                   : text && text->contains(QStringLiteral(", "))  ? QStringLiteral(", ")
                                                                                    : QStringLiteral(",");
         QString added;
-        for (int i = present; i < 4; ++i) added += separator + QString::number(VersionPart(Now, i));
+        for (int i = present; i < 4; ++i) added += separator + rctokens::SpellNumber(VersionPart(Now, i));
         return FText.Insert(last.File, last.Offset + last.Length, added);
     }
 
@@ -216,7 +216,7 @@ private:
             const std::optional<QString> name = kept || (token && PartMovesTo(Field, *token, VersionPart(Now, i))) ? PartMacro(*token) : std::nullopt;
             named = named || name;
             number = number || (!name && token && !token->Macro.isEmpty() && PartMacro(*token));
-            parts << name.value_or(QString::number(VersionPart(Now, i)));
+            parts << name.value_or(rctokens::SpellNumber(VersionPart(Now, i)));
         }
         if (!named && !(Moving && number)) return std::nullopt;
         return parts.join(QLatin1Char(','));
@@ -311,7 +311,7 @@ private:
             if (mine == FVersions.end() || Token.DefFile < 0) return false;
             std::map<TDefinitionPlace, QString> parts;
             for (const rctokens::TVersionPartToken& part : rctokens::VersionPartTokens(FText, Field))
-                if (part.Token->DefFile >= 0) parts[DefinitionOf(*part.Token)] = QString::number(VersionPart(mine->second.second, part.Part));
+                if (part.Token->DefFile >= 0) parts[DefinitionOf(*part.Token)] = rctokens::SpellNumber(VersionPart(mine->second.second, part.Part));
             return parts.count(DefinitionOf(Token)) && StringFollows(Other, parts);
         };
         // A part this field keeps needs no #define of its own: whatever another value makes of it there, the
@@ -429,11 +429,10 @@ private:
         for (const TLine& line : others) {
             const QRegularExpressionMatch match = flags.match(line.Text);
             const QString written = match.captured(2);
-            bool ok = false;
-            const uint32_t other = written.toUpper().remove(QLatin1Char('L')).toUInt(&ok, 0);
-            if (!ok) return false;
-            const uint32_t now = (other & ~cleared) | set;
-            if (now == other) continue;
+            const std::optional<uint32_t> other = rctokens::ParseNumber(written);
+            if (!other) return false;
+            const uint32_t now = (*other & ~cleared) | set;
+            if (now == *other) continue;
             const std::optional<QString> spelled = rctokens::SpellNumber(written, now);
             if (!spelled || !FText.ReplaceToken(TTokenPlace{token.File, line.Start + int(match.capturedStart(2)), int(written.size())}, *spelled))
                 return false;
@@ -733,8 +732,8 @@ private:
         const QString valueHead = value->FirstLine.mid(valueWord.Offset - value->Start, valueKey.Offset - valueWord.Offset);
         QString pairs;
         for (const uint32_t translation : Translations)
-            pairs += QStringLiteral(", 0x") + QString::number(translation & 0xFFFF, 16).toUpper().rightJustified(4, QLatin1Char('0')) +
-                     QStringLiteral(", ") + QString::number(translation >> 16);
+            pairs += QStringLiteral(", ") + rctokens::SpellNumber(translation & 0xFFFF, rctokens::HexForm(4)) + QStringLiteral(", ") +
+                     rctokens::SpellNumber(translation >> 16);
         // BEGIN where that block has it: on its BLOCK line, or on a line of its own.
         QStringList lines = {head + FText.Literal(QStringLiteral("VarFileInfo"), key.File, key.Offset, false)};
         if (open->Offset < block->Start + int(block->FirstLine.size()))
@@ -1165,7 +1164,7 @@ private:
             const auto found = FVersions.find(Field);
             for (const rctokens::TVersionPartToken& part : rctokens::VersionPartTokens(FText, Field))
                 if (DefinitionOf(*part.Token) == DefinitionOf(Part) &&
-                    (found == FVersions.end() || QString::number(VersionPart(found->second.second, part.Part)) != Becomes))
+                    (found == FVersions.end() || rctokens::SpellNumber(VersionPart(found->second.second, part.Part)) != Becomes))
                     return false;
             return true;
         };

@@ -1,4 +1,5 @@
 #include "koResourceModuleRCAcceleratorWriter.h"
+#include "kinds/rcwriter/RcNumbers.h"
 
 #include "kinds/koResourceItemAccelerator.h"
 #include "model/koResourcesSymbols.h"
@@ -52,14 +53,7 @@ QString RCAcceleratorKeyText(TAcceleratorItem* Entry, const TRCVirtualKeyNames& 
     if (quoted) return QLatin1Char('"') + QChar(k) + QLatin1Char('"');
     if (!ascii && Symbolic)
         if (const auto symbol = VirtualKeys.constFind(k); symbol != VirtualKeys.cend()) return *symbol;
-    return QString::number(k);
-}
-
-// Compilers take no -1 for a command: an unbound 0xFFFF goes out as its number.
-QString RCAcceleratorCommandText(TAcceleratorItem* Entry)
-{
-    TAcceleratorItem::TResourceAcceleratorIdentifier* command = Entry->Command();
-    return command->Symbol() ? command->ID() : QString::number(command->OrdinalValue());
+    return rctokens::SpellNumber(k);
 }
 
 QStringList RCAcceleratorOptionWords(TAcceleratorItem* Entry)
@@ -77,7 +71,7 @@ QStringList RCAcceleratorOptionWords(TAcceleratorItem* Entry)
 QString RCAcceleratorEntryLine(TAcceleratorItem* Entry, const TRCVirtualKeyNames& VirtualKeys, bool Symbolic)
 {
     return TRCItemAcceleratorWriter::EntryText(RCAcceleratorKeyText(Entry, VirtualKeys, Symbolic),
-                                               RCAcceleratorCommandText(Entry),
+                                               RCCommandText(Entry->Command()),
                                                RCAcceleratorOptionWords(Entry).join(QStringLiteral(", ")));
 }
 
@@ -101,7 +95,7 @@ void TRCItemAcceleratorWriter::SaveToStream(TRCEncoder& Encoder, TCustomResource
             comment = QStringLiteral("/* ") + comment + QStringLiteral(" */");
         else
             comment = QStringLiteral("// ") + comment;
-        WriteLine(Encoder, EntryText(RCAcceleratorKeyText(entry, virtualKeys, SymbolicValues()), RCAcceleratorCommandText(entry),
+        WriteLine(Encoder, EntryText(RCAcceleratorKeyText(entry, virtualKeys, SymbolicValues()), RCCommandText(entry->Command()),
                                      PadText(RCAcceleratorOptionWords(entry).join(QStringLiteral(", ")), OptionsColumn)) +
                                comment);
     }

@@ -23,10 +23,9 @@ public:
 // VK_ symbol names by value, the first of each value in the module's symbol order.
 using TRCVirtualKeyNames = QHash<int, QString>;
 TRCVirtualKeyNames RCVirtualKeyNames(TCustomResourceModule* Module);
-// An entry's key, command and option words as the accelerator writer writes them (Symbolic: virtual
-// keys by their VK_ names where the module has them).
+// An entry's key and option words as the accelerator writer writes them (its command: RCCommandText;
+// Symbolic: virtual keys by their VK_ names where the module has them).
 QString RCAcceleratorKeyText(TAcceleratorItem* Entry, const TRCVirtualKeyNames& VirtualKeys, bool Symbolic);
-QString RCAcceleratorCommandText(TAcceleratorItem* Entry);
 QStringList RCAcceleratorOptionWords(TAcceleratorItem* Entry);
 // One entry's line without the comment naming its key.
 QString RCAcceleratorEntryLine(TAcceleratorItem* Entry, const TRCVirtualKeyNames& VirtualKeys, bool Symbolic);

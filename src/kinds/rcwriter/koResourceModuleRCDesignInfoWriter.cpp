@@ -1,6 +1,7 @@
 #include "koResourceModuleRCDesignInfoWriter.h"
 
 #include "kinds/koResourceItemDesignInfo.h"
+#include "kinds/rcwriter/RcNumbers.h"
 #include "model/koResources.h"
 #include "model/koResourcesModule.h"
 
@@ -36,15 +37,12 @@ void TRCItemDesignInfoWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourceI
             TDesignInfoItemTag* tag = tags->Items(j);
             if (auto* mockup = qobject_cast<TDesignInfoItemMockupTag*>(tag)) {
                 if (!mockup->Enabled() && mockup->Filename().isEmpty()) continue;
-                WriteLine(Encoder, QStringLiteral("%1, %2, %3, %4, %5, %6")
-                                       .arg(mockup->Name())
-                                       .arg(mockup->Enabled() ? 1 : 0)
-                                       .arg(mockup->Opacity())
-                                       .arg(mockup->Left())
-                                       .arg(mockup->Top())
-                                       .arg(Encoder.Escape(mockup->Filename(), true)));
+                QStringList fields = {mockup->Name()};
+                for (const uint32_t number : {mockup->Enabled() ? 1u : 0u, mockup->Opacity(), mockup->Left(), mockup->Top()})
+                    fields << rctokens::SpellNumber(number);
+                WriteLine(Encoder, (fields << Encoder.Escape(mockup->Filename(), true)).join(QStringLiteral(", ")));
             } else if (auto* value = qobject_cast<TDesignInfoItemValueTag*>(tag)) {
-                WriteLine(Encoder, QStringLiteral("%1, %2").arg(value->Name()).arg(value->Value()));
+                WriteLine(Encoder, value->Name() + QStringLiteral(", ") + rctokens::SpellNumber(value->Value()));
             }
         }
         EndBlock(&Encoder);

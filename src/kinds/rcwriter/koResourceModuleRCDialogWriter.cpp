@@ -1,17 +1,21 @@
 #include "koResourceModuleRCDialogWriter.h"
 
 #include "kinds/koResourceItemDialog.h"
+#include "kinds/rcwriter/RcNumbers.h"
 #include "model/koResources.h"
 #include "platform/Format.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
+
+using rctokens::SpellNumber;
 
 namespace {
 const uint32_t WS_DLGFRAME = 0x00400000;
 const uint32_t WS_BORDER = 0x00800000;
 
 // Compilers read coordinates as signed 16-bit numbers (one refuses 65526).
-QString Coordinate(uint16_t Value) { return QString::number(int16_t(Value)); }
+QString Coordinate(uint16_t Value) { return rctokens::SpellNumber(Value, rctokens::CoordinateForm()); }
+QString Flags(uint32_t Value) { return rctokens::SpellNumber(Value, rctokens::FlagsForm()); }
 
 const uint32_t WS_TABSTOP = 0x00010000;
 const uint32_t WS_GROUP = 0x00020000;
@@ -122,9 +126,9 @@ void TRCItemDialogWriter::WriteHead(TRCEncoder& Encoder, TDialogResourceItem* Di
     // the same number to all.
     QString left = Coordinate(Dialog->Left());
     if (left.startsWith(QLatin1Char('-'))) left = QLatin1Char('(') + left + QLatin1Char(')');
-    QString suffix = Format(QStringLiteral(" %s, %s, %u, %u"),
-                            {left, Coordinate(Dialog->Top()), uint32_t(Dialog->Width()), uint32_t(Dialog->Height())});
-    if (Dialog->HelpID() != 0) suffix += Format(QStringLiteral(", %u"), {Dialog->HelpID()});
+    QString suffix = QLatin1Char(' ') + QStringList{left, Coordinate(Dialog->Top()), SpellNumber(Dialog->Width()),
+                                                   SpellNumber(Dialog->Height())}.join(QStringLiteral(", "));
+    if (Dialog->HelpID() != 0) suffix += QStringLiteral(", ") + SpellNumber(Dialog->HelpID());
     // The statement takes no file name, so the header is written without one.
     WriteLine(Encoder, GetItemName(Dialog) + QLatin1Char(' ') + GetItemType(Dialog) + suffix, false);
     {
@@ -152,14 +156,14 @@ void TRCItemDialogWriter::WriteDialogStatements(TRCEncoder& Encoder, TDialogReso
     if (!Dialog->Caption().isEmpty()) WriteLine(Encoder, QStringLiteral("CAPTION ") + Encoder.Escape(Dialog->Caption(), true));
     const QString& dialogClass = Dialog->DialogClass();
     if (IsOrdinalResourceIdent(dialogClass))
-        WriteLine(Encoder, Format(QStringLiteral("CLASS %u"), {uint32_t(ResourceIdentOrdinal(dialogClass))}));
+        WriteLine(Encoder, QStringLiteral("CLASS ") + SpellNumber(ResourceIdentOrdinal(dialogClass)));
     else if (!dialogClass.isEmpty())
         WriteLine(Encoder, QStringLiteral("CLASS ") + Encoder.Escape(dialogClass, true));
     QString menu = Dialog->Menu()->Identifier();
     if (menu.isEmpty()) {
         const TResourceIdent value = Dialog->Menu()->IdentifierValue();
         if (IsOrdinalResourceIdent(value))
-            menu = QString::number(ResourceIdentOrdinal(value));
+            menu = SpellNumber(ResourceIdentOrdinal(value));
         else if (!value.isEmpty())
             menu = RCNameText(value);
     }
@@ -167,19 +171,19 @@ void TRCItemDialogWriter::WriteDialogStatements(TRCEncoder& Encoder, TDialogReso
     // No extended style is what a statement without the line gives.
     if (Dialog->ExStyle() == 0) {
     } else if (FSymbolicValues)
-        WriteLine(Encoder, Format(QStringLiteral("EXSTYLE %s // 0x%.8XL"), {WindowExStyleAsString(Dialog->ExStyle()), Dialog->ExStyle()}));
+        WriteLine(Encoder, QStringLiteral("EXSTYLE ") + WindowExStyleAsString(Dialog->ExStyle()) + QStringLiteral(" // ") + Flags(Dialog->ExStyle()));
     else
-        WriteLine(Encoder, Format(QStringLiteral("EXSTYLE %u // 0x%0:.8XL"), {Dialog->ExStyle()}));
-    WriteLine(Encoder, Format(QStringLiteral("STYLE %s // 0x%.8XL"), {DialogStyleText(Dialog), Dialog->Style()}));
+        WriteLine(Encoder, QStringLiteral("EXSTYLE ") + SpellNumber(Dialog->ExStyle()) + QStringLiteral(" // ") + Flags(Dialog->ExStyle()));
+    WriteLine(Encoder, QStringLiteral("STYLE ") + DialogStyleText(Dialog) + QStringLiteral(" // ") + Flags(Dialog->Style()));
     // Font data is in the template exactly when DS_SETFONT is set, and a FONT line sets it: the two go
     // together. Compilers take a missing character set for 1.
     if (Dialog->Style() & DS_SETFONT) {
         TDialogFont* font = Dialog->Font();
-        QString line = Format(QStringLiteral("FONT %u, %s"), {uint32_t(font->Size()), Encoder.Escape(font->Name(), true)});
+        QString line = QStringLiteral("FONT ") + SpellNumber(font->Size()) + QStringLiteral(", ") + Encoder.Escape(font->Name(), true);
         // A standard template holds the size and the name only.
         if (!Standard && (font->Charset() != 1 || font->Weight() != 0 || font->IsItalic()))
-            line += Format(QStringLiteral(", %u, %u, %u"),
-                           {uint32_t(font->Weight()), font->IsItalic() ? 1u : 0u, uint32_t(font->Charset())});
+            for (const uint32_t field : {uint32_t(font->Weight()), font->IsItalic() ? 1u : 0u, uint32_t(font->Charset())})
+                line += QStringLiteral(", ") + SpellNumber(field);
         WriteLine(Encoder, line);
     }
 }
@@ -190,10 +194,10 @@ QString TRCItemDialogWriter::DialogStyleText(TDialogResourceItem* Dialog) const
 {
     const uint32_t style = Dialog->Style();
     if (!FSymbolicValues) {
-        QString text = QString::number(style);
+        QString text = SpellNumber(style);
         if (!Dialog->Caption().isEmpty())
             for (uint32_t bit : {WS_DLGFRAME, WS_BORDER})
-                if (!(style & bit)) text += Format(QStringLiteral(" | NOT 0x%.8XL"), {bit});
+                if (!(style & bit)) text += QStringLiteral(" | NOT ") + Flags(bit);
         return text;
     }
     QStringList pieces = Dialog->WindowStyleAsString().split(QStringLiteral(" | "));
@@ -227,9 +231,9 @@ QString TRCItemDialogWriter::ControlStyleText(TDialogResourceItemControl* Contro
         return pieces.isEmpty() ? QStringLiteral("0") : pieces.join(QStringLiteral(" | "));
     }
     // Compilers give a CONTROL WS_VISIBLE and WS_CHILD unless told not to.
-    QString text = Format(QStringLiteral("0x%.8XL"), {style & ~omit});
+    QString text = Flags(style & ~omit);
     for (uint32_t bit : {WS_VISIBLE, WS_CHILD})
-        if (!(style & bit)) text += Format(QStringLiteral(" | NOT 0x%.8XL"), {bit});
+        if (!(style & bit)) text += QStringLiteral(" | NOT ") + Flags(bit);
     return text;
 }
 
@@ -238,7 +242,7 @@ QString TRCItemDialogWriter::ExtendedFields(TDialogResourceItemControl* Control)
     const uint32_t helpID = Control->HelpIDValue();
     if (Control->ExStyle() == 0 && helpID == 0) return QString();
     QString fields = QStringLiteral(", ") + (FSymbolicValues ? WindowExStyleAsString(Control->ExStyle())
-                                                             : Format(QStringLiteral("0x%.8XL"), {Control->ExStyle()}));
+                                                             : Flags(Control->ExStyle()));
     if (helpID != 0) fields += QStringLiteral(", ") + Control->HelpID()->ID();
     return fields;
 }
@@ -248,12 +252,12 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
     QString text = Control->TextID()->Identifier();
     if (text.isEmpty()) {
         if (IsOrdinalResourceIdent(Control->Text()))
-            text = QString::number(ResourceIdentOrdinal(Control->Text()));
+            text = SpellNumber(ResourceIdentOrdinal(Control->Text()));
         else
             text = Encoder.Escape(Control->Text(), true);
     }
-    const QString position = Format(QStringLiteral("%s, %s, %u, %u"), {Coordinate(Control->Left()), Coordinate(Control->Top()),
-                                                                       uint32_t(Control->Width()), uint32_t(Control->Height())});
+    const QString position = QStringList{Coordinate(Control->Left()), Coordinate(Control->Top()), SpellNumber(Control->Width()),
+                                         SpellNumber(Control->Height())}.join(QStringLiteral(", "));
     QString line;
     // A class named by a string in a CONTROL line stays so: other compilers keep the string in the template.
     QString controlClass = Control->StatementClassName();
@@ -275,8 +279,7 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
         const uint32_t missing = statement->Implied & ~Control->Style();
         for (uint32_t bit = 1; bit != 0; bit <<= 1)
             if (missing & bit)
-                style += FSymbolicValues ? QStringLiteral(" | NOT ") + QString::fromLatin1(ImpliedBitName(bit))
-                                         : Format(QStringLiteral(" | NOT 0x%.8XL"), {bit});
+                style += QStringLiteral(" | NOT ") + (FSymbolicValues ? QString::fromLatin1(ImpliedBitName(bit)) : Flags(bit));
         line = QString::fromUtf16(statement->Keyword) + QLatin1Char(' ');
         if (statement->HasText) line += text + QStringLiteral(", ");
         line += Control->ID()->ID() + QStringLiteral(", ") + position;
@@ -296,11 +299,11 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
         if (!controlClass.isEmpty())
             className = Encoder.Escape(controlClass, true);
         else if (Control->ControlClass() != ccCustom && !Control->Extra().isEmpty())
-            className = Format(QStringLiteral("0x%.4X"), {uint32_t(ControlClassOrdinal(Control->ControlClass()))});
+            className = SpellNumber(ControlClassOrdinal(Control->ControlClass()), rctokens::HexForm(4));
         else if (Control->ControlClass() != ccCustom) // the quoted keyword compilers know
             className = QLatin1Char('"') + ControlClassDisplayName(Control->ControlClass()).toLower() + QLatin1Char('"');
         else if (IsOrdinalResourceIdent(Control->ClassName()))
-            className = QString::number(ResourceIdentOrdinal(Control->ClassName()));
+            className = SpellNumber(ResourceIdentOrdinal(Control->ClassName()));
         else
             className = Encoder.Escape(Control->ClassName(), true);
         QString style = ControlStyleText(Control);

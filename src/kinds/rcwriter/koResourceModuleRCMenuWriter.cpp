@@ -1,7 +1,7 @@
 #include "koResourceModuleRCMenuWriter.h"
 
 #include "kinds/koResourceItemMenu.h"
-#include "platform/Format.h"
+#include "kinds/rcwriter/RcNumbers.h"
 
 namespace {
 // Flags of a standard template's entry and the option words that set them.
@@ -95,8 +95,8 @@ QString RCMenuEntryLine(TResourceMenuItem* Item, bool Standard, const TRCLiteral
     const QString& text = !popup && (Item->MenuType() & MFT_SEPARATOR) ? Item->SeparatorText() : Item->Text();
     QString line = (popup ? QStringLiteral("POPUP ") : QStringLiteral("MENUITEM ")) + Literal(text);
     if (id != QLatin1String("0") || typeOrState || help) line += QStringLiteral(", ") + id;
-    if (typeOrState || help) line += Format(QStringLiteral(", 0x%.8XL"), {Item->MenuType()});
-    if (Item->State() != 0 || help) line += Format(QStringLiteral(", 0x%.8XL"), {Item->State()});
+    if (typeOrState || help) line += QStringLiteral(", ") + rctokens::SpellNumber(Item->MenuType(), rctokens::FlagsForm());
+    if (Item->State() != 0 || help) line += QStringLiteral(", ") + rctokens::SpellNumber(Item->State(), rctokens::FlagsForm());
     if (help) line += QStringLiteral(", ") + Item->HelpID()->ID();
     return line;
 }

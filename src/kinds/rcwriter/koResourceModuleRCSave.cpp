@@ -54,7 +54,7 @@ const char* const SDefaultLanguage = "Default Language";
 const char* const SSymbolDefinitions = "Symbol definitions";
 const char* const SHelpDefinitions = "Help ID definitions";
 const char* const STypeBanner = "%s : %s";
-const char* const SDefineManifest = "#define %s %d";
+const char* const SDefineManifest = "#define RT_MANIFEST 24";
 const char* const SHiddenSymbolsDefine = "#define APSTUDIO_HIDDEN_SYMBOLS";
 const char* const SHiddenSymbolsUndef = "#undef APSTUDIO_HIDDEN_SYMBOLS";
 const char* const SReadOnlySymbolsDefine = "#define APSTUDIO_READONLY_SYMBOLS";
@@ -403,14 +403,6 @@ bool IsSystemFile(const QString& File)
     return File.startsWith(root);
 }
 
-// A file the program may write: not a header the compiler carries or the SDK's, and writable.
-bool IsProjectFile(const QString& File)
-{
-    if (IsSystemFile(File)) return false;
-    const QFileInfo info(File);
-    return WritableByMode(info) || !info.exists();
-}
-
 // Whether a build's reading of the saved files is the read one's: the read-back check of a save of token
 // edits alone found every file as read but for tokens of statements, so only places inside the edited
 // files move, and no statement only a build compiles, nor a #define it takes, lies in one of those.
@@ -469,7 +461,12 @@ void SymbolsFollowWrittenDefinitions(TCustomResourceModule* Module, const std::v
 
 } // namespace
 
-bool IsRCProjectFile(const QString& File) { return IsProjectFile(File); }
+bool IsRCProjectFile(const QString& File)
+{
+    if (IsSystemFile(File)) return false;
+    const QFileInfo info(File);
+    return WritableByMode(info) || !info.exists();
+}
 
 bool IsRCReadOnlyProjectFile(const QString& File)
 {
@@ -639,7 +636,7 @@ public:
     void WritePreamble() override
     {
         if (FMark) Write("\xEF\xBB\xBF", 3);
-        WriteLine(QStringLiteral("#pragma code_page(%1)").arg(CodePage()));
+        WriteLine(QStringLiteral("#pragma code_page(") + rctokens::SpellNumber(CodePage()) + QLatin1Char(')'));
     }
 
 private:
@@ -1065,7 +1062,7 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
                 WriteBanner(Encoder, item->ResourceType(), false);
             if (item->ResourceTypeIsInteger() && item->ResourceTypeInteger() == RT_MANIFEST &&
                 !rctokens::DefinedForScript(Module->Symbols()->Find(QStringLiteral("RT_MANIFEST")))) {
-                Encoder.WriteLine(Format(QString::fromLatin1(SDefineManifest), {"RT_MANIFEST", int(RT_MANIFEST)}));
+                Encoder.WriteLine(QString::fromLatin1(SDefineManifest));
                 Encoder.WriteLine(QString());
             }
         }
@@ -1196,10 +1193,9 @@ void TResourceModuleWriterRC::RelocateFiles(TCustomResourceModule* Module, const
         const QString subFolder = ExtractFilePath(newName), fileName = ExtractFileName(PathAppend(QString(), newName));
         if (originals.contains(FileNameKey(ResolvedPath(newName, folder)))) newName = subFolder + prefix + fileName;
         const QString base = ChangeFileExt(newName, QString()), extension = ExtractFileExt(newName);
-        for (int n = 2; used.contains(FileNameKey(ResolvedPath(newName, folder))) ||
-                        (newName != name && originals.contains(FileNameKey(ResolvedPath(newName, folder))));
-             ++n)
-            newName = base + QLatin1Char('_') + QString::number(n) + extension;
+        newName = FreeFileName(base, extension, [&](const QString& Name) {
+            return used.contains(FileNameKey(ResolvedPath(Name, folder))) || (Name != name && originals.contains(FileNameKey(ResolvedPath(Name, folder))));
+        });
         used.insert(FileNameKey(ResolvedPath(newName, folder)));
         if (newName != name) rename(newName);
     }
@@ -1402,14 +1398,18 @@ void TResourceModuleWriterRC::WriteScript(TCustomResourceModule* Module, TStream
             WriteSymbolFile(Module, help, Path, false);
         }
 
-        if (TCustomResourceItem* item = Module->Find(TextIncludeType(), TResourceIdent::FromOrdinal(2))) {
-            WriteBanner(out, QString::fromLatin1(STextInclude2), false);
-            out.WriteLine(QString::fromLatin1(SReadOnlySymbolsDefine));
+        // TEXTINCLUDE 2 and 3 written out between their opening and closing lines.
+        const auto textInclude = [&](int Number, const char* Banner, const char* Open, const char* Close) {
+            TCustomResourceItem* item = Module->Find(TextIncludeType(), TResourceIdent::FromOrdinal(uint16_t(Number)));
+            if (!item) return;
+            WriteBanner(out, QString::fromLatin1(Banner), false);
+            out.WriteLine(QString::fromLatin1(Open));
             out.WriteItemStringData(item);
             out.WriteLine(QString());
-            out.WriteLine(QString::fromLatin1(SReadOnlySymbolsUndef));
+            out.WriteLine(QString::fromLatin1(Close));
             WriteSectionEnd(out);
-        }
+        };
+        textInclude(2, STextInclude2, SReadOnlySymbolsDefine, SReadOnlySymbolsUndef);
 
         WriteAdditionalIncludes(out, Module, Path);
 
@@ -1420,14 +1420,7 @@ void TResourceModuleWriterRC::WriteScript(TCustomResourceModule* Module, TStream
 
         WriteItems(out, Module, Path);
 
-        if (TCustomResourceItem* item = Module->Find(TextIncludeType(), TResourceIdent::FromOrdinal(3))) {
-            WriteBanner(out, QString::fromLatin1(STextInclude3), false);
-            out.WriteLine(QString::fromLatin1(SIfndefInvoked));
-            out.WriteItemStringData(item);
-            out.WriteLine(QString());
-            out.WriteLine(QString::fromLatin1(SEndifNotInvoked));
-            WriteSectionEnd(out);
-        }
+        textInclude(3, STextInclude3, SIfndefInvoked, SEndifNotInvoked);
     }
     WriteSymbolFile(Module, script->PrimaryFile(), Path, false);
 }
@@ -1550,7 +1543,7 @@ TRCSpliceHooks TResourceModuleWriterRC::KeptScriptHooks(TCustomResourceModule* M
         // The manifest's type keyword is a macro of the Windows headers, which the script may not include.
         if (Item->ResourceTypeIsInteger() && Item->ResourceTypeInteger() == RT_MANIFEST &&
             !rctokens::DefinedForScript(Module->Symbols()->Find(QStringLiteral("RT_MANIFEST"))) && text.contains(QLatin1String("RT_MANIFEST")))
-            text = QStringLiteral("#ifndef RT_MANIFEST\r\n") + Format(QString::fromLatin1(SDefineManifest), {"RT_MANIFEST", int(RT_MANIFEST)}) +
+            text = QStringLiteral("#ifndef RT_MANIFEST\r\n") + QString::fromLatin1(SDefineManifest) +
                    QStringLiteral("\r\n#endif\r\n") + text;
         return text;
     };
@@ -1561,7 +1554,7 @@ TRCSpliceHooks TResourceModuleWriterRC::KeptScriptHooks(TCustomResourceModule* M
     };
     hooks.Language = [](uint16_t Language) { return FormatRCLanguage(Language); };
     hooks.LanguageSymbols = [Module](uint16_t Language) { return FormatRCLanguageSymbols(Module, Language); };
-    hooks.Writable = IsProjectFile;
+    hooks.Writable = IsRCProjectFile;
     hooks.CodePage = FAnsiCodePage;
     hooks.IncludeRenames = FIncludeRenames;
     // The help header is included once it holds a definition, as a script written anew includes it.

@@ -1,7 +1,7 @@
 #include "koResourceModuleRCToolbarWriter.h"
 
 #include "kinds/koResourceItemToolbar.h"
-#include "platform/Format.h"
+#include "kinds/rcwriter/RcNumbers.h"
 
 bool TRCItemToolbarWriter::Handles(TCustomResourceItem* Item)
 {
@@ -17,7 +17,8 @@ void TRCItemToolbarWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourceItem
     ATELIER_ASSERT(toolbar != nullptr);
     toolbar->Decode();
     WriteItem(Encoder, Item,
-              Format(QStringLiteral(" %u, %u"), {uint32_t(uint16_t(toolbar->Width())), uint32_t(uint16_t(toolbar->Height()))}));
+              QLatin1Char(' ') + rctokens::SpellNumber(uint16_t(toolbar->Width())) + QStringLiteral(", ") +
+                  rctokens::SpellNumber(uint16_t(toolbar->Height())));
     BeginBlock(&Encoder);
     TResourceToolbarItems* buttons = toolbar->Buttons();
     for (int i = 0; i < buttons->Count(); ++i) {
@@ -26,9 +27,7 @@ void TRCItemToolbarWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourceItem
             WriteLine(Encoder, QStringLiteral("SEPARATOR"));
             continue;
         }
-        // Compilers take no -1 for a command: an unbound 0xFFFF goes out as its number.
-        TResourceToolbarItem::TResourceToolbarIdentifier* command = button->Command();
-        WriteLine(Encoder, QStringLiteral("BUTTON ") + (command->Symbol() ? command->ID() : QString::number(command->OrdinalValue())));
+        WriteLine(Encoder, QStringLiteral("BUTTON ") + RCCommandText(button->Command()));
     }
     EndBlock(&Encoder);
     WriteLine(Encoder, QString(), false);

@@ -6,10 +6,12 @@
 
 #include "kinds/koResourceItemHWB.h"
 #include "kinds/koResourceItemString.h"
+#include "kinds/rcwriter/RcNumbers.h"
 #include "kinds/rcwriter/RcScriptSource.h"
 #include "kinds/rcwriter/RcSplicePlan.h"
 #include "model/koResourcesSymbols.h"
 #include "rccompiler/RcCompiler.h"
+#include "rccompiler/RcLexer.h"
 #include "platform/AnswerWhileBusy.h"
 #include "platform/BinaryReader.h"
 #include "platform/Exceptions.h"
@@ -329,49 +331,13 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
 
 namespace {
 
-bool IsWordStart(QChar C)
-{
-    return (C >= QLatin1Char('a') && C <= QLatin1Char('z')) || (C >= QLatin1Char('A') && C <= QLatin1Char('Z')) || C == QLatin1Char('_');
-}
-bool IsWordChar(QChar C) { return IsWordStart(C) || (C >= QLatin1Char('0') && C <= QLatin1Char('9')); }
-
-// The words of RC text outside its string literals (an L before one included) and comments: what the
+// The words of RC text outside its literals and comments, as the compiler's lexer reads them: what the
 // macros in force may stand for.
 QSet<QString> CodeWords(const QString& Text)
 {
     QSet<QString> words;
-    const qsizetype n = Text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = Text[i];
-        if (c == QLatin1Char('"')) {
-            for (++i; i < n && Text[i] != QLatin1Char('\n'); ++i) {
-                if (Text[i] == QLatin1Char('\\')) {
-                    ++i;
-                } else if (Text[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && Text[i + 1] == QLatin1Char('"')) {
-                        ++i;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-            }
-        } else if (c == QLatin1Char('/') && i + 1 < n && Text[i + 1] == QLatin1Char('/')) {
-            while (i < n && Text[i] != QLatin1Char('\n')) ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && Text[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = Text.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (IsWordChar(c)) {
-            qsizetype j = i + 1;
-            while (j < n && IsWordChar(Text[j])) ++j;
-            const bool prefix = j - i == 1 && (c == QLatin1Char('L') || c == QLatin1Char('l')) && j < n && Text[j] == QLatin1Char('"');
-            if (IsWordStart(c) && !prefix) words.insert(Text.mid(i, j - i));
-            i = j;
-        } else {
-            ++i;
-        }
-    }
+    for (const rc::TToken& token : rc::Tokenize(Text))
+        if (token.Kind == rc::TTokenKind::Identifier) words.insert(token.Text);
     return words;
 }
 
@@ -668,7 +634,9 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
         // The macros the statement's tokens used, as they expanded.
         QString prefix;
         if (!utf16 && !utf8) prefix += QStringLiteral("#pragma code_page(%1)\r\n").arg(codePage);
-        prefix += QStringLiteral("LANGUAGE 0x%1, 0x%2\r\n").arg(statement.Language & 0x3FF, 0, 16).arg(statement.Language >> 10, 0, 16);
+        const rctokens::TNumberForm hex = rctokens::HexForm(0, {}, false);
+        prefix += QStringLiteral("LANGUAGE ") + rctokens::SpellNumber(statement.Language & 0x3FF, hex) + QStringLiteral(", ") +
+                  rctokens::SpellNumber(statement.Language >> 10, hex) + QStringLiteral("\r\n");
         QHash<QString, QString> defined;
         for (const rc::TValuePlace& value : statement.Values)
             if (!value.Tokens.Store()) return nullptr;

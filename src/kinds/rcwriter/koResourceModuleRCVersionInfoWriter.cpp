@@ -1,6 +1,7 @@
 #include "koResourceModuleRCVersionInfoWriter.h"
 
 #include "kinds/koResourceItemVersionInfo.h"
+#include "kinds/rcwriter/RcNumbers.h"
 #include "platform/Format.h"
 
 int TVersionInfoStringComparer::Compare(const TVersionInfoString* A, const TVersionInfoString* B)
@@ -17,17 +18,17 @@ bool TRCItemVersionInfoWriter::Handles(TCustomResourceItem* Item)
 void TRCItemVersionInfoWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* Item, bool)
 {
     auto* version = qobject_cast<TVersionResourceItem*>(Item);
-    auto hex = [](uint32_t value) -> QString { return QString::number(value, 16).toUpper() + QLatin1Char('L'); };
+    auto hex = [](uint32_t value) { return rctokens::SpellNumber(value, rctokens::HexForm(0, QStringLiteral("L"))); };
     WriteItem(Encoder, Item);
     BeginBlock(nullptr);
     WriteLine(Encoder, QStringLiteral("FILEVERSION ") + VersionToStr(version->FileVersion(), QLatin1Char(',')));
     WriteLine(Encoder, QStringLiteral("PRODUCTVERSION ") + VersionToStr(version->ProductVersion(), QLatin1Char(',')));
     // The item's own mask: a fixed one would change the resource on every trip through a script.
-    WriteLine(Encoder, QStringLiteral("FILEFLAGSMASK 0x") + hex(version->FileInfo().dwFileFlagsMask));
-    WriteLine(Encoder, QStringLiteral("FILEFLAGS 0x") + hex(uint32_t(version->FileFlags().Bits())));
-    WriteLine(Encoder, QStringLiteral("FILEOS 0x") + hex(version->FileOS()));
-    WriteLine(Encoder, QStringLiteral("FILETYPE 0x") + hex(uint32_t(version->FileType()) & 0x7F));
-    WriteLine(Encoder, QStringLiteral("FILESUBTYPE 0x") + hex(version->FileSubType()));
+    WriteLine(Encoder, QStringLiteral("FILEFLAGSMASK ") + hex(version->FileInfo().dwFileFlagsMask));
+    WriteLine(Encoder, QStringLiteral("FILEFLAGS ") + hex(uint32_t(version->FileFlags().Bits())));
+    WriteLine(Encoder, QStringLiteral("FILEOS ") + hex(version->FileOS()));
+    WriteLine(Encoder, QStringLiteral("FILETYPE ") + hex(uint32_t(version->FileType()) & 0x7F));
+    WriteLine(Encoder, QStringLiteral("FILESUBTYPE ") + hex(version->FileSubType()));
     EndBlock(nullptr);
     BeginBlock(&Encoder);
 
@@ -57,9 +58,8 @@ void TRCItemVersionInfoWriter::SaveToStream(TRCEncoder& Encoder, TCustomResource
         WriteLine(Encoder, QStringLiteral("BEGIN"), false);
         BeginBlock(nullptr);
         auto pair = [&](int i) -> QString {
-            return QStringLiteral("0x%1, %2")
-                .arg(QString::number(translations.LanguageID(i), 16).rightJustified(4, QLatin1Char('0')).toUpper())
-                .arg(translations.CharsetID(i));
+            return rctokens::SpellNumber(translations.LanguageID(i), rctokens::HexForm(4)) + QStringLiteral(", ") +
+                   rctokens::SpellNumber(translations.CharsetID(i));
         };
         auto comment = [&](int i) -> QString { return QStringLiteral(" // ") + translations.LanguageName(i); };
         if (translations.Count() == 1) {
