@@ -13,6 +13,7 @@
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemHTML.h"
+#include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemManifest.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
@@ -1403,6 +1404,94 @@ TEST_F(ItemCommandsWindow, AnEmptyNewVariantIsNamedInMessagesAtSaveInterop)
     ASSERT_TRUE(decoded.Ok()) << decoded.Describe().toStdString();
     EXPECT_EQ(QString::fromLatin1(decoded.Out).count(QStringLiteral("STRINGTABLE")), 2) << decoded.Out.toStdString();
     EXPECT_TRUE(decoded.Out.contains("zwei")) << decoded.Out.toStdString();
+}
+
+// Add Resource > kind, then at once the Resources toolbar's Remove button, as a person clicks them: the
+// new resource (an icon or a cursor made with its image, too) can be removed without another click on the
+// tree, the removal leaves the project as read (title unmarked), and Ctrl+Z in the tree brings the new
+// resource back under its name, chosen in the tree, as one step; Ctrl+Y removes it again.
+TEST_F(ItemCommandsWindow, ANewResourceIsRemovedAtOnceAndCtrlZBringsItBack)
+{
+    const std::map<QString, QByteArray> files{{QStringLiteral("resource.h"), CommandsHeader},
+                                              {QStringLiteral("shared.h"), SharedHeader},
+                                              {QStringLiteral("app.rc"), CommandsScript}};
+    const struct {
+        TResourceItemClass Kind; // the Add entry
+        TResourceItemClass Top;  // the resource it makes: an image's group
+        const char* Name;
+    } kinds[] = {{TIconResourceItem::ClassInfo(), TIconGroupResourceItem::ClassInfo(), "icon"},
+                 {TCursorResourceItem::ClassInfo(), TCursorGroupResourceItem::ClassInfo(), "cursor"},
+                 {TDialogResourceItem::ClassInfo(), TDialogResourceItem::ClassInfo(), "dialog"},
+                 {TBitmapResourceItem::ClassInfo(), TBitmapResourceItem::ClassInfo(), "bitmap"},
+                 {TAcceleratorResourceItem::ClassInfo(), TAcceleratorResourceItem::ClassInfo(), "accelerators"}};
+    const auto changed = [&] { return Form->windowTitle().contains(QStringLiteral("Changed")); };
+    // The top-level resources of the kind, by name.
+    const auto names = [&](TResourceItemClass Kind) {
+        QStringList found;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (!item->Parent() && item->ClassType() == Kind) found << item->NameAsString();
+        return found;
+    };
+    TAtelierItemCommands* commands = Form->FrameAtelier()->ItemCommands();
+    TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
+    const auto treeKey = [&](Qt::Key Key) {
+        tree->setFocus();
+        QTest::keyClick(tree, Key, Qt::ControlModifier);
+        Settle();
+        if (Form->FrameAtelier()->SelectPending()) Form->FrameAtelier()->TimerSelectTimer();
+        Settle();
+    };
+    // Where the resource is added: a new module, the project with nothing chosen, the project with its
+    // menu chosen in the tree before.
+    const char* const places[] = {"new module", "project", "project, its menu chosen"};
+    int n = 0;
+    for (const char* place : places)
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(std::string(kind.Name) + " in a " + place);
+        OpenProject(QStringLiteral("%1%2").arg(QString::fromLatin1(kind.Name)).arg(++n), files);
+        if (place == places[0]) {
+            Form->Action("ActionFileNewModule")->trigger();
+            Settle();
+            ASSERT_EQ(Module()->Items()->Count(), 0);
+            ASSERT_FALSE(changed()) << Form->windowTitle().toStdString();
+        } else if (place == places[2]) {
+            ClickNode(Item(RT_MENU, 200));
+        }
+        const QStringList read = names(kind.Top);
+        AddFromMenu(kind.Kind);
+        // The tree chooses the new node after its pause, as it does for a click.
+        QTest::qWait(400);
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const QStringList added = names(kind.Top);
+        ASSERT_EQ(added.size(), read.size() + 1);
+        ASSERT_TRUE(changed());
+        QWidget* remove = commands->ToolBarResources()->widgetForAction(commands->Action(QStringLiteral("ActionResourceRemove")));
+        ASSERT_NE(remove, nullptr);
+        ASSERT_TRUE(remove->isEnabled()) << "Remove Resource is not enabled for the new resource";
+        Click(remove, remove->rect().center());
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_EQ(names(kind.Top), read);
+        EXPECT_FALSE(changed()) << Form->windowTitle().toStdString();
+
+        treeKey(Qt::Key_Z);
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_EQ(names(kind.Top), added) << "Ctrl+Z did not bring the new resource back";
+        EXPECT_TRUE(changed());
+        QTreeWidgetItem* current = tree->currentItem();
+        ASSERT_NE(current, nullptr);
+        auto* node = dynamic_cast<TCustomTreeNodeResourceItem*>(current);
+        ASSERT_NE(node, nullptr) << current->text(0).toStdString();
+        ASSERT_GT(node->Items()->Count(), 0);
+        TCustomResourceItem* shown = node->Items()->Items(0);
+        while (shown->Parent()) shown = shown->Parent();
+        EXPECT_EQ(shown->ClassType(), kind.Top);
+
+        treeKey(Qt::Key_Y);
+        EXPECT_EQ(names(kind.Top), read) << "Ctrl+Y did not remove it again";
+        EXPECT_FALSE(changed()) << Form->windowTitle().toStdString();
+    }
 }
 
 } // namespace item_commands_window_test
