@@ -1494,4 +1494,83 @@ TEST_F(ItemCommandsWindow, ANewResourceIsRemovedAtOnceAndCtrlZBringsItBack)
     }
 }
 
+// The last entry of an accelerator table deleted in its list (opened from the Properties pane), Ctrl+S, in
+// a script and in a RES file: the table is written empty, as windres and llvm-rc build it from a script
+// (a record of no bytes, which a program's LoadAccelerators refuses; llvm-cvtres takes it from the RES
+// file), and Messages names it and says so. A save of the table with its entry says nothing of it.
+TEST_F(ItemCommandsWindow, ATableWithoutEntriesIsSavedEmptyAndNamedInMessagesInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const std::map<QString, QByteArray> files{{QStringLiteral("resource.h"), CommandsHeader},
+                                              {QStringLiteral("shared.h"), SharedHeader},
+                                              {QStringLiteral("app.rc"), CommandsScript}};
+    const QString said = QStringLiteral("Accelerator %1 has no entries: it is written empty, and a program that loads it gets no accelerator table");
+    const struct {
+        const char* Name;
+        bool Res;    // the project saved as a RES file and that file opened
+        bool Delete; // the table's only entry deleted
+        const char* Shown; // the table's name
+    } cases[] = {{"script", false, true, "IDR_MAIN"}, {"RES file", true, true, "200"}, {"script, its entry kept", false, false, "IDR_MAIN"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString project = OpenProject(QStringLiteral("empty%1").arg(++n), files);
+        QString file = QDir(project).filePath(QStringLiteral("app.rc"));
+        if (c.Res) {
+            file = QDir(project).filePath(QStringLiteral("app.res"));
+            Module()->SaveToFile(file);
+            Form->LoadFile(file);
+            Settle();
+            ASSERT_NE(Module(), nullptr);
+        }
+        auto* table = qobject_cast<TAcceleratorResourceItem*>(Item(RT_ACCELERATOR, 200));
+        ASSERT_NE(table, nullptr);
+        if (c.Delete) {
+            ListButton(table, QStringLiteral("Accelerators"), 0, false);
+            ASSERT_EQ(table->Accelerators()->Count(), 0);
+        } else {
+            // Another change, so that the save writes.
+            AddFromMenu(TDialogResourceItem::ClassInfo());
+        }
+        Form->FlushMessages();
+        const int from = Form->MessageList()->rowCount();
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_FALSE(Form->Dirty());
+        Form->FlushMessages();
+        QStringList messages;
+        for (int i = from; i < Form->MessageList()->rowCount(); ++i) messages << Form->MessageList()->Text(i);
+        EXPECT_EQ(messages.filter(said.arg(QLatin1String(c.Shown))).size(), c.Delete ? 1 : 0) << messages.join('|').toStdString();
+        EXPECT_EQ(messages.filter(QStringLiteral("has no entries")).size(), c.Delete ? 1 : 0) << messages.join('|').toStdString();
+
+        // The saved table, as the peers read it back.
+        std::map<QString, QByteArray> records;
+        if (c.Res) {
+            for (const TResRecord& record : ReadResRecords(ReadAll(file))) records[record.Key()] = record.Data;
+            if (const QString cvtres = FindPeerTool(QStringLiteral("llvm-cvtres")); !cvtres.isEmpty()) {
+                const TPeerToolResult converted = RunPeerTool(cvtres, {QStringLiteral("/machine:x64"),
+                                                                       QStringLiteral("/out:") + Dir.filePath(QStringLiteral("empty.obj")), file});
+                EXPECT_TRUE(converted.Ok()) << converted.Describe().toStdString();
+            }
+        } else {
+            QString errors;
+            records = Compiled(project, QStringLiteral("app.rc"), errors);
+            EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+            if (const QString llvmRc = FindPeerTool(QStringLiteral("llvm-rc")); !llvmRc.isEmpty()) {
+                const QString res = Dir.filePath(QStringLiteral("llvm.res"));
+                const TPeerToolResult built =
+                    RunPeerTool(llvmRc, ResourceCompilerArguments(TResourceCompiler::LlvmRc, QStringLiteral("app.rc"), res), 60000, project);
+                EXPECT_TRUE(built.Ok()) << built.Describe().toStdString();
+                std::map<QString, QByteArray> llvm;
+                for (const TResRecord& record : ReadResRecords(ReadAll(res))) llvm[record.Key()] = record.Data;
+                EXPECT_EQ(llvm.count(QStringLiteral("#9/#200/0409")), 1u);
+                if (llvm.count(QStringLiteral("#9/#200/0409"))) EXPECT_EQ(llvm.at(QStringLiteral("#9/#200/0409")).size(), c.Delete ? 0 : 8);
+            }
+        }
+        const QString key = QStringLiteral("#9/#200/0409");
+        ASSERT_EQ(records.count(key), 1u) << key.toStdString();
+        EXPECT_EQ(records.at(key).size(), c.Delete ? 0 : 8);
+    }
+}
+
 } // namespace item_commands_window_test
