@@ -18,9 +18,11 @@
 
 #include <QAbstractTableModel>
 #include <QAction>
+#include <QComboBox>
 #include <QDataStream>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpressionValidator>
@@ -667,8 +669,46 @@ void TFrameAtelierStrings::Step(const QString& Action)
     UpdateUndoActions();
 }
 
+bool TFrameAtelierStrings::CellUndoStep(bool Forward)
+{
+    const IListViewEditorPtr editor = ListViewStrings->Editor();
+    if (!editor) return false;
+    QWidget* control = editor->GetControl();
+    QLineEdit* edit = qobject_cast<QLineEdit*>(control);
+    if (auto* combo = qobject_cast<QComboBox*>(control); combo && !edit) edit = combo->lineEdit();
+    // The typing first: nothing typed is lost to a step taken back under the cell.
+    if (edit && (Forward ? edit->isRedoAvailable() : edit->isUndoAvailable())) {
+        if (Forward) edit->redo();
+        else edit->undo();
+        return true;
+    }
+    // A text put into the cell whole (the text dialog's) has no typing to take back: the cell gets back
+    // the text it opened with. Redo keeps what the cell holds.
+    if (ListViewStrings->EditPending()) {
+        if (!Forward) editor->SetText(ListViewStrings->EditOpenText());
+        return true;
+    }
+    // Nothing typed: the command the cell belongs to. A string Ins added is not a step yet: Undo takes it
+    // away, and no step of before the Ins is redone over it.
+    if (FInserted) return Forward || TakeBackInserted();
+    ListViewStrings->EndEdit(false);
+    return false;
+}
+
+bool TFrameAtelierStrings::TakeBackInserted()
+{
+    TResourceStringsString* inserted = std::exchange(FInserted, nullptr);
+    ListViewStrings->EndEdit(false);
+    if (!inserted) return false;
+    // The table is as before the Ins: no step.
+    if (const auto found = std::find(FItems.begin(), FItems.end(), inserted); found != FItems.end())
+        DeleteRow(int(found - FItems.begin()));
+    return true;
+}
+
 void TFrameAtelierStrings::UndoStep(bool Forward)
 {
+    if (CellUndoStep(Forward)) return;
     if (!GetResourceItem() || !(Forward ? FUndoManager->CanRedo() : FUndoManager->CanUndo())) return;
     DiscardPendingEdits();
     FInserted = nullptr;
@@ -1012,18 +1052,11 @@ void TFrameAtelierStrings::ListViewStringsKeyDown(int& Key, Qt::KeyboardModifier
         Key = 0;
         ListViewStrings->EndEdit(true);
         return;
-    case Qt::Key_Escape: {
+    case Qt::Key_Escape:
         if (!editing) return;
         // Esc on the first edit of a string just added takes the string away: the table is as before.
-        TResourceStringsString* inserted = std::exchange(FInserted, nullptr);
-        ListViewStrings->EndEdit(false);
-        if (!inserted) return;
-        Key = 0;
-        // The table is as before the Ins: no step.
-        if (const auto found = std::find(FItems.begin(), FItems.end(), inserted); found != FItems.end())
-            DeleteRow(int(found - FItems.begin()));
+        if (TakeBackInserted()) Key = 0;
         return;
-    }
     case Qt::Key_Insert:
         Key = 0;
         InsertString();
@@ -1042,6 +1075,15 @@ void TFrameAtelierStrings::ListViewStringsKeyDown(int& Key, Qt::KeyboardModifier
         }
         return;
     default:
+        // Undo and Redo in a running edit: its typing first, then the command the cell belongs to.
+        if (!editing) return;
+        if (const QKeySequence pressed(QKeyCombination(Shift, Qt::Key(Key))); ActionEditUndo->shortcuts().contains(pressed)) {
+            Key = 0;
+            Undo();
+        } else if (ActionEditRedo->shortcuts().contains(pressed)) {
+            Key = 0;
+            Redo();
+        }
         return;
     }
 }

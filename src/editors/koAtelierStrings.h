@@ -77,6 +77,8 @@ public:
     const IListViewEditorPtr& Editor() const { return FEditor.Editor(); }
     // A cell is being edited and its text was changed.
     bool EditPending() const { return FEditor.Pending(); }
+    // The text the running editor was opened with.
+    const QString& EditOpenText() const { return FEditor.OpenText(); }
     // Starts editing the cell under X (viewport coordinates) of the row, or the given column.
     bool EditAt(int Row, int X);
     bool EditColumn(int Row, int Column);
@@ -171,6 +173,10 @@ private:
     QByteArray SessionContent() const;
     void RestoreStrings(const QByteArray& Content);
     void UndoStep(bool Forward);
+    // Undo or Redo while a cell is open: true when the cell took it (its typing, or the string Ins added).
+    bool CellUndoStep(bool Forward);
+    // Takes away the string Ins added while its first edit runs: the table is as before the Ins.
+    bool TakeBackInserted();
     // Ends a user command: a step named Action when the table's content changed since the last one.
     void Step(const QString& Action);
     void UpdateUndoActions();

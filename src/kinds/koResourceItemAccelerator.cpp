@@ -2,6 +2,7 @@
 
 #include "model/koResources.h"
 #include "model/koResourcesKinds.h"
+#include "model/koResourcesMessages.h"
 #include "model/koResourcesModule.h"
 #include "model/NewElementValues.h"
 #include "platform/BinaryReader.h"
@@ -20,6 +21,7 @@ const char* const SNone = "(None)";
 const char* const SShift = "Shift+";
 const char* const SCtrl = "Ctrl+";
 const char* const SAlt = "Alt+";
+const char* const SEmptyTable = "%s %s has no entries: it is written empty, and a program that loads it gets no accelerator table";
 const int EntrySize = 8;
 
 // The entry flags and the bits of TAccelerator that stand for them.
@@ -319,6 +321,15 @@ void TAcceleratorResourceItem::InitializeNewItem()
 {
     TUpdateGuard batch(this);
     TResourceItem::InitializeNewItem();
+}
+
+void TAcceleratorResourceItem::BeforeSave()
+{
+    TResourceItem::BeforeSave();
+    // Compilers build a table without entries, but the loader refuses it (a program's LoadAccelerators
+    // gives none): it is written as it is, and the person is told.
+    if (Module() && !Hidden() && !Internal() && Accelerators()->Count() == 0)
+        LogMessage(Format(QString::fromLatin1(SEmptyTable), {FriendlyTypeName(), FriendlyName()}), rmWarning, this);
 }
 
 void TAcceleratorResourceItem::LoadFromStream(TStream& Stream, int64_t Size)

@@ -167,6 +167,8 @@ public:
     // Entries of 8 bytes up to the one marked last; a cut entry at the end is dropped.
     void LoadFromStream(TStream& Stream, int64_t Size) override;
     void SaveToStream(TStream& Stream) override;
+    // A table without entries is named in Messages: it is written, but no program can load it.
+    void BeforeSave() override;
     // The offset of the first byte, of those loaded by the change under way, that the entries write
     // otherwise; -1 when they write them all back, or the change loaded no bytes.
     int EntriesDiffer() const { return FEntriesDiffer; }

@@ -176,12 +176,13 @@ void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourc
     if (Notification == rnChanging && Item && FReadSource && !FModuleState.Contains(msDestroying)) FReadSource->ItemChanging(Item);
     const bool inBatch = FUpdateCount > 0;
     if (Notification != rnSubscribe && Notification != rnUnsubscribe) ++FEditMark;
-    if (!inBatch && (Notification == rnAdded || Notification == rnRemoved || Notification == rnChanged)) FModified = true;
+    // An internal item (the Identifiers page's) is never written: its coming or going changes no file.
+    const bool comesOrGoes = (Notification == rnAdded || Notification == rnRemoved) && !(Item && Item->Internal());
+    if (!inBatch && (comesOrGoes || Notification == rnChanged)) FModified = true;
     // What no item's mark records: resources added or removed, a change of the module itself.
-    if (Notification == rnAdded || Notification == rnRemoved || (Notification == rnChanged && !Item && !inBatch))
-        FChangedBeside = true;
+    if (comesOrGoes || (Notification == rnChanged && !Item && !inBatch)) FChangedBeside = true;
     // A module being freed keeps no record of what came and went: nothing will compare it or save it.
-    const bool tracked = !FModuleState.Contains(msDestroying);
+    const bool tracked = !FModuleState.Contains(msDestroying) && comesOrGoes;
     if (tracked && Notification == rnAdded && Item) {
         // The very item that went coming back (not another one made where a freed one was) takes back
         // its removal.
@@ -198,6 +199,7 @@ void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourc
         else
             FSinceClean.Removed.insert(Item, Item);
     }
+    // A batch that only added or removed items is no other change of the module.
     if (Notification == rnAdded || Notification == rnRemoved) FSinceClean.BatchAddsOrRemoves = FSinceClean.BatchAddsOrRemoves || inBatch;
     if (Notification == rnChanged && !Item && !inBatch) {
         if (!std::exchange(FSinceClean.BatchAddsOrRemoves, false)) FSinceClean.Other = true;

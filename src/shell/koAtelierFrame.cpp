@@ -24,9 +24,8 @@
 #include <optional>
 
 namespace {
-// What the file is not comes first: the name of the reader that is missing tells a user nothing.
-const char* const SNoReader =
-    "\"%0:s\" is not a module of a kind the program reads. Unable to locate a resource module reader for \"%0:s\"";
+// The file named once, and what it is not: the name of the reader that is missing tells a user nothing.
+const char* const SNoReader = "%s: not a module of a kind the program reads";
 
 // Qt must not see exceptions: event handlers run guarded.
 void Guarded(const std::function<void()>& Handler) { GuardedCall(Handler); }

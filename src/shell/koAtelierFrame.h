@@ -50,7 +50,7 @@ public:
     ~TFrameAtelier() override;
 
     // Module operations
-    // Raises "\"%s\" is not a module of a kind the program reads..." when no reader handles the file.
+    // Raises "<file>: not a module of a kind the program reads" when no reader handles the file.
     void LoadFromFile(const QString& Filename, const TResourceProgress& ProgressCallback = {});
     // The module that is open stays until the file is read and shown: a failure leaves it as it was.
     bool TryLoadFromFile(const QString& Filename, const TResourceProgress& ProgressCallback = {});

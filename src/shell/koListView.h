@@ -60,6 +60,7 @@ public:
     void Open(QAbstractItemView* View, IListViewEditorPtr Editor, const QString& Text, QRect TextRect, int X);
     // An editor is open whose text differs from the one it was opened with.
     bool Pending() const { return FEditor && FEditor->GetText() != FOpenText; }
+    const QString& OpenText() const { return FOpenText; }
     void Forget();
     // Ends the editor's edit (it reports to the host while still the slot's) and forgets it.
     void End(bool Accept);

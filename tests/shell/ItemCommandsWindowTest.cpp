@@ -13,6 +13,7 @@
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemHTML.h"
+#include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemManifest.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
@@ -1403,6 +1404,173 @@ TEST_F(ItemCommandsWindow, AnEmptyNewVariantIsNamedInMessagesAtSaveInterop)
     ASSERT_TRUE(decoded.Ok()) << decoded.Describe().toStdString();
     EXPECT_EQ(QString::fromLatin1(decoded.Out).count(QStringLiteral("STRINGTABLE")), 2) << decoded.Out.toStdString();
     EXPECT_TRUE(decoded.Out.contains("zwei")) << decoded.Out.toStdString();
+}
+
+// Add Resource > kind, then at once the Resources toolbar's Remove button, as a person clicks them: the
+// new resource (an icon or a cursor made with its image, too) can be removed without another click on the
+// tree, the removal leaves the project as read (title unmarked), and Ctrl+Z in the tree brings the new
+// resource back under its name, chosen in the tree, as one step; Ctrl+Y removes it again.
+TEST_F(ItemCommandsWindow, ANewResourceIsRemovedAtOnceAndCtrlZBringsItBack)
+{
+    const std::map<QString, QByteArray> files{{QStringLiteral("resource.h"), CommandsHeader},
+                                              {QStringLiteral("shared.h"), SharedHeader},
+                                              {QStringLiteral("app.rc"), CommandsScript}};
+    const struct {
+        TResourceItemClass Kind; // the Add entry
+        TResourceItemClass Top;  // the resource it makes: an image's group
+        const char* Name;
+    } kinds[] = {{TIconResourceItem::ClassInfo(), TIconGroupResourceItem::ClassInfo(), "icon"},
+                 {TCursorResourceItem::ClassInfo(), TCursorGroupResourceItem::ClassInfo(), "cursor"},
+                 {TDialogResourceItem::ClassInfo(), TDialogResourceItem::ClassInfo(), "dialog"},
+                 {TBitmapResourceItem::ClassInfo(), TBitmapResourceItem::ClassInfo(), "bitmap"},
+                 {TAcceleratorResourceItem::ClassInfo(), TAcceleratorResourceItem::ClassInfo(), "accelerators"}};
+    const auto changed = [&] { return Form->windowTitle().contains(QStringLiteral("Changed")); };
+    // The top-level resources of the kind, by name.
+    const auto names = [&](TResourceItemClass Kind) {
+        QStringList found;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (!item->Parent() && item->ClassType() == Kind) found << item->NameAsString();
+        return found;
+    };
+    TAtelierItemCommands* commands = Form->FrameAtelier()->ItemCommands();
+    TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
+    const auto treeKey = [&](Qt::Key Key) {
+        tree->setFocus();
+        QTest::keyClick(tree, Key, Qt::ControlModifier);
+        Settle();
+        if (Form->FrameAtelier()->SelectPending()) Form->FrameAtelier()->TimerSelectTimer();
+        Settle();
+    };
+    // Where the resource is added: a new module, the project with nothing chosen, the project with its
+    // menu chosen in the tree before.
+    const char* const places[] = {"new module", "project", "project, its menu chosen"};
+    int n = 0;
+    for (const char* place : places)
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(std::string(kind.Name) + " in a " + place);
+        OpenProject(QStringLiteral("%1%2").arg(QString::fromLatin1(kind.Name)).arg(++n), files);
+        if (place == places[0]) {
+            Form->Action("ActionFileNewModule")->trigger();
+            Settle();
+            ASSERT_EQ(Module()->Items()->Count(), 0);
+            ASSERT_FALSE(changed()) << Form->windowTitle().toStdString();
+        } else if (place == places[2]) {
+            ClickNode(Item(RT_MENU, 200));
+        }
+        const QStringList read = names(kind.Top);
+        AddFromMenu(kind.Kind);
+        // The tree chooses the new node after its pause, as it does for a click.
+        QTest::qWait(400);
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const QStringList added = names(kind.Top);
+        ASSERT_EQ(added.size(), read.size() + 1);
+        ASSERT_TRUE(changed());
+        QWidget* remove = commands->ToolBarResources()->widgetForAction(commands->Action(QStringLiteral("ActionResourceRemove")));
+        ASSERT_NE(remove, nullptr);
+        ASSERT_TRUE(remove->isEnabled()) << "Remove Resource is not enabled for the new resource";
+        Click(remove, remove->rect().center());
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_EQ(names(kind.Top), read);
+        EXPECT_FALSE(changed()) << Form->windowTitle().toStdString();
+
+        treeKey(Qt::Key_Z);
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_EQ(names(kind.Top), added) << "Ctrl+Z did not bring the new resource back";
+        EXPECT_TRUE(changed());
+        QTreeWidgetItem* current = tree->currentItem();
+        ASSERT_NE(current, nullptr);
+        auto* node = dynamic_cast<TCustomTreeNodeResourceItem*>(current);
+        ASSERT_NE(node, nullptr) << current->text(0).toStdString();
+        ASSERT_GT(node->Items()->Count(), 0);
+        TCustomResourceItem* shown = node->Items()->Items(0);
+        while (shown->Parent()) shown = shown->Parent();
+        EXPECT_EQ(shown->ClassType(), kind.Top);
+
+        treeKey(Qt::Key_Y);
+        EXPECT_EQ(names(kind.Top), read) << "Ctrl+Y did not remove it again";
+        EXPECT_FALSE(changed()) << Form->windowTitle().toStdString();
+    }
+}
+
+// The last entry of an accelerator table deleted in its list (opened from the Properties pane), Ctrl+S, in
+// a script and in a RES file: the table is written empty, as windres and llvm-rc build it from a script
+// (a record of no bytes, which a program's LoadAccelerators refuses; llvm-cvtres takes it from the RES
+// file), and Messages names it and says so. A save of the table with its entry says nothing of it.
+TEST_F(ItemCommandsWindow, ATableWithoutEntriesIsSavedEmptyAndNamedInMessagesInterop)
+{
+    if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const std::map<QString, QByteArray> files{{QStringLiteral("resource.h"), CommandsHeader},
+                                              {QStringLiteral("shared.h"), SharedHeader},
+                                              {QStringLiteral("app.rc"), CommandsScript}};
+    const QString said = QStringLiteral("Accelerator %1 has no entries: it is written empty, and a program that loads it gets no accelerator table");
+    const struct {
+        const char* Name;
+        bool Res;    // the project saved as a RES file and that file opened
+        bool Delete; // the table's only entry deleted
+        const char* Shown; // the table's name
+    } cases[] = {{"script", false, true, "IDR_MAIN"}, {"RES file", true, true, "200"}, {"script, its entry kept", false, false, "IDR_MAIN"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString project = OpenProject(QStringLiteral("empty%1").arg(++n), files);
+        QString file = QDir(project).filePath(QStringLiteral("app.rc"));
+        if (c.Res) {
+            file = QDir(project).filePath(QStringLiteral("app.res"));
+            Module()->SaveToFile(file);
+            Form->LoadFile(file);
+            Settle();
+            ASSERT_NE(Module(), nullptr);
+        }
+        auto* table = qobject_cast<TAcceleratorResourceItem*>(Item(RT_ACCELERATOR, 200));
+        ASSERT_NE(table, nullptr);
+        if (c.Delete) {
+            ListButton(table, QStringLiteral("Accelerators"), 0, false);
+            ASSERT_EQ(table->Accelerators()->Count(), 0);
+        } else {
+            // Another change, so that the save writes.
+            AddFromMenu(TDialogResourceItem::ClassInfo());
+        }
+        Form->FlushMessages();
+        const int from = Form->MessageList()->rowCount();
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_FALSE(Form->Dirty());
+        Form->FlushMessages();
+        QStringList messages;
+        for (int i = from; i < Form->MessageList()->rowCount(); ++i) messages << Form->MessageList()->Text(i);
+        EXPECT_EQ(messages.filter(said.arg(QLatin1String(c.Shown))).size(), c.Delete ? 1 : 0) << messages.join('|').toStdString();
+        EXPECT_EQ(messages.filter(QStringLiteral("has no entries")).size(), c.Delete ? 1 : 0) << messages.join('|').toStdString();
+
+        // The saved table, as the peers read it back.
+        std::map<QString, QByteArray> records;
+        if (c.Res) {
+            for (const TResRecord& record : ReadResRecords(ReadAll(file))) records[record.Key()] = record.Data;
+            if (const QString cvtres = FindPeerTool(QStringLiteral("llvm-cvtres")); !cvtres.isEmpty()) {
+                const TPeerToolResult converted = RunPeerTool(cvtres, {QStringLiteral("/machine:x64"),
+                                                                       QStringLiteral("/out:") + Dir.filePath(QStringLiteral("empty.obj")), file});
+                EXPECT_TRUE(converted.Ok()) << converted.Describe().toStdString();
+            }
+        } else {
+            QString errors;
+            records = Compiled(project, QStringLiteral("app.rc"), errors);
+            EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+            if (const QString llvmRc = FindPeerTool(QStringLiteral("llvm-rc")); !llvmRc.isEmpty()) {
+                const QString res = Dir.filePath(QStringLiteral("llvm.res"));
+                const TPeerToolResult built =
+                    RunPeerTool(llvmRc, ResourceCompilerArguments(TResourceCompiler::LlvmRc, QStringLiteral("app.rc"), res), 60000, project);
+                EXPECT_TRUE(built.Ok()) << built.Describe().toStdString();
+                std::map<QString, QByteArray> llvm;
+                for (const TResRecord& record : ReadResRecords(ReadAll(res))) llvm[record.Key()] = record.Data;
+                EXPECT_EQ(llvm.count(QStringLiteral("#9/#200/0409")), 1u);
+                if (llvm.count(QStringLiteral("#9/#200/0409"))) EXPECT_EQ(llvm.at(QStringLiteral("#9/#200/0409")).size(), c.Delete ? 0 : 8);
+            }
+        }
+        const QString key = QStringLiteral("#9/#200/0409");
+        ASSERT_EQ(records.count(key), 1u) << key.toStdString();
+        EXPECT_EQ(records.at(key).size(), c.Delete ? 0 : 8);
+    }
 }
 
 } // namespace item_commands_window_test

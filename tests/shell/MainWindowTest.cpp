@@ -143,7 +143,7 @@ TEST_F(MainWindow, UnknownFileGivesAClearErrorAndANewModule)
     Form->Action("ActionFileOpen")->trigger();
     ASSERT_EQ(Prompts->Errors.size(), 1);
     EXPECT_EQ(Prompts->Errors[0],
-              QStringLiteral("Atelier: \"%1\" is not a module of a kind the program reads. Unable to locate a resource module reader for \"%1\"").arg(text));
+              QStringLiteral("Atelier: %1: not a module of a kind the program reads").arg(text));
     EXPECT_TRUE(Form->Filename().isEmpty());
     ASSERT_NE(Module(), nullptr);
     EXPECT_EQ(Module()->Items()->Count(), 0);

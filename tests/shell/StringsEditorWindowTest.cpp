@@ -379,6 +379,126 @@ TEST_F(StringsEditorWindow, UndoAndRedoTakeBackOneCommandEach)
     EXPECT_EQ(file.readAll(), bytes);
 }
 
+// Ctrl+Z pressed while a cell is open for typing takes back the typing first, in the cell, which stays
+// open: nothing typed is lost to a step taken back under it. Pressed again with nothing typed left, it
+// ends the edit and takes back the command the cell belongs to: the string Ins added goes (one step
+// with its first edit), an edit of a string read changes nothing; an earlier step stays until the next
+// press. No editor is left open over a row that went, and the table undone to what was read is unmarked.
+TEST_F(StringsEditorWindow, CtrlZInAnOpenCellTakesBackTheTypingFirst)
+{
+    TStringsListView* list = OpenEditor();
+    ASSERT_NE(list, nullptr);
+    const auto grid = [list] {
+        QStringList rows;
+        for (int row = 0; row < list->RowCount(); ++row)
+            rows << QStringLiteral("%1|%2|%3").arg(list->model()->index(row, 0).data().toString(), list->model()->index(row, 1).data().toString(),
+                                                   list->model()->index(row, 2).data().toString());
+        return rows;
+    };
+    const QStringList read = grid();
+    struct TAfter {
+        QStringList Grid;
+        const char* Editing; // the open cell's text; nullptr: no cell open
+        bool Modified;
+        Qt::Key Pressed = Qt::Key_Z; // with Ctrl: Z undoes, Y redoes
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Gesture;
+        std::vector<TAfter> Presses; // after each Ctrl+Z
+    } cases[] = {
+        {"a new string's text typed",
+         [&] {
+             Click(list, 2, 1);
+             Key(Qt::Key_Insert);
+             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("fourth"));
+         },
+         {{{"|1|text 1", "|2|text 2", "|3|text 3", "|4|"}, "", true}, {read, nullptr, false}, {read, nullptr, false}}},
+        {"a string read typed over",
+         [&] {
+             DoubleClick(list, 1, 2);
+             TypeOver(QStringLiteral("second"));
+         },
+         {{read, "text 2", false}, {read, nullptr, false}}},
+        {"a new string's text typed after a string was changed",
+         [&] {
+             DoubleClick(list, 0, 2);
+             TypeOver(QStringLiteral("first"));
+             Click(list, 2, 1);
+             Key(Qt::Key_Insert);
+             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("fourth"));
+         },
+         {{{"|1|first", "|2|text 2", "|3|text 3", "|4|"}, "", true},
+          {{"|1|first", "|2|text 2", "|3|text 3"}, nullptr, true},
+          {read, nullptr, false}}},
+        // The cell of a string read, its typing taken back: the next press closes it and takes back the
+        // step before.
+        {"a string read typed over after a string was changed",
+         [&] {
+             DoubleClick(list, 0, 2);
+             TypeOver(QStringLiteral("first"));
+             Click(list, 2, 1);
+             DoubleClick(list, 1, 2);
+             TypeOver(QStringLiteral("second"));
+         },
+         {{{"|1|first", "|2|text 2", "|3|text 3"}, "text 2", true}, {read, nullptr, false}}},
+        // Redo in a cell redoes its typing; with none to redo it keeps what is typed, and a step undone
+        // before the Ins is not redone over the new string.
+        {"a new string's text typed, undone and redone in its cell",
+         [&] {
+             DoubleClick(list, 0, 2);
+             TypeOver(QStringLiteral("first"));
+             Click(list, 2, 1);
+             QTest::keyClick(Form->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+             Settle();
+             Click(list, 2, 1);
+             Key(Qt::Key_Insert);
+             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("fourth"));
+         },
+         {{{"|1|text 1", "|2|text 2", "|3|text 3", "|4|"}, "", true},
+          {{"|1|text 1", "|2|text 2", "|3|text 3", "|4|"}, "fourth", true, Qt::Key_Y},
+          {{"|1|text 1", "|2|text 2", "|3|text 3", "|4|"}, "fourth", true, Qt::Key_Y},
+          {{"|1|text 1", "|2|text 2", "|3|text 3", "|4|"}, "", true},
+          {read, nullptr, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Gesture();
+        ASSERT_NE(list->Editor(), nullptr);
+        int press = 0;
+        for (const TAfter& after : c.Presses) {
+            SCOPED_TRACE(++press);
+            QTest::keyClick(Form->windowHandle(), after.Pressed, Qt::ControlModifier);
+            Settle();
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+            EXPECT_EQ(grid(), after.Grid);
+            if (after.Editing) {
+                ASSERT_NE(list->Editor(), nullptr) << "the cell was closed";
+                EXPECT_EQ(list->Editor()->GetText(), QString::fromLatin1(after.Editing));
+                EXPECT_TRUE(list->Editor()->GetControl()->isVisible());
+                EXPECT_EQ(QApplication::focusWidget(), list->Editor()->GetControl());
+            } else {
+                EXPECT_EQ(list->Editor(), nullptr);
+                // No editor's control is left showing over the rows.
+                for (QLineEdit* edit : list->viewport()->findChildren<QLineEdit*>()) EXPECT_FALSE(edit->isVisible());
+            }
+            EXPECT_EQ(Table()->Modified(), after.Modified);
+        }
+        ASSERT_EQ(grid(), read);
+    }
+    // Back at what was read, the table saves as read.
+    QFile file(ModuleFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    EXPECT_FALSE(Form->Dirty());
+    Prompts->SaveName = ModuleFile;
+    Form->SaveFile(false);
+    Settle();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+}
+
 // A resource script named like a RES file opens as the script it is, and Ctrl+S writes it back as that
 // script (only the edited text changes), never as a RES file over the person's text.
 TEST_F(StringsEditorWindow, ScriptNamedResSavesAsTheScriptItIsInterop)

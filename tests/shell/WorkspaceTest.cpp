@@ -789,7 +789,7 @@ TEST_F(Workspace, UnknownFileRaisesAClearError)
         Frame->LoadFromFile(file.fileName());
         FAIL() << "no error";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("\"%1\" is not a module of a kind the program reads. Unable to locate a resource module reader for \"%1\"").arg(file.fileName()));
+        EXPECT_EQ(e.Message(), QStringLiteral("%1: not a module of a kind the program reads").arg(file.fileName()));
     }
 }
 
