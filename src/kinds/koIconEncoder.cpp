@@ -191,11 +191,9 @@ void PutBitmapHeader(QByteArray& Out, const TBitmap& Bitmap, int32_t HeaderHeigh
     h.biWidth = Bitmap.Width();
     h.biHeight = HeaderHeight;
     h.biBitCount = uint16_t(bitCount);
-    // Icons commonly count only the XOR bits (or, at 1 bit, one half), or leave the count out (0, for
-    // uncompressed rows); keep the form a file had.
+    // Icons commonly count only the XOR bits (or, at 1 bit, one half); keep the form a file had.
     const int64_t kept = info.SizeImage;
-    const bool countLeftOut = kept == 0 && info.Compression == BI_RGB;
-    h.biSizeImage = uint32_t(known && (countLeftOut || kept == RowsSize || kept == HalfSize || kept == FullSize) ? kept : FullSize);
+    h.biSizeImage = uint32_t(known && (kept == RowsSize || kept == HalfSize || kept == FullSize) ? kept : FullSize);
     if (known) {
         h.biXPelsPerMeter = info.XPelsPerMeter;
         h.biYPelsPerMeter = info.YPelsPerMeter;
