@@ -271,6 +271,8 @@ void TCustomIconCursorResourceItem::LoadFromStream(TStream& Stream, int64_t Size
     FBitmapMask.reset();
     FBitmapColor.reset();
     FCharge.Release();
+    // Shared with the data until it is replaced: kept to be written again when the image comes back to it.
+    if (FFirstRead.isEmpty()) FFirstRead = bytes;
     FDataStream = std::make_unique<QByteArray>(std::move(bytes));
     FState = {isNeedDecode, isNeedDecodeInfo};
     FDirectoryAsRead = false;
@@ -667,6 +669,16 @@ bool TCustomIconCursorResourceItem::GetHasImage() const
     return (FDataStream && !FDataStream->isEmpty()) || FBitmapMask;
 }
 
+bool TCustomIconCursorResourceItem::FirstReadHolds() const
+{
+    // First bytes that do not read as an image hold no content to compare.
+    try {
+        return const_cast<TCustomIconCursorResourceItem*>(this)->ContentIs(FFirstRead);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 const QByteArray& TCustomIconCursorResourceItem::GetDataStream() const
 {
     auto* self = const_cast<TCustomIconCursorResourceItem*>(this);
@@ -690,7 +702,11 @@ const QByteArray& TCustomIconCursorResourceItem::GetDataStream() const
         // Into a new buffer: a failing encoder leaves the item as it was.
         TBytesStream memory;
         EncodeImage(memory, info, false);
-        *FDataStream = memory.Bytes();
+        QByteArray made = memory.Bytes();
+        // An image back at what the item was first read with (a size undone after a save) is written with
+        // those bytes, not a new encoding of the same pixels.
+        if (!FFirstRead.isEmpty() && made != FFirstRead && FirstReadHolds()) made = FFirstRead;
+        *FDataStream = std::move(made);
     }
     FCurrentCompression = FCompression;
     FState.Exclude(isNeedEncode);

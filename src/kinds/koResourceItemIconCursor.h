@@ -274,6 +274,9 @@ protected:
     mutable TIconCursorStates FState;
     TResourceDirectory FResourceDirectory;
     // The image is the one the stored entry describes: nothing changed it since the entry was set.
+    // The bytes the item was first read with, and whether the image holds what they hold.
+    QByteArray FFirstRead;
+    bool FirstReadHolds() const;
     bool FDirectoryAsRead = false;
     mutable int FDecodeInfoCount = 0;
     // The decoded bitmaps charged to the module's picture budget, from the image's header before decoding.
