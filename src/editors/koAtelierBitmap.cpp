@@ -1265,7 +1265,7 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     try {
         if (FLoadInBackground && StartLoading(Reset)) return;
     } catch (const EPictureBudget& refusal) {
-        RefusePicture(refusal.Message(), Reset);
+        RefusePicture(refusal.Message(), Reset, refusal.Alone());
         return;
     }
     auto* transparent = dynamic_cast<IGraphicTransparentResourceItem*>(item);
@@ -1280,7 +1280,7 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
         try {
             transparent->GetBitmaps(bitmap, mask, inverseMask);
         } catch (const EPictureBudget& refusal) {
-            RefusePicture(refusal.Message(), Reset);
+            RefusePicture(refusal.Message(), Reset, refusal.Alone());
             return;
         }
         if (!bitmap) throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
@@ -1571,12 +1571,17 @@ void TFrameAtelierBitmap::UpdateLoadingProgress()
     ProgressLoading->setValue(FLoading->Permille.load(std::memory_order_relaxed));
 }
 
-void TFrameAtelierBitmap::RefusePicture(const QString& Why, bool Reset)
+void TFrameAtelierBitmap::RefusePicture(const QString& Why, bool Reset, bool Alone)
 {
     // The pane says why with the figures, and what gives the room back; nothing of the item is shown.
     FEditor->SetBitmap(TBitmap());
     EnableEditing(false);
     FNoteShown = false;
+    // No room given back would let in a picture larger than the whole budget: no advice to wait.
+    if (Alone) {
+        ShowLoadingPanel(Why, false);
+        return;
+    }
     const TPictureBudget* budget = ItemPictureBudget(ResourceItem());
     if (!budget || !budget->RoomComing()) {
         ShowLoadingPanel(Why + QLatin1Char(' ') +

@@ -441,7 +441,7 @@ private:
     void ShowLoadingPanel(const QString& Text, bool Progress);
     // A picture the module's budget cannot take now: the pane says why and what to do, the editor is empty.
     // When edited pictures are about to give their room, the picture is read again (as Reset) once they have.
-    void RefusePicture(const QString& Why, bool Reset);
+    void RefusePicture(const QString& Why, bool Reset, bool Alone = false);
     QTimer* FRoomTimer = nullptr;
     bool FRoomReset = false;
     void EnableEditing(bool Value);

@@ -238,7 +238,7 @@ void TDialogControlPicture::Start()
         TCustomResourceModule* module = item->Module();
         const std::shared_ptr<TPictureBudget> budget = module ? module->PictureBudget() : nullptr;
         if (budget && PictureArea(read.Full.width(), read.Full.height()) > budget->Limit())
-            throw EPictureBudget(PictureBudgetMessage(what, read.Full.width(), read.Full.height(), *budget));
+            throw EPictureBudget(PictureBudgetMessage(what, read.Full.width(), read.Full.height(), *budget), true);
         FCharge.Take(module, FArea.width(), FArea.height(), true, what);
         if (!made.isNull()) {
             if (FReduced)

@@ -468,13 +468,12 @@ bool TGIFResourceItem::TakeCharge(const QByteArray& Data, int Width, int Height,
         return true;
     } catch (const EPictureBudget&) {
         const TPictureBudget& budget = *module->PictureBudget();
-        FRefusal = QStringLiteral("The GIF image of %1 frames (%2 pixels with its screen) is not decoded: with the "
-                                  "module's other pictures it would hold more than %3 pixels (%4 are decoded). Its "
-                                  "data is kept unchanged.")
+        FRefusal = QStringLiteral("The GIF image of %1 frames (%2 pixels with its screen) is not decoded: %3. Its data "
+                                  "is kept unchanged.")
                        .arg(Frames)
                        .arg(Claimed)
-                       .arg(budget.Limit())
-                       .arg(budget.Used());
+                       .arg(PictureBudgetReason(Claimed, budget));
+        FRefusalAlone = Claimed > budget.Limit();
         FUndecoded = Data;
         // The size the item answers is the screen's, as its header gives it.
         FImage->Clear();
@@ -486,7 +485,7 @@ bool TGIFResourceItem::TakeCharge(const QByteArray& Data, int Width, int Height,
 
 void TGIFResourceItem::CheckDecoded() const
 {
-    if (!FRefusal.isEmpty()) throw EPictureBudget(FRefusal);
+    if (!FRefusal.isEmpty()) throw EPictureBudget(FRefusal, FRefusalAlone);
 }
 
 void TGIFResourceItem::SaveToStream(TStream& Stream)

@@ -141,6 +141,8 @@ private:
     // Bytes read past the budget: kept undecoded and saved as they are; FRefusal says why.
     QByteArray FUndecoded;
     QString FRefusal;
+    // The picture by itself holds more than the whole budget.
+    bool FRefusalAlone = false;
     bool FLoop = false;
     int FLoopCount = 0;
     // Frames belong to no module: this item owns them while they are in its child list.

@@ -5,15 +5,23 @@
 #include <algorithm>
 #include <limits>
 
+QString PictureBudgetReason(int64_t Pixels, const TPictureBudget& Budget)
+{
+    if (Pixels > Budget.Limit())
+        return QStringLiteral("by itself it would hold more than the %1 pixels a module's pictures may hold decoded")
+            .arg(Budget.Limit());
+    return QStringLiteral("with the module's other pictures it would hold more than %1 pixels (%2 are decoded)")
+        .arg(Budget.Limit())
+        .arg(Budget.Used());
+}
+
 QString PictureBudgetMessage(const QString& What, int64_t Width, int64_t Height, const TPictureBudget& Budget)
 {
-    return QStringLiteral("The %1 of %2 x %3 pixels is not decoded: with the module's other pictures it would "
-                          "hold more than %4 pixels (%5 are decoded). Its data is kept unchanged.")
+    return QStringLiteral("The %1 of %2 x %3 pixels is not decoded: %4. Its data is kept unchanged.")
         .arg(What)
         .arg(Width)
         .arg(Height)
-        .arg(Budget.Limit())
-        .arg(Budget.Used());
+        .arg(PictureBudgetReason(PictureArea(Width, Height), Budget));
 }
 
 int64_t PictureArea(int64_t Width, int64_t Height)
@@ -57,7 +65,7 @@ void TPictureCharge::Take(TCustomResourceModule* Module, int64_t Width, int64_t 
         budget->Release(own);
         const QString message = PictureBudgetMessage(What, Width, Height, *budget);
         budget->Charge(own);
-        throw EPictureBudget(message);
+        throw EPictureBudget(message, pixels > budget->Limit());
     }
     Release();
     if (!budget) return;

@@ -15,10 +15,15 @@ class TCustomResourceModule;
 class TPictureCharge;
 
 // Raised when a picture would take its module's decoded pictures past the budget; its message says so.
+// Alone: the picture by itself holds more than the whole budget, so no room given back would let it in.
 class EPictureBudget : public Exception {
 public:
-    using Exception::Exception;
+    explicit EPictureBudget(const QString& Message, bool Alone = false) : Exception(Message), FAlone(Alone) {}
+    bool Alone() const { return FAlone; }
     const char* ClassName() const override { return "EPictureBudget"; }
+
+private:
+    bool FAlone = false;
 };
 
 class TPictureBudget {
@@ -92,5 +97,7 @@ private:
 // Width x Height, negative sides counted as 0, saturated at the largest int64_t.
 int64_t PictureArea(int64_t Width, int64_t Height);
 
+// Why the budget refuses a picture of Pixels: more than the whole budget by itself, or with the others.
+QString PictureBudgetReason(int64_t Pixels, const TPictureBudget& Budget);
 // The message of a picture that the budget refuses.
 QString PictureBudgetMessage(const QString& What, int64_t Width, int64_t Height, const TPictureBudget& Budget);

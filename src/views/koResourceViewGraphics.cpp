@@ -249,7 +249,7 @@ void CheckPngSides(TCustomResourceModule* Module, const QByteArray& Png, const Q
     const std::shared_ptr<TPictureBudget> budget = Module ? Module->PictureBudget() : nullptr;
     const TPictureBudget unbound;
     const TPictureBudget& limit = budget ? *budget : unbound;
-    if (PictureArea(width, height) > limit.Limit()) throw EPictureBudget(PictureBudgetMessage(What, width, height, limit));
+    if (PictureArea(width, height) > limit.Limit()) throw EPictureBudget(PictureBudgetMessage(What, width, height, limit), true);
 }
 } // namespace
 
