@@ -1001,6 +1001,20 @@ bool TFormMain::CanOpenModule(const QString& FileName)
     return ResourceModuleFilerDatabase()->FindReader(&stream) != nullptr;
 }
 
+namespace {
+// A save that fails is told in its box and kept in the Messages pane, as other errors are.
+void LogSaveFailure(std::exception_ptr Error)
+{
+    try {
+        std::rethrow_exception(Error);
+    } catch (const EAbort&) {
+    } catch (const Exception& error) {
+        ::LogMessage(error.Message(), rmError);
+    } catch (...) {
+    }
+}
+} // namespace
+
 bool TFormMain::SaveFile(bool SaveAs)
 {
     const TWorking working(*this);
@@ -1064,6 +1078,7 @@ bool TFormMain::SaveFile(bool SaveAs)
         FFrameAtelier->ResourceModule()->CheckComplete();
     } catch (...) {
         FFrameAtelier->ResourceModule()->SetEncoding(previousEncoding);
+        LogSaveFailure(std::current_exception());
         throw;
     }
     // A script that was opened is not copied but made again from what the compiler read: said once.
@@ -1119,6 +1134,7 @@ bool TFormMain::SaveFile(bool SaveAs)
             } catch (...) {
                 FBackedUpFiles.unite(module->BackedUpFiles());
                 module->SetEncoding(previousEncoding);
+                LogSaveFailure(std::current_exception());
                 throw;
             }
         }

@@ -265,6 +265,7 @@ TFrameAtelierDialog::~TFrameAtelierDialog()
 {
     StopTest();
     WithdrawSharedIDs();
+    if (FOutlined) ShowPaneReadOnly(false);
     FDialogDesigner->SetActive(false);
     FDialogDesigner->SetActiveForm(nullptr);
     FUndoManager->UnregisterUndoProvider(FUndoProvider);

@@ -170,6 +170,7 @@ private:
     void UpdateScrollRange();
     // Switches between designing the dialog and showing it read-only as outlines.
     void SetOutlined(bool Value);
+    void ShowPaneReadOnly(bool Value);
     void FreeDesignerControls();
     void DiscardDesignerControl(TDialogDesignerControl* Control);
     void RunBatch(const QString& Action, const std::function<void()>& Change);

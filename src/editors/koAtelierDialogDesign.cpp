@@ -14,6 +14,7 @@
 #include "platform/UpdateGuard.h"
 #include "shell/CategoryButtons.h"
 #include "shell/koScrollBox.h"
+#include "views/AtelierFrameObjectInspector.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -133,8 +134,16 @@ void TFrameAtelierDialog::SetOutlined(bool Value)
         if (FDialogForm) FDialogDesigner->SetActive(true);
     }
     FReadOnlyNote->setVisible(Value);
+    ShowPaneReadOnly(Value);
     FCategoryButtonsControls->setEnabled(!Value);
     FPopupMenuControls->setEnabled(!Value);
+}
+
+void TFrameAtelierDialog::ShowPaneReadOnly(bool Value)
+{
+    // The Properties pane edits the item directly: a dialog shown read-only takes nothing typed there either.
+    if (auto* pane = dynamic_cast<TFramePropertyInspector*>(GetItemPropertyInspector(Value ? FResourceItem : nullptr)))
+        pane->SetReadOnlyItem(Value ? FResourceItem : nullptr, Value ? FReadOnlyNote->text() : QString());
 }
 
 void TFrameAtelierDialog::LoadDialog(bool UseSavedSelection)

@@ -166,6 +166,7 @@ void TFramePropertyInspector::SetResourceItem(TCustomResourceItem* Item)
     TCustomResourceModule* oldModule = FModule;
     TCustomResourceModule* newModule = RequiredModule(Item);
     FResourceItem = Item;
+    ShowReadOnly();
     QObject::disconnect(FSizeKnown);
     if (auto* png = qobject_cast<TPNGResourceItem*>(Item))
         FSizeKnown = connect(png, &TPNGResourceItem::SizeKnown, this, [this] { FInspector->Modified(); });
@@ -183,6 +184,25 @@ void TFramePropertyInspector::SetResourceItem(TCustomResourceItem* Item)
         throw;
     }
     FSwitching = false;
+}
+
+void TFramePropertyInspector::SetReadOnlyItem(TCustomResourceItem* Item, const QString& Reason)
+{
+    if (!Reason.isEmpty()) {
+        FReadOnlyItem = Item;
+        FInspector->setToolTip(Reason);
+    } else {
+        FReadOnlyItem = nullptr;
+        FInspector->setToolTip(QString());
+    }
+    ShowReadOnly();
+}
+
+void TFramePropertyInspector::ShowReadOnly()
+{
+    const bool readOnly = FReadOnlyItem && FReadOnlyItem == FResourceItem;
+    if (readOnly) DiscardPendingEdits();
+    FInspector->setEnabled(!readOnly);
 }
 
 void TFramePropertyInspector::AddInstance(QObject* AInstance, bool Exclusive)

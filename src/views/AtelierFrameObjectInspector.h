@@ -55,6 +55,9 @@ public:
     int Release();
 
     TCustomResourceItem* ResourceItem() const { return FResourceItem; }
+    // Item is shown read-only by the editor for Reason (empty: the editor shows nothing read-only): while
+    // the pane shows it, its values take no input, so that nothing typed changes what is kept as read.
+    void SetReadOnlyItem(TCustomResourceItem* Item, const QString& Reason);
     TRunTimeObjectInspector* Inspector() const { return FInspector; }
     // The module the pane is subscribed to; nullptr when unbound.
     TCustomResourceModule* SubscribedModule() const { return FModule; }
@@ -80,6 +83,8 @@ private:
     QWidget* FPanelPropertyInspector = nullptr;
     TRunTimeObjectInspector* FInspector = nullptr;
     QPointer<TCustomResourceItem> FResourceItem;
+    QPointer<TCustomResourceItem> FReadOnlyItem;
+    void ShowReadOnly();
     // A PNG item's size encoded on a worker after it was shown: the pane paints it when it comes.
     QMetaObject::Connection FSizeKnown;
     QPointer<TCustomResourceModule> FModule;

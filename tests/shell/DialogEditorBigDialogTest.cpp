@@ -139,6 +139,16 @@ TEST_F(DialogEditorBigDialog, PastTheBoundOpensReadOnlyAsOutlinesAndSavesBackUnc
         Key(Qt::Key_Delete);
         Drag(Editor->DialogForm(), first.center(), QPoint(30, 20));
         Key(Qt::Key_Z, Qt::ControlModifier);
+        // A value typed in the Properties pane, which shows the dialog, is not taken either.
+        TRunTimeObjectInspector* pane = Pane();
+        const int caption = pane->RowOf(QStringLiteral("Caption"));
+        ASSERT_GE(caption, 0) << "the pane does not show the dialog";
+        pane->MakeVisible(caption);
+        Click(pane->viewport(), pane->ValueRect(caption).center());
+        Type(QStringLiteral("X"));
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Editor->DialogItem()->Caption(), QStringLiteral("Big"));
+        EXPECT_FALSE(Editor->DialogItem()->Modified());
         EXPECT_EQ(Editor->DialogItem()->Items()->Count(), c.Controls);
         EXPECT_FALSE(Form->Dirty());
         Prompts->SaveName = Dir.filePath(QStringLiteral("big.res"));
@@ -165,6 +175,10 @@ TEST_F(DialogEditorBigDialog, TheNextDialogChosenIsDesignedAgain)
     Drag(Designed(control), QPoint(4, 4), QPoint(DialogUnitsToPixelsX(8, Editor->DLU()), 0));
     EXPECT_EQ(control->Left(), left + 8);
     EXPECT_TRUE(Form->Dirty());
+    // Its values are typed in the Properties pane again: the dialog chosen by a click on its face.
+    Click(Editor->DialogForm(), QPoint(DialogUnitsToPixelsX(60, Editor->DLU()), DialogUnitsToPixelsY(60, Editor->DLU())));
+    TypeInPane(QStringLiteral("Caption"), QStringLiteral("Small"));
+    EXPECT_EQ(Editor->DialogItem()->Caption(), QStringLiteral("Small"));
     // And back: the big one is read-only again, showing nothing of the small one's controls.
     Edit(Dialog(1));
     EXPECT_TRUE(Editor->Outlined());

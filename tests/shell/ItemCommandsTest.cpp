@@ -917,14 +917,20 @@ TEST_F(ItemCommands, FailedSaveLeavesTheTreeMarksAsTheyWere)
     auto* node = dynamic_cast<TTreeNodeResource*>(first->child(0));
     ASSERT_NE(node, nullptr);
     ASSERT_EQ(node->StateIndex(), 0);
-    const QImage before = tree->viewport()->grab().toImage();
+    // The rows as painted: the Messages pane that tells of the failure may take room below them.
+    const auto rows = [tree, first] {
+        QRect shown = tree->visualItemRect(first);
+        for (int i = 0; i < first->childCount(); ++i) shown |= tree->visualItemRect(first->child(i));
+        return tree->viewport()->grab(QRect(0, 0, tree->viewport()->width(), shown.bottom() + 1)).toImage();
+    };
+    const QImage before = rows();
 
     Prompts->SaveName = Dir.filePath("no/such/folder/x.res");
     EXPECT_THROW(Form->SaveFile(true), Exception);
     Settle();
     EXPECT_FALSE(Form->Dirty());
     EXPECT_EQ(node->StateIndex(), 0);
-    EXPECT_EQ(tree->viewport()->grab().toImage(), before);
+    EXPECT_EQ(rows(), before);
 }
 
 // A new variant and a copy of a resource named by a symbol are named by that symbol too, as the node

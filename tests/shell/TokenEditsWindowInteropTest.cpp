@@ -853,6 +853,13 @@ std::vector<TRow> Rows()
         return [=](TokenEditsWindow& t) { t.TypeVersionString(QString::fromLatin1(Key), QString::fromUtf8(Typed)); };
     };
     const auto fileVersion = [](const char* Typed) { return [=](TokenEditsWindow& t) { t.TypeFileVersion(QString::fromLatin1(Typed)); }; };
+    const auto productVersion = [](const char* Typed) {
+        return [=](TokenEditsWindow& t) {
+            TFrameAtelierVersion* version = t.OpenVersion();
+            ASSERT_NE(version, nullptr);
+            t.TypeVersionCell(version->ValueListEditorFileInfo, QStringLiteral("Product Version"), QString::fromLatin1(Typed));
+        };
+    };
     const auto flag = [](const char* Caption) {
         return [=](TokenEditsWindow& t) { EXPECT_EQ(t.ToggleFlag(QString::fromLatin1(Caption)), QStringLiteral("ticked")); };
     };
@@ -1127,6 +1134,9 @@ std::vector<TRow> Rows()
          "#16/#1/0409"},
         {"version-nul", false, "version number", fileVersion("1.0.0.2"), {{"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}},
          "#16/#1/0409"},
+        // A version the statement leaves out, typed: its own line under the other, the rest as read.
+        {"included-version", false, "missing product version", productVersion("1.1.0.0"),
+         {{"version.rc2", "FILEVERSION 1,0,0,0\n", "FILEVERSION 1,0,0,0\nPRODUCTVERSION 1,1,0,0\n"}}, "#16/#1/0409"},
         // The file version's last number typed as a byte of the fixed information in the binary view.
         {"version-nul", false, "version bytes", bytes(RT_VERSION, 1, 52, "02"), {{"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}},
          "#16/#1/0409"},
@@ -3365,6 +3375,31 @@ TEST_F(TokenEditsWindow, UndoOfAPromptStringLeavesTheMenuOfItsCommandInterop)
 // judged against what the first left), and Ctrl+S: every file of the project against the one read (diff -r)
 // differs only by the #define lines edited and the lines added; windres and llvm-rc give what they gave of
 // the files read but the edited resources; the window reads the saved project back unmarked.
+// A save refused tells why in its box and in the Messages pane beside the other errors; nothing is written.
+TEST_F(TokenEditsWindow, RefusedSaveIsToldInTheMessagesPaneInterop)
+{
+    OpenProject("header-version-macros");
+    if (HasFatalFailure()) return;
+    TypeSymbolValue(QStringLiteral("APP_VER_NUM"), QStringLiteral("1,2,5,0"));
+    if (HasFatalFailure()) return;
+    // Made read-only by another program before the save.
+    const QString header = QDir(Project).filePath(QStringLiteral("version.h"));
+    ASSERT_TRUE(QFile::setPermissions(header, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    Prompts->Errors.clear();
+    CtrlS();
+    ASSERT_EQ(Prompts->Errors.size(), 1) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+    const QString error = Prompts->Errors.front().section(QStringLiteral(": "), 1, -1);
+    EXPECT_TRUE(error.contains(QStringLiteral("version.h"))) << error.toStdString();
+    Form->FlushMessages();
+    QStringList messages;
+    QAbstractItemModel* model = Form->ListViewMessages()->model();
+    for (int row = 0; row < model->rowCount(); ++row) messages << model->index(row, 1).data().toString();
+    EXPECT_TRUE(messages.contains(error)) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Form->Dirty());
+    std::map<QString, QByteArray> read = FilesBelow(Original);
+    EXPECT_TRUE(ProjectFiles() == read);
+}
+
 TEST_F(TokenEditsWindow, ProjectFormsChangeOnlyTheirDefinesOrNewLinesInterop)
 {
     struct TQuestion {
@@ -3397,7 +3432,13 @@ TEST_F(TokenEditsWindow, ProjectFormsChangeOnlyTheirDefinesOrNewLinesInterop)
         };
     };
     const auto symbolValue = [this](const char* Name, const char* Value) {
-        return [=, this] { TypeSymbolValue(QLatin1String(Name), QLatin1String(Value)); };
+        return [=, this] {
+            TypeSymbolValue(QLatin1String(Name), QLatin1String(Value));
+            // Back in the main window once the value's dialog is gone, as a person goes on there.
+            Form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+            Settle();
+        };
     };
     const struct {
         const char* Name;
@@ -3407,44 +3448,68 @@ TEST_F(TokenEditsWindow, ProjectFormsChangeOnlyTheirDefinesOrNewLinesInterop)
         // Files another program writes after the gestures, and Overwrite chosen at the save's question.
         std::vector<std::pair<const char*, std::pair<const char*, const char*>>> Elsewhere;
         std::vector<TLines> Lines;
-        const char* Records; // prefix of the compiled records that change
+        QStringList Records; // prefixes of the compiled records that change
+        // A #define and the text the Identifiers page shows of it once saved (none: not looked at).
+        std::pair<const char*, const char*> Shown = {nullptr, nullptr};
     } rows[] = {
         {"a fragment's own header, on the Identifiers page", "two-resource-h", "app.rc",
          {{symbolValue("IDS_OTHER", "2330"), std::nullopt}},
          {},
          {{"sub/resource.h", {"#define IDS_OTHER 2320"}, {"#define IDS_OTHER 2330"}}},
-         "#6/"},
+         {"#6/"}},
         {"a header only the fragment includes, on the Identifiers page", "included-fragment", "app.rc",
          {{symbolValue("IDS_HELLO", "2330"), std::nullopt}},
          {},
          {{"resource.h", {"#define IDS_HELLO 100"}, {"#define IDS_HELLO 2330"}}},
-         "#6/"},
+         {"#6/"}},
         {"the wizard's version typed twice, Yes twice", "wizard-rc2-version", "app.rc",
          {{typeVersion("File Version", "2.4.118.0"), TQuestion{IMainFormPrompts::paYes, {"VER_BUILD"}, {}}},
           {typeVersion("File Version", "2.5.118.0"), TQuestion{IMainFormPrompts::paYes, {"VER_MINOR"}, {"VER_BUILD"}}}},
          {},
          {{"version.h", {"#define VER_MINOR 4", "#define VER_BUILD 117"}, {"#define VER_MINOR 5", "#define VER_BUILD 118"}}},
-         "#16/"},
+         {"#16/"}},
         {"a composed version typed twice, Yes twice", "composed-version", "version.rc",
          {{typeVersion("File Version", "0.0.0.5"), TQuestion{IMainFormPrompts::paYes, {"APP_VERSION_REVISION"}, {}}},
           {typeVersion("File Version", "0.1.0.5"), TQuestion{IMainFormPrompts::paYes, {"APP_VERSION_MINOR"}, {"APP_VERSION_REVISION"}}}},
          {},
          {{"include/appres.h", {"#define APP_VERSION_MINOR 0", "#define APP_VERSION_REVISION 0"},
            {"#define APP_VERSION_MINOR 1", "#define APP_VERSION_REVISION 5"}}},
-         "#16/"},
+         {"#16/"}},
         {"a string added while another program changed the .rc2 and the header, Overwrite", "rc2-string-defines", "app.rc",
          {{addString("Added"), std::nullopt}},
          {{"names.rc2", {"\"The demo application\"", "\"Changed outside\""}}, {"resource.h", {"#define IDC_STATIC", "#define IDS_EXTERNAL 200\n#define IDC_STATIC"}}},
          // The other program's new #define stays; its value of the .rc2's #define is Atelier's again.
          {{"resource.h", {}, {"#define IDS_EXTERNAL 200", "#define IDS_\\w+\\s+\\d+"}}, {"app.rc", {}, {"\\s+IDS_\\w+\\s+\"Added\""}}},
-         "#6/"},
+         {"#6/"}},
         {"a composed version, this value, then the product version, Yes", "composed-version", "version.rc",
          {{typeVersion("File Version", "0.0.0.5"), TQuestion{IMainFormPrompts::paNo, {"APP_VERSION_REVISION"}, {}}},
           {typeVersion("Product Version", "3.0.0.0"), TQuestion{IMainFormPrompts::paYes, {"APP_VERSION_MAJOR", "FILEVERSION"}, {}}}},
          {},
          {{"include/appres.h", {"#define APP_VERSION_MAJOR 0"}, {"#define APP_VERSION_MAJOR 3"}},
           {"version.rc", {" FILEVERSION APP_VERSION_NUMBER"}, {" FILEVERSION APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,5"}}},
-         "#16/"},
+         {"#16/"}},
+        // A release bump: the #define changed on the Identifiers page, then the value it gives typed in its
+        // editor before a save. The value typed last is the one the #define's line holds.
+        {"a version.h define on the page, then the file version it gives (no question)", "header-version-macros", "app.rc",
+         {{symbolValue("APP_VER_NUM", "1,2,5,0"), std::nullopt}, {typeVersion("File Version", "1.2.6.0"), std::nullopt}},
+         {},
+         {{"version.h", {"#define APP_VER_NUM 1,2,3,4"}, {"#define APP_VER_NUM 1,2,6,0"}}},
+         {"#16/"},
+         {"APP_VER_NUM", "1,2,6,0"}},
+        {"a .rc2 string define on the page, then the string it gives, Yes", "rc2-string-defines", "app.rc",
+         {{symbolValue("APP_TITLE", "\"Demo Pro\""), std::nullopt},
+          {[this] { TypeString(English, QStringLiteral("Demo Pro"), QStringLiteral("Demo Ultimate")); },
+           TQuestion{IMainFormPrompts::paYes, {"APP_TITLE"}, {}}}},
+         {},
+         {{"names.rc2", {"#define APP_TITLE       \"Demo\""}, {"#define APP_TITLE\\s+\"Demo Ultimate\""}}},
+         {"#6/", "#5/"},
+         {"APP_TITLE", "\"Demo Ultimate\""}},
+        {"a resource.h define on the page, then the file version it gives, Yes", "resource-h-version", "app.rc",
+         {{symbolValue("APP_VERSION_WORDS", "1, 2, 4, 0"), std::nullopt},
+          {typeVersion("File Version", "1.2.5.0"), TQuestion{IMainFormPrompts::paYes, {"APP_VERSION_WORDS"}, {}}}},
+         {},
+         {{"resource.h", {"#define APP_VERSION_WORDS 1, 2, 3, 0"}, {"#define APP_VERSION_WORDS 1,\\s*2,\\s*5,\\s*0"}}},
+         {"#16/"}},
     };
     const auto lines = [](const QByteArray& Bytes) { return QString::fromUtf8(Bytes).remove(QLatin1Char('\r')).split(QLatin1Char('\n')); };
     for (const auto& row : rows) {
@@ -3484,6 +3549,11 @@ TEST_F(TokenEditsWindow, ProjectFormsChangeOnlyTheirDefinesOrNewLinesInterop)
         ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(Prompts->Asked.size(), row.Elsewhere.empty() ? 0 : 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
         EXPECT_FALSE(Form->Dirty());
+        if (row.Shown.first) {
+            TResourceSymbol* symbol = Module()->Symbols()->Find(QLatin1String(row.Shown.first));
+            ASSERT_NE(symbol, nullptr);
+            EXPECT_EQ(symbol->LiteralValue(), QLatin1String(row.Shown.second));
+        }
 
         // diff -r: the lines each file lost and gained.
         const std::map<QString, QByteArray> read = FilesBelow(Original), saved = ProjectFiles();
@@ -3522,14 +3592,17 @@ TEST_F(TokenEditsWindow, ProjectFormsChangeOnlyTheirDefinesOrNewLinesInterop)
             ASSERT_FALSE(before.empty()) << errors.toStdString();
             const TRecords after = CompileWizardProject(Project, &errors, compiler, ScriptName);
             ASSERT_FALSE(after.empty()) << errors.toStdString();
+            const auto editedRecord = [&row](const QString& Key) {
+                return std::any_of(row.Records.cbegin(), row.Records.cend(), [&Key](const QString& Prefix) { return Key.startsWith(Prefix); });
+            };
             bool edited = false;
             for (const auto& [key, data] : before) {
                 const bool kept = after.count(key) && after.at(key) == data;
-                if (key.startsWith(QLatin1String(row.Records))) edited = edited || !kept;
+                if (editedRecord(key)) edited = edited || !kept;
                 else EXPECT_TRUE(kept) << key.toStdString();
             }
             for (const auto& [key, data] : after) {
-                if (!before.count(key)) EXPECT_TRUE(key.startsWith(QLatin1String(row.Records))) << key.toStdString();
+                if (!before.count(key)) EXPECT_TRUE(editedRecord(key)) << key.toStdString();
                 edited = edited || !before.count(key);
             }
             EXPECT_TRUE(edited) << "the edit did not reach the build";

@@ -112,6 +112,36 @@ private:
                Number(QStringLiteral("filesubtype"), read.dwFileSubtype, now.dwFileSubtype);
     }
 
+    // A version the script leaves out (0) that is typed: a line of its own beside the other version's (the
+    // product's after the file's, the file's before the product's), indented and spelled as that one.
+    bool AddVersionLine(const QString& Field, uint64_t Now)
+    {
+        const bool product = Field == QLatin1String("productversion");
+        const TValuePlace* other = Last(product ? QStringLiteral("fileversion") : QStringLiteral("productversion"));
+        if (!other || other->Tokens.empty() || other->Tokens.front().Offset < 0) return false;
+        const TTokenPlace& token = other->Tokens.front();
+        int start = 0;
+        const std::optional<QString> line = FText.LineOf(token.File, token.Offset, &start);
+        if (!line) return false;
+        const QString otherWord = product ? QStringLiteral("FILEVERSION") : QStringLiteral("PRODUCTVERSION");
+        const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+        int indent = 0;
+        while (indent < line->size() && blank(line->at(indent))) ++indent;
+        if (!line->mid(indent).startsWith(otherWord, Qt::CaseInsensitive)) return false;
+        const int wordEnd = indent + int(otherWord.size());
+        int valueAt = wordEnd;
+        while (valueAt < line->size() && blank(line->at(valueAt))) ++valueAt;
+        if (valueAt == wordEnd) return false;
+        QString word = product ? QStringLiteral("PRODUCTVERSION") : QStringLiteral("FILEVERSION");
+        if (line->at(indent).isLower()) word = word.toLower();
+        const QString separator = line->mid(valueAt).contains(QLatin1String(", ")) ? QStringLiteral(", ") : QStringLiteral(",");
+        const QString added = line->left(indent) + word + line->mid(wordEnd, valueAt - wordEnd) +
+                              VersionToStr(Now, QLatin1Char(',')).replace(QLatin1Char(','), separator);
+        const int end = start + int(line->size());
+        const QString lineEnd = FText.Chars(token.File, end, end + 1) == QLatin1String("\r") ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        return product ? FText.Insert(token.File, end, lineEnd + added) : FText.Insert(token.File, start, added + lineEnd);
+    }
+
     // The value that took effect (a statement may give one twice).
     const TValuePlace* Last(const QString& Field) const
     {
@@ -132,7 +162,7 @@ private:
             for (const TTokenPlace& token : whole->Tokens) FWrittenUses.insert({token.File, token.Offset});
             return true;
         }
-        if (!whole) return false;
+        if (!whole) return Read == 0 && AddVersionLine(Field, Now);
         // Numbers a save wrote over a macro's use, given the version that use gave: the use again.
         if (FText.GiveUseBack(*whole, VersionToStr(Now, QLatin1Char(',')))) return true;
         int present = 0;

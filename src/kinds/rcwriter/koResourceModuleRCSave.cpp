@@ -900,6 +900,18 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
     const TRCPendingFile* edited = nullptr;
     for (const QString& file : FTokenEditedFiles)
         if (IsSameFile(file, absolute)) edited = PendingFile(absolute);
+    // A #define changed on the Identifiers page whose line those edits wrote since (its value typed in an
+    // editor after the page's edit) holds what the edit wrote: the items hold that value now.
+    std::optional<TRcHeaderDefinitions> asRead, asEdited;
+    if (edited && before) {
+        asRead.emplace(*before);
+        asEdited.emplace(edited->Data);
+    }
+    const auto writtenByTokens = [&](const TResourceSymbol* Symbol) {
+        if (!asEdited || !Symbol->FormerName().isEmpty()) return false;
+        const std::optional<QString> now = asEdited->Value(Symbol->Symbol(), Symbol->DefinedLine());
+        return now && *now != asRead->Value(Symbol->Symbol(), Symbol->DefinedLine()) && now->simplified() != Symbol->LiteralValue().simplified();
+    };
     if (edited) before = edited->Data;
     QByteArray data;
     // Nothing of the file changed since it was read or written where it still is, and no other program
@@ -916,7 +928,8 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
             TResourceSymbol* symbol = symbols->Items(i);
             update.Definitions.push_back({symbol->Symbol(), symbol->LiteralValue(), encode(DefinitionText(symbol->LiteralValue())),
                                           symbol->Symbol().startsWith(QLatin1Char('_')), symbol->FormerName(),
-                                          symbol->Modified() || !symbol->FormerName().isEmpty() || !edited, symbol->DefinedLine()});
+                                          (symbol->Modified() && !writtenByTokens(symbol)) || !symbol->FormerName().isEmpty() || !edited,
+                                          symbol->DefinedLine()});
         }
         update.Includes = includeNames;
         update.NoDependencies = !File->CheckDependencies();
