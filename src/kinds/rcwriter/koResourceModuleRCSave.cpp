@@ -1206,8 +1206,10 @@ void TResourceModuleWriterRC::RelocateFiles(TCustomResourceModule* Module, const
         const QString subFolder = ExtractFilePath(newName), fileName = ExtractFileName(PathAppend(QString(), newName));
         if (originals.contains(FileNameKey(ResolvedPath(newName, folder)))) newName = subFolder + prefix + fileName;
         const QString base = ChangeFileExt(newName, QString()), extension = ExtractFileExt(newName);
+        // A structured binding is not captured by a lambda in C++20 as clang 14 reads it: a plain reference is.
+        const QString& written = name;
         newName = FreeFileName(base, extension, [&](const QString& Name) {
-            return used.contains(FileNameKey(ResolvedPath(Name, folder))) || (Name != name && originals.contains(FileNameKey(ResolvedPath(Name, folder))));
+            return used.contains(FileNameKey(ResolvedPath(Name, folder))) || (Name != written && originals.contains(FileNameKey(ResolvedPath(Name, folder))));
         });
         used.insert(FileNameKey(ResolvedPath(newName, folder)));
         if (newName != name) rename(newName);
