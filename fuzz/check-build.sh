@@ -19,5 +19,13 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DATELIER_BUILD_TESTS=OFF >/dev/null
 fi
 mapfile -t objects < <(ninja -C "$build" -t targets all | grep -o '^src/CMakeFiles/atelier_gui\.dir/[^:]*\.o')
-ninja -C "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" "${objects[@]}" | tail -n 1
+log=$(mktemp)
+# Quiet when it passes; a refusal shows clang's own words.
+if ! ninja -C "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" "${objects[@]}" >"$log" 2>&1; then
+  grep -v '^\[' "$log" | tail -n 60
+  rm -f "$log"
+  exit 1
+fi
+tail -n 1 "$log"
+rm -f "$log"
 echo "clang compiled the widget library in ${#objects[@]} units"
