@@ -967,47 +967,19 @@ std::optional<bool> TCustomBitmapResourceItem::DecodedRowsAre(const QByteArray& 
     return true;
 }
 
-std::optional<bool> TCustomBitmapResourceItem::RowsWrittenAre(const QByteArray& Bytes) const
+bool TCustomBitmapResourceItem::WrittenRowsAre(const std::set<qsizetype>& Written,
+                                               const std::function<const char*(qsizetype)>& Then) const
 {
-    const auto from = std::find_if(FRowsFrom.begin(), FRowsFrom.end(), [&Bytes](const TRowsFrom& From) {
-        return From.Bytes.constData() == Bytes.constData() && From.Bytes.size() == Bytes.size();
-    });
-    if (!FNeedDecode || from == FRowsFrom.end() || FData.size() != Bytes.size()) return std::nullopt;
     // Rows on their way into a copy of the bytes: the last one queued at an offset is what it holds there.
     std::map<qsizetype, QByteArray> queued;
     if (const std::shared_ptr<TDataRowsCopy> copy = FDataRowsCopy; copy && DataRowsCopyUnderWay()) {
         const std::lock_guard<std::mutex> guard(copy->Lock);
         for (const auto& [offset, row] : copy->Rows) queued[offset] = row;
     }
-    for (const qsizetype offset : from->Written) {
+    for (const qsizetype offset : Written) {
         const auto found = queued.find(offset);
         const char* now = found != queued.end() ? found->second.constData() : FData.constData() + offset;
-        const char* read = Bytes.constData() + offset;
-        if (FRowBits != 32) {
-            if (std::memcmp(now, read, FRowBytes) != 0) return false;
-            continue;
-        }
-        // A pixel of alpha 0 is transparent whatever colour it carries.
-        for (size_t at = 0; at < FRowBytes; at += 4)
-            if (std::memcmp(now + at, read + at, 4) != 0 && (now[at + 3] != 0 || read[at + 3] != 0)) return false;
-    }
-    return true;
-}
-
-bool TCustomBitmapResourceItem::SavedOverIs() const
-{
-    if (!FSavedOver || !FNeedDecode || FData.size() != FSavedOver->Bytes.size()) return false;
-    // Rows on their way into a copy of the bytes: the last one queued at an offset is what it holds there.
-    std::map<qsizetype, QByteArray> queued;
-    if (const std::shared_ptr<TDataRowsCopy> copy = FDataRowsCopy; copy && DataRowsCopyUnderWay()) {
-        const std::lock_guard<std::mutex> guard(copy->Lock);
-        for (const auto& [offset, row] : copy->Rows) queued[offset] = row;
-    }
-    for (const qsizetype offset : FSavedOver->Written) {
-        const auto found = queued.find(offset);
-        const char* now = found != queued.end() ? found->second.constData() : FData.constData() + offset;
-        const auto saved = FSavedOver->Rows.find(offset);
-        const char* then = saved != FSavedOver->Rows.end() ? saved->second.constData() : FSavedOver->Bytes.constData() + offset;
+        const char* then = Then(offset);
         if (FRowBits != 32) {
             if (std::memcmp(now, then, FRowBytes) != 0) return false;
             continue;
@@ -1017,6 +989,25 @@ bool TCustomBitmapResourceItem::SavedOverIs() const
             if (std::memcmp(now + at, then + at, 4) != 0 && (now[at + 3] != 0 || then[at + 3] != 0)) return false;
     }
     return true;
+}
+
+std::optional<bool> TCustomBitmapResourceItem::RowsWrittenAre(const QByteArray& Bytes) const
+{
+    const auto from = std::find_if(FRowsFrom.begin(), FRowsFrom.end(), [&Bytes](const TRowsFrom& From) {
+        return From.Bytes.constData() == Bytes.constData() && From.Bytes.size() == Bytes.size();
+    });
+    if (!FNeedDecode || from == FRowsFrom.end() || FData.size() != Bytes.size()) return std::nullopt;
+    return WrittenRowsAre(from->Written, [&Bytes](qsizetype Offset) { return Bytes.constData() + Offset; });
+}
+
+bool TCustomBitmapResourceItem::SavedOverIs() const
+{
+    if (!FSavedOver || !FNeedDecode || FData.size() != FSavedOver->Bytes.size()) return false;
+    const TSavedOver& over = *FSavedOver;
+    return WrittenRowsAre(over.Written, [&over](qsizetype Offset) {
+        const auto saved = over.Rows.find(Offset);
+        return saved != over.Rows.end() ? saved->second.constData() : over.Bytes.constData() + Offset;
+    });
 }
 
 bool TCustomBitmapResourceItem::SetBitmapRows(int Top, const TBitmap& Rows)

@@ -232,6 +232,8 @@ protected:
     // Whether the bytes held are Bytes, by the rows written in place since the bytes were those; none when
     // the rows written are not counted from Bytes.
     std::optional<bool> RowsWrittenAre(const QByteArray& Bytes) const;
+    // Whether the held rows at Written are those Then gives for each offset (rows on their way included).
+    bool WrittenRowsAre(const std::set<qsizetype>& Written, const std::function<const char*(qsizetype)>& Then) const;
     // Decoded pixels that are the decoding of bytes held (FPixelsOf): the rows written since (SetBitmapRows)
     // as they were, so that whether the pixels are those bytes' again is told by those rows alone.
     struct TRowsBefore {
