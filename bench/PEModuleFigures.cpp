@@ -4,6 +4,7 @@
 // and the median peak resident memory of 25 runs, taken in turns (ours, the empty program, wrestool) so that
 // a busy machine slows all alike; the load average before and after the runs is printed beside them.
 // The empty program starts the same way and reads nothing; the memory a file costs is the peak above it.
+// Both children end without freeing what they made, as a process that is done ends.
 // Usage: PEModuleFigures [FILE...]   (default: shell32.dll of the wine64 package)
 //        PEModuleFigures --measure FILE TARGET | --empty   (one run, as the driver starts it)
 #include "PeerRatio.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -119,7 +121,10 @@ int Measure(const QString& file, const QString& target)
     const double saved = SelfCpu();
     std::printf("%d %.4f %.4f %lld\n", module->Items()->Count(), opened - start, saved - opened,
                 static_cast<long long>(QFileInfo(target).size()));
-    return 0;
+    // The process is done: it ends as one, the system taking its memory back whole, without freeing the
+    // module item by item first (a tenth of the instructions of the run).
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 } // namespace
@@ -131,7 +136,8 @@ int main(int argc, char* argv[])
         return Measure(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 2 && std::strcmp(argv[1], "--empty") == 0) {
         InitializeModelUnits();
-        return 0;
+        // Ends as the measured child ends.
+        std::_Exit(0);
     }
 
     QStringList files;
@@ -157,6 +163,9 @@ int main(int argc, char* argv[])
         // What else the machine runs meanwhile changes every side's figure: said beside them.
         const std::string loadBefore = PeerRatio::LoadAverage();
         for (int run = 0; run < Runs && !failed; ++run) {
+            // Each side writes into a place emptied before it runs: the last run's save is not replaced, as
+            // wrestool's folder is emptied before it runs.
+            QFile::remove(target);
             const TRun ours = Run({self, QStringLiteral("--measure"), file, target}, dir.filePath("ours.txt"));
             const TRun empty = Run({self, QStringLiteral("--empty")}, dir.filePath("empty.txt"));
             failed = !ours.Ok || !empty.Ok;
