@@ -89,6 +89,8 @@ bool CopyFile(int From, int To, int64_t Size)
         if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM) return false;
         kernel = false;
     }
+    if (in >= Size) return true;
+    // Only where the kernel could not copy: a megabyte of fresh memory is 256 page faults.
     std::vector<char> buffer(size_t(1) << 20);
     while (in < Size) {
         const ssize_t n = ::pread(From, buffer.data(), size_t(std::min<int64_t>(Size - in, int64_t(buffer.size()))), in);

@@ -7,6 +7,9 @@
 #include <QtEndian>
 #ifdef __SSE2__
 #include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #endif
 #include <algorithm>
 #include <cstring>
@@ -307,6 +310,49 @@ TPiece MadePiece(QByteArray bytes)
     return piece;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The words of 32-byte blocks summed where the processor has AVX2, half the instructions a byte of the 16-byte
+// loop below (the saved module's checksum reads every byte written): a word is its low byte plus 256 times its
+// high byte, so the sum of every byte plus 255 times that of the high bytes, each summed eight at a time
+// into 64-bit lanes. The blocks summed are taken off Bytes and Size.
+__attribute__((target("avx2"))) uint64_t WordSumWide(const uint8_t*& Bytes, int64_t& Size)
+{
+    const uint8_t* bytes = Bytes;
+    const uint8_t* const end = bytes + Size / 32 * 32;
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i all = zero, high = zero, all2 = zero, high2 = zero;
+    // Two blocks a turn, into lanes of their own.
+    for (; end - bytes >= 64; bytes += 64) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+        all = _mm256_add_epi64(all, _mm256_sad_epu8(v, zero));
+        high = _mm256_add_epi64(high, _mm256_sad_epu8(_mm256_srli_epi16(v, 8), zero));
+        all2 = _mm256_add_epi64(all2, _mm256_sad_epu8(w, zero));
+        high2 = _mm256_add_epi64(high2, _mm256_sad_epu8(_mm256_srli_epi16(w, 8), zero));
+    }
+    if (bytes != end) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+        all = _mm256_add_epi64(all, _mm256_sad_epu8(v, zero));
+        high = _mm256_add_epi64(high, _mm256_sad_epu8(_mm256_srli_epi16(v, 8), zero));
+        bytes += 32;
+    }
+    all = _mm256_add_epi64(all, all2);
+    high = _mm256_add_epi64(high, high2);
+    Size -= bytes - Bytes;
+    Bytes = bytes;
+    uint64_t a[4], h[4];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(a), all);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(h), high);
+    return a[0] + a[1] + a[2] + a[3] + 255 * (h[0] + h[1] + h[2] + h[3]);
+}
+
+bool HasWideWordSum()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // The sum of the 16-bit little-endian words of the bytes at file offset `at`; a byte at an odd offset is the
 // high byte of its word.
 uint64_t WordSumAt(const char* data, int64_t size, int64_t at)
@@ -318,6 +364,9 @@ uint64_t WordSumAt(const char* data, int64_t size, int64_t at)
         ++bytes;
         --size;
     }
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (size >= 32 && HasWideWordSum()) sum += WordSumWide(bytes, size);
+#endif
 #ifdef __SSE2__
     // A word's value is its low byte plus 256 times its high byte: the low and the high bytes are summed
     // apart, eight at a time into 64-bit lanes that cannot overflow for any file.

@@ -1103,6 +1103,31 @@ TEST(PEImage, ChecksumsLargeResourcesOfOddSizesAndHighBytes)
     EXPECT_EQ(TPEImage(out).CheckSum(), TPEImage::ComputeCheckSum(out, OptionalHeader + 64));
 }
 
+TEST(PEImage, ChecksumsResourcesAroundTheSumsBlockSizes)
+{
+    // The sum takes 64, 32, 16 and 8 bytes at a time where it can: lengths on either side of each block size,
+    // of bytes that carry out of every lane and of bytes that differ in each position, each after a piece
+    // of odd length so that some start at odd offsets.
+    const QByteArray pattern = [] {
+        QByteArray bytes;
+        for (int i = 0; i < 4200; ++i) bytes.append(char((i * 37 + (i >> 8)) & 0xFF));
+        return bytes;
+    }();
+    for (const int size : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 96, 97, 127, 128, 129, 4095, 4097})
+        for (const char fill : {char(0xFF), char(0)}) {
+            SCOPED_TRACE(std::to_string(size) + (fill ? " bytes of 0xFF" : " bytes of the pattern"));
+            const QByteArray data = fill ? QByteArray(size, fill) : pattern.left(size);
+            const QList<TPEResource> resources = {Res(Ord(10), Ord(1), 0x409, QByteArray(3, char(0xFE))),
+                                                  Res(Ord(10), Ord(2), 0x409, data),
+                                                  Res(Ord(10), Ord(3), 0x409, data.left(size - 1))};
+            TImage layout = ResourceImage(MinimalDirectory(0x1000));
+            layout.CheckSum = 1;
+            layout.Overlay = data;
+            const QByteArray out = ReplacePEResources(layout.Build(), resources);
+            EXPECT_EQ(TPEImage(out).CheckSum(), ReferenceCheckSum(out, OptionalHeader + 64));
+        }
+}
+
 TEST(PEImage, DropsTheCertificateTableWithAWarning)
 {
     const QByteArray certificate = QByteArray("\x18\0\0\0\0\x02\x02\0", 8) + QByteArray(16, '\xAB');
