@@ -4,9 +4,6 @@
 // and the median peak resident memory of 25 runs, taken in turns (ours, the empty program, wrestool) so that
 // a busy machine slows all alike; the load average before and after the runs is printed beside them.
 // The empty program starts the same way and reads nothing; the memory a file costs is the peak above it.
-// Both children set up their heap as the program does (one heap for every thread; the heap's huge pages, which
-// the program starts itself again to get, given in the environment they are started with), and end without
-// freeing what they made, as a process that is done ends.
 // Usage: PEModuleFigures [FILE...]   (default: shell32.dll of the wine64 package)
 //        PEModuleFigures --measure FILE TARGET | --empty   (one run, as the driver starts it)
 #include "PeerRatio.h"
@@ -18,7 +15,6 @@
 #include "model/koResources.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesKinds.h"
-#include "platform/HugePages.h"
 #include "platform/PublishedProperties.h"
 
 #include <QCoreApplication>
@@ -29,7 +25,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -77,8 +72,7 @@ struct TRun {
 };
 
 // Runs a program with its standard output into a file; its own CPU time and peak memory (bench/MeasuredChild.h).
-// Environment null: this process's.
-TRun Run(const QStringList& arguments, const QString& outFile, char** environment = nullptr)
+TRun Run(const QStringList& arguments, const QString& outFile)
 {
     std::vector<QByteArray> storage;
     for (const QString& a : arguments) storage.push_back(a.toLocal8Bit());
@@ -87,7 +81,7 @@ TRun Run(const QStringList& arguments, const QString& outFile, char** environmen
     argv.push_back(nullptr);
     const QByteArray out = outFile.toLocal8Bit();
     TRun run;
-    const pid_t pid = StartMeasured(argv, environment, nullptr, out.constData(), "/dev/null");
+    const pid_t pid = StartMeasured(argv, nullptr, nullptr, out.constData(), "/dev/null");
     if (pid < 0) return run;
     const TMeasuredEnd end = WaitMeasured(pid);
     if (!end.Waited) return run;
@@ -101,29 +95,6 @@ TRun Run(const QStringList& arguments, const QString& outFile, char** environmen
     if (file.open(QIODevice::ReadOnly)) run.Out = file.readAll().trimmed();
     return run;
 }
-
-// This process's environment with the C library's heap asking for huge pages, as the program's heap does (it
-// starts itself again so, platform/HugePages.h); what the person set for the library is kept beside it.
-struct THugePageHeapEnvironment {
-    std::vector<QByteArray> Storage;
-    std::vector<char*> Pointers;
-
-    THugePageHeapEnvironment()
-    {
-        QByteArray tunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
-        for (char** at = environ; *at; ++at) {
-            const QByteArray entry(*at);
-            if (entry.startsWith("GLIBC_TUNABLES="))
-                tunables = entry.contains("glibc.malloc.hugetlb") ? entry : entry + ":glibc.malloc.hugetlb=1";
-            else
-                Storage.push_back(entry);
-        }
-        Storage.push_back(tunables);
-        for (QByteArray& entry : Storage) Pointers.push_back(entry.data());
-        Pointers.push_back(nullptr);
-    }
-    char** Get() { return Pointers.data(); }
-};
 
 double Median(std::vector<double> values)
 {
@@ -148,25 +119,19 @@ int Measure(const QString& file, const QString& target)
     const double saved = SelfCpu();
     std::printf("%d %.4f %.4f %lld\n", module->Items()->Count(), opened - start, saved - opened,
                 static_cast<long long>(QFileInfo(target).size()));
-    // The process is done: it ends as one, the system taking its memory back whole, without freeing the
-    // module item by item first (a tenth of the instructions of the run).
-    std::fflush(stdout);
-    std::_Exit(0);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    // As the program's main, before any thread starts.
-    UseOneHeapForAllThreads();
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--measure") == 0)
         return Measure(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 2 && std::strcmp(argv[1], "--empty") == 0) {
         InitializeModelUnits();
-        // Ends as the measured child ends.
-        std::_Exit(0);
+        return 0;
     }
 
     QStringList files;
@@ -176,7 +141,6 @@ int main(int argc, char* argv[])
     if (wrestool.isEmpty()) std::printf("wrestool is not installed: its figures and the ratios stay empty\n");
     QTemporaryDir dir;
     const QString self = QCoreApplication::applicationFilePath();
-    THugePageHeapEnvironment heap;
 
     for (const QString& file : files) {
         const QFileInfo info(file);
@@ -196,8 +160,8 @@ int main(int argc, char* argv[])
             // Each side writes into a place emptied before it runs: the last run's save is not replaced, as
             // wrestool's folder is emptied before it runs.
             QFile::remove(target);
-            const TRun ours = Run({self, QStringLiteral("--measure"), file, target}, dir.filePath("ours.txt"), heap.Get());
-            const TRun empty = Run({self, QStringLiteral("--empty")}, dir.filePath("empty.txt"), heap.Get());
+            const TRun ours = Run({self, QStringLiteral("--measure"), file, target}, dir.filePath("ours.txt"));
+            const TRun empty = Run({self, QStringLiteral("--empty")}, dir.filePath("empty.txt"));
             failed = !ours.Ok || !empty.Ok;
             fields = ours.Out.split(' ');
             oursCpu.push_back(ours.Cpu);
