@@ -415,7 +415,8 @@ TEST_F(ItemStateInterop, PictureBroughtBackByItsOwnRoadsIsAsRead)
         {"PNG", {"-size", "%S", "gradient:yellow-navy", "-depth", "8", "-define", "png:compression-level=1", "PNG24:pic.png"},
          {"pic.png", "-define", "png:compression-level=9", "PNG24:other.png"}, "pic.png", "1 PNG \"pic.png\"\n"},
     };
-    for (const QSize sides : {QSize(40, 30), QSize(4000, 4000)})
+    // The big one just past the size whose answer a worker gives (2^20 pixels).
+    for (const QSize sides : {QSize(40, 30), QSize(1100, 1000)})
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << c.Name << " of " << sides.width() << " x " << sides.height());
             QDir(Dir.path()).remove(QStringLiteral("other.bmp"));
