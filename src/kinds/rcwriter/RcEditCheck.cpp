@@ -3,6 +3,7 @@
 #include "RcDefinitionsAsSaved.h"
 
 #include "RcDefinitionEdit.h"
+#include "RcNumbers.h"
 #include "RcProjectFiles.h"
 #include "RcScriptSource.h"
 #include "RcStringTableTokenWriter.h"
@@ -892,12 +893,7 @@ void AskDefinitionTypedBack(const TRCScriptSource& Source, TRCStatementText& Tok
     std::optional<int32_t> number;
     QString wasLiteral;
     if (WasNumber) {
-        // The #define's number as the compiler reads it (0x, octal, a U or L suffix).
-        QString digits = Macro.Text.trimmed();
-        while (!digits.isEmpty() && (digits.back().toUpper() == QLatin1Char('L') || digits.back().toUpper() == QLatin1Char('U'))) digits.chop(1);
-        bool ok = false;
-        const qlonglong parsed = digits.toLongLong(&ok, 0);
-        const std::optional<int64_t> read = ok ? std::optional<int64_t>(parsed) : std::nullopt;
+        const std::optional<int64_t> read = rctokens::ParseSignedNumber(Macro.Text);
         if (!read || !NumberDefinitionFollowed(Tokens, Macro, int32_t(*read), skipOthers) || NumberDefinitionFollowed(Tokens, Macro, int32_t(*read), skipOwn))
             return;
         number = int32_t(*read);
