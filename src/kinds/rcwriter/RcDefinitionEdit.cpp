@@ -258,7 +258,7 @@ using namespace rc_definition_edit;
 
 TResourceItemPtr ItemAtChangeStart(TCustomResourceItem* Item, const TRCScriptSource& Source)
 {
-    const TRCScriptSource::TChangeStart& start = Source.ChangeStart;
+    const TRCSaveAnswers::TChangeStart& start = Source.Answers.ChangeStart;
     if (start.Item != Item || start.Content.isEmpty() || StringTableOf(Item)) return nullptr;
     try {
         TResourceItemPtr before = Item->ClassType()->Create(TResourceIdent(Item->Name()));
@@ -852,7 +852,7 @@ bool DefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Tok
             continue;
         // A use the person chose to write over (this value alone) follows the definition no more.
         if (std::any_of(user->Tokens.begin(), user->Tokens.end(), [&](const rc::TTokenPlace& Use) {
-                return Use.DefFile >= 0 && DefinitionOf(Use) == definition && Text.Source().SharedDefinitionsStanding.contains(Text.Source().MacroUse(Use));
+                return Use.DefFile >= 0 && DefinitionOf(Use) == definition && Text.Source().Answers.SharedDefinitionsStanding.contains(Text.Source().MacroUse(Use));
             }))
             continue;
         const TRCSourceStatement* owner = StatementHolding(Text.Source(), *user);

@@ -315,7 +315,7 @@ bool TRCStatementText::Add(int File, int Offset, int Length, const QString& Give
     const QString path = FilePath(File);
     // A literal that a save wrote over a macro's use, given the string the use gave: the use again.
     QString Text = Given;
-    for (const TRCWrittenOver& earlier : FSource.WrittenOver)
+    for (const TRCWrittenOver& earlier : FSource.Answers.WrittenOver)
         if (earlier.File == path && earlier.Offset == Offset && earlier.Length == Length && source->Text(Offset, Length) == earlier.Written &&
             OneLiteralText(Given, uint32_t(CodePageAt(File, Offset))) == earlier.Value)
             Text = earlier.Use;
@@ -399,7 +399,7 @@ bool TRCStatementText::GiveUseBack(const rc::TValuePlace& Value, const QString& 
     const rc::TSourceText* source = FSource.SourceText(first.File);
     if (!source || length <= 0) return false;
     const QString path = FilePath(first.File);
-    for (const TRCWrittenOver& earlier : FSource.WrittenOver)
+    for (const TRCWrittenOver& earlier : FSource.Answers.WrittenOver)
         if (earlier.File == path && earlier.Offset == first.Offset && earlier.Length == length && earlier.Value == Gives &&
             source->Text(first.Offset, length) == earlier.Written)
             return Add(first.File, first.Offset, length, earlier.Use);
