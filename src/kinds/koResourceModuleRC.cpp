@@ -517,9 +517,10 @@ QString TCustomRCItemWriter::ScriptFileName(const QString& FileName) const
 void TCustomRCItemWriter::WriteItem(TRCEncoder& Encoder, TCustomResourceItem* Item, const QString& Suffix)
 {
     WriteLine(Encoder, GetItemHeader(Encoder, Item) + Suffix, false);
+    if (!WritesOptionalStatements(Item)) return;
     BeginBlock(nullptr);
     TFinally level([this] { EndBlock(nullptr); });
-    WriteItemBody(Encoder, Item);
+    WriteOptionalStatements(Encoder, Item);
 }
 
 void TCustomRCItemWriter::WriteOptionalStatements(TRCEncoder& Encoder, TCustomResourceItem* Item)
@@ -632,12 +633,11 @@ bool TRCItemRcDataWriter::Handles(TCustomResourceItem* Item)
     return Item->ResourceTypeIsInteger() && Item->ResourceTypeInteger() == RT_RCDATA;
 }
 
-void TRCItemRcDataWriter::WriteItemBody(TRCEncoder& Encoder, TCustomResourceItem* Item)
+bool TRCItemRcDataWriter::WritesOptionalStatements(TCustomResourceItem* Item)
 {
     // Only when there is more to say than the LANGUAGE line before the statement: llvm-rc takes no
     // statement there (it reads the first word as a file name).
-    if (Item->Filename().isEmpty() && (Item->Characteristics() != 0 || Item->Version() != 0))
-        WriteOptionalStatements(Encoder, Item);
+    return Item->Filename().isEmpty() && (Item->Characteristics() != 0 || Item->Version() != 0);
 }
 
 // Language texts and keywords

@@ -236,8 +236,8 @@ public:
     virtual QString GetItemName(TCustomResourceItem* Item);
     // The RC keyword of an ordinal type, else the type name (see RCNameText).
     virtual QString GetItemType(TCustomResourceItem* Item);
-    // The statements between the header line and the data; none here.
-    virtual void WriteItemBody(TRCEncoder& Encoder, TCustomResourceItem* Item) {}
+    // Whether WriteItem writes CHARACTERISTICS, LANGUAGE and VERSION below the header line; not here.
+    virtual bool WritesOptionalStatements(TCustomResourceItem*) { return false; }
     // Writes one item; SaveExternals false writes no external files.
     virtual void SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* Item, bool SaveExternals) = 0;
     static bool Handles(TCustomResourceItem* Item) { return false; }
@@ -340,9 +340,8 @@ class TRCItemRcDataWriter : public TRCItemBinaryWriter {
 public:
     using TRCItemBinaryWriter::TRCItemBinaryWriter;
     static bool Handles(TCustomResourceItem* Item);
-    // CHARACTERISTICS, LANGUAGE and VERSION of an item written inline that has characteristics or a
-    // version.
-    void WriteItemBody(TRCEncoder& Encoder, TCustomResourceItem* Item) override;
+    // For an item written inline that has characteristics or a version.
+    bool WritesOptionalStatements(TCustomResourceItem* Item) override;
 };
 
 // Language texts of LANGUAGE statements: numbers, or the module's LANG_ and SUBLANG_ symbols. A

@@ -91,6 +91,50 @@ TEST(SpellNumberInForm, ReadFormSpellsWhatWasRead)
     }
 }
 
+// Numbers as a save reads them back where it wrote over a macro's use (a version's parts, one number):
+// each in decimal, so that "0x10,2" and "16, 2" are one answer; anything but numbers is none.
+struct TNumbersRead {
+    const char* Text;
+    const char* Decimal; // null: not numbers alone
+};
+
+class DecimalNumbers : public ::testing::TestWithParam<TNumbersRead> {};
+
+TEST_P(DecimalNumbers, ReadsEachPieceAsTheCompilerDoes)
+{
+    const TNumbersRead& c = GetParam();
+    const std::optional<QString> decimal = rctokens::DecimalNumbers(QString::fromLatin1(c.Text));
+    if (!c.Decimal) {
+        EXPECT_FALSE(decimal.has_value()) << decimal->toStdString();
+        return;
+    }
+    ASSERT_TRUE(decimal.has_value());
+    EXPECT_EQ(decimal->toStdString(), std::string(c.Decimal));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DecimalNumbers,
+    ::testing::Values(TNumbersRead{"1, 0x10,017L", "1,16,15"},   // hex, octal, a suffix dropped
+                      TNumbersRead{" 4809 \t 2 ", "4809,2"},      // blanks separate like commas
+                      TNumbersRead{"65535UL", "65535"},
+                      TNumbersRead{"1,,2", "1,2"},
+                      TNumbersRead{"08", nullptr},                 // no octal digit
+                      TNumbersRead{"1, VER_MINOR", nullptr},
+                      TNumbersRead{"\"1\"", nullptr},
+                      TNumbersRead{" , ", nullptr}),
+    [](const ::testing::TestParamInfo<TNumbersRead>& Info) { return "Case" + std::to_string(Info.index); });
+
+// A #define's number token with its sign, as an edit check compares it with a value typed.
+TEST(ParseSignedNumber, ReadsTheTokenAsTheCompilerDoes)
+{
+    const struct {
+        const char* Token;
+        std::optional<int64_t> Value;
+    } cases[] = {{"-5", -5}, {" 0x1FL ", 31}, {"-0x10", -16}, {"010", 8}, {"4294967296", 4294967296LL}, {"7uL", 7},
+                 {"IDC_X", std::nullopt}, {"", std::nullopt}, {"0x", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(rctokens::ParseSignedNumber(QString::fromLatin1(c.Token)), c.Value) << c.Token;
+}
+
 struct TLists {
     const char* Name;
     const char* Old;

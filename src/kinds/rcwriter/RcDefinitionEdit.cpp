@@ -241,16 +241,6 @@ std::optional<TCoordinate> CoordinateOf(const TRCSourceStatement& Owner, const r
     return coordinate;
 }
 
-// A number token of C as the compiler reads it (0x, octal, a U or L suffix).
-std::optional<int64_t> NumberToken(const QString& Token)
-{
-    QString text = Token.trimmed();
-    while (!text.isEmpty() && (text.back().toUpper() == QLatin1Char('L') || text.back().toUpper() == QLatin1Char('U'))) text.chop(1);
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok, 0);
-    return ok ? std::optional<int64_t>(value) : std::nullopt;
-}
-
 // Values that hold what the #define gives through a symbol bound to them (IDs, names), or that hold the
 // tokens of their parts: not asked whether they follow.
 bool FollowsBySymbol(const rc::TValuePlace& Value)
@@ -268,7 +258,7 @@ using namespace rc_definition_edit;
 
 TResourceItemPtr ItemAtChangeStart(TCustomResourceItem* Item, const TRCScriptSource& Source)
 {
-    const TRCScriptSource::TChangeStart& start = Source.ChangeStart;
+    const TRCSaveAnswers::TChangeStart& start = Source.Answers.ChangeStart;
     if (start.Item != Item || start.Content.isEmpty() || StringTableOf(Item)) return nullptr;
     try {
         TResourceItemPtr before = Item->ClassType()->Create(TResourceIdent(Item->Name()));
@@ -458,7 +448,7 @@ bool TRCDefinitionEdit::PlanCoordinates(const std::vector<const rc::TValuePlace*
         // The one typed, and any that holds the new number already.
         if (coordinate->Get() == *FNumber) continue;
         // Each other one holds what the definition gives as read, else it would not follow alike.
-        const std::optional<int64_t> read = NumberToken(user->Tokens.front().Text);
+        const std::optional<int64_t> read = rctokens::ParseSignedNumber(user->Tokens.front().Text);
         if (!read || coordinate->Get() != uint16_t(*read)) return Refuse(Format(QString::fromLatin1(SNumberChanged), {name}));
         FDialogNumbers.push_back({coordinate->Dialog, coordinate->Control, coordinate->Index});
     }
@@ -862,7 +852,7 @@ bool DefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Tok
             continue;
         // A use the person chose to write over (this value alone) follows the definition no more.
         if (std::any_of(user->Tokens.begin(), user->Tokens.end(), [&](const rc::TTokenPlace& Use) {
-                return Use.DefFile >= 0 && DefinitionOf(Use) == definition && Text.Source().SharedDefinitionsStanding.contains(Text.Source().MacroUse(Use));
+                return Use.DefFile >= 0 && DefinitionOf(Use) == definition && Text.Source().Answers.SharedDefinitionsStanding.contains(Text.Source().MacroUse(Use));
             }))
             continue;
         const TRCSourceStatement* owner = StatementHolding(Text.Source(), *user);
@@ -1018,7 +1008,7 @@ std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePl
     };
     if (const std::optional<TCoordinate> coordinate = CoordinateOf(*owner, Value)) {
         // The whole number is the definition's one token, and the resource holds what it gives now.
-        const std::optional<int64_t> read = WasNumber ? std::optional<int64_t>(*WasNumber) : NumberToken(Token.Text);
+        const std::optional<int64_t> read = WasNumber ? std::optional<int64_t>(*WasNumber) : rctokens::ParseSignedNumber(Token.Text);
         if (!Number || Value.Tokens.size() != 1 || !read || coordinate->Get() != uint16_t(*read)) return {};
         if (*Number < -32768 || *Number > 65535) return {};
         const TCoordinate at = *coordinate;

@@ -318,24 +318,12 @@ private:
     {
         // The caption's own line: its literals may change around the define's use too.
         if (Value.Field == QLatin1String("caption")) return rctokens::ReplaceAroundMacro(T, Value, Text, Value.Element);
-        const TTokenPlace* macro = nullptr;
-        QString before, after;
-        for (const TTokenPlace& t : Value.Tokens) {
-            if (!IsStringLiteral(t.Text)) return std::nullopt;
-            if (!t.Macro.isEmpty()) {
-                if (macro) return std::nullopt;
-                macro = &t;
-                continue;
-            }
-            const std::optional<QString> literal = rc::LiteralTokenText(t.Text, uint32_t(T.CodePageAt(t.File, t.Offset)));
-            if (!literal) return std::nullopt;
-            (macro ? after : before) += *literal;
-        }
-        if (!macro || Value.Tokens.size() < 2) return std::nullopt;
-        if (Text.size() < before.size() + after.size() || !Text.startsWith(before) || !Text.endsWith(after)) return false;
-        const QString part = Text.mid(before.size(), Text.size() - before.size() - after.size());
-        if (!OwnMacro(*macro) && !FollowedDefinition(*macro, part)) return false;
-        return T.ReplaceDefinition(*macro, T.Literal(part, macro->DefFile, macro->DefOffset, IsWideLiteral(macro->Text)));
+        const std::optional<rctokens::TMacroAmongLiterals> form = rctokens::MacroAmongLiterals(T, Value, false);
+        if (!form) return std::nullopt;
+        const TTokenPlace& macro = *form->Macro;
+        const std::optional<QString> part = form->PartOf(Text);
+        if (!part || (!OwnMacro(macro) && !FollowedDefinition(macro, *part))) return false;
+        return T.ReplaceDefinition(macro, T.Literal(*part, macro.DefFile, macro.DefOffset, IsWideLiteral(macro.Text)));
     }
 
     bool Coordinates(int Element, const QString& Prefix, const std::array<uint16_t, 4>& Read, const std::array<uint16_t, 4>& Now)

@@ -3,6 +3,7 @@
 #include "RcDefinitionsAsSaved.h"
 
 #include "RcDefinitionEdit.h"
+#include "RcNumbers.h"
 #include "RcProjectFiles.h"
 #include "RcScriptSource.h"
 #include "RcStringTableTokenWriter.h"
@@ -366,8 +367,8 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         // An answer given before holds for the value written over since (this check, or the change
         // started with it so): after an undo, the same value typed again is asked about again.
         const bool answeredBefore = Source.AnsweredThisValue(*use, written) &&
-                                    (Source.AnsweredInThisCheck.contains(definition) || WrittenOverAtStart(Item, Source, Text, *use));
-        if (answeredBefore || (Source.SharedDefinitionsStanding.contains(definition) && WrittenOverAtStart(Item, Source, Text, *use))) {
+                                    (Source.Answers.AnsweredInThisCheck.contains(definition) || WrittenOverAtStart(Item, Source, Text, *use));
+        if (answeredBefore || (Source.Answers.SharedDefinitionsStanding.contains(definition) && WrittenOverAtStart(Item, Source, Text, *use))) {
             Source.AnswerThisValue(*use, written);
             continue;
         }
@@ -375,9 +376,9 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         // The definition chosen now: an answer given for this text before (an undo since) lapses, so that
         // the writer no longer writes it over the use.
         const auto forgetEarlierAnswer = [&] {
-            if (const auto earlier = Source.SharedDefinitionsAnswered.find(definition); earlier != Source.SharedDefinitionsAnswered.end())
+            if (const auto earlier = Source.Answers.SharedDefinitionsAnswered.find(definition); earlier != Source.Answers.SharedDefinitionsAnswered.end())
                 earlier->second.removeAll(written);
-            Source.SharedDefinitionsStanding.erase(definition);
+            Source.Answers.SharedDefinitionsStanding.erase(definition);
         };
         auto road = std::make_unique<TRCDefinitionEdit>(Item, Text, *use);
         const bool offered = road->Why().isEmpty();
@@ -455,14 +456,14 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
             return road;
         }
         Source.AnswerThisValue(*use, written);
-        Source.AnsweredInThisCheck.insert(definition);
+        Source.Answers.AnsweredInThisCheck.insert(definition);
         // The other parts typed with it at the same use (stringized in one string, or numbers of one
         // composed version): one answer for all of them, as the use is written whole.
         for (const rc::TTokenPlace* other : Uses)
             if (other != use && other->Composed == use->Composed && other->File == use->File && other->Offset == use->Offset) {
                 const TRCMacroUse part = Source.MacroUse(*other);
                 Source.AnswerThisValue(*other, WrittenAt(Item, Text, *other));
-                Source.AnsweredInThisCheck.insert(part);
+                Source.Answers.AnsweredInThisCheck.insert(part);
                 asked.insert(part);
             }
     }
@@ -546,12 +547,12 @@ std::vector<const rc::TTokenPlace*> ReadOnlyVersionNumberMacros(TCustomResourceI
 // over): the answer given for them stands no more.
 void LapseAnswers(const TRCScriptSource& Source, const TRCSourceStatement& Statement, const std::vector<const rc::TTokenPlace*>& Uses)
 {
-    if (Source.SharedDefinitionsStanding.empty()) return;
+    if (Source.Answers.SharedDefinitionsStanding.empty()) return;
     std::set<TRCMacroUse> still;
     for (const rc::TTokenPlace* use : Uses) still.insert(Source.MacroUse(*use));
     for (const rc::TValuePlace& value : Statement.Values)
         for (const rc::TTokenPlace& token : value.Tokens)
-            if (!token.Macro.isEmpty() && !still.contains(Source.MacroUse(token))) Source.SharedDefinitionsStanding.erase(Source.MacroUse(token));
+            if (!token.Macro.isEmpty() && !still.contains(Source.MacroUse(token))) Source.Answers.SharedDefinitionsStanding.erase(Source.MacroUse(token));
 }
 
 // The keys of To's strings whose value From holds otherwise in the same translation; with Added, also
@@ -729,7 +730,7 @@ void KeepChangedStringPart(const TVersionEdit& Edit, TRCStatementText& Text, std
 std::unique_ptr<TRCDefinitionEdit> AskTypedBack(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement)
 {
     auto* now = qobject_cast<TVersionResourceItem*>(Item);
-    if (!now || Source.ChangeStart.Item != Item) return nullptr;
+    if (!now || Source.Answers.ChangeStart.Item != Item) return nullptr;
     TWritable writable;
     TRCStatementText text(Source, Statement, Item->Module(), writable.Function());
     auto* read = qobject_cast<TVersionResourceItem*>(text.ReadItem(Item));
@@ -892,12 +893,7 @@ void AskDefinitionTypedBack(const TRCScriptSource& Source, TRCStatementText& Tok
     std::optional<int32_t> number;
     QString wasLiteral;
     if (WasNumber) {
-        // The #define's number as the compiler reads it (0x, octal, a U or L suffix).
-        QString digits = Macro.Text.trimmed();
-        while (!digits.isEmpty() && (digits.back().toUpper() == QLatin1Char('L') || digits.back().toUpper() == QLatin1Char('U'))) digits.chop(1);
-        bool ok = false;
-        const qlonglong parsed = digits.toLongLong(&ok, 0);
-        const std::optional<int64_t> read = ok ? std::optional<int64_t>(parsed) : std::nullopt;
+        const std::optional<int64_t> read = rctokens::ParseSignedNumber(Macro.Text);
         if (!read || !NumberDefinitionFollowed(Tokens, Macro, int32_t(*read), skipOthers) || NumberDefinitionFollowed(Tokens, Macro, int32_t(*read), skipOwn))
             return;
         number = int32_t(*read);
@@ -941,7 +937,7 @@ void AskDefinitionTypedBack(const TRCScriptSource& Source, TRCStatementText& Tok
         const QString answered = WasNumber ? wasLiteral : Was;
         for (const rc::TValuePlace* user : held) {
             Source.AnswerThisValue(user->Tokens.front(), answered);
-            Source.AnsweredInThisCheck.insert(Source.MacroUse(user->Tokens.front()));
+            Source.Answers.AnsweredInThisCheck.insert(Source.MacroUse(user->Tokens.front()));
         }
         return;
     }
@@ -954,10 +950,10 @@ void AskDefinitionTypedBack(const TRCScriptSource& Source, TRCStatementText& Tok
 void AskTypedBackToRead(TCustomStringResourceItem* Table, const TRCScriptSource& Source, const TRCSourceStatement& Statement,
                         const TRCSourceString& Place, const TResourceStringsString* String, TWritable& Writable)
 {
-    if (Source.ChangeStart.Item != Table || Source.ChangeStart.Content.isEmpty()) return;
+    if (Source.Answers.ChangeStart.Item != Table || Source.Answers.ChangeStart.Content.isEmpty()) return;
     // The entry's text when the change started (ContentOf's form of a table).
     std::optional<QString> was;
-    QDataStream in(Source.ChangeStart.Content);
+    QDataStream in(Source.Answers.ChangeStart.Content);
     qint32 count = 0;
     in >> count;
     for (qint32 i = 0; i < count && in.status() == QDataStream::Ok && !was; ++i) {
@@ -979,7 +975,7 @@ void AskTypedBackToRead(TCustomResourceItem* Item, const TRCScriptSource& Source
 {
     auto* dialog = qobject_cast<TDialogResourceItem*>(Item);
     auto* version = qobject_cast<TVersionResourceItem*>(Item);
-    if ((!dialog && !version) || Source.ChangeStart.Item != Item) return;
+    if ((!dialog && !version) || Source.Answers.ChangeStart.Item != Item) return;
     const auto ofMacro = [](const rc::TValuePlace& Value) {
         return Value.Tokens.size() == 1 && Value.Tokens.front().DefFile >= 0 && !Value.Tokens.front().Macro.isEmpty();
     };
@@ -1045,11 +1041,11 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
         bool rewrite = false, lines = false;
         // The uses of macros whose answer stands, by the string that takes its text there.
         QHash<int, TRCMacroUse> standing;
-        if (!Source.SharedDefinitionsStanding.empty())
+        if (!Source.Answers.SharedDefinitionsStanding.empty())
             for (const rc::TValuePlace& value : statement->Values)
                 if (value.Field == QLatin1String("string.text"))
                     for (const rc::TTokenPlace& token : value.Tokens)
-                        if (Source.SharedDefinitionsStanding.contains(Source.MacroUse(token))) standing.insert(value.Element, Source.MacroUse(token));
+                        if (Source.Answers.SharedDefinitionsStanding.contains(Source.MacroUse(token))) standing.insert(value.Element, Source.MacroUse(token));
         for (const TRCSourceString& place : statement->Strings) {
             if (place.Language != language) continue;
             if (!pairs) pairs.emplace(Table->Module(), Source);
@@ -1057,7 +1053,7 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
             const bool gone = StringGone(string);
             if (!gone && string->Value() == place.ReadValue && string->DisplayName() == place.ReadName) {
                 // Back at the macro's use: its answer stands no more.
-                if (const auto found = standing.constFind(place.Id); found != standing.cend()) Source.SharedDefinitionsStanding.erase(*found);
+                if (const auto found = standing.constFind(place.Id); found != standing.cend()) Source.Answers.SharedDefinitionsStanding.erase(*found);
                 if (textMacros && written) AskTypedBackToRead(Table, Source, *statement, place, string, writable);
                 continue;
             }
@@ -1206,13 +1202,13 @@ void CheckRCItemEdit(TCustomResourceItem* Item)
             Item->Language() != statement->ReadAs.front().Language)
             throw Exception(reason);
         if (Item->Module()->UpdateCount() > 0) return;
-        source->AnsweredInThisCheck.clear();
+        source->Answers.AnsweredInThisCheck.clear();
         AskTypedBackToRead(Item, *source, *statement);
         CheckStatement(Item, *source, *statement, false, reason);
         return;
     }
     if (Item->Parent()) return;
-    source->AnsweredInThisCheck.clear();
+    source->Answers.AnsweredInThisCheck.clear();
     // Bytes typed for a version may name a block under its root that no script writes (compilers take
     // StringFileInfo and VarFileInfo alone).
     if (auto* version = qobject_cast<TVersionResourceItem*>(Item); version && !version->UnreadBlock().isEmpty())
@@ -1349,13 +1345,13 @@ QByteArray ContentOf(TCustomResourceItem* Item, bool Start)
             const TResourceStringsString* string = strings->Items(i);
             out << quint32(string->IDValue()) << string->Value() << (string->ID()->Symbol() ? string->ID()->Identifier() : QString());
         }
-        if (const TRCScriptSource* source = Start ? SourceOf(Item) : nullptr) source->ChangeStart = {Item, content};
+        if (const TRCScriptSource* source = Start ? SourceOf(Item) : nullptr) source->Answers.ChangeStart = {Item, content};
         return content;
     }
     TMemoryStream data;
     Item->SaveToStream(data);
     const QByteArray kept = data.ToByteArray();
-    if (const TRCScriptSource* source = Start ? SourceOf(Item) : nullptr) source->ChangeStart = {Item, kept};
+    if (const TRCScriptSource* source = Start ? SourceOf(Item) : nullptr) source->Answers.ChangeStart = {Item, kept};
     if (!HasElements(Item)) return kept;
     QDataStream out(&content, QIODevice::WriteOnly);
     out << kept;

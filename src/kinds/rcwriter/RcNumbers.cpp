@@ -2,6 +2,9 @@
 
 #include "platform/CNumbers.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 namespace rctokens {
 
 QString SpellNumber(int64_t Value, const TNumberForm& Form)
@@ -76,6 +79,28 @@ std::optional<uint32_t> ParseNumber(const QString& Text)
     uint32_t value = 0;
     if (!ParseCNumber(Text, value)) return std::nullopt;
     return value;
+}
+
+std::optional<int64_t> ParseSignedNumber(const QString& Token)
+{
+    QString text = Token.trimmed();
+    while (!text.isEmpty() && (text.back().toUpper() == QLatin1Char('L') || text.back().toUpper() == QLatin1Char('U'))) text.chop(1);
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok, 0);
+    return ok ? std::optional<int64_t>(value) : std::nullopt;
+}
+
+std::optional<QString> DecimalNumbers(const QString& Text)
+{
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    QStringList numbers;
+    for (const QString& part : Text.split(separators, Qt::SkipEmptyParts)) {
+        const std::optional<uint32_t> number = ParseNumber(part);
+        if (!number) return std::nullopt;
+        numbers << SpellNumber(*number);
+    }
+    if (numbers.isEmpty()) return std::nullopt;
+    return numbers.join(QLatin1Char(','));
 }
 
 } // namespace rctokens

@@ -45,5 +45,11 @@ QString NumberLike(const QString& Written, uint32_t Value, bool Signed16 = false
 // A number as compilers read it (ParseCNumber: decimal, 0x.., 0-led octal, with L and U suffixes);
 // nullopt for none.
 std::optional<uint32_t> ParseNumber(const QString& Text);
+// A number token of C as the compiler reads it with its sign (0x, octal, U and L suffixes), in 64 bits;
+// nullopt for none.
+std::optional<int64_t> ParseSignedNumber(const QString& Token);
+// The numbers between commas or blanks (ParseNumber), each in decimal, joined by commas; nullopt where a
+// piece is no number.
+std::optional<QString> DecimalNumbers(const QString& Text);
 
 } // namespace rctokens

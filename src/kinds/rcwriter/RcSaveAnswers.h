@@ -1,4 +1,4 @@
-// What saves and edit checks of a kept script learn beside its read snapshot (TRCScriptSource): the
+// What saves and edit checks of a kept script learn since its reading (TRCScriptSource holds it as Answers): the
 // person's answers about #defines that give several values, the uses of macros saves wrote over, the item
 // state a change started from, and the save that the question before it worked out.
 #pragma once

@@ -77,9 +77,10 @@ struct TRCSourceStatement {
 };
 
 // The read snapshot: what the script and its files were when read, and where each statement stands. What
-// saves and edit checks learn since (TRCSaveAnswers) is declared apart.
-class TRCScriptSource : public TModuleReadSource, public TRCSaveAnswers {
+// saves and edit checks learn since is held apart, in Answers.
+class TRCScriptSource : public TModuleReadSource {
 public:
+    TRCSaveAnswers Answers;
     QString ScriptFile;              // absolute, clean
     uint16_t DefaultLanguage = 0;    // the language before any LANGUAGE statement
     QHash<QString, QByteArray> Texts; // every file that holds a statement, as read
@@ -150,14 +151,14 @@ public:
     // Standing: the use is written over as the item now stands.
     void AnswerThisValue(const rc::TTokenPlace& Use, const QString& Written, bool Standing = true) const
     {
-        QStringList& answered = SharedDefinitionsAnswered[MacroUse(Use)];
+        QStringList& answered = Answers.SharedDefinitionsAnswered[MacroUse(Use)];
         if (!answered.contains(Written)) answered << Written;
-        if (Standing) SharedDefinitionsStanding.insert(MacroUse(Use));
+        if (Standing) Answers.SharedDefinitionsStanding.insert(MacroUse(Use));
     }
     bool AnsweredThisValue(const rc::TTokenPlace& Use, const QString& Written) const
     {
-        const auto found = SharedDefinitionsAnswered.find(MacroUse(Use));
-        return found != SharedDefinitionsAnswered.end() && found->second.contains(Written);
+        const auto found = Answers.SharedDefinitionsAnswered.find(MacroUse(Use));
+        return found != Answers.SharedDefinitionsAnswered.end() && found->second.contains(Written);
     }
     // Resources only a build compiles (their statements lie in blocks the program's reading skips, for
     // builds alone: outside APSTUDIO_INVOKED), shown but never written: each with why an edit is refused.

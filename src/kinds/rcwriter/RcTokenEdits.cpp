@@ -234,23 +234,6 @@ std::optional<QString> OneLiteralText(const QString& Text, uint32_t CodePage)
     return rc::LiteralTokenText(Text, CodePage);
 }
 
-// Numbers between commas or blanks, each in decimal (a suffix L or U dropped); nullopt where a piece is
-// no number.
-std::optional<QString> NumbersText(const QString& Text)
-{
-    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
-    QStringList numbers;
-    for (QString part : Text.split(separators, Qt::SkipEmptyParts)) {
-        while (part.endsWith(QLatin1Char('L'), Qt::CaseInsensitive) || part.endsWith(QLatin1Char('U'), Qt::CaseInsensitive)) part.chop(1);
-        bool ok = false;
-        const qulonglong number = part.toULongLong(&ok, 0);
-        if (!ok) return std::nullopt;
-        numbers << QString::number(number);
-    }
-    if (numbers.isEmpty()) return std::nullopt;
-    return numbers.join(QLatin1Char(','));
-}
-
 } // namespace
 
 QString RCUseAnswer(const QString& Written, uint32_t CodePage)
@@ -260,7 +243,7 @@ QString RCUseAnswer(const QString& Written, uint32_t CodePage)
         const qsizetype nul = literal->indexOf(QChar(0));
         return nul >= 0 ? literal->left(nul) : *literal;
     }
-    return NumbersText(text).value_or(text);
+    return rctokens::DecimalNumbers(text).value_or(text);
 }
 
 std::vector<TRCWrittenOver> CarryWrittenOver(const std::vector<TRCWrittenOver>& Kept, const std::vector<TRCTextEdit>& Edits,
@@ -332,7 +315,7 @@ bool TRCStatementText::Add(int File, int Offset, int Length, const QString& Give
     const QString path = FilePath(File);
     // A literal that a save wrote over a macro's use, given the string the use gave: the use again.
     QString Text = Given;
-    for (const TRCWrittenOver& earlier : FSource.WrittenOver)
+    for (const TRCWrittenOver& earlier : FSource.Answers.WrittenOver)
         if (earlier.File == path && earlier.Offset == Offset && earlier.Length == Length && source->Text(Offset, Length) == earlier.Written &&
             OneLiteralText(Given, uint32_t(CodePageAt(File, Offset))) == earlier.Value)
             Text = earlier.Use;
@@ -390,7 +373,7 @@ void TRCStatementText::RememberUse(const rc::TTokenPlace* From, const rc::TToken
         numbers += token->Text + QLatin1Char(' ');
     }
     if (!strings) {
-        const std::optional<QString> given = NumbersText(numbers);
+        const std::optional<QString> given = rctokens::DecimalNumbers(numbers);
         if (!given) return;
         value = *given;
     }
@@ -416,7 +399,7 @@ bool TRCStatementText::GiveUseBack(const rc::TValuePlace& Value, const QString& 
     const rc::TSourceText* source = FSource.SourceText(first.File);
     if (!source || length <= 0) return false;
     const QString path = FilePath(first.File);
-    for (const TRCWrittenOver& earlier : FSource.WrittenOver)
+    for (const TRCWrittenOver& earlier : FSource.Answers.WrittenOver)
         if (earlier.File == path && earlier.Offset == first.Offset && earlier.Length == length && earlier.Value == Gives &&
             source->Text(first.Offset, length) == earlier.Written)
             return Add(first.File, first.Offset, length, earlier.Use);

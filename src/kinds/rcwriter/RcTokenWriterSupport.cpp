@@ -161,23 +161,38 @@ bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QSt
     return Text.Replace(Value, Text.Literal(NewText, first.File, first.Offset, wide));
 }
 
-std::optional<bool> ReplaceAroundMacro(TRCStatementText& Text, const rc::TValuePlace& Value, const QString& NewText, int Element)
+std::optional<QString> TMacroAmongLiterals::PartOf(const QString& Now) const
 {
-    const rc::TTokenPlace* macro = nullptr;
-    QString before, after;
+    if (Now.size() < Before.size() + After.size() || !Now.startsWith(Before) || !Now.endsWith(After)) return std::nullopt;
+    return Now.mid(Before.size(), Now.size() - Before.size() - After.size());
+}
+
+std::optional<TMacroAmongLiterals> MacroAmongLiterals(const TRCStatementText& Text, const rc::TValuePlace& Value, bool Placed)
+{
+    TMacroAmongLiterals form;
     for (const rc::TTokenPlace& token : Value.Tokens) {
-        if (!token.Text.endsWith(QLatin1Char('"')) || token.Composed || token.Offset < 0 || token.File != Value.Tokens.front().File)
-            return std::nullopt;
+        if (!IsStringLiteral(token.Text)) return std::nullopt;
+        if (Placed && (token.Composed || token.Offset < 0 || token.File != Value.Tokens.front().File)) return std::nullopt;
         if (!token.Macro.isEmpty()) {
-            if (macro || token.DefFile < 0) return std::nullopt;
-            macro = &token;
+            if (form.Macro || (Placed && token.DefFile < 0)) return std::nullopt;
+            form.Macro = &token;
             continue;
         }
         const std::optional<QString> literal = rc::LiteralTokenText(token.Text, uint32_t(Text.CodePageAt(token.File, token.Offset)));
         if (!literal) return std::nullopt;
-        (macro ? after : before) += *literal;
+        (form.Macro ? form.After : form.Before) += *literal;
     }
-    if (!macro || Value.Tokens.size() < 2) return std::nullopt;
+    if (!form.Macro || Value.Tokens.size() < 2) return std::nullopt;
+    return form;
+}
+
+std::optional<bool> ReplaceAroundMacro(TRCStatementText& Text, const rc::TValuePlace& Value, const QString& NewText, int Element)
+{
+    const std::optional<TMacroAmongLiterals> form = MacroAmongLiterals(Text, Value, true);
+    if (!form) return std::nullopt;
+    const rc::TTokenPlace* macro = form->Macro;
+    const QString& before = form->Before;
+    const QString& after = form->After;
     const std::optional<QString> read = rc::LiteralTokenText(macro->Text, uint32_t(Text.CodePageAt(macro->DefFile, macro->DefOffset)));
     if (!read) return false;
     const auto own = [&](const rc::TValuePlace& User) { return &User == &Value || (User.Element == Element && User.Field == Value.Field &&
@@ -187,11 +202,9 @@ std::optional<bool> ReplaceAroundMacro(TRCStatementText& Text, const rc::TValueP
     const bool wide = IsWideLiteral(macro->Text);
     // The literals stay and the definition's part changed: at the #define, where it gives this value alone or
     // every other value it gives took the new text with it.
-    if (NewText.size() >= before.size() + after.size() && NewText.startsWith(before) && NewText.endsWith(after) && Text.Writable(macro->DefFile) &&
-        !Text.OutsideProject(macro->DefFile)) {
-        const QString part = NewText.mid(before.size(), NewText.size() - before.size() - after.size());
-        if (part != *read && (alone || DefinitionFollowed(Text, *macro, part, own)))
-            return Text.ReplaceDefinition(*macro, Text.Literal(part, macro->DefFile, macro->DefOffset, wide));
+    if (const std::optional<QString> part = form->PartOf(NewText); part && Text.Writable(macro->DefFile) && !Text.OutsideProject(macro->DefFile)) {
+        if (*part != *read && (alone || DefinitionFollowed(Text, *macro, *part, own)))
+            return Text.ReplaceDefinition(*macro, Text.Literal(*part, macro->DefFile, macro->DefOffset, wide));
     }
     // The definition's text as it now stands (an earlier answer may have changed it) stays where the value
     // uses it: only the literals around it are written.

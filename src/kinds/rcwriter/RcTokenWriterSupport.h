@@ -60,6 +60,18 @@ const rc::TTokenPlace* VersionPartToken(const TRCStatementText& Text, const QStr
 // file the program writes), one that gives other values too where this value uses it.
 bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QString& NewText, int Element);
 
+// A string value of adjacent literals around one macro's use ("About " PROD_NAME): the macro's token and the
+// texts of the literals before and after it. Placed: every token also stands where it was read, in the
+// value's first file, and the macro has a #define.
+struct TMacroAmongLiterals {
+    const rc::TTokenPlace* Macro = nullptr;
+    QString Before, After;
+    // What the macro gives in Now where Now keeps the literals around it; nullopt where it does not.
+    std::optional<QString> PartOf(const QString& Now) const;
+};
+// Nullopt where Value is not of that form.
+std::optional<TMacroAmongLiterals> MacroAmongLiterals(const TRCStatementText& Text, const rc::TValuePlace& Value, bool Placed);
+
 // A string value of literals around one macro ("About " PROD_NAME) made to read NewText by its tokens: the
 // macro's #define where the literals stay and the definition may take the new part (it gives this value
 // alone, or every other value it gives took it), else the literals around the text the definition now

@@ -31,11 +31,6 @@ bool TRCItemAcceleratorWriter::Handles(TCustomResourceItem* Item)
     return qobject_cast<TAcceleratorResourceItem*>(Item) != nullptr;
 }
 
-void TRCItemAcceleratorWriter::WriteItemBody(TRCEncoder& Encoder, TCustomResourceItem* Item)
-{
-    WriteOptionalStatements(Encoder, Item);
-}
-
 // Keys are written so that both resource compilers read them back as they were: control characters and
 // "^" of ASCII entries as numbers (a literal starting with "^" means Ctrl and a letter, which one compiler
 // reads as a virtual key, and some such letters break the literal or are refused), and only letters and

@@ -14,7 +14,7 @@ class TRCItemAcceleratorWriter : public TCustomRCItemWriter {
 public:
     using TCustomRCItemWriter::TCustomRCItemWriter;
     static bool Handles(TCustomResourceItem* Item);
-    void WriteItemBody(TRCEncoder& Encoder, TCustomResourceItem* Item) override;
+    bool WritesOptionalStatements(TCustomResourceItem*) override { return true; }
     void SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* Item, bool SaveExternals) override;
     // Key, command and options in the writer's columns.
     static QString EntryText(const QString& Key, const QString& Command, const QString& Options);

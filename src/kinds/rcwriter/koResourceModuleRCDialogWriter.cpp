@@ -99,11 +99,6 @@ bool WritesStandardDialog(TDialogResourceItem* Dialog)
 
 bool TRCItemDialogWriter::Handles(TCustomResourceItem* Item) { return qobject_cast<TDialogResourceItem*>(Item) != nullptr; }
 
-void TRCItemDialogWriter::WriteItemBody(TRCEncoder& Encoder, TCustomResourceItem* Item)
-{
-    WriteOptionalStatements(Encoder, Item);
-}
-
 QString TRCItemDialogWriter::GetItemType(TCustomResourceItem* Item)
 {
     if (WritesStandardDialog(qobject_cast<TDialogResourceItem*>(Item))) return QStringLiteral("DIALOG");
@@ -134,7 +129,7 @@ void TRCItemDialogWriter::WriteHead(TRCEncoder& Encoder, TDialogResourceItem* Di
     {
         BeginBlock(nullptr);
         TFinally level([this] { EndBlock(nullptr); });
-        WriteItemBody(Encoder, Dialog);
+        WriteOptionalStatements(Encoder, Dialog);
         WriteDialogStatements(Encoder, Dialog, standard);
     }
     BeginBlock(&Encoder);

@@ -19,7 +19,6 @@ class TRCItemDialogWriter : public TCustomRCItemWriter {
 public:
     using TCustomRCItemWriter::TCustomRCItemWriter;
     static bool Handles(TCustomResourceItem* Item);
-    void WriteItemBody(TRCEncoder& Encoder, TCustomResourceItem* Item) override;
     void SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* Item, bool SaveExternals) override;
     QString GetItemType(TCustomResourceItem* Item) override;
     // The statement in three parts, as SaveToStream writes them, so that a view can write the controls of

@@ -75,18 +75,26 @@ QStringList RCMenuOptionWords(uint16_t Flags)
     return words;
 }
 
+namespace {
+// A MENU statement's entry line: its text spelled as a literal, its ID and its option words.
+QString StandardEntryLine(bool Popup, bool Separator, const QString& Literal, const QString& Id, uint16_t Flags)
+{
+    const QStringList options = RCMenuOptionWords(Flags);
+    const QString tail = options.isEmpty() ? QString() : QStringLiteral(", ") + options.join(QStringLiteral(", "));
+    if (Popup) return QStringLiteral("POPUP ") + Literal + tail;
+    if (Separator) return QStringLiteral("MENUITEM SEPARATOR");
+    return QStringLiteral("MENUITEM ") + Literal + QStringLiteral(", ") + Id + tail;
+}
+} // namespace
+
 // Types and states of MENUEX entries are numbers whatever the symbolic setting: no header names every
 // combination.
 QString RCMenuEntryLine(TResourceMenuItem* Item, bool Standard, const TRCLiteralSpelling& Literal)
 {
     const QString id = Item->ID()->ID();
-    if (Standard) {
-        const QStringList options = RCMenuOptionWords(static_cast<uint16_t>(StandardMenuFlags(Item)));
-        const QString tail = options.isEmpty() ? QString() : QStringLiteral(", ") + options.join(QStringLiteral(", "));
-        if (Item->HasSubItems()) return QStringLiteral("POPUP ") + Literal(Item->Text()) + tail;
-        if (Item->MenuType() & MFT_SEPARATOR) return QStringLiteral("MENUITEM SEPARATOR");
-        return QStringLiteral("MENUITEM ") + Literal(Item->Text()) + QStringLiteral(", ") + id + tail;
-    }
+    if (Standard)
+        return StandardEntryLine(Item->HasSubItems(), Item->MenuType() & MFT_SEPARATOR, Literal(Item->Text()), id,
+                                 static_cast<uint16_t>(StandardMenuFlags(Item)));
     const bool typeOrState = Item->MenuType() != 0 || Item->State() != 0;
     const bool popup = Item->HasSubItems();
     // Only a pop-up has a help ID.
@@ -157,17 +165,10 @@ void TRCItemMenuWriter::WriteStandardItems(TRCEncoder& Encoder, TResourceMenuIte
         TResourceMenuItem* item = Items->Items(i);
         TStandardEntry entry;
         ReadStandardEntry(Bytes, Offset, entry);
-        const QStringList options = RCMenuOptionWords(entry.Flags);
-        const QString tail = options.isEmpty() ? QString() : QStringLiteral(", ") + options.join(QStringLiteral(", "));
         // The text as read: the tree shows an empty one as "-".
         const bool separator = entry.Flags == MF_END * (i == Items->Count() - 1) && entry.ID == 0 && entry.Text.isEmpty();
-        if (!item->HasSubItems()) {
-            WriteLine(Encoder, separator ? QStringLiteral("MENUITEM SEPARATOR")
-                                         : QStringLiteral("MENUITEM ") + Encoder.Escape(entry.Text, true) + QStringLiteral(", ") +
-                                               item->ID()->ID() + tail);
-            continue;
-        }
-        WriteLine(Encoder, QStringLiteral("POPUP ") + Encoder.Escape(entry.Text, true) + tail);
+        WriteLine(Encoder, StandardEntryLine(item->HasSubItems(), separator, Encoder.Escape(entry.Text, true), item->ID()->ID(), entry.Flags));
+        if (!item->HasSubItems()) continue;
         BeginBlock(&Encoder);
         WriteStandardItems(Encoder, item->Items(), Bytes, Offset);
         EndBlock(&Encoder);

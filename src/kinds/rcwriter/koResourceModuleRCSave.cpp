@@ -1351,8 +1351,8 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
                     std::vector<TRCTextEdit> edits;
                     for (const auto& statement : FKeptSplice->TokenEdits) edits.insert(edits.end(), statement.second.begin(), statement.second.end());
                     std::vector<TRCTextEdit> writtenBack;
-                    saved->WrittenOver = CarryWrittenOver(
-                        read->WrittenOver, edits, [read](const QString& File) { return RCTextUsesCRLF(read->Texts.value(File)); }, writtenBack);
+                    saved->Answers.WrittenOver = CarryWrittenOver(
+                        read->Answers.WrittenOver, edits, [read](const QString& File) { return RCTextUsesCRLF(read->Texts.value(File)); }, writtenBack);
                     if (!writtenBack.empty()) KeepAnswersForUsesWrittenBack(*saved, writtenBack);
                 }
             }
@@ -1460,7 +1460,7 @@ QStringList TResourceModuleWriterRC::KeptScriptLosses(TCustomResourceModule* Mod
     // main header named), then the module is put back, and nobody hears of it.
     const QString target = !ScriptFileName.isEmpty() ? ScriptFileName : !Module->Filename().isEmpty() ? Module->Filename() : source->ScriptFile;
     TResourceModuleWriterRC writer;
-    TRCScriptSource::TPlannedSave planned;
+    TRCSaveAnswers::TPlannedSave planned;
     planned.Path = ExtractFilePath(target);
     planned.Target = target;
     const bool hold = !Module->NotificationsHeld();
@@ -1485,7 +1485,7 @@ QStringList TResourceModuleWriterRC::KeptScriptLosses(TCustomResourceModule* Mod
     }
     planned.Mark = Module->EditMark();
     const QStringList losses = planned.Splice->LostDirectives;
-    source->Planned = std::move(planned);
+    source->Answers.Planned = std::move(planned);
     return losses;
 }
 
@@ -1623,8 +1623,8 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
     AnswerWhileBusy();
     // The question before this save worked out what it writes: taken where nothing changed since and it
     // was worked out for this target, its files and headers renamed alike.
-    std::optional<TRCScriptSource::TPlannedSave> planned;
-    std::swap(planned, Source.Planned);
+    std::optional<TRCSaveAnswers::TPlannedSave> planned;
+    std::swap(planned, Source.Answers.Planned);
     std::shared_ptr<const TRCSpliceResult> splice;
     const QString saveTarget = FScriptFileName.isEmpty() ? Source.ScriptFile : FScriptFileName;
     if (planned && planned->Mark == FMarkAtStart && planned->Path == Path && IsSameFile(planned->Target, saveTarget) &&

@@ -20,11 +20,6 @@ bool TRCItemStringTableWriter::Handles(TCustomResourceItem* Item)
     return Item->ResourceType() == TResourceIdent::FromOrdinal(RT_STRING);
 }
 
-void TRCItemStringTableWriter::WriteItemBody(TRCEncoder& Encoder, TCustomResourceItem* Item)
-{
-    WriteOptionalStatements(Encoder, Item);
-}
-
 void TRCItemStringTableWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* Item, bool SaveExternals)
 {
     auto* table = qobject_cast<TStringListResourceItem*>(Item);
@@ -64,7 +59,7 @@ void TRCItemStringTableWriter::SaveToStream(TRCEncoder& Encoder, TCustomResource
             BeginBlock(nullptr);
             {
                 TFinally level([this] { EndBlock(nullptr); });
-                WriteItemBody(Encoder, Item);
+                WriteOptionalStatements(Encoder, Item);
             }
             BeginBlock(&Encoder);
             block = stringBlock;

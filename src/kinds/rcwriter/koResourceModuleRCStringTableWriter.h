@@ -11,7 +11,6 @@ public:
     static bool Handles(TCustomResourceItem* Item);
     // Every string resource: raw ones go out as raw data. A STRINGTABLE statement has no name.
     QString GetItemName(TCustomResourceItem*) override { return {}; }
-    void WriteItemBody(TRCEncoder& Encoder, TCustomResourceItem* Item) override;
     void SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* Item, bool SaveExternals) override;
 };
 
