@@ -1,6 +1,7 @@
 #include "koAtelierText.h"
 
 #include "model/koResourcesItem.h"
+#include "platform/BesideTheWindow.h"
 #include "platform/Exceptions.h"
 #include "platform/GraphUtil.h"
 #include "platform/Streams.h"
@@ -19,6 +20,7 @@
 namespace {
 
 const char* const SUnsupportedTextFormat = "Unsupported text format";
+const char* const SReadingText = "Reading the text...";
 const char* const SCannotEncodeTyped = "The text's encoding cannot hold the characters typed";
 const char* const SLongLinesReadOnly =
     "This text holds a line longer than the %1 characters the editor lays out quickly: it is shown read-only, "
@@ -184,10 +186,60 @@ void TFrameAtelierText::EndUpdate()
     --FUpdateLockCount;
 }
 
+// What the editor shows of an item's bytes; made on a worker for a long text.
+struct TLoadedText {
+    TTextLayout Layout;
+    TTextLines Lines;
+    // A line too long to lay out quickly: the text as shown read-only, its long lines cut.
+    bool Cut = false;
+    QString CutText;
+    bool OutOfMemory = false;
+};
+
+namespace {
+TLoadedText ReadLoadedText(TStream& Data)
+{
+    TLoadedText loaded;
+    try {
+        Data.SetPosition(0);
+        loaded.Layout = DetectTextLayout(Data);
+        // 7-bit text is UTF-8 as well, which also holds whatever is typed into it.
+        if (loaded.Layout.Encoding == teASCII) loaded.Layout.Encoding = teUTF8;
+        if (loaded.Layout.Encoding == teUnknown) return loaded;
+        Data.SetPosition(0);
+        loaded.Lines = SplitTextLines(DecodeTextBody(Data.ReadBytes(Data.Size()), loaded.Layout));
+        // The control lays out a line whole: one of a megabyte keeps the window busy for seconds. Such a
+        // text is shown cut, and cannot be edited.
+        const QString& raw = loaded.Lines.Raw;
+        qsizetype longest = 0;
+        for (qsizetype start = 0; start <= raw.size() && longest <= MaxShownLineLength;) {
+            qsizetype end = raw.indexOf(Separator, start);
+            if (end < 0) end = raw.size();
+            longest = std::max(longest, end - start);
+            start = end + 1;
+        }
+        if (longest > MaxShownLineLength) {
+            loaded.Cut = true;
+            loaded.CutText = ShownText(QString(raw).replace(Separator, QLatin1Char('\n')));
+            loaded.Lines = {};
+        }
+    } catch (const std::bad_alloc&) {
+        loaded = {};
+        loaded.OutOfMemory = true;
+    }
+    return loaded;
+}
+} // namespace
+
 void TFrameAtelierText::LoadText()
 {
     BeginUpdate();
     TFinally unlock([this] { EndUpdate(); });
+    // A reading still under way is for text no longer to be shown.
+    *FLoading = false;
+    FLoading = std::make_shared<bool>(true);
+    FReading = false;
+    EditText->setPlaceholderText(QString());
     EditText->clear();
     EditText->setReadOnly(false);
     LabelNote->hide();
@@ -195,46 +247,63 @@ void TFrameAtelierText::LoadText()
     FLines = {};
     FLineBreak = DominantLineBreak({});
     if (!FResourceItem) return;
-    TMemoryStream data;
-    FResourceItem->SaveDataToStream(data);
-    TTextLayout layout = DetectTextLayout(data);
-    // 7-bit text is UTF-8 as well, which also holds whatever is typed into it.
-    if (layout.Encoding == teASCII) layout.Encoding = teUTF8;
-    TTextLines lines;
-    if (layout.Encoding != teUnknown) {
-        data.SetPosition(0);
-        lines = SplitTextLines(DecodeTextBody(data.ReadBytes(data.Size()), layout));
-        // The control lays out a line whole: one of a megabyte keeps the window busy for seconds. Such a
-        // text is shown cut, and cannot be edited.
-        qsizetype longest = 0;
-        for (qsizetype start = 0; start <= lines.Raw.size() && longest <= MaxShownLineLength;) {
-            qsizetype end = lines.Raw.indexOf(Separator, start);
-            if (end < 0) end = lines.Raw.size();
-            longest = std::max(longest, end - start);
-            start = end + 1;
-        }
-        if (longest > MaxShownLineLength) {
-            EditText->setReadOnly(true);
-            EditText->setPlainText(ShownText(QString(lines.Raw).replace(Separator, QLatin1Char('\n'))));
-            LabelNote->setText(QString::fromLatin1(SLongLinesReadOnly).arg(MaxShownLineLength));
-            LabelNote->show();
-            LabelError->hide();
-            EditText->show();
-            return;
-        }
-        EditText->setPlainText(lines.Raw);
+    auto data = std::make_shared<TMemoryStream>();
+    FResourceItem->SaveDataToStream(*data);
+    if (data->Size() <= ReadOnWorkerBytes) {
+        ShowLoaded(ReadLoadedText(*data));
+        return;
     }
+    // Read-only and saying so until the text comes: nothing typed meanwhile could be kept.
+    FReading = true;
+    EditText->setReadOnly(true);
+    EditText->setPlaceholderText(QString::fromLatin1(SReadingText));
+    LabelError->hide();
+    EditText->show();
+    // The stream is the worker's alone from here on.
+    HandOverBesideTheWindow<TLoadedText>(this, FLoading, [data] { return ReadLoadedText(*data); },
+                                         [this](const TLoadedText& Loaded) {
+                                             BeginUpdate();
+                                             TFinally unlock([this] { EndUpdate(); });
+                                             FReading = false;
+                                             EditText->setPlaceholderText(QString());
+                                             EditText->setReadOnly(false);
+                                             try {
+                                                 ShowLoaded(Loaded);
+                                             } catch (const Exception&) {
+                                                 // Said in the editor's place: no one asked for the text.
+                                             }
+                                         });
+}
+
+void TFrameAtelierText::ShowLoaded(const TLoadedText& Loaded)
+{
+    if (Loaded.OutOfMemory) {
+        EditText->hide();
+        LabelError->setText(QStringLiteral("Out of memory"));
+        LabelError->show();
+        throw Exception(QStringLiteral("Out of memory"));
+    }
+    if (Loaded.Cut) {
+        EditText->setReadOnly(true);
+        EditText->setPlainText(Loaded.CutText);
+        LabelNote->setText(QString::fromLatin1(SLongLinesReadOnly).arg(MaxShownLineLength));
+        LabelNote->show();
+        LabelError->hide();
+        EditText->show();
+        return;
+    }
+    if (Loaded.Layout.Encoding != teUnknown) EditText->setPlainText(Loaded.Lines.Raw);
     // Text the control would not give back as it was set cannot be edited without changing it.
-    if (layout.Encoding == teUnknown || EditText->document()->toRawText() != lines.Raw) {
+    if (Loaded.Layout.Encoding == teUnknown || EditText->document()->toRawText() != Loaded.Lines.Raw) {
         EditText->clear();
         EditText->hide();
         LabelError->setText(QString::fromLatin1(SUnsupportedTextFormat));
         LabelError->show();
         throw Exception(QString::fromLatin1(SUnsupportedTextFormat));
     }
-    FLayout = layout;
-    FLines = lines;
-    FLineBreak = DominantLineBreak(lines.Breaks);
+    FLayout = Loaded.Layout;
+    FLines = Loaded.Lines;
+    FLineBreak = DominantLineBreak(Loaded.Lines.Breaks);
     LabelError->hide();
     EditText->show();
 }

@@ -6,9 +6,11 @@
 #include "views/koResourceViewText.h"
 
 #include <QStringList>
+#include <memory>
 
 class QLabel;
 class QPlainTextEdit;
+struct TLoadedText;
 
 // A text as the control holds it: its lines joined by paragraph separators (U+2029), and beside it the
 // data's own line break for each separator (CR LF, LF, CR, or the separator character itself).
@@ -48,6 +50,11 @@ public:
     const TTextLayout& Layout() const { return FLayout; }
     // The break a typed line end gets.
     const QString& LineBreak() const { return FLineBreak; }
+    // Text of more bytes is read on a worker; the control is empty, read-only and says so until then. A
+    // shorter text is read in a few milliseconds and is at once there to type into.
+    static constexpr qsizetype ReadOnWorkerBytes = 256 * 1024;
+    // The text is being read on a worker.
+    bool Reading() const { return FReading; }
 
     QWidget* Panel2;
     QWidget* Panel1;
@@ -62,13 +69,20 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // Reads the item's text: at once when short, else on a worker. Raises "Unsupported text format" when a
+    // text read at once is no text the editor can keep; one read on a worker says so in its place.
     void LoadText();
+    // Raises as LoadText when the text cannot be kept.
+    void ShowLoaded(const TLoadedText& Loaded);
     void SaveText();
 
     TTextLayout FLayout;
     TTextLines FLines;
     QString FLineBreak;
     bool FSaving = false;
+    bool FReading = false;
+    // Tells a reading on a worker whether its text is still the one to show.
+    std::shared_ptr<bool> FLoading = std::make_shared<bool>(true);
     int FUpdateLockCount = 0;
 };
 

@@ -8,13 +8,12 @@
 #include "platform/Exceptions.h"
 #include "platform/GraphUtil.h"
 #include "platform/JpegImage.h"
-#include "platform/PictureWorkers.h"
+#include "platform/BesideTheWindow.h"
 #include "platform/PngImage.h"
 #include "platform/Streams.h"
 #include "views/koResourceViewText.h"
 
 #include <QBuffer>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
@@ -25,7 +24,6 @@
 #include <QTextFrame>
 #include <QThread>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -263,13 +261,7 @@ void THtmlBrowser::SetPageText(const QString& Text)
     document()->setUndoRedoEnabled(false);
     // The page's bounds are checked and the page cut on a worker; the document sees the text only after.
     FChecking = true;
-    auto* watcher = new QFutureWatcher<TCheckedPage>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, page = FPage] {
-        watcher->deleteLater();
-        if (*page) GuardedCall([&] { TakeCheckedPage(watcher->result()); });
-    });
-    watcher->setFuture(QtConcurrent::run(PictureWorkers(), [Text, sizes = PictureSizes()] {
-        YieldToTheWindow();
+    HandOverBesideTheWindow<TCheckedPage>(this, FPage, [Text, sizes = PictureSizes()] {
         TCheckedPage checked;
         try {
             checked.Refusal = CheckHtmlBounds(Text, sizes);
@@ -279,7 +271,7 @@ void THtmlBrowser::SetPageText(const QString& Text)
             checked.Refusal = QStringLiteral("This page is not shown: memory ran out reading it.");
         }
         return checked;
-    }));
+    }, [this](const TCheckedPage& Checked) { TakeCheckedPage(Checked); });
 }
 
 void THtmlBrowser::TakeCheckedPage(const TCheckedPage& Checked)
@@ -309,16 +301,8 @@ void THtmlBrowser::ReadPieceOnWorker()
     source.BaseUrl = document()->baseUrl();
     source.Archive = FArchive;
     source.Window = thread();
-    auto* watcher = new QFutureWatcher<TReadPiece>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, page = FPage] {
-        watcher->deleteLater();
-        if (*page) GuardedCall([&] { TakePiece(watcher->result()); });
-    });
-    // The pictures' pool: Qt's global pool is the painting's, which would wait for a piece read.
-    watcher->setFuture(QtConcurrent::run(PictureWorkers(), [source = std::move(source)] {
-        YieldToTheWindow();
-        return ReadPiece(source);
-    }));
+    HandOverBesideTheWindow<TReadPiece>(this, FPage, [source = std::move(source)] { return ReadPiece(source); },
+                                        [this](const TReadPiece& Piece) { TakePiece(Piece); });
 }
 
 void THtmlBrowser::TakePiece(const TReadPiece& Piece)
@@ -482,20 +466,8 @@ QVariant THtmlBrowser::NewPagePicture(const TMhtPart& Part, const QUrl& Name)
     const QSize shown = full.scaled(QSize(side, side).boundedTo(full), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     // What is held: the picture at the size shown.
     charge.Take(FPictureModule, shown.width(), shown.height(), false, QStringLiteral("picture"));
-    auto* watcher = new QFutureWatcher<QImage>(this);
     ++FReading;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, Name, page = FPage] {
-        watcher->deleteLater();
-        if (!*page) return;
-        --FReading;
-        const QImage image = watcher->result();
-        if (image.isNull()) return;
-        FPictures.insert(Name.toString(), image);
-        document()->addResource(QTextDocument::ImageResource, Name, image);
-        viewport()->update();
-    });
-    watcher->setFuture(QtConcurrent::run(PictureWorkers(), [body = Part.Body, shown] {
-        YieldToTheWindow();
+    HandOverBesideTheWindow<QImage>(this, FPage, [body = Part.Body, shown] {
         try {
             QImage image;
             if (body.startsWith("\x89PNG\r\n\x1A\n"))
@@ -516,7 +488,13 @@ QVariant THtmlBrowser::NewPagePicture(const TMhtPart& Part, const QUrl& Name)
         } catch (const std::bad_alloc&) {
             return QImage();
         }
-    }));
+    }, [this, Name](const QImage& Image) {
+        --FReading;
+        if (Image.isNull()) return;
+        FPictures.insert(Name.toString(), Image);
+        document()->addResource(QTextDocument::ImageResource, Name, Image);
+        viewport()->update();
+    });
     QImage blank(shown, QImage::Format_RGB32);
     blank.fill(Qt::white);
     return blank;

@@ -8,17 +8,15 @@
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/GraphUtil.h"
-#include "platform/PictureWorkers.h"
+#include "platform/BesideTheWindow.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 
-#include <QFutureWatcher>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <utility>
 #include <functional>
@@ -27,6 +25,7 @@
 
 namespace {
 const char* const SUnsupportedTextEncoding = "Unsupported text encoding";
+const char* const SReadingText = "Reading the text...";
 
 QString Str(const char* Text) { return QString::fromUtf8(Text); }
 
@@ -240,10 +239,15 @@ void TCustomTextResourceItemView::LoadView()
     if (!item) return;
     TMemoryStream data;
     item->SaveToStream(data);
-    data.SetPosition(0);
+    DecodeAndShow(data);
+}
+
+void TCustomTextResourceItemView::DecodeAndShow(TStream& Data)
+{
+    Data.SetPosition(0);
     QString text;
     try {
-        DecodeText(data, text);
+        DecodeText(Data, text);
     } catch (const Exception&) {
         ClearText();
         throw;
@@ -277,6 +281,7 @@ void TCustomTextResourceItemView::ClearText()
     FStep = nullptr;
     FReading = false;
     FShownLength = 0;
+    EditText->setPlaceholderText(QString());
     EditText->clear();
     EditText->document()->setUndoRedoEnabled(true);
 }
@@ -297,20 +302,21 @@ void TCustomTextResourceItemView::PutRestInPieces(std::function<bool()> Step)
     if (FStep && FRest.isEmpty() && !FMore) ScheduleNextPiece();
 }
 
-void TCustomTextResourceItemView::ShowText(const QString& Text)
+void TCustomTextResourceItemView::ShowText(const QString& Text) { ShowShownText(ShownText(Text)); }
+
+void TCustomTextResourceItemView::ShowShownText(QString Shown)
 {
     ClearText();
     EditText->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QString shown = ShownText(Text);
-    const qsizetype first = PieceEnd(shown, 0);
-    if (first == shown.size()) {
-        EditText->setPlainText(shown);
+    const qsizetype first = PieceEnd(Shown, 0);
+    if (first == Shown.size()) {
+        EditText->setPlainText(Shown);
         return;
     }
     // A preview keeps no history of the pieces put in.
     EditText->document()->setUndoRedoEnabled(false);
-    EditText->setPlainText(shown.left(first));
-    FRest = std::move(shown);
+    EditText->setPlainText(Shown.left(first));
+    FRest = std::move(Shown);
     FRestAt = first;
     ScheduleNextPiece();
 }
@@ -318,19 +324,13 @@ void TCustomTextResourceItemView::ShowText(const QString& Text)
 void TCustomTextResourceItemView::ReadOnWorker(std::function<std::function<void()>()> Work)
 {
     FReading = true;
-    auto* watcher = new QFutureWatcher<std::function<void()>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, showing = FShowing] {
-        watcher->deleteLater();
-        if (!*showing) return;
+    // Said in the empty control until the text comes.
+    EditText->setPlaceholderText(QString::fromLatin1(SReadingText));
+    HandOverBesideTheWindow<std::function<void()>>(this, FShowing, std::move(Work), [this](const std::function<void()>& Take) {
         FReading = false;
-        std::function<void()> take = watcher->result();
-        GuardedCall([&] { take(); });
+        EditText->setPlaceholderText(QString());
+        Take();
     });
-    // The pictures' pool: Qt's global pool is the painting's, which would wait for a reading there.
-    watcher->setFuture(QtConcurrent::run(PictureWorkers(), [work = std::move(Work)] {
-        YieldToTheWindow();
-        return work();
-    }));
 }
 
 void TCustomTextResourceItemView::ScheduleNextPiece()
@@ -457,6 +457,74 @@ QString TTextResourceItemView::GetCaption()
     case teUnknown: break;
     }
     return QStringLiteral("unknown text type");
+}
+
+namespace {
+// The encoding the first kilobyte shows, by the tests DetectTextLayout tries in its order: the caption of
+// a text while it is read on a worker, where the whole data decides.
+TTextEncoding SniffedTextEncoding(TStream& Stream)
+{
+    const auto test = [&](const std::function<bool()>& Sniff) {
+        Stream.SetPosition(0);
+        return Sniff();
+    };
+    if (Stream.Size() <= 0 || test([&] { return IsASCIIText(Stream); })) return teASCII;
+    if (test([&] { return IsUTF8Text(Stream); })) return teUTF8;
+    if (test([&] { return IsUnicodeText(Stream, TextControls()); })) return teUnicode;
+    if (test([&] { return Stream.ReadBytes(2) == QByteArrayLiteral("\xFE\xFF"); })) return teUnicodeBE;
+    if (test([&] { return IsANSIText(Stream); })) return teAnsi;
+    return teUnknown;
+}
+
+// On a worker: the text as the view shows it, its encoding, or why it is not shown.
+struct TDecodedText {
+    TTextEncoding Encoding = teUnknown;
+    QString Shown;
+    QString Failure;
+};
+
+TDecodedText DecodeShownText(TStream& Data)
+{
+    TDecodedText decoded;
+    try {
+        const TTextLayout layout = DetectTextLayout(Data);
+        decoded.Encoding = layout.Encoding;
+        if (layout.Encoding == teUnknown) throw Exception(Str(SUnsupportedTextEncoding));
+        Data.SetPosition(0);
+        decoded.Shown = ShownText(DecodeTextBody(Data.ReadBytes(Data.Size()), layout));
+    } catch (const Exception& error) {
+        decoded.Failure = error.Message();
+    } catch (const std::bad_alloc&) {
+        decoded.Shown.clear();
+        decoded.Failure = QStringLiteral("Out of memory");
+    }
+    return decoded;
+}
+} // namespace
+
+void TTextResourceItemView::LoadView()
+{
+    PanelError->hide();
+    TCustomResourceItem* item = ResourceItem();
+    if (!item) return;
+    auto data = std::make_shared<TMemoryStream>();
+    item->SaveToStream(*data);
+    if (data->Size() <= ReadOnWorkerBytes) {
+        DecodeAndShow(*data);
+        return;
+    }
+    ClearText();
+    FEncoding = SniffedTextEncoding(*data);
+    // The stream is the worker's alone from here on.
+    ReadOnWorker([this, data]() -> std::function<void()> {
+        TDecodedText decoded = DecodeShownText(*data);
+        // Runs on the window's thread, and only while this text is still the one to show.
+        return [this, decoded = std::move(decoded)] {
+            FEncoding = decoded.Encoding;
+            if (decoded.Failure.isEmpty()) ShowShownText(decoded.Shown);
+            else ShowError(decoded.Failure);
+        };
+    });
 }
 
 void TTextResourceItemView::DecodeText(TStream& Stream, QString& Text)

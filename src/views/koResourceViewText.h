@@ -83,6 +83,8 @@ protected:
     // Plain text, unwrapped, cut to what the view shows quickly (ShownText); past TextPieceLength its
     // first piece at once and the others after.
     virtual void ShowText(const QString& Text);
+    // A text already cut to what the view shows (ShownText), put in as ShowText puts it.
+    void ShowShownText(QString Shown);
     // Empties the text, pieces still to come included.
     void ClearText();
     // A text too long to make in one turn: shows First, then appends what More gives (whole lines), one
@@ -94,10 +96,12 @@ protected:
     void PutRestInPieces(std::function<bool()> Step);
     // The item's bytes from the stream's start as text; raises when they are no text this view reads.
     virtual void DecodeText(TStream& Stream, QString& Text) = 0;
+    // DecodeText from the stream's start, then ShowText; emptied and raising when DecodeText raises.
+    void DecodeAndShow(TStream& Data);
     void ShowError(const QString& Message);
     // Work runs on a worker (it touches nothing of the view) and gives what the window's thread then runs
     // to show its result, unless another text was shown or the view emptied meanwhile. PiecesPending holds
-    // until then.
+    // until then, and the empty control says that the text is being read.
     void ReadOnWorker(std::function<std::function<void()>()> Work);
 
 private:
@@ -123,8 +127,12 @@ public:
     using TCustomTextResourceItemView::TCustomTextResourceItemView;
     QString GetCaption() override;
     TTextEncoding Encoding() const { return FEncoding; }
+    // Text of more bytes is decoded on a worker; meanwhile the view is empty and says so, and its caption
+    // follows what the first kilobyte shows.
+    static constexpr qsizetype ReadOnWorkerBytes = 64 * 1024;
 
 protected:
+    void LoadView() override;
     // Raises "Unsupported text encoding" when no encoding fits.
     void DecodeText(TStream& Stream, QString& Text) override;
 

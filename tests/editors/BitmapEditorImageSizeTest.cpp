@@ -565,9 +565,19 @@ TEST_F(BitmapEditorImageSize, AZoomedFilterPreviewShowsWhatOkGives)
         Open(picture);
         // The prompt's rows set, its preview at 300 % computed and shown, then grabbed from the widget.
         auto showAt300 = [](TFormPromptValueTrackbar* Dialog, const std::vector<std::pair<int, double>>& Rows) {
+            // The first notification of the shown prompt (or the channels' change) has come, and the preview
+            // it started is done, as on a loaded machine by the time a person sets a row: what follows does
+            // not depend on how soon the answer ran. A zoom while a preview computes waits for its end, and
+            // the flush would drop it.
+            EXPECT_TRUE(QTest::qWaitFor([Dialog] { return !Dialog->TimerTrackbarPoll()->isActive(); }, 60000));
+            while (Dialog->PreviewComputing()) Dialog->WaitForPreview();
             for (const auto& [row, value] : Rows) {
                 Dialog->TrackBars()->Items(row)->Value = value;
                 Dialog->TrackBars()->Items(row)->ApplyValue();
+                // Changed as a person's move of the row changes it: the flush below reads the rows into
+                // the filter. Written alone, they reached the preview only while the first notification
+                // was still to come.
+                Dialog->QueueUpdate(Dialog->TrackBars()->Items(row));
             }
             Dialog->Preview()->SetScale(3);
             if (!Dialog->CheckBoxPreview()->isChecked()) QTest::mouseClick(Dialog->CheckBoxPreview(), Qt::LeftButton);

@@ -457,3 +457,61 @@ TEST_F(TextEditor, LongLinesShowCutAndReadOnly)
     Type(QStringLiteral("xyz"));
     EXPECT_EQ(Data(), QByteArray("sxyzhort\n" + QByteArray(MaxShownLineLength, 'w')));
 }
+
+// A text past ReadOnWorkerBytes is read beside the window: the editor opens empty and read-only, saying
+// so, takes no key meanwhile, then holds the text as the data reads and writes back what is typed; data
+// that breaks its encoding past the first kilobyte is refused in the editor's place, nothing written; a
+// change of the item while a reading is under way wins over it.
+TEST_F(TextEditor, ALongTextIsReadBesideTheWindow)
+{
+    QString text;
+    for (int i = 0; i < 12000; ++i) text += QStringLiteral("line %1 of a long text\r\n").arg(i);
+    ASSERT_EQ(text.size() % 2, 0);
+    const QByteArray utf8 = text.toUtf8() + "na\xC3\xAFve";
+    const QString readUtf8 = text + QString::fromUtf8("naïve");
+    const struct {
+        const char* name;
+        QByteArray before; // the data when the editor opens, changed to data while it is read; empty: none
+        QByteArray data;
+        QString text; // null: refused
+        TTextEncoding encoding;
+    } cases[] = {
+        {"UTF-8 past the probe", {}, utf8, readUtf8, teUTF8},
+        {"UTF-16 with its mark", {}, Encoded(text, ceUtf16, true), text, teUnicode},
+        // The zero at an even offset and no other: no UTF-16 either.
+        {"a zero past the probe", {}, text.toLatin1() + QByteArray("\0b", 2), QString(), teUnknown},
+        {"changed while read", text.toLatin1() + "old", utf8, readUtf8, teUTF8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetData(c.before.isEmpty() ? c.data : c.before);
+        ASSERT_GT(Data().size(), TFrameAtelierText::ReadOnWorkerBytes);
+        Module.SetModified(false);
+        EXPECT_EQ(OpenError(), QString()) << "the reading's end is said in the editor, not raised";
+        EXPECT_TRUE(Editor->Reading());
+        EXPECT_TRUE(Editor->EditText->document()->isEmpty());
+        EXPECT_FALSE(Editor->EditText->placeholderText().isEmpty()) << "the empty editor does not say it is reading";
+        Type(QStringLiteral("x"));
+        EXPECT_TRUE(Editor->EditText->document()->isEmpty()) << "typed into a text still being read";
+        if (!c.before.isEmpty()) SetData(c.data);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Editor->Reading(); }, 60000));
+        EXPECT_TRUE(Editor->EditText->placeholderText().isEmpty());
+        EXPECT_EQ(Editor->Layout().Encoding, c.encoding);
+        if (c.text.isNull()) {
+            EXPECT_FALSE(Editor->EditText->isVisible());
+            EXPECT_TRUE(Editor->LabelError->isVisible());
+            EXPECT_EQ(Editor->LabelError->text(), QStringLiteral("Unsupported text format"));
+            EXPECT_EQ(Data(), c.data);
+            EXPECT_FALSE(Module.Modified());
+            continue;
+        }
+        EXPECT_FALSE(Editor->LabelError->isVisible());
+        EXPECT_FALSE(Editor->EditText->isReadOnly());
+        EXPECT_EQ(Editor->EditText->toPlainText(), QString(c.text).replace(CRLF, LF));
+        EXPECT_EQ(Data(), c.data) << "reading the text wrote it";
+        MoveTo(0, 0);
+        Type(QStringLiteral("!"));
+        EXPECT_EQ(Data(), c.encoding == teUnicode ? Encoded(QStringLiteral("!") + c.text, ceUtf16, true) : QByteArray("!" + c.data));
+        EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+    }
+}

@@ -23,6 +23,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QFutureWatcher>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -491,7 +492,8 @@ TEST_F(HtmlViews, AnotherPageShownWhileOneIsReadInPiecesDropsItsRest)
     item.Data = "<html><body><p>small</p></body></html>";
     item.Changed();
     EXPECT_FALSE(view->Browser->ReadingPieces());
-    QTest::qWait(200);
+    // The reading under way hands its piece over and has it dropped: the small page stays.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->Browser->findChildren<QFutureWatcherBase*>().isEmpty(); }, 60000));
     EXPECT_EQ(view->Browser->toPlainText(), QStringLiteral("small"));
     // The next big page is read whole again.
     item.Data = ("<html><body>" + Repeated("<p>next %1</p>", 300000) + "</body></html>").toUtf8();

@@ -557,11 +557,63 @@ TEST_F(TextViews, LongTextShowsItsStartAndSaysWhatIsLeftOut)
     TTestItem oneLine(TResourceIdent("TEXT"), TResourceIdent("L"));
     oneLine.Data = QByteArray(1000000, 'w');
     auto lineView = Show<TTextResourceItemView>(&oneLine);
-    EXPECT_EQ(lineView->EditText->toPlainText(),
+    EXPECT_EQ(WholeText(*lineView),
               QString(MaxShownLineLength, QLatin1Char('w')) +
                   QStringLiteral(" [%1 more characters on this line are not shown: the view shows the first %2 of a line.]")
                       .arg(1000000 - MaxShownLineLength)
                       .arg(MaxShownLineLength));
+}
+
+// A plain text past ReadOnWorkerBytes is decoded beside the window: the view is empty and says that it is
+// reading, then shows the text as its whole data decodes, with the caption of that encoding, or says in
+// its strip that no encoding fits. A text shown meanwhile wins over a reading still under way.
+TEST_F(TextViews, LongPlainTextIsDecodedBesideTheWindow)
+{
+    QString lines;
+    for (int i = 0; i < 3000; ++i) lines += QStringLiteral("line %1 of a long text\r\n").arg(i);
+    const QByteArray ascii = lines.toLatin1();
+    ASSERT_EQ(ascii.size() % 2, 0);
+    const struct {
+        const char* Name;
+        QByteArray Before; // shown first, its reading still under way when the item changes; empty: none
+        QByteArray Data;
+        QString Text; // null: refused
+        const char* Caption;
+    } cases[] = {
+        {"ASCII", {}, ascii, lines, "ASCII text"},
+        // The first kilobyte is ASCII; the whole data is UTF-8.
+        {"UTF-8 past the probe", {}, ascii + "na\xC3\xAFve", lines + QString::fromUtf8("naïve"), "UTF8 text"},
+        {"UTF-16 with its mark", {}, "\xFF\xFE" + Utf16(lines), lines, "Unicode text"},
+        {"ANSI", {}, "caf\xE9 " + ascii, QStringLiteral("caf\u00E9 ") + lines, "Ansi text"},
+        // The zero at an even offset and no other: no UTF-16 either.
+        {"text that breaks past the probe", {}, ascii + QByteArray("\0b", 2), QString(), "unknown text type"},
+        {"a long text replaced by another", ascii, "\xFF\xFE" + Utf16(lines), lines, "Unicode text"},
+        {"a long text replaced by a short one", ascii, "short", QStringLiteral("short"), "ASCII text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestItem item(TResourceIdent("TEXT"), TResourceIdent("T"));
+        item.Data = c.Before.isEmpty() ? c.Data : c.Before;
+        ASSERT_GT(item.Data.size(), TTextResourceItemView::ReadOnWorkerBytes);
+        auto view = Show<TTextResourceItemView>(&item);
+        EXPECT_TRUE(view->PiecesPending());
+        EXPECT_EQ(view->EditText->toPlainText(), "") << "decoded on the window's thread";
+        EXPECT_FALSE(view->EditText->placeholderText().isEmpty()) << "the empty view does not say it is reading";
+        if (!c.Before.isEmpty()) item.SetData(c.Data);
+        // Every reading started has handed its result over (or had it dropped), and every piece is in.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->findChildren<QFutureWatcherBase*>().isEmpty(); }, 60000));
+        const QString shown = WholeText(*view);
+        EXPECT_EQ(view->GetCaption(), c.Caption);
+        EXPECT_TRUE(view->EditText->placeholderText().isEmpty());
+        if (c.Text.isNull()) {
+            EXPECT_FALSE(view->PanelError->isHidden());
+            EXPECT_EQ(view->LabelError->text(), "Unsupported text encoding");
+            EXPECT_EQ(shown, "");
+        } else {
+            EXPECT_TRUE(view->PanelError->isHidden()) << view->LabelError->text().toStdString();
+            EXPECT_EQ(shown, QString(c.Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        }
+    }
 }
 
 // A text past one piece shows its first lines at once and the others as the event loop turns, ending as
