@@ -377,6 +377,10 @@ void TFrameAtelierDialog::DesignerEndAction(TDesignerMouseAction Action, const T
     const QSize clicked = ClickedControlSize(info, text);
     const int width = r.Width() < 4 ? clicked.width() : std::max(xInv(bottomRight.x() - topLeft.x()), 0);
     const int height = r.Height() < 4 ? clicked.height() : std::max(yInv(bottomRight.y() - topLeft.y()), 0);
+    // Placed at an edge, the control is moved in until it fits the dialog, as far as it can (one larger
+    // than the dialog keeps to its top left corner).
+    const int left = std::max(std::min(xInv(topLeft.x()), int(FResourceItem->Width()) - width), 0);
+    const int top = std::max(std::min(yInv(topLeft.y() - FMenuOffset), int(FResourceItem->Height()) - height), 0);
     TDialogResourceItemControl* added = nullptr;
     RunBatch(Format(QString::fromLatin1(SAddControl), {FInsertControlName}), [&] {
         added = FResourceItem->Items()->Add();
@@ -384,8 +388,8 @@ void TFrameAtelierDialog::DesignerEndAction(TDesignerMouseAction Action, const T
         added->SetStyle(info.Style);
         added->SetExStyle(info.ExStyle);
         if (!text.isEmpty()) added->SetText(text);
-        added->SetLeft(uint16_t(xInv(topLeft.x())));
-        added->SetTop(uint16_t(yInv(topLeft.y() - FMenuOffset)));
+        added->SetLeft(uint16_t(left));
+        added->SetTop(uint16_t(top));
         added->SetWidth(uint16_t(width));
         added->SetHeight(uint16_t(height));
         GiveNewControlID(*FResourceItem, added);

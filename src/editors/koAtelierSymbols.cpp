@@ -68,12 +68,13 @@ const size_t SortKeysStep = 1024;
 const char* const SIdentifiersCaption = "Identifiers";
 const char* const SMainScriptFile = "(Main RC script file)";
 const char* const SDuplicateSymbolName = "Duplicate symbol name";
-const char* const SReplaceSymbol = "The %s file already contain a symbol named %s.\rDo you wish to replace the existing symbol?";
+const char* const SReplaceSymbol = "The %s file already contains a symbol named %s.\rDo you wish to replace the existing symbol?";
 const char* const SChangeSymbolThere = "A symbol with the specified name has already been defined in the file %s.\r"
                                        "A name has one definition: do you wish to give it the new value there?";
 const char* const SSymbolDefinedReadOnly = "A symbol with the specified name has already been defined in the file %s, "
                                            "which is read-only.\rA name has one definition: choose another name.";
 const char* const SRenameSymbolCaption = "Rename resource symbol";
+const char* const SAddSymbolCaption = "Add resource symbol";
 const char* const SDeleteUsedSymbols = "Are you sure you wish to delete the selected identifier(s)?\r\r"
                                        "Resources use them, and keep their numbers without the names:\r%s";
 const char* const SInvalidValueCaption = "Invalid value";
@@ -481,6 +482,8 @@ bool TFrameAtelierSymbols::EditSymbol(QString& Name, QString& Value, bool ValueO
                                       const std::function<std::optional<bool>(const QString&)>& Accept)
 {
     TFormAtelierSymbolsEditSymbol dialog(this);
+    // The name, value and file all open to typing: a symbol is being added.
+    if (!ValueOnly) dialog.setWindowTitle(QString::fromLatin1(SAddSymbolCaption));
     dialog.SetValueOnly(ValueOnly);
     dialog.SetSymbolName(Name);
     dialog.SetValue(Value);

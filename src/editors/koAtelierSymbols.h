@@ -71,7 +71,8 @@ public:
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
     QString GetCaption() override;
 
-    // The symbol dialog: the file list is Filename alone when ValueOnly or without Files. On OK the
+    // The symbol dialog, titled as an edit when ValueOnly, else as an addition: the file list is Filename
+    // alone when ValueOnly or without Files. On OK the
     // value, and unless ValueOnly the name and file, take what the dialog holds.
     // Accept, where given, takes the value as OK is pressed: true taken, false refused (the dialog stays
     // open with what was typed), nullopt the edit given up (the dialog closes).

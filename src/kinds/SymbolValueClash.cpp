@@ -180,16 +180,33 @@ TToolbarButtonClash FindToolbarButtonClash(TCustomResourceIdentifier& Identifier
     const uint16_t value = uint16_t(Value);
     if (!toolbar || value == 0 || value == command->OrdinalValue()) return {};
     TToolbarButtonClash clash;
-    int number = 0;
     TResourceToolbarItems* buttons = toolbar->Buttons();
     for (int i = 0; i < buttons->Count(); ++i) {
         const TResourceToolbarItem* button = buttons->Items(i);
-        if (button->Separator()) continue;
-        ++number;
-        if (button == own || button->Command()->OrdinalValue() != value) continue;
+        if (button->Separator() || button == own || button->Command()->OrdinalValue() != value) continue;
         // Buttons of the toolbar that share it already: the project shares it on purpose.
-        if (clash.Button) return {};
-        clash = {number, button->Command()->ID()};
+        if (clash.Row >= 0) return {};
+        clash = {i, button->Command()->ID()};
+    }
+    return clash;
+}
+
+TDialogControlClash FindDialogControlClash(TCustomResourceIdentifier& Identifier, int32_t Value)
+{
+    auto* id = dynamic_cast<TResourceDialogIdentifier*>(&Identifier);
+    TDialogResourceItemControl* own = id ? id->Item() : nullptr;
+    auto* dialog = own ? qobject_cast<TDialogResourceItem*>(TopItem(Identifier.ResourceItem())) : nullptr;
+    // The 16-bit ID as written: -1 is 65535, the ID of labels, which any number of them hold.
+    const uint16_t value = uint16_t(Value);
+    if (!dialog || value == 0xFFFF || value == own->IDValue()) return {};
+    TDialogControlClash clash;
+    TResourceDialogItems* controls = dialog->Items();
+    for (int i = 0; i < controls->Count(); ++i) {
+        TDialogResourceItemControl* control = controls->Items(i);
+        if (control == own || control->IDValue() != value) continue;
+        // Controls of the dialog that share it already: the dialog was made so.
+        if (clash.Control) return {};
+        clash = {control, control->ID()->ID()};
     }
     return clash;
 }

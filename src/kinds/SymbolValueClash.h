@@ -14,6 +14,7 @@ class TCustomResourceIdentifier;
 class TResourceSymbol;
 
 class TResourceMenuItem;
+class TDialogResourceItemControl;
 
 struct TSymbolValueClash {
     // The project's symbol of the same kind that holds the value; nullptr when there is no clash.
@@ -43,8 +44,9 @@ TSymbolValueClash FindTypedSymbolClash(TCustomResourceIdentifier& Identifier, co
 
 // A toolbar button given the ID another button of the same toolbar holds.
 struct TToolbarButtonClash {
-    // The other button, 1 for the toolbar's first button (separators are not buttons); 0: no clash.
-    int Button = 0;
+    // The other button's row in the toolbar's Items list, counted from 0 as the list shows it (separators
+    // have rows too); -1: no clash.
+    int Row = -1;
     // Its ID as the toolbar shows it: its symbol's name, else its number.
     QString ID;
 };
@@ -53,6 +55,17 @@ struct TToolbarButtonClash {
 // the value of the symbol typed). None for other elements, for the value Identifier holds already, for 0
 // (a separator), and where other buttons of the toolbar share the value already.
 TToolbarButtonClash FindToolbarButtonClash(TCustomResourceIdentifier& Identifier, int32_t Value);
+
+// A dialog control given the ID another control of the same dialog holds.
+struct TDialogControlClash {
+    TDialogResourceItemControl* Control = nullptr; // the other control; none: no clash
+    QString ID;                                    // its ID as the dialog shows it: its symbol's name, else its number
+};
+
+// The control of Identifier's dialog, other than Identifier's own, whose ID is Value (a number, or the
+// value of the symbol typed). None for other elements, for the value Identifier holds already, for -1 (the
+// ID every label may hold), and where controls of the dialog share the value already (as read).
+TDialogControlClash FindDialogControlClash(TCustomResourceIdentifier& Identifier, int32_t Value);
 
 // A menu entry given, as a number, the command another entry of the same menu holds.
 struct TMenuEntryClash {

@@ -143,11 +143,18 @@ bool IsUTF8Text(TStream& Stream, const TByteSet& Extra)
 namespace {
 const char* const SDuplicateStringID = "Duplicate string ID: %u";
 const char* const SDuplicateStringIDOf = "Duplicate string ID: %u is the ID of %s, another string of the same table";
-const char* const SLengthPastEnd = "The length of string %d of block %d (at offset %d) runs past the end of its data (%d bytes).";
-const char* const SStringPastEnd = "String %d of block %d (%d characters at offset %d) runs past the end of its data (%d bytes).";
+const char* const SLengthPastEnd = "The length of string %d of block %d (at offset %d) runs past the end of its data (%s).";
+const char* const SStringPastEnd = "String %d of block %d (%s at offset %d) runs past the end of its data (%s).";
 const char* const SNotABlockName = "A string block is named by a number from 1 to 4096, not %s; it is kept as raw data.";
 const char* const SBlockAlreadyLoaded =
     "String block %d (IDs %d to %d) is already in the string table of its language; this copy is kept as raw data.";
+
+// "1 byte", "2 bytes".
+QString Counted(int64_t Count, const char* One, const char* Several)
+{
+    return QString::number(Count) + QLatin1Char(' ') + QString::fromLatin1(Count == 1 ? One : Several);
+}
+
 const char* const SRawBlockCollision =
     "String block %d (%s) would be written twice: from the string table and from the raw string resource of the "
     "same name and language. Delete, rename or change the language of one of them.";
@@ -669,9 +676,10 @@ void TStringListBlockResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     for (int i = 0; i < StringsPerBlock; ++i) {
         const std::optional<uint16_t> length = data.TryU16(offset);
         if (!length)
-            throw Exception(Format(QString::fromLatin1(SLengthPastEnd), {i, block, offset, data.Size()}));
+            throw Exception(Format(QString::fromLatin1(SLengthPastEnd), {i, block, offset, Counted(data.Size(), "byte", "bytes")}));
         if (!data.Has(offset + 2, int64_t(*length) * 2))
-            throw Exception(Format(QString::fromLatin1(SStringPastEnd), {i, block, int(*length), offset + 2, data.Size()}));
+            throw Exception(Format(QString::fromLatin1(SStringPastEnd), {i, block, Counted(*length, "character", "characters"), offset + 2,
+                                                                           Counted(data.Size(), "byte", "bytes")}));
         hasText = hasText || *length > 0;
         offset += 2 + int64_t(*length) * 2;
     }

@@ -33,6 +33,8 @@ const char* const SFailedToLoad = "Failed to load resource module: %s";
 const char* const SSourceMissing = "Source file does not exist: %s";
 const char* const SMultipleMUI = "Multiple MUI items not supported";
 const char* const SLoading = "Loading";
+const char* const SNoResourceDirectory = "The module has no resources: it has no resource directory.";
+const char* const SEmptyResourceDirectory = "The module has no resources: its resource directory is empty.";
 const char* const SSaving = "Saving";
 const char* const SDescription = "PE (Win32) module";
 const char* const Extensions[] = {"exe", "dll", "bpl", "cpl", "scr", "ocx", "msstyles", "mui"};
@@ -363,6 +365,11 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderPE::LoadFromFile(con
         }
     }
     if (!cut.isEmpty()) LogMessage(cut, rmWarning);
+    // An empty tree would otherwise leave the user to guess whether the reading failed.
+    if (resources.isEmpty())
+        LogMessage(QString::fromLatin1(image.DataDirectory(TPEImage::ddResource).VirtualAddress == 0 ? SNoResourceDirectory
+                                                                                                       : SEmptyResourceDirectory),
+                   rmInfo);
     return module;
 }
 

@@ -72,7 +72,7 @@ void TCustomResourceIdentifier::SetIdentifier(const QString& Name)
         if (module && !module->KeepsSymbolNames())
             throw Exception(Format(QStringLiteral("\"%s\" cannot be given here: a module saved as %s keeps no "
                                                   "symbol names, only numbers. Type a number, or save the module as "
-                                                  "an RC script to name its IDs"),
+                                                  "an RC script to name its IDs."),
                                    {Name, ExtractFileName(module->Filename())}));
     }
     // The header a new name's #define goes into: one the program may not write refuses the name before
@@ -82,7 +82,7 @@ void TCustomResourceIdentifier::SetIdentifier(const QString& Name)
         if (const TModuleReadSource* source = FResourceItem->Module()->ReadSource()) {
             own = source->NewSymbolsFile(FResourceItem);
             if (const QString why = own ? source->NewSymbolsFileRefusal(own) : QString(); !why.isEmpty())
-                throw Exception(Format(QStringLiteral("\"%s\" cannot be given here: its #define would go into %s"), {Name, why}));
+                throw Exception(Format(QStringLiteral("\"%s\" cannot be given here: its #define would go into %s."), {Name, why}));
         }
     TUpdateGuard batch(this);
     if (Name.isEmpty()) {

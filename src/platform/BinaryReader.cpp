@@ -9,12 +9,29 @@ TBinaryReader::TBinaryReader(const char* data, int64_t size, int64_t base)
 {
 }
 
+bool NamesSeveral(const QString& What)
+{
+    // The head noun: the last word before a phrase that tells which one ("The data of section 2", "Palette
+    // state with 4 entries"), else the last word.
+    QString head = What;
+    for (const char* phrase : {" of ", " with ", " for ", " in "})
+        if (const qsizetype at = head.indexOf(QLatin1String(phrase)); at > 0) head.truncate(at);
+    head = head.trimmed();
+    head = head.mid(head.lastIndexOf(QLatin1Char(' ')) + 1).toLower();
+    // A plural ends in s; "class", "status" and "basis" do not make one.
+    return head.size() > 2 && head.endsWith(QLatin1Char('s')) && !head.endsWith(QLatin1String("ss")) &&
+           !head.endsWith(QLatin1String("us")) && !head.endsWith(QLatin1String("is"));
+}
+
 void TBinaryReader::Fail(int64_t offset, int64_t count, const char* what) const
 {
-    throw EBinaryReadError(QStringLiteral("%1 at offset %2 (%3 bytes) runs past the end of the data.")
-                               .arg(QString::fromLatin1(what))
+    const QString subject = QString::fromLatin1(what);
+    throw EBinaryReadError(QStringLiteral("%1 at offset %2 (%3 %4) %5 past the end of the data.")
+                               .arg(subject)
                                .arg(FBase + offset)
-                               .arg(count));
+                               .arg(count)
+                               .arg(count == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"))
+                               .arg(NamesSeveral(subject) ? QStringLiteral("run") : QStringLiteral("runs")));
 }
 
 void TBinaryReader::Seek(int64_t offset, const char* what)

@@ -16,6 +16,10 @@
 
 ATELIER_EXCEPTION_CLASS(EBinaryReadError, EReadError)
 
+// Whether What, the subject of a sentence, names several things ("The bitmap bits", "The layer flags")
+// rather than one ("The data of section 2", "Class"): its verb agrees.
+bool NamesSeveral(const QString& What);
+
 class TBinaryReader {
 public:
     TBinaryReader() = default;
@@ -78,7 +82,7 @@ public:
     QString ReadUtf16Z(const char* what = "string");
 
     // Raises EBinaryReadError: "<what> at offset <absolute offset> (<count> bytes) runs past the end of
-    // the data."
+    // the data.", "run" where what names several things ("The bitmap bits").
     [[noreturn]] void Fail(int64_t offset, int64_t count, const char* what) const;
 
 private:

@@ -3,6 +3,7 @@
 #include "designer/koDesignInterface.h"
 #include "designer/koDesignPropertyEditors.h"
 #include "kinds/SymbolValueClash.h"
+#include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemMenu.h"
 #include "model/ItemPendingWrite.h"
 #include "model/koResources.h"
@@ -336,10 +337,19 @@ void TResourceIdentifierSymbolProperty::GetValues(QStringList& Values)
     }
 }
 
+namespace {
+void ConfirmTypedExistingSymbol(TRunTimeProperty* Property, TCustomResourceIdentifier& Identifier, const TResourceSymbol& Typed);
+} // namespace
+
 void TResourceIdentifierSymbolProperty::SetValue(const QString& Value)
 {
     const int blank = Value.indexOf(QLatin1Char(' '));
-    TRunTimePropertyEditor::SetValue(blank < 0 ? Value : Value.left(blank));
+    const QString name = blank < 0 ? Value : Value.left(blank);
+    // A symbol chosen here is asked about as one typed in the ID row is.
+    auto* identifier = qobject_cast<TCustomResourceIdentifier*>(Prop(0)->Instance());
+    if (const TResourceSymbol* typed = identifier ? FindSymbolIgnoringCase(identifier->ResourceItem(), name) : nullptr)
+        ConfirmTypedExistingSymbol(Prop(0), *identifier, *typed);
+    TRunTimePropertyEditor::SetValue(name);
 }
 
 TCustomResourceIdentifier* TResourceIdentifierProperty::IdentifierAt(int Index)
@@ -442,18 +452,35 @@ void ConfirmTypedSymbol(TRunTimeProperty* Property, TCustomResourceIdentifier& I
     AskSameID(Property, held, QStringLiteral("this element"));
 }
 
+// Text typed as an ID that another element holds (Whose: that element as the question names it; OtherID:
+// its ID as shown, a symbol's name or a number): asked as AskSameID asks.
+void AskTypedHeldID(TRunTimeProperty* Property, const QString& Text, const QString& OtherID, const QString& Whose,
+                    const QString& Element)
+{
+    const QString held = SameText(Text, OtherID) ? Format(QStringLiteral("%s is the ID of %s."), {Text, Whose})
+                                                 : Format(QStringLiteral("%s is the value of %s, the ID of %s."), {Text, OtherID, Whose});
+    AskSameID(Property, held, Element);
+}
+
 // An ID typed for a toolbar button (Text: a symbol whose value is Value, or the number Value) that another
-// button of the toolbar holds: asked first, naming that button, No the default; anything but Yes changes
-// nothing.
+// button of the toolbar holds: asked first, naming that button by its row of the Items list, No the
+// default; anything but Yes changes nothing.
 void ConfirmTypedButtonCommand(TRunTimeProperty* Property, TCustomResourceIdentifier& Identifier, const QString& Text, int32_t Value)
 {
     const TToolbarButtonClash clash = FindToolbarButtonClash(Identifier, Value);
-    if (!clash.Button) return;
-    const QString held = SameText(Text, clash.ID)
-                             ? Format(QStringLiteral("%s is the ID of button #%d of the toolbar."), {Text, clash.Button})
-                             : Format(QStringLiteral("%s is the value of %s, the ID of button #%d of the toolbar."),
-                                      {Text, clash.ID, clash.Button});
-    AskSameID(Property, held, QStringLiteral("this button"));
+    if (clash.Row < 0) return;
+    AskTypedHeldID(Property, Text, clash.ID, Format(QStringLiteral("item %d of the toolbar"), {clash.Row}), QStringLiteral("this button"));
+}
+
+// An ID typed for a dialog control (a symbol whose value is Value, or the number Value) that another
+// control of the dialog holds: asked first, naming that control, No the default; anything but Yes changes
+// nothing.
+void ConfirmTypedControlID(TRunTimeProperty* Property, TCustomResourceIdentifier& Identifier, const QString& Text, int32_t Value)
+{
+    const TDialogControlClash clash = FindDialogControlClash(Identifier, Value);
+    if (!clash.Control) return;
+    AskTypedHeldID(Property, Text, clash.ID, Format(QStringLiteral("the control \"%s\" of the dialog"), {clash.Control->DisplayName()}),
+                   QStringLiteral("this control"));
 }
 
 // A number typed as a menu entry's ID that another entry of the menu holds: asked first, naming that entry,
@@ -463,10 +490,17 @@ void ConfirmTypedMenuCommand(TRunTimeProperty* Property, TCustomResourceIdentifi
     const TMenuEntryClash clash = FindMenuEntryClash(Identifier, Value);
     if (!clash.Entry) return;
     const QString caption = clash.Entry->Caption().replace(QLatin1Char('\t'), QLatin1Char(' '));
-    const QString held = SameText(Text, clash.ID)
-                             ? Format(QStringLiteral("%s is the ID of the entry \"%s\" of the menu."), {Text, caption})
-                             : Format(QStringLiteral("%s is the value of %s, the ID of the entry \"%s\" of the menu."), {Text, clash.ID, caption});
-    AskSameID(Property, held, QStringLiteral("this element"));
+    AskTypedHeldID(Property, Text, clash.ID, Format(QStringLiteral("the entry \"%s\" of the menu"), {caption}), QStringLiteral("this element"));
+}
+
+// An existing symbol typed as an element's ID: asked first where another element of the resource holds it
+// (a menu entry, a toolbar button, a dialog control).
+void ConfirmTypedExistingSymbol(TRunTimeProperty* Property, TCustomResourceIdentifier& Identifier, const TResourceSymbol& Typed)
+{
+    ConfirmTypedSymbol(Property, Identifier, Typed);
+    if (!Typed.IsNumeric()) return;
+    ConfirmTypedButtonCommand(Property, Identifier, Typed.Symbol(), Typed.Value().toInt());
+    ConfirmTypedControlID(Property, Identifier, Typed.Symbol(), Typed.Value().toInt());
 }
 
 // A new name where another symbol of the same kind holds the identifier's value: the name takes a fresh
@@ -518,7 +552,7 @@ void TResourceIdentifierProperty::SetValue(const QString& Value)
         throw Exception(QStringLiteral("%1%2: %3").arg(Prop(0)->Name(), owner.isEmpty() ? QString() : QStringLiteral(" of ") + owner, Why));
     };
     if (Value.trimmed().isEmpty() && qobject_cast<TCustomResourceOrdinalIdentifier*>(IdentifierAt(0)))
-        refuse(QStringLiteral("an ID is needed. Type a symbol name or a number"));
+        refuse(QStringLiteral("an ID is needed. Type a symbol name or a number."));
     // The identifier refuses a value that clashes (a duplicate name) by raising; it keeps its value.
     for (int i = 0; i < PropCount(); ++i) {
         TCustomResourceIdentifier* identifier = IdentifierAt(i);
@@ -551,19 +585,19 @@ void TResourceIdentifierProperty::SetValue(const QString& Value)
             }
         } else {
             TResourceSymbol* typed = IsSymbolName(Value) ? FindSymbolIgnoringCase(item, Value) : nullptr;
-            if (typed) ConfirmTypedSymbol(Prop(0), *identifier, *typed);
             int32_t number = 0;
-            if (typed && typed->IsNumeric())
-                ConfirmTypedButtonCommand(Prop(0), *identifier, typed->Symbol(), typed->Value().toInt());
-            else if (!typed && TryStrToInt(Value.trimmed(), number)) {
+            if (typed) {
+                ConfirmTypedExistingSymbol(Prop(0), *identifier, *typed);
+            } else if (TryStrToInt(Value.trimmed(), number)) {
                 ConfirmTypedButtonCommand(Prop(0), *identifier, Value.trimmed(), number);
                 ConfirmTypedMenuCommand(Prop(0), *identifier, Value.trimmed(), number);
+                ConfirmTypedControlID(Prop(0), *identifier, Value.trimmed(), number);
             }
             try {
                 identifier->SetID(Value);
             } catch (const EConvertError&) {
                 if (!qobject_cast<TCustomResourceOrdinalIdentifier*>(identifier) || IsSymbolName(Value)) throw;
-                refuse(QStringLiteral("\"%1\" is neither a symbol name nor a number").arg(Value));
+                refuse(QStringLiteral("\"%1\" is neither a symbol name nor a number.").arg(Value));
             }
         }
     }

@@ -588,7 +588,7 @@ TEST_F(DamagedLayerFile, DamagedRecordsAreRejectedBeforeTheEditorChanges)
         {"rectangle outside", head + Le32(1) + Le16(4) + Le32s({4, 2, 2, 1, 0, 3, 1}) + tail,
          QStringLiteral("Layer record 0 at offset %1 has the pixel rectangle (1, 0, 3, 1) outside its 2 x 2 pixels.").arg(at + 18)},
         {"rows missing", head + Le32(1) + Le16(4) + Le32s({4, 2, 2, 0, 0, 2, 2}) + Le32(0),
-         QStringLiteral("Layer record 0 pixel rows at offset %1 (16 bytes) runs past the end of the data.").arg(at + 34)},
+         QStringLiteral("Layer record 0 pixel rows at offset %1 (16 bytes) run past the end of the data.").arg(at + 34)},
         {"position not a number", head + Le32(1) + Le16(4) + Le32s({0, 0, 0}) + Le32(0) + F32(std::nanf("")) + F32(0),
          QStringLiteral("Layer record 0 at offset %1 has the position (nan, 0), which is not valid.").arg(at + 4)},
         {"name longer than the data", head + Le32(1) + Le16(4) + Le32s({0, 0, 0}) + Le32(1000000),
@@ -639,7 +639,7 @@ TEST_F(DamagedLayerFile, HostileFilesAreRefusedBeforeTheirPicturesAreDecoded)
         {"32-bit leading picture without its pixels", QByteArray("BM") + Le32(54) + Le32(0) + Le32(54) +
                                                           Le32s({40, 4096, 4096}) + Le16(1) + Le16(32) + Le32s({0, 0, 0, 0, 0, 0}) +
                                                           stateHead + Le32(0),
-         QStringLiteral("Layer file picture pixels at offset 54 (67108864 bytes) runs past the end of the data.")},
+         QStringLiteral("Layer file picture pixels at offset 54 (67108864 bytes) run past the end of the data.")},
         // A palette the platform's reader refuses: the wrong signature after it is found first.
         {"damaged picture of a file that is no layer file",
          Rle8(64, 64, endOfBitmap, 100000) + QByteArray("NotALayerFile....") + Le16(3) + Le16(1) + Le32(0),

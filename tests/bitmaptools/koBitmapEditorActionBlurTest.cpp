@@ -6,6 +6,7 @@
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
 #include "bitmapeditor/koBitmapEditorGlyphs.h"
+#include "bitmaptools/prompts/PegtopTrackBar.h"
 #include "bitmaptools/prompts/koBitmapEditorPreview.h"
 
 #include "ActionTestSupport.h"
@@ -14,11 +15,14 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -383,30 +387,115 @@ TEST_F(BlurActions, DropShadowThroughThePromptIsOneStep)
     EXPECT_EQ(blue.ColorPrompt(), nullptr);
 }
 
-TEST_F(BlurActions, EmbossWarnsEveryRunAndBumpsAFlatImageWhite)
+// Message boxes that show while Run runs, each closed as it shows: their texts.
+QStringList BoxesShownDuring(const std::function<void()>& Run)
 {
-    TAnswered<TBitmapEditorActionEmboss> action(Editor.get());
-    int warnings = 0;
-    action.OnWarning = [&](const QString& Caption, const QString& Text) {
-        ++warnings;
-        EXPECT_EQ(Caption, QStringLiteral("Warning"));
-        EXPECT_EQ(Text, QStringLiteral("Experimental feature - Under development"));
-    };
-    action.Accept = false;
-    action.Execute(Editor->GetBuffer());
-    EXPECT_EQ(warnings, 1);
+    QStringList shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&shown] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                shown << box->windowTitle() + QLatin1Char('|') + box->text();
+                box->done(QMessageBox::Ok);
+            }
+    });
+    watch.start(20);
+    Run();
+    return shown;
+}
+
+// The emboss is offered as a finished filter: no box before its prompt, whose rows name their units (degrees
+// for the light's angles only); Cancel changes nothing, and a flat picture bumped by a light from straight
+// above comes out white.
+TEST_F(BlurActions, EmbossRunsWithoutAWarningAndItsRowsNameTheirUnits)
+{
+    // The real prompt, cancelled once its rows show: the captions its track bars paint.
+    class TCaptionsRead : public TBitmapEditorActionEmboss {
+    public:
+        using TBitmapEditorActionEmboss::TBitmapEditorActionEmboss;
+        QStringList Captions;
+        bool ShowPrompt(TBitmap32& Buffer) override
+        {
+            TFormPromptValueTrackbar* dialog = Dialog();
+            QTimer::singleShot(0, dialog, [this, dialog] {
+                TTrackBars* rows = dialog->TrackBars();
+                // Each caption with its row's value taken out: only its unit is left to compare.
+                for (int i = 1; i < rows->Count(); ++i)
+                    if (auto* bar = dynamic_cast<TPromptTrackBar*>(rows->Items(i)->TrackBar()))
+                        Captions << bar->CaptionText().replace(QString::number(bar->Position()), QStringLiteral("#"));
+                dialog->ButtonCancel()->click();
+            });
+            return TBitmapEditorPromptingAction::ShowPrompt(Buffer);
+        }
+    } cancelled(Editor.get());
+    EXPECT_EQ(BoxesShownDuring([&] { cancelled.Execute(Editor->GetBuffer()); }), QStringList());
+    EXPECT_EQ(cancelled.Captions, QStringList({QStringLiteral("Azimuth: #\u00B0"), QStringLiteral("Elevation: #\u00B0"),
+                                               QStringLiteral("Radius: # px"), QStringLiteral("Depth: #")}));
     EXPECT_EQ(Commits(), 0);
+    ExpectSame(Editor->GetBuffer(), Before);
 
     Editor->GetBuffer().Clear(Color32(90, 90, 90, 255));
-    action.Accept = true;
+    TAnswered<TBitmapEditorActionEmboss> action(Editor.get());
+    action.BeforeRead = [](auto& Action) { Action.ModeButtons()->button(emBump)->setChecked(true); };
     // No blur of the heights: its windows keep their full divisor at the image's edges, which lowers them.
     action.Rows = {{2, 90}, {3, 0}};
-    action.BeforeRead = [](auto& Action) { Action.ModeButtons()->button(emBump)->setChecked(true); };
-    action.Execute(Editor->GetBuffer());
-    EXPECT_EQ(warnings, 2);
+    EXPECT_EQ(BoxesShownDuring([&] { action.Execute(Editor->GetBuffer()); }), QStringList());
     EXPECT_EQ(action.Mode(), emBump);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 16; ++x) ASSERT_EQ(Editor->GetBuffer().Pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+}
+
+// The picture's own lightness gives the heights: a flat picture stays flat (grey of the light's elevation
+// as a bump map, its colours as an emboss), and a light band on a dark ground, lit from the left, is
+// lighter on its left edge, darker on its right one and flat on top and beyond.
+TEST_F(BlurActions, EmbossLightsTheSideOfARiseThatFacesTheLight)
+{
+    const TColor32 ground = Color32(40, 60, 80, 255), band = Color32(200, 190, 180, 255);
+    const auto paint = [&](bool Banded) {
+        TBitmap32& buffer = Editor->GetBuffer();
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) buffer.SetPixel(x, y, Banded && x >= 6 && x < 11 ? band : ground);
+    };
+    const int flatGrey = int(std::lround(std::sin(45.0 * M_PI / 180.0) * 255)); // 180
+    const struct {
+        const char* Name;
+        TEmbossMode Mode;
+        bool Banded;
+    } cases[] = {{"flat, bump map", emBump, false}, {"flat, emboss", emEmboss, false},
+                 {"band, bump map", emBump, true}, {"band, emboss", emEmboss, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        paint(c.Banded);
+        const TBitmap32 before = Editor->GetBuffer();
+        TAnswered<TBitmapEditorActionEmboss> action(Editor.get());
+        action.Rows = {{1, 180}, {2, 45}, {3, 0}, {4, 3}};
+        const TEmbossMode mode = c.Mode;
+        action.BeforeRead = [mode](auto& Action) { Action.ModeButtons()->button(mode)->setChecked(true); };
+        action.Execute(Editor->GetBuffer());
+        const TBitmap32& out = Editor->GetBuffer();
+        // The grey of a bump map, or the lightness of the picture's own colour, at a pixel.
+        const auto level = [&](int X) {
+            const TColor32 p = out.Pixel(X, 6);
+            return c.Mode == emBump ? int(BlueComponent(p)) : int(RedComponent(p) + GreenComponent(p) + BlueComponent(p));
+        };
+        const auto levelOf = [&](TColor32 P) {
+            return c.Mode == emBump ? flatGrey : int(RedComponent(P) + GreenComponent(P) + BlueComponent(P));
+        };
+        if (!c.Banded) {
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 16; ++x)
+                    ASSERT_EQ(out.Pixel(x, y), c.Mode == emBump ? Color32(flatGrey, flatGrey, flatGrey, 255) : before.Pixel(x, y))
+                        << x << "," << y;
+            continue;
+        }
+        for (int y = 0; y < 12; ++y) ASSERT_EQ(AlphaComponent(out.Pixel(3, y)), 255);
+        EXPECT_NEAR(level(2), levelOf(ground), 1) << "flat ground";
+        EXPECT_NEAR(level(8), levelOf(band), 1) << "flat top";
+        EXPECT_GT(level(6), levelOf(band)) << "the left edge faces the light";
+        EXPECT_LT(level(10), levelOf(band)) << "the right edge faces away";
+        EXPECT_GT(level(5), levelOf(ground)) << "the foot of the rise faces the light";
+        EXPECT_LT(level(11), levelOf(ground)) << "the foot of the fall faces away";
+    }
 }
 
 TEST_F(BlurActions, EmbossFollowsTheSelectionInsteadOfTheImage)
@@ -417,7 +506,6 @@ TEST_F(BlurActions, EmbossFollowsTheSelectionInsteadOfTheImage)
     Editor->GetMask()->SetMask(mask);
     Editor->GetBuffer().Clear(Color32(90, 90, 90, 255));
     TAnswered<TBitmapEditorActionEmboss> action(Editor.get());
-    action.OnWarning = [](const QString&, const QString&) {};
     // Light from the left (azimuth 180), no blur, bump map.
     action.Rows = {{1, 180}, {2, 45}, {3, 0}, {4, 3}};
     action.BeforeRead = [](auto& Action) { Action.ModeButtons()->button(emBump)->setChecked(true); };
@@ -444,7 +532,6 @@ TEST_F(BlurActions, EmbossOfAMovedLayerTakesTheSelectionUnderIt)
         for (int x = 8; x < 14; ++x) mask.SetValue(x, y, 255);
     Editor->GetMask()->SetMask(mask);
     TAnswered<TBitmapEditorActionEmboss> action(Editor.get());
-    action.OnWarning = [](const QString&, const QString&) {};
     action.Rows = {{1, 180}, {2, 45}, {3, 0}, {4, 3}};
     action.BeforeRead = [](auto& Action) { Action.ModeButtons()->button(emBump)->setChecked(true); };
     action.Execute(buffer);
@@ -484,7 +571,6 @@ TEST_F(BlurActions, ThePromptPreviewsAndOkApplies)
     TDriven<TBitmapEditorActionDropShadow> shadow(Editor.get());
     run(shadow, "drop shadow");
     TDriven<TBitmapEditorActionEmboss> emboss(Editor.get());
-    emboss.OnWarning = [](const QString&, const QString&) {};
     run(emboss, "emboss");
 }
 

@@ -440,7 +440,7 @@ TEST_F(SymbolsEditor, AddingAnExistingNameChangesItWhereItIsDefined)
     Answers.Dialogs = {{"IDC_BASE", "7", "resource.h"}, {"IDC_BASE", "8", "resource.h"}};
     Answers.Answers = {QMessageBox::No, QMessageBox::Yes};
     Editor->ActionSymbolAdd->trigger();
-    EXPECT_EQ(Answers.Boxes.value(0), "Duplicate symbol name|The resource.h file already contain a symbol named IDC_BASE.\r"
+    EXPECT_EQ(Answers.Boxes.value(0), "Duplicate symbol name|The resource.h file already contains a symbol named IDC_BASE.\r"
                                       "Do you wish to replace the existing symbol?");
     EXPECT_EQ(Answers.Shown.value(1), "IDC_BASE|7|resource.h|resource.h,(Main RC script file)|");
     EXPECT_EQ(Symbol("IDC_BASE")->LiteralValue(), "8");

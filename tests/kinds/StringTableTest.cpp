@@ -194,7 +194,7 @@ TEST_F(StringTables, MalformedBlocks)
     struct Case {
         QByteArray bytes;
         const char* message;
-    } cases[] = {{QByteArray("\x01", 1), "The length of string 0 of block 1 (at offset 0) runs past the end of its data (1 bytes)."},
+    } cases[] = {{QByteArray("\x01", 1), "The length of string 0 of block 1 (at offset 0) runs past the end of its data (1 byte)."},
                  {QByteArray("\x05\x00\x41\x00", 4),
                   "String 0 of block 1 (5 characters at offset 2) runs past the end of its data (4 bytes)."},
                  {Block({"a"}).left(10), "The length of string 4 of block 1 (at offset 10) runs past the end of its data (10 bytes)."}};
@@ -531,11 +531,11 @@ std::vector<TUnmergeable> Unmergeable()
     return {
         {"the second string runs past its data", BlankRecord + StringRecord(Ord(1), Block({"abc", "x"}).left(11)),
          {"6/1/409 raw " + truncated},
-         "String 1 of block 1 (1 characters at offset 10) runs past the end of its data (11 bytes)."},
+         "String 1 of block 1 (1 character at offset 10) runs past the end of its data (11 bytes)."},
         {"a block cut half-way after a good one",
          BlankRecord + StringRecord(Ord(1), Block({"a"})) + StringRecord(Ord(2), Block({"b", "c"}).left(7)),
          {"6//409 string 0=a", "6/2/409 raw " + cut},
-         "String 1 of block 2 (1 characters at offset 6) runs past the end of its data (7 bytes)."},
+         "String 1 of block 2 (1 character at offset 6) runs past the end of its data (7 bytes)."},
         {"a text name", BlankRecord + StringRecord(TResourceIdent("NAMED"), Block({"t"})),
          {"6/NAMED/409 raw " + QString::fromLatin1(Block({"t"}).toHex())},
          "A string block is named by a number from 1 to 4096, not NAMED; it is kept as raw data."},

@@ -51,6 +51,27 @@ TEST(BinaryReader, ErrorsNameTheStructureAndItsOffsetInTheFile)
     } catch (const EBinaryReadError& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("The record header at offset 12 (4 bytes) runs past the end of the data."));
     }
+    // The verb agrees with what it names, one thing or several, and so does the count of bytes.
+    const struct {
+        const char* What;
+        int64_t Offset, Count;
+        const char* Message;
+    } cases[] = {
+        {"The bitmap bits", 2, 30, "The bitmap bits at offset 10 (30 bytes) run past the end of the data."},
+        {"The layer flags", 6, 1, "The layer flags at offset 14 (1 byte) run past the end of the data."},
+        {"The data of section 2 (\".rsrc\")", 0, 7, "The data of section 2 (\".rsrc\") at offset 8 (7 bytes) runs past the end of the data."},
+        {"Palette state with 4 entries", 5, 2, "Palette state with 4 entries at offset 13 (2 bytes) runs past the end of the data."},
+        {"Class", 6, 1, "Class at offset 14 (1 byte) runs past the end of the data."},
+        {"block or trailer", 6, 1, "block or trailer at offset 14 (1 byte) runs past the end of the data."},
+    };
+    for (const auto& c : cases) {
+        try {
+            window.Bytes(c.Offset, c.Count, c.What);
+            ADD_FAILURE() << c.What << ": no error";
+        } catch (const EBinaryReadError& e) {
+            EXPECT_EQ(e.Message(), QString::fromLatin1(c.Message));
+        }
+    }
     TBinaryReader cursor = window;
     cursor.Skip(6);
     EXPECT_TRUE(cursor.AtEnd());

@@ -566,6 +566,7 @@ TEST(GifImageDamage, MessagesNameTheStructureAndTheOffset)
 {
     const QByteArray good = HandMade();
     const QString past = QStringLiteral("GIF image is not valid: %1 at offset %2 (%3 bytes) runs past the end of the data.");
+    const QString pastOne = QStringLiteral("GIF image is not valid: %1 at offset %2 (1 byte) runs past the end of the data.");
     const struct {
         const char* Name;
         QByteArray Data;
@@ -577,17 +578,17 @@ TEST(GifImageDamage, MessagesNameTheStructureAndTheOffset)
         {"no signature", With(good, 0, "PNG"), "GIF image is not valid: header at offset 0: no GIF signature", true},
         {"cut in the logical screen", good.left(10), past.arg("logical screen").arg(6).arg(7), true},
         {"cut in the global colour table", good.left(15), past.arg("global colour table").arg(13).arg(6), true},
-        {"nothing after the colour table", good.left(19), past.arg("block or trailer").arg(19).arg(1), true},
-        {"cut before an extension's label", good.left(20), past.arg("extension").arg(20).arg(1), true},
+        {"nothing after the colour table", good.left(19), pastOne.arg("block or trailer").arg(19), true},
+        {"cut before an extension's label", good.left(20), pastOne.arg("extension").arg(20), true},
         {"cut in the control extension", good.left(23), past.arg("extension data block").arg(22).arg(4), true},
         {"cut in the comment", good.left(31), past.arg("extension data block").arg(30).arg(3), true},
         {"cut in the image descriptor", good.left(38), past.arg("image descriptor of frame 0").arg(35).arg(9), true},
         {"cut in the local colour table", good.left(46), past.arg("local colour table of frame 0").arg(44).arg(6), true},
-        {"cut before the LZW code size", good.left(50), past.arg("LZW data of frame 0").arg(50).arg(1), true},
+        {"cut before the LZW code size", good.left(50), pastOne.arg("LZW data of frame 0").arg(50), true},
         {"cut in the first frame's data", good.left(52), past.arg("LZW data block of frame 0").arg(51).arg(3), true},
-        {"no terminator after the data", good.left(54), past.arg("LZW data block of frame 0").arg(54).arg(1), true},
+        {"no terminator after the data", good.left(54), pastOne.arg("LZW data block of frame 0").arg(54), true},
         {"cut in the second frame's data", good.left(67), past.arg("LZW data block of frame 1").arg(66).arg(3), true},
-        {"no trailer", good.left(70), past.arg("block or trailer").arg(70).arg(1), true},
+        {"no trailer", good.left(70), pastOne.arg("block or trailer").arg(70), true},
         {"unknown block", With(good, 34, "\x99"), "GIF image is not valid: unknown block 0x99 at offset 34", true},
         {"code size of 12 bits", With(good, 65, "\x0C"),
          "GIF image is not valid: LZW data of frame 1 at offset 65: code size 12", false},

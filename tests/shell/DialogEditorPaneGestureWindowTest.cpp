@@ -613,7 +613,7 @@ TEST_F(DialogEditorPaneGesture, TestModeRadioButtonsSwitchOffOnlyTheirGroup)
 }
 
 // Two controls of a dialog with one ID (other than -1) are told in the Messages pane, by name: a copy
-// pasted into its own dialog, and an ID typed that another control has.
+// pasted into its own dialog, and an ID typed that another control has (once the question is answered Yes).
 TEST_F(DialogEditorPaneGesture, ControlsThatShareAnIdAreToldOf)
 {
     const auto messages = [&] { return Messages(); };
@@ -627,6 +627,8 @@ TEST_F(DialogEditorPaneGesture, ControlsThatShareAnIdAreToldOf)
         {"an ID typed",
          [&] {
              Click(Designed(Control(4)), QPoint(4, 4));
+             // Asked first, as another control holds it: Yes.
+             Prompts->Answers.push_back(IMainFormPrompts::paYes);
              TypeInPane(QStringLiteral("ID"), QStringLiteral("IDC_WHAT"));
          },
          "IDC_WHAT", {"(IDC_WHAT)", "Cancel (IDC_WHAT)"}},
@@ -657,6 +659,7 @@ TEST_F(DialogEditorPaneGesture, TheMessageOfASharedIdFollowsTheDialog)
 {
     const auto told = [&] { return Messages().filter(QStringLiteral("share the ID")); };
     Click(Designed(Control(4)), QPoint(4, 4));
+    Prompts->Answers.push_back(IMainFormPrompts::paYes);
     TypeInPane(QStringLiteral("ID"), QStringLiteral("IDC_WHAT"));
     ASSERT_EQ(told().size(), 1) << Messages().join('\n').toStdString();
     Click(Designed(Control(3)), QPoint(4, 4));

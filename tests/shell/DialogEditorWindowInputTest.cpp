@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace dialog_editor_window_input_test {
 
@@ -773,6 +774,126 @@ TEST_F(DialogEditorWindowInput, ANewControlIsNumberedAfterItsNeighboursAndAnEmpt
     EXPECT_FALSE(error.contains(QStringLiteral("valid integer"))) << error.toStdString();
     EXPECT_EQ(added->IDValue(), 1010);
     EXPECT_EQ(Shown(QStringLiteral("ID")), shown);
+}
+
+// A control placed by a click of the palette near the dialog's right or bottom edge is moved in so that it
+// fits the dialog whole (its box not cut off in the designer or a test run); one placed inside stays where
+// it was put.
+TEST_F(DialogEditorWindowInput, AControlPlacedAtAnEdgeIsMovedInsideTheDialog)
+{
+    OpenScript();
+    TDialogResourceItem* shorter = Dialog(101); // 120 x 40 units
+    Edit(shorter);
+    const struct {
+        const char* Name;
+        int X, Y;           // where the click lands, in dialog units
+        bool MovedLeft, MovedUp;
+    } cases[] = {{"inside", 10, 6, false, false},
+                 {"bottom edge", 10, 38, false, true},
+                 {"right edge", 116, 6, true, false},
+                 {"bottom right corner", 118, 39, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QToolButton* button = Editor->Palette()->ButtonOf(Editor->PaletteAction(4)); // check box
+        ASSERT_NE(button, nullptr);
+        Click(button, button->rect().center());
+        ASSERT_EQ(Editor->DesignerMode(), dmInsert);
+        Click(Editor->DialogForm(), QPoint(DialogUnitsToPixelsX(c.X, Editor->DLU()), DialogUnitsToPixelsY(c.Y, Editor->DLU())));
+        TDialogResourceItemControl* added = shorter->Items()->Items(shorter->Items()->Count() - 1);
+        ASSERT_EQ(Selected(), QList<TDialogResourceItemControl*>{added});
+        const int left = int16_t(added->Left()), top = int16_t(added->Top());
+        EXPECT_GE(left, 0);
+        EXPECT_GE(top, 0);
+        EXPECT_LE(left + added->Width(), shorter->Width());
+        EXPECT_LE(top + added->Height(), shorter->Height());
+        // Moved in only as far as needed, and only in the direction of the edge it crossed.
+        if (c.MovedLeft) EXPECT_EQ(left + added->Width(), shorter->Width());
+        else EXPECT_NEAR(left, c.X, 1);
+        if (c.MovedUp) EXPECT_EQ(top + added->Height(), shorter->Height());
+        else EXPECT_NEAR(top, c.Y, 1);
+        // As drawn: within a pixel of the dialog's area (dialog units round to pixels).
+        EXPECT_TRUE(Editor->DialogForm()->rect().adjusted(0, 0, 1, 1).contains(Designed(added)->geometry()));
+    }
+}
+
+// A control's ID typed in the Properties pane as the ID another control of its dialog holds, by its symbol
+// or its number, is asked first, naming that control, No the default: No changes nothing, Yes takes it.
+// An ID several controls share as read (two IDOK buttons), -1 (every label's), the control's own ID and a
+// free value are taken unasked.
+TEST_F(DialogEditorWindowInput, AControlGivenAnIdAnotherControlHoldsIsAskedFirst)
+{
+    const char* const script = R"(#include <windows.h>
+#include "resource.h"
+LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
+IDD_OPTIONS DIALOGEX 0, 0, 160, 60
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "Shared"
+FONT 8, "MS Shell Dlg"
+BEGIN
+    LTEXT "One", -1, 4, 4, 40, 8
+    LTEXT "Two", -1, 4, 14, 40, 8
+    LTEXT "Three", IDC_NAME, 4, 24, 40, 8
+    EDITTEXT IDC_KIND, 50, 4, 40, 12
+    DEFPUSHBUTTON "OK", IDOK, 104, 40, 50, 14
+    PUSHBUTTON "Also OK", IDOK, 104, 22, 50, 14
+    PUSHBUTTON "Cancel", IDCANCEL, 50, 40, 50, 14
+END
+)";
+    const struct {
+        int Control;  // the control given the ID
+        const char* Typed;
+        std::optional<IMainFormPrompts::TAnswer> Answer; // none: no question
+        const char* Asked;  // what the question says first
+        int ID;       // the control's ID after
+        const char* Row = "ID"; // the row of the Properties pane typed in
+    } cases[] = {
+        {2, "IDC_KIND", IMainFormPrompts::paNo, "IDC_KIND is the ID of the control \"", 1002},
+        {2, "idc_kind", IMainFormPrompts::paYes, "IDC_KIND is the ID of the control \"", 1003},
+        {2, "1003", IMainFormPrompts::paNo, "1003 is the value of IDC_KIND, the ID of the control \"", 1002},
+        {3, "IDCANCEL", IMainFormPrompts::paNo, "IDCANCEL is the ID of the control \"Cancel (IDCANCEL)\" of the dialog.", 1003},
+        {6, "IDOK", std::nullopt, "", 1},
+        {2, "-1", std::nullopt, "", 0xFFFF},
+        {2, "IDC_NAME", std::nullopt, "", 1002},
+        {2, "1010", std::nullopt, "", 1010},
+        {2, "IDC_KIND", IMainFormPrompts::paNo, "IDC_KIND is the ID of the control \"", 1002, "ID.Identifier"},
+        {2, "IDC_KIND", IMainFormPrompts::paYes, "IDC_KIND is the ID of the control \"", 1003, "ID.Identifier"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Typed) + " in " + c.Row + " of control " + std::to_string(c.Control));
+        Prompts->Answers.clear();
+        Write(QStringLiteral("resource.h"), Header);
+        Write(QStringLiteral("shared.rc"), script);
+        Form->LoadFile(Dir.filePath(QStringLiteral("shared.rc")));
+        Settle();
+        ASSERT_FALSE(Form->Dirty());
+        TDialogResourceItem* dialog = Dialog(100);
+        Edit(dialog);
+        TDialogResourceItemControl* control = dialog->Items()->Items(c.Control);
+        const QString owner = control->DisplayName();
+        Click(Designed(control), QPoint(4, 4));
+        ASSERT_EQ(Selected(), QList<TDialogResourceItemControl*>{control});
+        Prompts->Asked.clear();
+        Prompts->Errors.clear();
+        if (c.Answer) Prompts->Answers.push_back(*c.Answer);
+        TypeInPane(QString::fromLatin1(c.Row), QString::fromLatin1(c.Typed));
+        if (c.Answer) {
+            ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join('|').toStdString();
+            const QString asked = Prompts->Asked.front();
+            EXPECT_TRUE(asked.startsWith(QString::fromLatin1(c.Asked))) << asked.toStdString();
+            // The ID row names the control; its Identifier row belongs to the ID alone.
+            const QString given = QString::fromLatin1(c.Row) == QLatin1String("ID")
+                                      ? QStringLiteral("Give the element \"%1\" in Dialog IDD_OPTIONS the same ID?").arg(owner)
+                                      : QStringLiteral("Give this control the same ID?");
+            EXPECT_TRUE(asked.contains(given)) << asked.toStdString();
+            EXPECT_TRUE(Prompts->Answers.empty());
+        } else {
+            EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('|').toStdString();
+        }
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_EQ(control->IDValue(), c.ID);
+        const bool refused = c.Answer && *c.Answer != IMainFormPrompts::paYes;
+        EXPECT_EQ(Form->Dirty(), !refused && QString::fromLatin1(c.Typed) != QLatin1String("IDC_NAME"));
+    }
 }
 
 } // namespace dialog_editor_window_input_test

@@ -315,6 +315,47 @@ TEST_F(ItemCommandsWindow, ACloneOfAToolbarIsNamedByAValueNothingHoldsInterop)
     EXPECT_EQ(number, 129);
 }
 
+// The Identifiers page's Add and Edit buttons open the symbol dialog titled for what it does: a symbol
+// added, or one's value edited. Cancel there changes nothing.
+TEST_F(ItemCommandsWindow, TheSymbolDialogIsTitledForTheButtonThatOpensIt)
+{
+    OpenProject(QStringLiteral("titles"), {{QStringLiteral("resource.h"), CommandsHeader},
+                                          {QStringLiteral("shared.h"), SharedHeader},
+                                          {QStringLiteral("app.rc"), CommandsScript}});
+    TSymbolsResourceItem* item = nullptr;
+    for (TCustomResourceItem* i : *Module()->Items())
+        if (auto* symbols = qobject_cast<TSymbolsResourceItem*>(i)) item = symbols;
+    auto* page = OpenEditor<TFrameAtelierSymbols>(item);
+    ASSERT_NE(page, nullptr);
+    const struct {
+        const char* Button;
+        const char* Title;
+        bool NameOpen; // the name can be typed
+    } cases[] = {{"ButtonAdd", "Add resource symbol", true}, {"ButtonEdit", "Edit resource symbol", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Button);
+        QStringList titles;
+        bool nameOpen = false;
+        page->OnExecuteEditSymbol = [&](TFormAtelierSymbolsEditSymbol& Dialog) {
+            titles << Dialog.windowTitle();
+            nameOpen = Dialog.EditName->isEnabled() && !Dialog.EditName->isReadOnly();
+            return false;
+        };
+        TResourceSymbol* save = Module()->Symbols()->Find(QStringLiteral("IDM_SAVE"));
+        ASSERT_NE(save, nullptr);
+        const QModelIndex row = page->FindSymbolRow(save);
+        ASSERT_TRUE(row.isValid());
+        page->ListViewSymbols->scrollTo(row);
+        Click(page->ListViewSymbols->viewport(), page->ListViewSymbols->visualRect(row).center());
+        auto* button = page->findChild<QPushButton*>(QString::fromLatin1(c.Button));
+        ASSERT_TRUE(button && button->isEnabled());
+        Click(button, button->rect().center());
+        EXPECT_EQ(titles, QStringList{QString::fromLatin1(c.Title)});
+        EXPECT_EQ(nameOpen, c.NameOpen);
+        EXPECT_FALSE(Form->Dirty());
+    }
+}
+
 // A command's value typed on the Identifiers page as the value another command of the project holds:
 // asked first, naming that symbol and what uses it, No the default. No shows the dialog again and Cancel
 // then leaves the value, the module unmarked; Yes takes it. A value a read-only header's command holds

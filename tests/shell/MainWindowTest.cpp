@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -148,6 +149,58 @@ TEST_F(MainWindow, UnknownFileGivesAClearErrorAndANewModule)
     ASSERT_NE(Module(), nullptr);
     EXPECT_EQ(Module()->Items()->Count(), 0);
     EXPECT_FALSE(Form->SettingsFolder()->OpenHistory()->Strings().contains(text));
+}
+
+// A file of another kind chosen in File > Open (a picture, a text) is said to be no module once, in one
+// sentence that names it; a module without resources opens as an empty tree, and Messages says why.
+TEST_F(MainWindow, FilesWithoutResourcesSayWhyOnce)
+{
+    const QString picture = Dir.filePath("picture.bmp");
+    {
+        QImage image(4, 3, QImage::Format_RGB888);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(picture, "BMP"));
+    }
+    const QString text = Dir.filePath("notes.txt");
+    WriteFile(text, "no resources here");
+    const QString corpus = QStringLiteral(ATELIER_FUZZ_CORPUS "/pe/");
+    const struct {
+        QString File;
+        const char* Error;   // the one error box; empty: none
+        const char* Message; // what Messages says; empty: nothing about resources
+    } cases[] = {
+        {picture, "Atelier: %1: not a module of a kind the program reads", ""},
+        {text, "Atelier: %1: not a module of a kind the program reads", ""},
+        {corpus + "pe_save--div0-alignment.dll", "", "The module has no resources: it has no resource directory."},
+        // Its data directory names a resource directory that holds no entry.
+        {corpus + "pe_image--section-table-moved.dll", "", "The module has no resources: its resource directory is empty."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        ASSERT_TRUE(QFileInfo(c.File).isFile());
+        Prompts->Errors.clear();
+        Form->FrameAtelier()->SetPaneVisible(Form->MessagesPane(), false); // empties the pane
+        Prompts->OpenName = c.File;
+        Form->Action("ActionFileOpen")->trigger();
+        Settle();
+        if (*c.Error) {
+            ASSERT_EQ(Prompts->Errors.size(), 1);
+            EXPECT_EQ(Prompts->Errors[0], QString::fromLatin1(c.Error).arg(c.File));
+        } else {
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+            EXPECT_EQ(Form->Filename(), c.File);
+        }
+        ASSERT_NE(Module(), nullptr);
+        EXPECT_EQ(Module()->Items()->Count(), 0);
+        Form->FlushMessages();
+        QStringList told;
+        QAbstractItemModel* model = Form->ListViewMessages()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                if (model->index(row, column).data().toString().contains(QStringLiteral("resources")))
+                    told << model->index(row, column).data().toString();
+        EXPECT_EQ(told, *c.Message ? QStringList{QString::fromLatin1(c.Message)} : QStringList());
+    }
 }
 
 // A file named on the command line that does not open is said, as from File > Open, and the window stays

@@ -1270,13 +1270,13 @@ TEST_F(NewSymbolsWindow, AToolbarButtonGivenAnotherButtonsIDIsAskedInterop)
         QList<int> Commands; // the toolbar's commands after, separators 0
         const char* Token;   // the button's token in the saved script; empty: the script as read
     } cases[] = {
-        {3, "ID_FILE_OPEN", IMainFormPrompts::paNo, "ID_FILE_OPEN is the ID of button #2 of the toolbar.", "ID_FILE_SAVE",
+        {3, "ID_FILE_OPEN", IMainFormPrompts::paNo, "ID_FILE_OPEN is the ID of item 1 of the toolbar.", "ID_FILE_SAVE",
          {40001, 40002, 0, 40003}, ""},
-        {0, "40003", IMainFormPrompts::paNo, "40003 is the value of ID_FILE_SAVE, the ID of button #3 of the toolbar.",
+        {0, "40003", IMainFormPrompts::paNo, "40003 is the value of ID_FILE_SAVE, the ID of item 3 of the toolbar.",
          "ID_FILE_NEW", {40001, 40002, 0, 40003}, ""},
-        {0, "id_file_save", IMainFormPrompts::paNo, "ID_FILE_SAVE is the ID of button #3 of the toolbar.", "ID_FILE_NEW",
+        {0, "id_file_save", IMainFormPrompts::paNo, "ID_FILE_SAVE is the ID of item 3 of the toolbar.", "ID_FILE_NEW",
          {40001, 40002, 0, 40003}, ""},
-        {3, "ID_FILE_OPEN", IMainFormPrompts::paYes, "ID_FILE_OPEN is the ID of button #2 of the toolbar.", "ID_FILE_SAVE",
+        {3, "ID_FILE_OPEN", IMainFormPrompts::paYes, "ID_FILE_OPEN is the ID of item 1 of the toolbar.", "ID_FILE_SAVE",
          {40001, 40002, 0, 40002}, "ID_FILE_OPEN"},
         {1, "40010", std::nullopt, "", "", {40001, 40010, 0, 40003}, "40010"},
         {1, "ID_FILE_OPEN", std::nullopt, "", "", {40001, 40002, 0, 40003}, ""},
@@ -1313,6 +1313,16 @@ TEST_F(NewSymbolsWindow, AToolbarButtonGivenAnotherButtonsIDIsAskedInterop)
             EXPECT_TRUE(asked.contains(QStringLiteral("Give the element \"%1\" in Toolbar IDR_MAINFRAME the same ID?").arg(c.Owner)))
                 << asked.toStdString();
             EXPECT_EQ(Prompts->Answers.size(), 0u);
+            // The item the question names is the row of the open Items list that shows the ID it names.
+            const QRegularExpressionMatch named =
+                QRegularExpression(QStringLiteral("(\\w+), the ID of item (\\d+) |^(\\w+) is the ID of item (\\d+) ")).match(asked);
+            ASSERT_TRUE(named.hasMatch()) << asked.toStdString();
+            const QString heldID = named.captured(1).isEmpty() ? named.captured(3) : named.captured(1);
+            const QString row = named.captured(2).isEmpty() ? named.captured(4) : named.captured(2);
+            TRunTimeCollectionEditor* list = TRunTimeCollectionEditor::Find(toolbar, QStringLiteral("Items"));
+            ASSERT_NE(list, nullptr);
+            ASSERT_NE(list->ListBoxItems->item(row.toInt()), nullptr);
+            EXPECT_EQ(list->ListBoxItems->item(row.toInt())->text(), QStringLiteral("%1 - %2").arg(row, heldID));
         } else {
             EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('|').toStdString();
         }

@@ -2,13 +2,10 @@
 
 #include "pixels/koGraphics32BumpMap.h"
 #include "pixels/koGraphics32Emboss.h"
-#include "shell/PlainText.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLayout>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -20,8 +17,6 @@
 namespace {
 
 const char* const SEmbossing = "Embossing...";
-const char* const SExperimental = "Experimental feature - Under development";
-const char* const SWarning = "Warning";
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> EmbossFactories;
 
@@ -49,11 +44,6 @@ const TBitmapEditorDescriptor TBitmapEditorActionEmboss::Descriptor{
 
 void TBitmapEditorActionEmboss::Execute(TBitmap32& Buffer)
 {
-    const QString caption = QString::fromLatin1(SWarning), text = QString::fromLatin1(SExperimental);
-    if (OnWarning)
-        OnWarning(caption, text);
-    else
-        CreatePlainMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, QApplication::activeWindow())->exec();
     IBitmapEditorMask* mask = BitmapEditor()->GetMask();
     FHasMask = mask && mask->GetHasMask();
     if (FHasMask)
@@ -108,8 +98,9 @@ void TBitmapEditorActionEmboss::SetupPrompt(TBitmap32& Buffer)
     modeRow->Container()->layout()->addWidget(FModeRadioGroup);
     AddRow(Dialog(), 0, 360, 135, double(FAzimuth), "Azimuth: <pos>\u00B0", "0", "360");
     AddRow(Dialog(), 1, 179, 30, double(FElevation), "Elevation: <pos>\u00B0", "0", "180");
-    AddRow(Dialog(), 0, 100, 2, FRadius, "Radius: <pos>\u00B0", "0", "100");
-    AddRow(Dialog(), 1, 100, 3, FDepth, "Depth: <pos>\u00B0", "0", "100");
+    // The radius of the heights' blur is a distance in pixels; the depth a strength with no unit.
+    AddRow(Dialog(), 0, 100, 2, FRadius, "Radius: <pos> px", "0", "100");
+    AddRow(Dialog(), 1, 100, 3, FDepth, "Depth: <pos>", "0", "100");
 }
 
 void TBitmapEditorActionEmboss::ReadValues()

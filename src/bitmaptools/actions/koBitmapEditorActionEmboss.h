@@ -8,7 +8,6 @@
 
 #include <QPoint>
 
-#include <functional>
 
 class QButtonGroup;
 class QGroupBox;
@@ -33,7 +32,7 @@ public:
     static const TBitmapEditorDescriptor Descriptor;
     // Works on the buffer itself, selection or not: the selection gives the heights.
     bool GetAutoFloat() override { return false; }
-    // The warning first, on every run.
+    // Takes the selection as it is when the prompt opens.
     void Execute(TBitmap32& Buffer) override;
     void SetupPrompt(TBitmap32& Buffer) override;
     void ReadValues() override;
@@ -49,9 +48,6 @@ public:
     int Depth() const { return FDepth; }
     // The mode buttons while the prompt is open (id = mode).
     QButtonGroup* ModeButtons() const { return FModeButtons; }
-
-    // Shows the warning; a message box unless replaced (tests answer it).
-    std::function<void(const QString& Caption, const QString& Text)> OnWarning;
 
 private:
     QPoint LayerOffset(TBitmap32& Buffer);
