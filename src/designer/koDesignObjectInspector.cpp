@@ -635,8 +635,10 @@ void TRunTimeCustomObjectInspector::ReleasePropertyEditor()
 {
     TRunTimePropertyEditor* editor = FEditor ? FEditor->PropertyEditor() : nullptr;
     if (!editor) return;
+    // Only text typed since the row was shown: a value that changed behind the row (a save gave the
+    // resource its file's name) is not written back over with what the row still shows.
     if (!FEditor->Destroying() && FDragKind == dkNone && !FDestroying && !editor->GetAttributes().Contains(paReadOnly) &&
-        FEditor->text() != editor->GetVisualValue()) {
+        FEditor->Pending() && FEditor->text() != editor->GetVisualValue()) {
         try {
             FEditor->CommitText();
         } catch (...) {

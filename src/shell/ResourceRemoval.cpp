@@ -87,6 +87,9 @@ void TResourceRemoval::Redo()
     // A name made for the resource when it was added goes with it, as no header defines it yet; the undo
     // makes it again.
     module->DropUnusedMadeSymbols();
+    TResourceSymbols* symbols = module->Symbols();
+    for (const QString& name : FMadeWith)
+        if (TResourceSymbol* symbol = symbols->Find(name); symbol && !symbol->HasReferences() && symbols->Users(symbol).empty()) symbols->Delete(symbol);
     for (TBinding& binding : FBindings) binding.Dropped = binding.Symbol.isNull();
     FFrame->TreeChange(FFrame->FCurrentNode);
 }

@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     TResourceRemoval(TFrameAtelier* Frame, const std::vector<TCustomResourceItem*>& Items);
     ~TResourceRemoval() override;
     QString Name() const override { return FName; }
+    // Names the command that added the items made for them: they go with the items (a save since wrote
+    // them, yet nothing else names them) and come back with them.
+    void SetMadeWith(QStringList Names) { FMadeWith = std::move(Names); }
     // Takes the items out of the module and the tree, the item shown let go of first. An item that went
     // by other means since is left out; raises, before anything changes, when none is left, when one may
     // not go, or when the editor will not let go.
@@ -63,6 +67,7 @@ private:
     std::vector<TTreePlace> FTreePlaces;
     std::vector<std::pair<TCustomResourceItem*, int>> FListPlaces; // every item that went, its index in the module
     std::vector<TBinding> FBindings;
+    QStringList FMadeWith;
     // The script's statements of the items as read: a save between the removal and its undo leaves them
     // out of the script, and the next save writes them back as they stood.
     std::vector<TRCKeptStatements> FKept;

@@ -14,6 +14,7 @@
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemToolbar.h"
 #include "kinds/koResourceModuleRC.h"
+#include "kinds/rcwriter/RcScriptSource.h"
 #include "model/koResourcesFiler.h"
 #include "model/koResourcesMessages.h"
 #include "model/koResourcesKinds.h"
@@ -1192,6 +1193,8 @@ void TAtelierItemCommands::ResourceClone()
     // The copy's controls, commands and strings keep the symbols that name the original's.
     CopyElementSymbols(top, item);
     CopyControlTextSymbols(top, item);
+    // Saved into the script, the copy is spelled as the original's statement.
+    NoteRCCopy(top, item);
     // Named as the original is: by a symbol of its own in the project's header, so that C code tells the
     // two apart by name.
     if (const TResourceSymbol* named = top->ID()->Symbol(); named && item->Module())

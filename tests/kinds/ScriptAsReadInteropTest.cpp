@@ -1434,14 +1434,14 @@ std::vector<TCase> Cases()
          .EditedKey = "#5/#1/0409", .NewText = "Apply", .EditedFile = "app.rc", .Removed = "", .Added =
              "\r\n1 DIALOGEX 0, 0, 186, 95\r\n"
              "    STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | WS_CAPTION | WS_POPUP // 0x80C800C0L\r\n"
-             "    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\n    PUSHBUTTON \"Apply\", 1001, 7, 7, 50, 14\r\nEND\r\n\r\n"},
+             "    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\n    PUSHBUTTON \"Apply\", 1001, 7, 7, 50, 14\r\nEND\r\n"},
         {.Name = "NoStatementsMenuAdded", .Form = "no-statements", .Script = "app.rc", .Edit = AddMenu("&File", "&Open"),
          .EditedKey = "#4/#1/0409", .NewText = "&Open", .EditedFile = "app.rc", .Removed = "", .Added =
-             "\r\n1 MENU\r\nBEGIN\r\n    POPUP \"&File\"\r\n    BEGIN\r\n        MENUITEM \"&Open\", 40001\r\n    END\r\nEND\r\n\r\n"},
+             "\r\n1 MENU\r\nBEGIN\r\n    POPUP \"&File\"\r\n    BEGIN\r\n        MENUITEM \"&Open\", 40001\r\n    END\r\nEND\r\n"},
         // A script whose statements indent by tabs: a new statement's levels are tabs.
         {.Name = "VersionMacrosMenuAdded", .Form = "version-macros", .Script = "app.rc", .Edit = AddMenu("&File", "&Open"),
          .EditedKey = "#4/#1/0409", .NewText = "&Open", .EditedFile = "app.rc", .Removed = "", .Added =
-             "\r\n1 MENU\r\nBEGIN\r\n\tPOPUP \"&File\"\r\n\tBEGIN\r\n\t\tMENUITEM \"&Open\", 40001\r\n\tEND\r\nEND\r\n\r\n"},
+             "\r\n1 MENU\r\nBEGIN\r\n\tPOPUP \"&File\"\r\n\tBEGIN\r\n\t\tMENUITEM \"&Open\", 40001\r\n\tEND\r\nEND\r\n"},
         {.Name = "VersionMacrosStringAdded", .Form = "version-macros", .Script = "app.rc", .Edit = AddStringTable(0x0409, 1, "Hello"),
          .EditedKey = "#6/#1/0409", .NewText = "Hello", .EditedFile = "app.rc", .Removed = "", .Added =
              "\r\nSTRINGTABLE\r\nBEGIN\r\n\t1 \"Hello\"\r\nEND\r\n"},

@@ -276,7 +276,8 @@ std::vector<TRCNewStatements::TInsert> TRCNewStatements::Inserts() const
         if (pending.Block) text += CloseBlock(pending.Language);
         // Before a blank line the statements' own closing blank line would be a second one: removed
         // again, a statement takes one blank line with it, and the script is as it was.
-        if (pending.Before >= 1 && pending.Before <= FLines.size() && FLines[pending.Before - 1].trimmed().isEmpty() &&
+        // At the file's end none either: a statement removed from the end takes the blank lines before it.
+        if (pending.Before >= 1 && (pending.Before > FLines.size() || FLines[pending.Before - 1].trimmed().isEmpty()) &&
             text.endsWith(QLatin1String("\r\n\r\n")))
             text.chop(2);
         inserts.push_back({pending.Before, text});

@@ -287,6 +287,14 @@ bool RCItemEdited(const TCustomResourceItem* Item)
     return source ? source->Edited(Item) : Item->Modified();
 }
 
+void NoteRCCopy(TCustomResourceItem* Original, TCustomResourceItem* Copy)
+{
+    auto* source = Original && Original->Module() ? dynamic_cast<TRCScriptSource*>(Original->Module()->ReadSource()) : nullptr;
+    if (!source || !Copy) return;
+    std::erase_if(source->Copies, [](const auto& Entry) { return !Entry.first || !Entry.second; });
+    source->Copies.emplace_back(Copy, Original);
+}
+
 const rc::TSourceText* TRCScriptSource::SourceText(int File) const
 {
     if (File < 0 || size_t(File) >= FilePaths.size()) return nullptr;

@@ -95,6 +95,8 @@ public:
     std::vector<TRCSourceStatement> BuildOnlyStatements;
     // Statements of removed resources given back since this reading (ReturnRCStatements).
     std::vector<TRCKeptStatements> Returned;
+    // Copies made by Clone Resource since this reading, each with its original (NoteRCCopy).
+    std::vector<std::pair<QPointer<TCustomResourceItem>, QPointer<TCustomResourceItem>>> Copies;
     // The compile's files by the index token places use (absolute, clean paths), and how each file's
     // bytes were decoded; the texts of those that Texts holds, as the places count characters.
     std::vector<QString> FilePaths;
@@ -236,6 +238,10 @@ QString RCBuildOnlyReason(const TCustomResourceItem* Item);
 // Whether Item differs from what its module's script was read as (TRCScriptSource::Edited); marked,
 // where the module was not read from a script.
 bool RCItemEdited(const TCustomResourceItem* Item);
+
+// Copy was made of Original (Clone Resource): a save into the module's script writes the copy as the
+// original's statement says it, with the copy's name and what the copy changed since.
+void NoteRCCopy(TCustomResourceItem* Original, TCustomResourceItem* Copy);
 
 // Why the save cannot write an edited resource's statement: "The <What> resource is made by "<file>": <Why>."
 QString RCRefusalText(const QString& What, const QString& File, const QString& Why);

@@ -1,12 +1,14 @@
 #include "RcSpliceNewResources.h"
 #include "RcColumnsLike.h"
 #include "RcNewStatements.h"
+#include "RcRawDataTokenWriter.h"
 #include "RcSplicePlan.h"
 #include "RcSpliceRenames.h"
 
 #include "kinds/koResourceItemString.h"
 #include "model/koResourcesItem.h"
 #include "platform/AnswerWhileBusy.h"
+#include "platform/Exceptions.h"
 #include "platform/Streams.h"
 
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstring>
 
 namespace rcsplice {
@@ -28,14 +31,69 @@ QByteArray Written(TCustomResourceItem* Item)
     return QByteArray(reinterpret_cast<const char*>(stream.Memory()), qsizetype(stream.Size()));
 }
 
-// A copy of a resource the script states (Clone Resource), the same as that statement was read but for
-// its name: the statement's own lines (its shorthands, symbols, comments and columns) under the copy's
-// name, so that every compiler builds the copy as it builds the original. Null where no such statement is
-// the script's whole lines, or the copy differs from it (edited since, or named otherwise).
+// The characters of a statement's whole lines in its file: from its first line's start to its last line's
+// end (its line end left out).
+std::optional<std::pair<int, int>> StatementChars(const TRCStatementText& Text)
+{
+    const rc::TTokenPlace& first = Text.Statement().First;
+    const rc::TTokenPlace& last = Text.Statement().Last;
+    if (first.Offset < 0 || last.Offset < 0 || first.File != last.File || first.Composed || last.Composed) return std::nullopt;
+    int begin = 0, lastStart = 0;
+    const std::optional<QString> firstLine = Text.LineOf(first.File, first.Offset, &begin);
+    const std::optional<QString> lastLine = Text.LineOf(last.File, last.Offset, &lastStart);
+    if (!firstLine || !lastLine) return std::nullopt;
+    return std::pair(begin, lastStart + int(lastLine->size()));
+}
+
+// The lines of Statement as its kind's token writer edits them to say what Copy holds (a copy edited since
+// it was made of the statement's resource): its macros stay the original's, and every edit falls inside
+// the statement's lines. Null where the writer declines or an edit would reach elsewhere.
+std::optional<QStringList> EditedCopyLines(TRCSplicePlan& Plan, const TRCSourceStatement& Statement, TCustomResourceItem* Copy)
+{
+    static const TRCTokenWriter rawDataWriter = WriteRawDataTokens;
+    const TRCTokenWriter* writer = RawDataType(Copy)                 ? &rawDataWriter
+                                   : Copy->ResourceTypeIsInteger() ? FindRCTokenWriter(Copy->ResourceTypeInteger())
+                                                                   : nullptr;
+    if (!writer || Statement.Values.empty()) return std::nullopt;
+    TRCStatementText text(Plan.Source, Statement, Plan.Module, Plan.Hooks.Writable);
+    text.WriteCopy();
+    const std::optional<std::pair<int, int>> chars = StatementChars(text);
+    if (!chars) return std::nullopt;
+    // The original edited too: its own edits stay inside its lines, so the #defines both name say what was read.
+    for (const auto& [statement, edits] : Plan.Result.TokenEdits)
+        if (statement == &Statement)
+            for (const TRCTextEdit& edit : edits)
+                if (edit.File != Statement.File || edit.Offset < chars->first || edit.Offset + edit.Length > chars->second) return std::nullopt;
+    try {
+        if (!(*writer)(Copy, text)) return std::nullopt;
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    std::optional<QString> edited = text.Chars(Statement.First.File, chars->first, chars->second);
+    if (!edited) return std::nullopt;
+    std::vector<TRCTextEdit> edits = text.Edits();
+    for (const TRCTextEdit& edit : edits)
+        if (edit.File != Statement.File || edit.Offset < chars->first || edit.Offset + edit.Length > chars->second) return std::nullopt;
+    std::sort(edits.begin(), edits.end(), [](const TRCTextEdit& A, const TRCTextEdit& B) { return A.Offset > B.Offset; });
+    for (const TRCTextEdit& edit : edits) edited->replace(edit.Offset - chars->first, edit.Length, edit.Text);
+    QStringList lines = edited->split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    return lines;
+}
+
+// A copy of a resource the script states (Clone Resource): that statement's own lines (its shorthands,
+// symbols, macros, comments and columns) under the copy's name, so that every compiler builds the copy
+// as it builds the original; a copy edited since has those lines as its kind's token writer edits them.
+// A copy not noted is one that equals a statement as read but for its name. Null where no such
+// statement is the script's whole lines, or the copy cannot be written so.
 std::optional<QString> CopiedStatementText(TRCSplicePlan& Plan, TCustomResourceItem* Item)
 {
     // A resource of a file of its own is written to a file of its own: two statements never share one.
     if (!Item->Filename().isEmpty() || Item->Hidden() || Item->Design()) return std::nullopt;
+    TCustomResourceItem* noted = nullptr;
+    for (const auto& [copy, original] : Plan.Source.Copies)
+        if (copy == Item && original && Plan.Present.count(original.data())) noted = original;
     std::optional<QByteArray> bytes;
     for (const TRCSourceStatement& statement : Plan.Source.Statements) {
         if (statement.File != Plan.Script() || !statement.WholeLines || statement.StringTable || statement.Made.size() != 1 ||
@@ -43,17 +101,22 @@ std::optional<QString> CopiedStatementText(TRCSplicePlan& Plan, TCustomResourceI
             continue;
         const TRCSourceStatement::TRead& read = statement.ReadAs.front();
         TCustomResourceItem* original = statement.Made.front();
-        if (!original || original == Item || !read.Filename.isEmpty() ||
+        if (!original || original == Item || (noted && original != noted) || !read.Filename.isEmpty() ||
             original->ClassType() != Item->ClassType() || original->ResourceType() != Item->ResourceType() ||
             statement.ReadData.front().isEmpty())
             continue;
         if (!bytes) bytes = Written(Item);
-        // The original as read (so its element names are the lines'), the copy the same.
-        if (*bytes != statement.ReadData.front() || Plan.Source.Edited(original) || Item->ElementNames() != original->ElementNames())
-            continue;
+        // The original as read (so its element names are the lines'), the copy the same; else the copy's
+        // edits of the lines of the resource it was made of.
+        std::optional<QStringList> copied;
+        if (*bytes == statement.ReadData.front() && !Plan.Source.Edited(original) && Item->ElementNames() == original->ElementNames())
+            copied = Plan.StatementLines(statement);
+        else if (noted)
+            copied = EditedCopyLines(Plan, statement, Item);
+        if (!copied) continue;
         // The names the lines use are still the project's.
         if (UsesGoneName(Plan, statement)) continue;
-        QStringList lines = Plan.StatementLines(statement);
+        QStringList lines = *copied;
         bool renamedUse = false;
         for (auto it = Plan.Renamed.cbegin(); it != Plan.Renamed.cend() && !renamedUse; ++it) {
             const QRegularExpression word(QStringLiteral("\\b") + QRegularExpression::escape(it.key()) + QStringLiteral("\\b"));

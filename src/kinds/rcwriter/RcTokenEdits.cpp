@@ -67,7 +67,8 @@ TCustomResourceItem* TRCStatementText::ReadItem(TCustomResourceItem* Now)
 {
     if (!Now) return nullptr;
     for (size_t i = 0; i < FStatement.Made.size() && i < FStatement.ReadData.size(); ++i) {
-        if (FStatement.Made[i] != Now || FStatement.ReadData[i].isEmpty()) continue;
+        // A copy's statement is its original's: the original's data as read is what the copy started from.
+        if ((FStatement.Made[i] != Now && !(FCopy && FStatement.Made.size() == 1)) || FStatement.ReadData[i].isEmpty()) continue;
         try {
             TResourceItemPtr item = Now->ClassType()->Create(TResourceIdent(Now->Name()));
             item->SetResourceType(Now->ResourceType());
@@ -476,6 +477,19 @@ const std::vector<const rc::TValuePlace*>& TRCStatementText::DefinitionUsers(con
 bool TRCStatementText::ReplaceDefinition(const rc::TTokenPlace& Token, const QString& Text)
 {
     if (Token.Composed || Token.DefFile < 0 || Token.DefOffset < 0) return false;
+    if (FCopy) {
+        // A copy's value goes where it names a macro whose whole body is this token; any other would
+        // change what the original's statement says too.
+        int start = 0;
+        const std::optional<QString> line = LineOf(Token.DefFile, Token.DefOffset, &start);
+        static const QRegularExpression head(QStringLiteral("^\\s*#\\s*define\\s+(\\w+)\\s+$"));
+        static const QRegularExpression tail(QStringLiteral("^\\s*(//.*|/\\*.*)?$"));
+        if (!line || Token.DefOffset - start < 0 || Token.DefOffset - start + Token.DefLength > line->size()) return false;
+        const QRegularExpressionMatch name = head.match(line->left(Token.DefOffset - start));
+        if (!name.hasMatch() || name.captured(1) != Token.Macro || !tail.match(line->mid(Token.DefOffset - start + Token.DefLength)).hasMatch())
+            return false;
+        return ReplaceUse(Token, Text);
+    }
     return Add(Token.DefFile, Token.DefOffset, Token.DefLength, Text);
 }
 

@@ -148,6 +148,11 @@ public:
 
     const std::vector<TRCTextEdit>& Edits() const { return FEdits; }
 
+    // The edits make a copy of the statement (Clone Resource): the #defines it uses stay as they are for
+    // the original, so a changed value a macro gave is written where the statement names the macro.
+    void WriteCopy() { FCopy = true; }
+    bool WritesCopy() const { return FCopy; }
+
 private:
     const TRCScriptSource& FSource;
     const TRCSourceStatement& FStatement;
@@ -155,6 +160,7 @@ private:
     std::vector<TRCTextEdit> FEdits;
     std::function<bool(const QString& File)> FWritable;
     std::vector<TResourceItemPtr> FReadItems;
+    bool FCopy = false;
     // The index of a statement the read source does not hold (one given back), made when first asked.
     mutable std::unique_ptr<TRCValueIndex> FOwnIndex;
     const TRCValueIndex& Index() const;

@@ -138,6 +138,8 @@ bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QSt
     if (Value.Tokens.empty()) return false;
     const rc::TTokenPlace& first = Value.Tokens.front();
     const bool wide = IsWideLiteral(first.Text);
+    // A copy's text is written where its statement writes the value: the macros stay the original's.
+    if (Text.WritesCopy()) return Text.Replace(Value, Text.Literal(NewText, first.File, first.Offset, wide));
     if (Value.Tokens.size() == 1 && !first.Macro.isEmpty()) {
         const auto own = [&](const rc::TValuePlace& User) {
             for (const rc::TValuePlace& value : Text.Statement().Values)
@@ -193,6 +195,9 @@ std::optional<bool> ReplaceAroundMacro(TRCStatementText& Text, const rc::TValueP
     const rc::TTokenPlace* macro = form->Macro;
     const QString& before = form->Before;
     const QString& after = form->After;
+    // A copy's text is one literal where its statement writes the value: the macro stays the original's.
+    if (Text.WritesCopy())
+        return Text.Replace(Value, Text.Literal(NewText, Value.Tokens.front().File, Value.Tokens.front().Offset, IsWideLiteral(macro->Text)));
     const std::optional<QString> read = rc::LiteralTokenText(macro->Text, uint32_t(Text.CodePageAt(macro->DefFile, macro->DefOffset)));
     if (!read) return false;
     const auto own = [&](const rc::TValuePlace& User) { return &User == &Value || (User.Element == Element && User.Field == Value.Field &&

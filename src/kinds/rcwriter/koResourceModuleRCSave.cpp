@@ -1551,12 +1551,16 @@ TRCSpliceHooks TResourceModuleWriterRC::KeptScriptHooks(TCustomResourceModule* M
 {
     TResourceScriptSymbolFile* script = Module->SymbolFile();
     TRCSpliceHooks hooks;
-    hooks.Statement = [this, Module, Path, Rendered](TCustomResourceItem* Item, bool Utf16) {
+    // A script written anew defines the manifest's type keyword itself: a statement written into it needs
+    // no definition of its own.
+    static const QRegularExpression manifestDefine(QStringLiteral("^[ \\t]*#[ \\t]*define[ \\t]+RT_MANIFEST\\b"), QRegularExpression::MultilineOption);
+    const bool scriptDefinesManifest = manifestDefine.match(QString::fromLatin1(Source.Texts.value(Source.ScriptFile))).hasMatch();
+    hooks.Statement = [this, Module, Path, Rendered, scriptDefinesManifest](TCustomResourceItem* Item, bool Utf16) {
         // Worked out ahead of the save, no file is written: the save writes those of the items it names.
         if (Rendered) Rendered->emplace_back(Item, Utf16);
         QString text = ItemStatement(Module, Item, Utf16, Path, !Rendered);
         // The manifest's type keyword is a macro of the Windows headers, which the script may not include.
-        if (Item->ResourceTypeIsInteger() && Item->ResourceTypeInteger() == RT_MANIFEST &&
+        if (Item->ResourceTypeIsInteger() && Item->ResourceTypeInteger() == RT_MANIFEST && !scriptDefinesManifest &&
             !rctokens::DefinedForScript(Module->Symbols()->Find(QStringLiteral("RT_MANIFEST"))) && text.contains(QLatin1String("RT_MANIFEST")))
             text = QStringLiteral("#ifndef RT_MANIFEST\r\n") + QString::fromLatin1(SDefineManifest) +
                    QStringLiteral("\r\n#endif\r\n") + text;

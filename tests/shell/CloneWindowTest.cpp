@@ -1,0 +1,319 @@
+// Clone Resource chosen from the tree's menu in the real docked main window, on scripts of real projects:
+// the copy is saved as the script writes its original (its tokens, macros and columns), and a copy
+// undone after a save leaves the project's files as they were read. Saved files are read back by
+// windres and llvm-rc.
+#include "ScriptGesturesTesting.h"
+#include "../platform/PeerTools.h"
+#include "../rccompiler/CompilerSupport.h"
+
+#include "editors/koAtelierSymbols.h"
+#include "kinds/koResourceItemDialog.h"
+#include "model/koResourceItemSymbols.h"
+#include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
+#include "shell/koAtelierFrameCommands.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+// Its own names: the test files of a folder compile together.
+namespace clone_window_test {
+
+namespace {
+
+const char* const ScriptsAsRead = ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/";
+
+// A statement of a script: from the line that starts with Name, blanks and Keyword to the first END at the
+// line's start after it, line ends as LF.
+QString StatementNamed(const QString& Script, const QString& Name, const QString& Keyword)
+{
+    QString plain = Script;
+    plain.remove(QLatin1Char('\r'));
+    const QRegularExpression head(QStringLiteral("^") + QRegularExpression::escape(Name) + QStringLiteral("\\s+") + Keyword + QStringLiteral("\\b"),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = head.match(plain);
+    if (!m.hasMatch()) return {};
+    const QRegularExpression end(QStringLiteral("^END\\s*$"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch e = end.match(plain, m.capturedStart());
+    if (!e.hasMatch()) return {};
+    return plain.mid(m.capturedStart(), e.capturedEnd() - m.capturedStart());
+}
+
+// The lines of a text that hold more than blanks, line ends aside.
+QStringList FilledLines(const QString& Text)
+{
+    QStringList lines;
+    for (const QString& line : QString(Text).remove(QLatin1Char('\r')).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty()) lines << line;
+    return lines;
+}
+
+// Every file below a folder, the save's backups left out.
+std::map<QString, QByteArray> ProjectFiles(const QString& Folder)
+{
+    std::map<QString, QByteArray> files = FilesBelow(Folder);
+    std::erase_if(files, [](const auto& File) { return File.first.endsWith(QLatin1String(".backup")); });
+    return files;
+}
+
+} // namespace
+
+class CloneWindow : public ScriptGesturesFixture {
+public:
+    void SetUp() override
+    {
+        ScriptGesturesFixture::SetUp();
+        if (HasFatalFailure()) return;
+        koAtelierSymbols_Initialize();
+    }
+    void TearDown() override
+    {
+        CloseMainWindow(Form, Prompts);
+        koAtelierSymbols_Finalize();
+        ScriptGesturesFixture::TearDown();
+    }
+    // A copy of a fixture project in a folder of its own, its app.rc opened.
+    QString OpenProject(const QString& Fixture, const QString& Folder)
+    {
+        const QString project = Dir.filePath(Folder);
+        for (const auto& [name, data] : FilesBelow(QString::fromLatin1(ScriptsAsRead) + Fixture)) {
+            EXPECT_TRUE(QDir().mkpath(QFileInfo(QDir(project).filePath(name)).absolutePath()));
+            EXPECT_TRUE(WriteAll(QDir(project).filePath(name), data));
+        }
+        Form->LoadFile(QDir(project).filePath(QStringLiteral("app.rc")));
+        Settle();
+        EXPECT_NE(Module(), nullptr);
+        Form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Prompts->WarningAnswer = true;
+        Settle();
+        return project;
+    }
+    // The top item of that type named by the symbol Name.
+    TCustomResourceItem* Named(uint16_t Type, const QString& Name) const
+    {
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (!item->Parent() && item->ResourceType() == TResourceIdent::FromOrdinal(Type) && item->ID()->Symbol() &&
+                item->ID()->Symbol()->Symbol() == Name)
+                return item;
+        return nullptr;
+    }
+    // A right-click on the resource's node in the tree, then Clone Resource clicked in the menu it opens:
+    // the copy made.
+    void CloneFromTreeMenu(TCustomResourceItem* Item, TCustomResourceItem*& Copy)
+    {
+        Copy = nullptr;
+        std::set<TCustomResourceItem*> before;
+        for (TCustomResourceItem* item : *Module()->Items()) before.insert(item);
+        ClickNode(Item);
+        if (HasFatalFailure()) return;
+        TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
+        QTreeWidgetItem* node = Form->FrameAtelier()->FindItemNode(Item);
+        ASSERT_NE(node, nullptr);
+        const QPoint at = tree->visualItemRect(node).center();
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &rightClick);
+        Settle();
+        TAtelierItemCommands* commands = Form->FrameAtelier()->ItemCommands();
+        QMenu* menu = commands->PopupMenuResource();
+        ASSERT_TRUE(menu->isVisible());
+        QAction* clone = commands->Action(QStringLiteral("ActionResourceClone"));
+        ASSERT_TRUE(clone->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(clone).center());
+        Settle();
+        EXPECT_FALSE(menu->isVisible());
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (!before.count(item) && !item->Parent() && item->ResourceType() == Item->ResourceType()) Copy = item;
+        ASSERT_NE(Copy, nullptr);
+    }
+    // What a compiler makes of the project's app.rc, by record key; empty where it refuses the script.
+    std::map<QString, QByteArray> Compiled(TResourceCompiler Compiler, const QString& Project, QString& Errors)
+    {
+        const QString res = QDir(Project).filePath(QStringLiteral("built.res"));
+        QFile::remove(res);
+        const QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(Compiler)));
+        const TPeerToolResult run = RunPeerTool(tool, ResourceCompilerArguments(Compiler, QDir(Project).filePath(QStringLiteral("app.rc")), res), 60000, Project);
+        std::map<QString, QByteArray> records;
+        Errors = run.Ok() ? QString() : run.Describe();
+        if (run.Ok())
+            for (const TResRecord& record : ReadResRecords(ReadAll(res))) records[record.Key()] = record.Data;
+        QFile::remove(res);
+        return records;
+    }
+};
+
+namespace {
+
+// A resource of a project, cloned; the copy's caption typed where Caption is given, which changes the line
+// ReadLine of the statement to WrittenLine.
+struct TCloneCase {
+    const char* Fixture;
+    uint16_t Type;
+    const char* Name;
+    const char* Keyword;
+    const char* Caption;
+    const char* ReadLine;
+    const char* WrittenLine;
+};
+const TCloneCase CloneCases[] = {
+    // A label whose text a string #define of a .rc2 gives, styles in the script's order, CAPTION below STYLE.
+    {"rc2-string-defines", RT_DIALOG, "IDD_ABOUT", "DIALOGEX", nullptr, nullptr, nullptr},
+    {"rc2-string-defines", RT_DIALOG, "IDD_ABOUT", "DIALOGEX", "The copy", "CAPTION APP_TITLE", "CAPTION \"The copy\""},
+    // A menu with a comment beside a pop-up and its entries' commands in a column; accelerators in columns.
+    {"menu-popups", RT_MENU, "IDR_MAIN", "MENU", nullptr, nullptr, nullptr},
+    {"menu-popups", RT_ACCELERATOR, "IDR_MAIN", "ACCELERATORS", nullptr, nullptr, nullptr},
+    {"toolbar", 241, "IDR_MAINFRAME", "TOOLBAR", nullptr, nullptr, nullptr},
+};
+
+QString RecordKey(uint16_t Type, int Name, uint16_t Language)
+{
+    return QStringLiteral("#%1/#%2/%3").arg(Type).arg(Name).arg(Language, 4, 16, QLatin1Char('0'));
+}
+
+QByteArray Utf16(const char* Text)
+{
+    const QString text = QString::fromLatin1(Text);
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+} // namespace
+
+// Clone Resource from the tree's menu (the copy's caption typed in the Properties pane in one case), Ctrl+S:
+// the script gains the original's statement under the copy's name, its macros, order and columns kept,
+// with only what was typed changed; nothing else of the script changes, the header gains the copy's
+// #define alone. windres and llvm-rc build the copy as they build the original (but for what was typed).
+TEST_F(CloneWindow, ACopyIsSavedAsTheScriptWritesItsOriginalInterop)
+{
+    int folder = 0;
+    for (const TCloneCase& c : CloneCases) {
+        SCOPED_TRACE(std::string(c.Fixture) + " " + c.Name + " " + c.Keyword + (c.Caption ? " edited" : ""));
+        const QString fixture = QString::fromLatin1(ScriptsAsRead) + QString::fromLatin1(c.Fixture);
+        const QString project = OpenProject(QString::fromLatin1(c.Fixture), QStringLiteral("copy-%1").arg(++folder));
+        if (HasFatalFailure()) return;
+        const std::map<QString, QByteArray> read = ProjectFiles(project);
+        TCustomResourceItem* original = Named(c.Type, QString::fromLatin1(c.Name));
+        ASSERT_NE(original, nullptr);
+        TCustomResourceItem* copy = nullptr;
+        CloneFromTreeMenu(original, copy);
+        if (HasFatalFailure()) return;
+        ASSERT_NE(copy->ID()->Symbol(), nullptr);
+        const QString name = copy->ID()->Symbol()->Symbol();
+        if (c.Caption) {
+            Edit(qobject_cast<TDialogResourceItem*>(copy));
+            if (HasFatalFailure()) return;
+            ClickDialog();
+            PaneText(QStringLiteral("Caption"), QString::fromLatin1(c.Caption));
+            ASSERT_EQ(qobject_cast<TDialogResourceItem*>(copy)->Caption(), QString::fromLatin1(c.Caption));
+        }
+        CtrlS();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const std::map<QString, QByteArray> saved = ProjectFiles(project);
+        const QString script = QString::fromLatin1(saved.at(QStringLiteral("app.rc")));
+        const QString readScript = QString::fromLatin1(read.at(QStringLiteral("app.rc")));
+
+        // The original's lines, the name in front in the type's column (one blank after a longer name).
+        const QString statement = StatementNamed(readScript, QString::fromLatin1(c.Name), QString::fromLatin1(c.Keyword));
+        ASSERT_FALSE(statement.isEmpty());
+        QStringList expected = statement.split(QLatin1Char('\n'));
+        const qsizetype column = expected.front().indexOf(QString::fromLatin1(c.Keyword));
+        expected.front() = name + QString(std::max<qsizetype>(1, column - name.size()), QLatin1Char(' ')) + expected.front().mid(column);
+        if (c.Caption) {
+            ASSERT_EQ(expected.count(QString::fromLatin1(c.ReadLine)), 1);
+            expected.replace(expected.indexOf(QString::fromLatin1(c.ReadLine)), QString::fromLatin1(c.WrittenLine));
+        }
+        const QString written = StatementNamed(script, name, QString::fromLatin1(c.Keyword));
+        EXPECT_EQ(written.toStdString(), expected.join(QLatin1Char('\n')).toStdString()) << script.toStdString();
+        // Nothing else of the script changed: without the copy's lines, its lines are those read.
+        QString rest = script;
+        rest.remove(QLatin1Char('\r'));
+        rest.remove(written);
+        EXPECT_EQ(FilledLines(rest), FilledLines(readScript)) << script.toStdString();
+        // The header gained the copy's #define, nothing else.
+        QStringList header = FilledLines(QString::fromLatin1(saved.at(QStringLiteral("resource.h"))));
+        // In the number form of the #define it follows.
+        const QRegularExpression define(QStringLiteral("^#define\\s+%1\\s+(\\S+)\\s*$").arg(name));
+        const qsizetype defined = header.indexOf(define);
+        ASSERT_GE(defined, 0) << header.join('\n').toStdString();
+        EXPECT_EQ(define.match(header.at(defined)).captured(1).toInt(nullptr, 0), copy->NameInteger()) << header.at(defined).toStdString();
+        header.removeAt(defined);
+        EXPECT_EQ(header, FilledLines(QString::fromLatin1(read.at(QStringLiteral("resource.h")))));
+        for (const auto& [file, bytes] : read)
+            if (file != QLatin1String("app.rc") && file != QLatin1String("resource.h")) {
+                EXPECT_EQ(saved.at(file), bytes) << file.toStdString();
+            }
+
+        int compiledBy = 0;
+        for (const TResourceCompiler compiler : ResourceCompilers) {
+            SCOPED_TRACE(ResourceCompilerName(compiler));
+            QString errors;
+            // A peer that refuses the project as read (llvm-rc: no TOOLBAR, no macro as a table's string) is
+            // no witness of the copy.
+            if (Compiled(compiler, fixture, errors).empty()) continue;
+            const std::map<QString, QByteArray> records = Compiled(compiler, project, errors);
+            ASSERT_TRUE(errors.isEmpty()) << errors.toStdString() << "\n" << script.toStdString();
+            ++compiledBy;
+            const QString originalKey = RecordKey(c.Type, original->NameInteger(), original->Language());
+            const QString copyKey = RecordKey(c.Type, copy->NameInteger(), copy->Language());
+            ASSERT_EQ(records.count(originalKey), 1u) << originalKey.toStdString();
+            ASSERT_EQ(records.count(copyKey), 1u) << copyKey.toStdString();
+            QByteArray expectedBytes = records.at(originalKey);
+            // The caption's text in the template (the same length but for whole DWORDs: the controls stay aligned).
+            if (c.Caption) expectedBytes.replace(Utf16("Demo"), Utf16(c.Caption));
+            EXPECT_EQ(records.at(copyKey).toHex(' ').toStdString(), expectedBytes.toHex(' ').toStdString());
+        }
+        EXPECT_GT(compiledBy, 0) << "no peer compiler read the project";
+    }
+}
+
+// Clone Resource from the tree's menu, Ctrl+S (the copy written, its #define in the header), the copy
+// chosen in the tree and Ctrl+Z (the copy goes), Ctrl+S: every file of the project is as read, byte for
+// byte: no blank line of the copy's stays in the script, no #define of its name in the header.
+TEST_F(CloneWindow, ACopyUndoneAfterASaveLeavesTheFilesAsRead)
+{
+    int folder = 0;
+    for (const TCloneCase& c : CloneCases) {
+        if (c.Caption) continue;
+        SCOPED_TRACE(std::string(c.Fixture) + " " + c.Name + " " + c.Keyword);
+        const QString project = OpenProject(QString::fromLatin1(c.Fixture), QStringLiteral("undone-%1").arg(++folder));
+        if (HasFatalFailure()) return;
+        const std::map<QString, QByteArray> read = ProjectFiles(project);
+        TCustomResourceItem* original = Named(c.Type, QString::fromLatin1(c.Name));
+        ASSERT_NE(original, nullptr);
+        TCustomResourceItem* copy = nullptr;
+        CloneFromTreeMenu(original, copy);
+        if (HasFatalFailure()) return;
+        const QString name = copy->ID()->Symbol() ? copy->ID()->Symbol()->Symbol() : QString();
+        ASSERT_FALSE(name.isEmpty());
+        CtrlS();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        ASSERT_TRUE(ProjectFiles(project).at(QStringLiteral("app.rc")).contains(name.toLatin1()));
+        ASSERT_TRUE(ProjectFiles(project).at(QStringLiteral("resource.h")).contains(name.toLatin1()));
+
+        ClickNode(copy);
+        if (HasFatalFailure()) return;
+        TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        ASSERT_EQ(Named(c.Type, name), nullptr) << "the copy went";
+        EXPECT_EQ(Module()->Symbols()->Find(name), nullptr) << "its name went with it";
+        CtrlS();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const std::map<QString, QByteArray> saved = ProjectFiles(project);
+        for (const auto& [file, bytes] : read) {
+            ASSERT_EQ(saved.count(file), 1u) << file.toStdString();
+            EXPECT_EQ(QString::fromLatin1(saved.at(file)).toStdString(), QString::fromLatin1(bytes).toStdString()) << file.toStdString();
+        }
+        EXPECT_EQ(saved.size(), read.size());
+    }
+}
+
+} // namespace clone_window_test
