@@ -478,6 +478,14 @@ QMessageBox::StandardButton TFrameAtelierSymbols::MessageBox(const QString& Capt
     return static_cast<QMessageBox::StandardButton>(ExecAboveProgram(*box));
 }
 
+bool TFrameAtelierSymbols::InvalidValueAgain(const Exception& Error)
+{
+    const bool number = dynamic_cast<const EConvertError*>(&Error) != nullptr;
+    return MessageBox(QString::fromLatin1(SInvalidValueCaption), InvalidValueText(Error), QMessageBox::Warning,
+                      number ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, number ? QMessageBox::Cancel : QMessageBox::Ok) ==
+           QMessageBox::Ok;
+}
+
 bool TFrameAtelierSymbols::EditSymbol(QString& Name, QString& Value, bool ValueOnly, const QStringList* Files, QString& Filename,
                                       const std::function<std::optional<bool>(const QString&)>& Accept)
 {
@@ -564,14 +572,17 @@ bool TFrameAtelierSymbols::RefuseUsedSymbols(const std::vector<TResourceSymbol*>
     return true;
 }
 
-std::vector<TCustomResourceItem*> TFrameAtelierSymbols::TextUses(const TResourceSymbol* Symbol) const
+std::vector<std::pair<TCustomResourceItem*, QString>> TFrameAtelierSymbols::TextUses(const TResourceSymbol* Symbol) const
 {
     TCustomResourceModule* module = Module();
     TModuleReadSource* source = module ? module->ReadSource() : nullptr;
     // A system header's names are no project's: their uses are not looked for. A read-only text is one of
     // the project's headers (a system header's texts are not listed).
-    return source && (!Symbol->ReadOnly() || !Symbol->IsNumeric()) ? source->TextUses(Symbol->Symbol(), *module)
-                                                                   : std::vector<TCustomResourceItem*>();
+    if (!source || (Symbol->ReadOnly() && Symbol->IsNumeric())) return {};
+    if (const auto* script = dynamic_cast<const TRCScriptSource*>(source)) return script->TextUseElements(Symbol->Symbol(), *module);
+    std::vector<std::pair<TCustomResourceItem*, QString>> uses;
+    for (TCustomResourceItem* item : source->TextUses(Symbol->Symbol(), *module)) uses.emplace_back(item, QString());
+    return uses;
 }
 
 QString TFrameAtelierSymbols::KnownUnreadUse(const TResourceSymbol* Symbol) const
@@ -820,19 +831,31 @@ void TFrameAtelierSymbols::ListViewSymbolsSelectItem()
     ListViewReferences->clear();
     TResourceSymbol* symbol = FocusedSymbol();
     if (symbol) {
-        // The identifiers bound to it, then the resources that take a text or a number from it as read.
-        std::vector<TCustomResourceItem*> items;
-        for (int i = 0; i < symbol->References()->Count(); ++i) {
-            TCustomResourceIdentifier* identifier = symbol->References()->Items(i)->GetResourceIdentifier();
-            if (TCustomResourceItem* item = identifier ? identifier->ResourceItem() : nullptr) items.push_back(item);
+        // The identifiers bound to it, then the resources that take a text or a number from it as read;
+        // the same for each definition made from it, to any depth (the version that takes VER_BUILD
+        // through VER_FILEVERSION uses VER_BUILD), found through the index from a name to its users.
+        std::vector<std::pair<TCustomResourceItem*, QString>> uses;
+        const auto add = [&uses](const std::pair<TCustomResourceItem*, QString>& Use) {
+            if (Use.first && std::find(uses.begin(), uses.end(), Use) == uses.end()) uses.push_back(Use);
+        };
+        std::vector<TResourceSymbol*> symbols{symbol};
+        if (TCustomResourceModule* module = Module()) {
+            const std::vector<TResourceSymbol*> dependents = module->Symbols()->Dependents(symbol);
+            symbols.insert(symbols.end(), dependents.begin(), dependents.end());
         }
-        for (TCustomResourceItem* item : TextUses(symbol))
-            if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
-        for (TCustomResourceItem* item : items) {
+        // A row per identifier bound, as many as it has.
+        for (TResourceSymbol* named : symbols)
+            for (int i = 0; i < named->References()->Count(); ++i) {
+                TCustomResourceIdentifier* identifier = named->References()->Items(i)->GetResourceIdentifier();
+                if (TCustomResourceItem* item = identifier ? identifier->ResourceItem() : nullptr) uses.push_back({item, QString()});
+            }
+        for (TResourceSymbol* named : symbols)
+            for (const auto& use : TextUses(named)) add(use);
+        for (const auto& [item, element] : uses) {
             auto* row = new TResourceListItem(ListViewReferences);
             row->ResourceItem = item;
             row->setText(0, item->FriendlyTypeName());
-            row->setText(1, item->LocalID()->ID());
+            row->setText(1, element.isEmpty() ? item->LocalID()->ID() : element);
             TResourceItemClass itemClass = item->ClassType();
             int handle = itemClass ? itemClass->GetGlyph(rgItem) : -1;
             if (handle < 0 && itemClass) handle = itemClass->GetGlyph(rgType);
@@ -955,9 +978,7 @@ void TFrameAtelierSymbols::AddSymbol()
                 if (follow) follow();
             } catch (const Exception& e) {
                 ShowSymbolRow(existing);
-                if (MessageBox(QString::fromLatin1(SInvalidValueCaption), InvalidValueText(e),
-                               QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
-                    return;
+                if (!InvalidValueAgain(e)) return;
                 continue;
             }
             // Symbols defined from it may show new values.
@@ -978,9 +999,7 @@ void TFrameAtelierSymbols::AddSymbol()
             if (file) symbol->SetSourceFile(file);
             added = symbol;
         } catch (const Exception& e) {
-            if (MessageBox(QString::fromLatin1(SInvalidValueCaption), InvalidValueText(e),
-                           QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
-                return;
+            if (!InvalidValueAgain(e)) return;
             continue;
         }
         // In the order the list shows.
@@ -1113,9 +1132,7 @@ void TFrameAtelierSymbols::EditSymbolValue()
             return true;
         } catch (const Exception& e) {
             ShowSymbolRow(symbol);
-            if (MessageBox(QString::fromLatin1(SInvalidValueCaption), InvalidValueText(e),
-                           QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
-                return std::nullopt;
+            if (!InvalidValueAgain(e)) return std::nullopt;
             return false;
         }
     };

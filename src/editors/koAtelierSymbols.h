@@ -86,8 +86,9 @@ public:
     // Where the module's files use Symbol's name in text that only a build reads (empty for nowhere): a
     // use like a resource's, which a removal cannot rewrite.
     QString UnreadUse(const TResourceSymbol* Symbol) const;
-    // The resources whose statements take a text or a number from Symbol as read (a string define's).
-    std::vector<TCustomResourceItem*> TextUses(const TResourceSymbol* Symbol) const;
+    // The resources whose statements take a text or a number from Symbol as read (a string define's), each
+    // with the part that takes it where the resource's name does not tell it (a string's ID).
+    std::vector<std::pair<TCustomResourceItem*, QString>> TextUses(const TResourceSymbol* Symbol) const;
     // The files "Add..." offers: the main symbol file, every other writable header the project reads,
     // and the script; two headers of one name by their paths from the script's folder.
     QStringList AddFileNames() const;
@@ -175,6 +176,9 @@ private:
     QString ScriptName() const;
     QMessageBox::StandardButton MessageBox(const QString& Caption, const QString& Text, QMessageBox::Icon Icon,
                                            QMessageBox::StandardButtons Buttons, QMessageBox::StandardButton Default);
+    // The box of a value not taken; true to type it again. A value that is no number offers OK (again) and
+    // Cancel; a refusal has one answer, and the dialog shows what was typed, to be mended or cancelled.
+    bool InvalidValueAgain(const Exception& Error);
     // A column of buttons, one per action, enabled as their actions are.
     QVBoxLayout* CreateActionButtons(QWidget* Parent, std::initializer_list<std::pair<QAction*, const char*>> Actions);
     // The selected file when Action's check state differs from the file's flag; nullptr otherwise.

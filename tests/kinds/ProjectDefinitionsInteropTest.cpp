@@ -299,7 +299,9 @@ std::vector<TCase> Cases()
          {{"resource.h", "#define APP_VERSION_WORDS 1, 2, 3, 0", "#define APP_VERSION_WORDS 1, 2, 3, 1"}},
          {"resource.h", "1, 2, 3, 1", "7, 0, 0, 1"}, Words(7, 0, 0, 1)},
         {"ResourceHeaderVersionThisValue", "resource-h-version", "app.rc", FileVersion(1, 2, 3, 1), false, 1,
-         {{"app.rc", "FILEVERSION    APP_VERSION_WORDS", "FILEVERSION    1, 2, 3, 1"}}, {"resource.h", "1, 2, 3, 0", "7, 0, 0, 1"}, Words(7, 0, 0, 1)},
+         {{"app.rc", "FILEVERSION    APP_VERSION_WORDS", "FILEVERSION    1, 2, 3, 1"}}, {"resource.h", "1, 2, 3, 0", "7, 0, 0, 1"}, Words(7, 0, 0, 1),
+         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
+         {"No changes only FILEVERSION: the statement then says 1, 2, 3, 1 where it says APP_VERSION_WORDS now."}},
         // A version composed of part macros in a header under include/: the part typed changes at its own
         // #define; "this value" writes at the use the parts that stay by their macros' names, so that a bump
         // of another part still reaches FILEVERSION, and the question says so.
@@ -310,7 +312,7 @@ std::vector<TCase> Cases()
          {{"version.rc", " FILEVERSION APP_VERSION_NUMBER", " FILEVERSION APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,1"}},
          {"include/appres.h", "APP_VERSION_MAJOR 0", "APP_VERSION_MAJOR 7"}, Words(7, 0, 0, 1),
          {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
-         {"PRODUCTVERSION", "uses APP_VERSION_NUMBER, which becomes APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,1"}},
+         {"PRODUCTVERSION", "says APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,1 where it says APP_VERSION_NUMBER now"}},
         // Back at the value read by an undo, the script is the one read, byte for byte; the same value typed
         // again is asked about again.
         {"ComposedRevisionThisValueUndone", "composed-version", "version.rc",
@@ -339,6 +341,14 @@ std::vector<TCase> Cases()
           {"include/appres.h", "#define APP_VERSION_REVISION 0", "#define APP_VERSION_REVISION 1"}},
          {"include/appres.h", "APP_VERSION_BUILD 0", "APP_VERSION_BUILD 9"}, Words(0, 2, 9, 1),
          {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {}, {"APP_VERSION_MINOR", "APP_VERSION_REVISION", "PRODUCTVERSION"}},
+        // Three parts: the question lists the macros once and names the resource their other value belongs to once.
+        {"ComposedThreeParts", "composed-version", "version.rc", FileVersion(2, 1, 0, 7), true, 1,
+         {{"include/appres.h", "#define APP_VERSION_MAJOR 0", "#define APP_VERSION_MAJOR 2"},
+          {"include/appres.h", "#define APP_VERSION_MINOR 0", "#define APP_VERSION_MINOR 1"},
+          {"include/appres.h", "#define APP_VERSION_REVISION 0", "#define APP_VERSION_REVISION 7"}},
+         {"include/appres.h", "APP_VERSION_BUILD 0", "APP_VERSION_BUILD 9"}, Words(2, 1, 9, 7),
+         {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
+         {"APP_VERSION_MAJOR, APP_VERSION_MINOR and APP_VERSION_REVISION give other values too (Version info VS_VERSION_INFO: PRODUCTVERSION)."}},
         {"ComposedTwoPartsThisValue", "composed-version", "version.rc", FileVersion(0, 2, 0, 1), false, 1,
          {{"version.rc", " FILEVERSION APP_VERSION_NUMBER", " FILEVERSION APP_VERSION_MAJOR,2,APP_VERSION_BUILD,1"}},
          {"include/appres.h", "APP_VERSION_BUILD 0", "APP_VERSION_BUILD 9"}, Words(0, 2, 9, 1)},
@@ -363,7 +373,7 @@ std::vector<TCase> Cases()
          {"include/appres.h", "APP_VERSION_MAJOR 1", "APP_VERSION_MAJOR 7"}, {Utf16("7.2.3.5"), Words(7, 2, 3, 4)},
          {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
          {"FILEVERSION", "PRODUCTVERSION", "\"FileVersion\"",
-          "uses APP_VERSION_STR, which becomes STR(APP_VERSION_MAJOR) \".\" STR(APP_VERSION_MINOR) \".\" STR(APP_VERSION_BUILD) \".\" \"5\""}},
+          "says STR(APP_VERSION_MAJOR) \".\" STR(APP_VERSION_MINOR) \".\" STR(APP_VERSION_BUILD) \".\" \"5\" where it says APP_VERSION_STR now"}},
         {"ComposedStringFromNumber", "composed-version-string", "version.rc", FileVersion(1, 2, 3, 5), true, 1,
          {{"include/appres.h", "#define APP_VERSION_REVISION 4", "#define APP_VERSION_REVISION 5"}},
          {"include/appres.h", "APP_VERSION_REVISION 5", "APP_VERSION_REVISION 7"}, {Utf16("1.2.3.7"), Words(1, 2, 3, 7)},
@@ -389,6 +399,15 @@ std::vector<TCase> Cases()
         {"ResourceHeaderVersionOnIdentifiersPage", "resource-h-version", "app.rc", SymbolText("APP_VERSION_WORDS", "1, 2, 3, 1"), true, 0,
          {{"resource.h", "#define APP_VERSION_WORDS 1, 2, 3, 0", "#define APP_VERSION_WORDS 1, 2, 3, 1"}},
          {"resource.h", "1, 2, 3, 1", "7, 0, 0, 1"}, Words(7, 0, 0, 1)},
+        // The #define composed of the part macros, given numbers of its own on the Identifiers page (or one
+        // part's macro kept): that line alone; both versions follow it as the compiler reads them.
+        {"ComposedWholeOnIdentifiersPage", "composed-version", "version.rc", SymbolText("APP_VERSION_NUMBER", "1,2,3,4"), true, 0,
+         {{"include/appres.h", "APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,APP_VERSION_REVISION", "1,2,3,4"}},
+         {"include/appres.h", "1,2,3,4", "7,0,0,1"}, Words(7, 0, 0, 1)},
+        {"ComposedWholeKeepingAPartOnIdentifiersPage", "composed-version", "version.rc",
+         SymbolText("APP_VERSION_NUMBER", "APP_VERSION_MAJOR,2,3,4"), true, 0,
+         {{"include/appres.h", "APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,APP_VERSION_REVISION", "APP_VERSION_MAJOR,2,3,4"}},
+         {"include/appres.h", "APP_VERSION_MAJOR 0", "APP_VERSION_MAJOR 7"}, Words(7, 2, 3, 4)},
         {"ComposedPartOnIdentifiersPage", "composed-version-string", "version.rc", SymbolText("APP_VERSION_REVISION", "5"), true, 0,
          {{"include/appres.h", "#define APP_VERSION_REVISION 4", "#define APP_VERSION_REVISION 5"}},
          {"include/appres.h", "APP_VERSION_REVISION 5", "APP_VERSION_REVISION 7"}, {Utf16("1.2.3.7"), Words(1, 2, 3, 7)}},
@@ -477,7 +496,7 @@ std::vector<TCase> Cases()
         // (both follow it), Enter writes the number where the edited button uses it.
         {"SharedWidth", "shared-width", "app.rc", ControlCoordinate(0, 2, 60), true, 1, {{"resource.h", "#define BTN_W 50", "#define BTN_W 60"}},
          {"resource.h", "BTN_W 60", "BTN_W 75"}, {Shorts(8, 8, 75, 14), Shorts(8, 30, 75, 14)}, {{}}, nullptr, {},
-         {"(Dialog IDD_MAIN: Width of IDC_B)", "change with Width of IDC_A", "uses BTN_W, which becomes 60"}},
+         {"(Dialog IDD_MAIN: Width of IDC_B)", "change with Width of IDC_A", "No changes only Width of IDC_A: the statement then says 60 where it says BTN_W now"}},
         {"SharedWidthThisValue", "shared-width", "app.rc", ControlCoordinate(0, 2, 60), false, 1,
          {{"app.rc", "IDC_A, COL_X, 8, BTN_W", "IDC_A, COL_X, 8, 60"}}, {"resource.h", "BTN_W 50", "BTN_W 75"},
          {Shorts(8, 8, 60, 14), Shorts(8, 30, 75, 14)}, {{}}, nullptr, {}, {"Width of IDC_B"}},

@@ -8,6 +8,8 @@
 #include "ScriptGesturesTesting.h"
 
 #include "editors/koAtelierStrings.h"
+#include "editors/koAtelierSymbols.h"
+#include "editors/koAtelierSymbolsEditSymbol.h"
 #include "editors/koAtelierVersion.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemVersionInfo.h"
@@ -40,6 +42,7 @@ protected:
         koAtelierStrings_Initialize();
         koAtelierVersion_Initialize();
         koAtelierMenu_Initialize();
+        koAtelierSymbols_Initialize();
         QDir().mkpath(Dir.filePath(QStringLiteral("sdk")));
         for (const QString& name : {QStringLiteral("drv.rc"), QStringLiteral("shared.rc"), QStringLiteral("strings.rc"), QStringLiteral("sdk/vendor.rc"),
                                     QStringLiteral("ui.rc"), QStringLiteral("ui.h"), QStringLiteral("shared-ui.rc"), QStringLiteral("sdk/vendorui.rc")})
@@ -55,6 +58,7 @@ protected:
         CloseMainWindow(Form, Prompts);
         qunsetenv("ATELIER_RC_INCLUDE");
         TResourceModuleReaderRC::LoadDefaultConfig();
+        koAtelierSymbols_Finalize();
         koAtelierMenu_Finalize();
         koAtelierVersion_Finalize();
         koAtelierStrings_Finalize();
@@ -1292,7 +1296,7 @@ TEST_F(EditCheckWindow, ComposedVersionThisValueKeepsTheOtherPartsInterop)
         else EnterVersionString(QString::fromLatin1(c.Row), QString::fromLatin1(c.Typed));
         Settle();
         ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(Prompts->Asked.front().contains(QStringLiteral("which becomes ") + QLatin1String(c.Becomes))) << Prompts->Asked.front().toStdString();
+        EXPECT_TRUE(Prompts->Asked.front().contains(QStringLiteral("the statement then says ") + QLatin1String(c.Becomes) + QStringLiteral(" where it says"))) << Prompts->Asked.front().toStdString();
         CtrlS();
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
         EXPECT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
@@ -1322,6 +1326,193 @@ TEST_F(EditCheckWindow, ComposedVersionThisValueKeepsTheOtherPartsInterop)
         Form = ShowMainWindow(Prompts);
         Open("version.rc");
         EXPECT_FALSE(ItemOf<TVersionResourceItem>()->Modified());
+        EXPECT_FALSE(Module()->Modified());
+    }
+}
+
+// The #define the version takes whole, made of the part macros, given numbers of its own on the Identifiers
+// page (double-click, the value typed, Enter): taken, the version editor shows the numbers at once; Ctrl+S
+// changes that line alone; both compilers give the numbers, and a bump of the line by hand still reaches
+// both versions; the program reopens it unmarked. A value the page refuses has one answer, OK, and the
+// dialog shows again with what was typed, as read until it is mended or cancelled.
+TEST_F(EditCheckWindow, ComposedDefineTakesNumbersOnTheIdentifiersPageInterop)
+{
+    struct TCase {
+        const char* Typed;
+        const char* Shown;    // the File and Product Version rows after Enter
+        const char* Compiled; // what both compilers then give (CompiledVersion's form)
+        const char* BumpFrom; // include/appres.h changed by hand after the save
+        const char* BumpTo;
+        const char* BumpedShows;
+    } cases[] = {
+        {"1,2,3,4", "1.2.3.4", "1.2.3.4 1.2.3.4|CompanyName=Demo", "1,2,3,4", "7,0,0,1", "7.0.0.1 7.0.0.1|CompanyName=Demo"},
+        {"APP_VERSION_MAJOR,2,3,4", "0.2.3.4", "0.2.3.4 0.2.3.4|CompanyName=Demo", "#define APP_VERSION_MAJOR 0", "#define APP_VERSION_MAJOR 5",
+         "5.2.3.4 5.2.3.4|CompanyName=Demo"},
+    };
+    const QString form = QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/composed-version/");
+    const QByteArray defined = "APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,APP_VERSION_REVISION";
+    // The value typed in the dialog a double-click on the row brings up, and Enter; each box the page shows
+    // answered OK (its text and buttons kept), the dialog then cancelled where it shows again.
+    QStringList boxes;
+    QList<QMessageBox::StandardButtons> offered;
+    bool shownAgain = false;
+    const auto typeValue = [&](const char* Name, const QString& Value) {
+        auto* page = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
+        ASSERT_NE(page, nullptr);
+        page->PageControl->setCurrentIndex(0);
+        Settle();
+        const QModelIndex row = page->FindSymbolRow(Module()->Symbols()->Find(QLatin1String(Name)));
+        ASSERT_TRUE(row.isValid()) << Name;
+        page->ListViewSymbols->scrollTo(row);
+        page->OnMessageBox = [&](const QString&, const QString& Text, QMessageBox::Icon, QMessageBox::StandardButtons Buttons,
+                                 QMessageBox::StandardButton) {
+            boxes << Text;
+            offered << Buttons;
+            return QMessageBox::Ok;
+        };
+        shownAgain = false;
+        QTimer::singleShot(0, qApp, [&] {
+            TFormAtelierSymbolsEditSymbol* dialog = nullptr;
+            for (int i = 0; i < 400 && !dialog; ++i)
+                if (!(dialog = qobject_cast<TFormAtelierSymbolsEditSymbol*>(QApplication::activeModalWidget()))) QTest::qWait(5);
+            if (!dialog) return;
+            QTest::keyClick(dialog->EditValue, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(dialog->EditValue, Value);
+            QTest::keyClick(dialog->EditValue, Qt::Key_Return);
+            if (dialog->isVisible()) {
+                shownAgain = dialog->EditValue->text() == Value;
+                dialog->reject();
+            }
+        });
+        QTest::mouseDClick(Window(), Qt::LeftButton, {}, At(page->ListViewSymbols->viewport(), page->ListViewSymbols->visualRect(row).center()));
+        Settle();
+        page->OnMessageBox = nullptr;
+    };
+    const auto copyForm = [&] {
+        CloseMainWindow(Form, Prompts);
+        QDir().mkpath(Dir.filePath(QStringLiteral("include")));
+        for (const char* name : {"version.rc", "include/appres.h"}) {
+            QFile::remove(Dir.filePath(QString::fromLatin1(name)));
+            QFile::remove(Dir.filePath(QString::fromLatin1(name)) + QStringLiteral(".backup"));
+            ASSERT_TRUE(WriteAll(Dir.filePath(QString::fromLatin1(name)), ReadAll(form + QLatin1String(name))));
+        }
+        AgeFiles(Dir.path());
+        AgeFiles(Dir.filePath(QStringLiteral("include")));
+        Form = ShowMainWindow(Prompts);
+        Open("version.rc");
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        copyForm();
+        if (HasFatalFailure()) return;
+        const auto before = FolderState(Dir.path());
+        const QByteArray header = ReadAll(Dir.filePath(QStringLiteral("include/appres.h")));
+        boxes.clear();
+        Prompts->Asked.clear();
+        typeValue("APP_VERSION_NUMBER", QString::fromLatin1(c.Typed));
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        auto* version = OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>());
+        ASSERT_NE(version, nullptr);
+        for (const char* field : {"File Version", "Product Version"}) {
+            const int row = version->ValueListEditorFileInfo->FindRow(QLatin1String(field));
+            ASSERT_GE(row, 0) << field;
+            EXPECT_EQ(version->ValueListEditorFileInfo->ValueAt(row), QLatin1String(c.Shown)) << field;
+        }
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        EXPECT_FALSE(Module()->Modified());
+        // The #define's line alone changed; the script is as read.
+        QByteArray expected = header;
+        ASSERT_EQ(expected.count(defined), 1);
+        EXPECT_EQ(ReadAll(Dir.filePath(QStringLiteral("include/appres.h"))).toStdString(), expected.replace(defined, c.Typed).toStdString());
+        for (const auto& [name, state] : FolderState(Dir.path()))
+            if (!name.endsWith(QLatin1String(".backup"))) EXPECT_EQ(state.first.toStdString(), before.at(name).first.toStdString()) << name.toStdString();
+        int compiled = 0;
+        EachCompiledRecord(QStringLiteral("version.rc"), [&](int, const QString& Key, const QByteArray& Data) {
+            if (!Key.startsWith(QLatin1String("#16/"))) return;
+            ++compiled;
+            EXPECT_EQ(CompiledVersion(Data).toStdString(), std::string(c.Compiled));
+        });
+        // The program reopens what it saved unmarked, the numbers as saved.
+        CloseMainWindow(Form, Prompts);
+        Form = ShowMainWindow(Prompts);
+        Open("version.rc");
+        ASSERT_NE(ItemOf<TVersionResourceItem>(), nullptr);
+        EXPECT_EQ(VersionToStr(ItemOf<TVersionResourceItem>()->FileVersion(), QLatin1Char('.')), QLatin1String(c.Shown));
+        EXPECT_FALSE(ItemOf<TVersionResourceItem>()->Modified());
+        EXPECT_FALSE(Module()->Modified());
+        // A bump of the header by hand reaches both versions.
+        QByteArray bumped = ReadAll(Dir.filePath(QStringLiteral("include/appres.h")));
+        ASSERT_EQ(bumped.count(c.BumpFrom), 1);
+        ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("include/appres.h")), bumped.replace(c.BumpFrom, c.BumpTo)));
+        EachCompiledRecord(QStringLiteral("version.rc"), [&](int, const QString& Key, const QByteArray& Data) {
+            if (Key.startsWith(QLatin1String("#16/"))) EXPECT_EQ(CompiledVersion(Data).toStdString(), std::string(c.BumpedShows));
+        });
+    }
+
+    // The header made read-only while the project is open: the value is refused, the box offers OK alone,
+    // and the dialog comes back with what was typed; nothing changes.
+    copyForm();
+    if (HasFatalFailure()) return;
+    const QString headerFile = Dir.filePath(QStringLiteral("include/appres.h"));
+    const QFileDevice::Permissions mode = QFile::permissions(headerFile);
+    ASSERT_TRUE(QFile::setPermissions(headerFile, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    boxes.clear();
+    offered.clear();
+    typeValue("APP_VERSION_BUILD", QStringLiteral("3"));
+    QFile::setPermissions(headerFile, mode);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QLatin1String("Not changed: "))) << boxes[0].toStdString();
+    EXPECT_EQ(offered[0], QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_TRUE(shownAgain) << "the dialog did not show again with what was typed";
+    EXPECT_EQ(Module()->Symbols()->Find(QStringLiteral("APP_VERSION_BUILD"))->LiteralValue(), QLatin1String("0"));
+    EXPECT_FALSE(Module()->Modified());
+    EXPECT_FALSE(Form->Dirty());
+}
+
+// The questions of a version typed where #defines give it: "only this value" says what the statement then
+// says in place of which macro; several part macros are listed once, with the resource their other values
+// belong to named once.
+TEST_F(EditCheckWindow, SharedVersionQuestionSaysWhatBecomesWhatInterop)
+{
+    struct TCase {
+        const char* Form;
+        std::vector<const char*> Files;
+        const char* Typed; // the File Version
+        const char* Question;
+    } cases[] = {
+        {"resource-h-version", {"app.rc", "resource.h"}, "1.3.0.0",
+         "APP_VERSION_WORDS gives other values too (Version info VS_VERSION_INFO: PRODUCTVERSION).\n\n"
+         "Yes changes its definition: those values change with FILEVERSION. No changes only FILEVERSION: the statement then says "
+         "1, 3, 0, 0 where it says APP_VERSION_WORDS now. Cancel leaves it as it was."},
+        {"composed-version", {"version.rc", "include/appres.h"}, "2.1.0.7",
+         "APP_VERSION_MAJOR, APP_VERSION_MINOR and APP_VERSION_REVISION give other values too (Version info VS_VERSION_INFO: "
+         "PRODUCTVERSION).\n\nYes changes their definitions: those values change with FILEVERSION. No changes only FILEVERSION: the "
+         "statement then says 2,1,APP_VERSION_BUILD,7 where it says APP_VERSION_NUMBER now. Cancel leaves it as it was."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Form);
+        CloseMainWindow(Form, Prompts);
+        const QString form = QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/") + QLatin1String(c.Form) + QLatin1Char('/');
+        QDir().mkpath(Dir.filePath(QStringLiteral("include")));
+        for (const char* name : c.Files) {
+            QFile::remove(Dir.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(WriteAll(Dir.filePath(QString::fromLatin1(name)), ReadAll(form + QLatin1String(name))));
+        }
+        AgeFiles(Dir.path());
+        AgeFiles(Dir.filePath(QStringLiteral("include")));
+        Form = ShowMainWindow(Prompts);
+        Open(c.Files.front());
+        // Cancel: only the question is looked at.
+        Prompts->Answers = {IMainFormPrompts::paCancel};
+        Prompts->Asked.clear();
+        EnterFileVersion(QString::fromLatin1(c.Typed));
+        Settle();
+        ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Prompts->Asked.front().toStdString(), std::string(c.Question));
         EXPECT_FALSE(Module()->Modified());
     }
 }

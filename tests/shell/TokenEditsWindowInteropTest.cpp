@@ -35,6 +35,8 @@
 #include "shell/koAtelierFrameCommands.h"
 #include "shell/koMessageList.h"
 #include "model/NewElementValues.h"
+#include "model/koResources.h"
+#include "platform/Streams.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/CodePages.h"
 #include "views/HexDump.h"
@@ -2508,6 +2510,81 @@ TEST_F(TokenEditsWindow, ReadOnlyHeaderOfTheProjectIsEditedOnTheIdentifiersPageI
     CtrlS();
     EXPECT_EQ(ReadBytes(QDir(Project).filePath(QStringLiteral("version.h"))), header);
     CheckFiles({{"version.h", "#define PROD_MINOR 1", "#define PROD_MINOR 2"}});
+}
+
+// A static text from the palette lacks the WS_GROUP its LTEXT statement gives: named IDC_LABEL and saved, its
+// line says NOT WS_GROUP alone, as a person writes it (no "0 |"); windres and llvm-rc both make of it the
+// dialog the program holds, the bit left out.
+TEST_F(TokenEditsWindow, NewStaticWritesItsStyleAsAPersonDoesInterop)
+{
+    Open("dialog-discardable", false);
+    if (HasFatalFailure()) return;
+    OpenDialog(101);
+    if (HasFatalFailure()) return;
+    DrawPaletteControlAt(22, 10, 1);
+    if (HasFatalFailure()) return;
+    PaneText(QStringLiteral("ID"), QStringLiteral("IDC_LABEL"));
+    auto* dialog = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, 101));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->Items()->Count(), 3);
+    EXPECT_EQ(dialog->Items()->Items(2)->Style() & 0x00020000u, 0u) << "WS_GROUP";
+    Save();
+    if (HasFatalFailure()) return;
+    const QByteArray script = ReadBytes(QDir(Project).filePath(QStringLiteral("app.rc")));
+    EXPECT_TRUE(script.contains("    LTEXT           \"Static\",IDC_LABEL,22,10,19,8,NOT WS_GROUP\r\n")) << script.toStdString();
+    TMemoryStream held;
+    dialog->SaveToStream(held);
+    for (const TResourceCompiler compiler : {TResourceCompiler::Windres, TResourceCompiler::LlvmRc}) {
+        SCOPED_TRACE(ResourceCompilerName(compiler));
+        QString errors;
+        const TRecords records = Windres(Project, QStringLiteral("app.rc"), &errors, compiler);
+        if (records.empty() && errors.isEmpty()) continue; // not installed
+        ASSERT_TRUE(records.count(QStringLiteral("#5/#101/0409"))) << errors.toStdString();
+        EXPECT_EQ(records.at(QStringLiteral("#5/#101/0409")).toHex().toStdString(), held.ToByteArray().toHex().toStdString());
+    }
+    CheckReopened();
+}
+
+// The References pane of a #define lists every resource that takes a value from it, through other
+// #defines made of it to any depth (a part of the version's composed #define), and a string of a string
+// table by its ID.
+TEST_F(TokenEditsWindow, ReferencesNameEveryUseThroughOtherDefinesInterop)
+{
+    const QString version = ResourceTypeToFriendlyName(TResourceIdent::FromOrdinal(RT_VERSION));
+    const QString strings = ResourceTypeToFriendlyName(TResourceIdent::FromOrdinal(RT_STRING));
+    const QString dialog = ResourceTypeToFriendlyName(TResourceIdent::FromOrdinal(RT_DIALOG));
+    const struct {
+        const char* Form;
+        const char* Script;
+        const char* Symbol;
+        QStringList Rows; // "type|ID", in the pane's order
+    } cases[] = {
+        {"composed-version", "version.rc", "APP_VERSION_BUILD", {version + QStringLiteral("|VS_VERSION_INFO")}},
+        {"composed-version", "version.rc", "APP_VERSION_NUMBER", {version + QStringLiteral("|VS_VERSION_INFO")}},
+        {"rc2-string-defines", "app.rc", "APP_TITLE", {strings + QStringLiteral("|IDS_TITLE"), dialog + QStringLiteral("|IDD_ABOUT")}},
+        {"rc2-string-defines", "app.rc", "APP_TAGLINE", {dialog + QStringLiteral("|IDD_ABOUT")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Form) + " " + c.Symbol);
+        OpenProject(c.Form, c.Script);
+        if (HasFatalFailure()) return;
+        auto* frame = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
+        ASSERT_NE(frame, nullptr);
+        frame->PageControl->setCurrentIndex(0);
+        Settle();
+        TResourceSymbol* symbol = Module()->Symbols()->Find(QLatin1String(c.Symbol));
+        ASSERT_NE(symbol, nullptr);
+        const QModelIndex row = frame->FindSymbolRow(symbol);
+        ASSERT_TRUE(row.isValid());
+        frame->ListViewSymbols->scrollTo(row);
+        Click(frame->ListViewSymbols->viewport(), frame->ListViewSymbols->visualRect(row).center());
+        QStringList rows;
+        for (int i = 0; i < frame->ListViewReferences->topLevelItemCount(); ++i)
+            rows << frame->ListViewReferences->topLevelItem(i)->text(0) + QLatin1Char('|') + frame->ListViewReferences->topLevelItem(i)->text(1);
+        EXPECT_EQ(rows, c.Rows);
+        // In use, as its row's mark shows.
+        EXPECT_EQ(row.data(TFrameAtelierSymbols::RoleStateImage).toInt(), 0);
+    }
 }
 
 TEST_F(TokenEditsWindow, IconControlFollowsItsSymbolsValueInterop)

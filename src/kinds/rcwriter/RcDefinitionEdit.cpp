@@ -6,7 +6,10 @@
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemVersionInfo.h"
+#include "model/ExprEval.h"
 #include "model/koResourcesItem.h"
+#include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Streams.h"
@@ -987,7 +990,108 @@ std::optional<uint64_t> VersionFollowing(const TRCStatementText& Text, const TRC
     return now;
 }
 
+// Text with every name the module's symbols define replaced by its #define's text, as the preprocessor
+// replaces it (Name's by Literal): names within names to any depth, a name within its own text left as
+// it is (the compiler leaves it so too). Nullopt past Budget characters (definitions that double at
+// each depth).
+std::optional<QString> Expanded(const TResourceSymbols& Symbols, const QString& Text, const QString& Name, const QString& Literal,
+                                QStringList& Open, qsizetype& Budget, bool& Edited)
+{
+    static const QRegularExpression identifier(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+    QString expanded;
+    qsizetype done = 0;
+    for (auto it = identifier.globalMatch(Text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        // A suffix of a number (10L, 0x1F) is none.
+        if (match.capturedStart() > 0 && Text[match.capturedStart() - 1].isLetterOrNumber()) continue;
+        const QString name = match.captured();
+        const TResourceSymbol* symbol = name == Name ? nullptr : Symbols.Find(name);
+        if ((name != Name && !symbol) || Open.contains(name) || Open.size() >= ExprMaxDepth) continue;
+        const QString& definition = name == Name ? Literal : symbol->LiteralValue();
+        if ((Budget -= definition.size()) < 0) return std::nullopt;
+        Edited = Edited || (symbol && symbol->Modified());
+        Open << name;
+        const std::optional<QString> inner = Expanded(Symbols, definition, Name, Literal, Open, Budget, Edited);
+        Open.removeLast();
+        if (!inner) return std::nullopt;
+        expanded += Text.mid(done, match.capturedStart() - done) + QLatin1Char(' ') + *inner + QLatin1Char(' ');
+        done = match.capturedEnd();
+    }
+    return expanded + Text.mid(done);
+}
+
+// The version a FILEVERSION or PRODUCTVERSION value's text gives where Name's #define says Literal: its
+// names expanded, up to four numbers between commas (those left out are 0). Nullopt where it gives none so.
+std::optional<uint64_t> VersionExpanded(const TResourceSymbols& Symbols, const QString& Text, const QString& Name, const QString& Literal,
+                                        bool& Edited)
+{
+    QStringList open;
+    qsizetype budget = 65536;
+    const std::optional<QString> expanded = Expanded(Symbols, Text, Name, Literal, open, budget, Edited);
+    if (!expanded) return std::nullopt;
+    QStringList parts{QString()};
+    int depth = 0;
+    for (const QChar c : *expanded) {
+        depth += c == QLatin1Char('(') ? 1 : c == QLatin1Char(')') ? -1 : 0;
+        if (c == QLatin1Char(',') && depth == 0) parts << QString();
+        else parts.last() += c;
+    }
+    if (parts.size() > 4) return std::nullopt;
+    uint64_t version = 0;
+    try {
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            version = WithPart(version, int(i), uint16_t(EvaluateExpression(parts[i], nullptr)));
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    return version;
+}
+
+// Field's version (FILEVERSION or PRODUCTVERSION of Owner) as the compiler reads it where the #define of
+// Token, whose text was Was, says Literal, where the value names that #define through others (#define
+// VERSION MAJOR,MINOR,BUILD,REVISION). Nullopt where Was is not what the module's symbol holds, the item no
+// longer holds what the text gave, or the value's text gives no version so (RCVersionAsDefined).
+std::optional<uint64_t> VersionThroughNames(const TRCStatementText& Text, const TRCSourceStatement& Owner, const QString& Field,
+                                            const rc::TTokenPlace& Token, const QString& Literal, const QString& Was)
+{
+    auto* version = Owner.Made.size() == 1 ? qobject_cast<TVersionResourceItem*>(Owner.Made.front().data()) : nullptr;
+    TCustomResourceModule* module = Text.Module();
+    const QString name = DefinedName(Text, Token);
+    const TResourceSymbol* symbol = module && !name.isEmpty() ? module->Symbols()->Find(name) : nullptr;
+    if (!version || !symbol || symbol->LiteralValue() != Was) return std::nullopt;
+    const rc::TValuePlace* whole = nullptr;
+    for (const rc::TValuePlace& value : Owner.Values)
+        if (value.Field == Field) whole = &value;
+    if (!whole) return std::nullopt;
+    const std::optional<uint64_t> was = RCVersionAsDefined(*module, *whole);
+    if (!was || *was != VersionOf(version, Field)) return std::nullopt;
+    return RCVersionAsDefined(*module, *whole, name, Literal);
+}
+
 } // namespace
+
+std::optional<uint64_t> RCVersionAsDefined(TCustomResourceModule& Module, const rc::TValuePlace& Whole, const QString& Name,
+                                           const QString& Literal, bool* Edited)
+{
+    if (Whole.Tokens.empty()) return std::nullopt;
+    // As written: a token of the source, or the name of the macro a run of tokens was expanded from.
+    QString written;
+    std::pair<int, int> use{-1, -1};
+    for (const rc::TTokenPlace& token : Whole.Tokens) {
+        if (token.Composed) return std::nullopt;
+        if (token.Macro.isEmpty()) {
+            written += QLatin1Char(' ') + token.Text;
+            use = {-1, -1};
+        } else if (std::make_pair(token.File, token.Offset) != use) {
+            written += QLatin1Char(' ') + token.Macro;
+            use = {token.File, token.Offset};
+        }
+    }
+    bool edited = false;
+    const std::optional<uint64_t> version = VersionExpanded(*Module.Symbols(), written, Name, Literal, edited);
+    if (Edited) *Edited = edited;
+    return version;
+}
 
 std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePlace& Value, const rc::TTokenPlace& Token,
                                       const QString& Literal, std::optional<int32_t> Number, const QString& Was,
@@ -1018,7 +1122,8 @@ std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePl
     // A version number: its parts where the #define's numbers stand, the whole set once.
     const QString field = Value.Field.section(QLatin1Char('.'), 0, 0);
     if (field == FileVersionField || field == ProductVersionField) {
-        const std::optional<uint64_t> version = VersionFollowing(Text, *owner, field, Token, Literal, Was);
+        std::optional<uint64_t> version = VersionFollowing(Text, *owner, field, Token, Literal, Was);
+        if (!version) version = VersionThroughNames(Text, *owner, field, Token, Literal, Was);
         if (!version) return {};
         if (field != Value.Field) return [] {};
         auto* item = qobject_cast<TVersionResourceItem*>(owner->Made.front().data());

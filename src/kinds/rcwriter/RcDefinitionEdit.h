@@ -22,6 +22,7 @@
 #include <vector>
 
 class TCustomResourceItem;
+class TCustomResourceModule;
 class TCustomStringResourceItem;
 class TDialogResourceItemControl;
 class TRCScriptSource;
@@ -156,6 +157,14 @@ std::optional<std::map<TDefinitionPlace, QString>> ComposedPartsTyped(const std:
 // holds Becomes now; IDs follow through their symbol and are not asked.
 bool NumberDefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Token, int32_t Becomes,
                               const std::function<bool(const rc::TValuePlace& User)>& Skip);
+
+// The version a FILEVERSION or PRODUCTVERSION value (Whole) gives as written, each name it uses expanded
+// with the module's #defines as they now stand, to any depth (Name's text taken as Literal, where given):
+// as the compiler reads it with those #defines. Nullopt where a function-like macro writes it, a name is
+// none of the module's, or the text gives no version. Edited: whether a #define it reaches has a text
+// typed since the files were read or written (a symbol marked changed).
+std::optional<uint64_t> RCVersionAsDefined(TCustomResourceModule& Module, const rc::TValuePlace& Whole, const QString& Name = QString(),
+                                           const QString& Literal = QString(), bool* Edited = nullptr);
 
 // What makes Value, a value of a resource that the #define of Token gives, take what that definition
 // gives once its text is Literal (Number: its value where it is a number), as the compiler reads it: the

@@ -47,14 +47,14 @@ const char* const SSharesLines = "its statement shares lines with others";
 const char* const SMacroNotWritten = "%0:s takes its text from %1:s, defined in \"%2:s\", %3:s";
 const char* const SSharedDefinition =
     "%0:s gives other values too (%1:s).\n\n"
-    "Yes changes its definition: those values change with %2:s. No changes only %2:s, written where the "
-    "statement uses %3:s%4:s. Cancel leaves it as it was.";
-// Several #defines changed by one edit (parts of a composed version typed at once), each with what it gives.
+    "Yes changes its definition: those values change with %2:s. No changes only %2:s%3:s. Cancel leaves it as it was.";
+// Several #defines changed by one edit (parts of a composed version typed at once): each resource named
+// once with the values they give.
 const char* const SSharedDefinitions =
     "%0:s give other values too (%1:s).\n\n"
-    "Yes changes their definitions: those values change with %2:s. No changes only %2:s, written where the "
-    "statement uses %3:s%4:s. Cancel leaves it as it was.";
-const char* const SGives = "%0:s gives %1:s";
+    "Yes changes their definitions: those values change with %2:s. No changes only %2:s%3:s. Cancel leaves it as it was.";
+// A value only some of those #defines give, after its label.
+const char* const SGivenBy = " from %s";
 const char* const SVersionBlockNotWritten =
     "a script's version information holds the blocks \"StringFileInfo\" and \"VarFileInfo\" alone, not \"%s\"";
 const char* const SAcceleratorBytesNotWritten =
@@ -75,9 +75,11 @@ const char* const SDefinitionTypedBackOnly =
     "Yes changes them with %2:s: they take what %0:s gives. No and Cancel leave it as it was.";
 const char* const SSharedDefinitionTextOnly =
     "%0:s gives other values too (%1:s), and its definition cannot take the edit: %3:s.\n\n"
-    "Yes changes only %2:s, written where the statement uses %4:s%5:s; No and Cancel leave it as it was.";
-// What the use becomes, after the macro's name in the question.
-const char* const SUseBecomes = ", which becomes %s";
+    "Yes changes only %2:s%4:s; No and Cancel leave it as it was.";
+// What "only this value" writes, after the value's name: the text written in place of the macro's use, or
+// (where not known) where it goes.
+const char* const SUseBecomes = ": the statement then says %0:s where it says %1:s now";
+const char* const SWrittenAtUse = ", written where the statement uses %s";
 
 TRCSharedDefinitionQuestion& sharedQuestion()
 {
@@ -262,6 +264,13 @@ QString ValueLabel(const TRCScriptSource& Source, const rc::TValuePlace& Value, 
     return label;
 }
 
+// Names as a person lists them: "A", "A and B", "A, B and C".
+QString Listed(const QStringList& Names)
+{
+    if (Names.size() < 2) return Names.join(QString());
+    return Names.mid(0, Names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + Names.back();
+}
+
 // The values named by the resources that hold them, each after its own resource's kind and name.
 QString ValuesLabel(const TRCSourceStatement& Own, const std::vector<std::pair<const TRCSourceStatement*, QString>>& Values)
 {
@@ -387,10 +396,11 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         std::vector<rc::TTokenPlace> definitions{*use};
         if (offered)
             for (const rc::TTokenPlace& other : road->OthersChanged()) definitions.push_back(other);
-        QStringList edited, names, gives;
+        QStringList edited, names;
         std::vector<const rc::TValuePlace*> editedValues; // those written over, which edited names
         TAlikeControls alike(Source);
         std::vector<std::pair<const TRCSourceStatement*, QString>> otherValues;
+        std::vector<QStringList> givenBy; // by otherValues: the names that give each
         for (const rc::TTokenPlace& definition : definitions) {
             std::vector<std::pair<const TRCSourceStatement*, QString>> its;
             std::vector<const rc::TValuePlace*> itsValues; // the first value each of its names
@@ -419,9 +429,15 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
                     its.erase(its.begin() + std::ptrdiff_t(i));
             if (its.empty()) continue;
             names << DefinedName(Text, definition);
-            gives << Format(QString::fromLatin1(SGives), {names.back(), ValuesLabel(Statement, its)});
-            for (const auto& value : its)
-                if (std::find(otherValues.begin(), otherValues.end(), value) == otherValues.end()) otherValues.push_back(value);
+            for (const auto& value : its) {
+                const auto found = std::find(otherValues.begin(), otherValues.end(), value);
+                if (found == otherValues.end()) {
+                    otherValues.push_back(value);
+                    givenBy.push_back({names.back()});
+                } else if (QStringList& by = givenBy[size_t(found - otherValues.begin())]; !by.contains(names.back())) {
+                    by << names.back();
+                }
+            }
         }
         if (otherValues.empty()) continue;
         const QString others = ValuesLabel(Statement, otherValues);
@@ -439,14 +455,18 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         const QString named = use->Macro.isEmpty() ? DefinedName(Text, *use) : use->Macro;
         const TRCTextEdit* over = EditOver(Text, *use);
         const QString becomes = over ? over->Text.trimmed() : QString();
-        const QString atUse = becomes.isEmpty() ? QString() : Format(QString::fromLatin1(SUseBecomes), {becomes});
+        const QString atUse = becomes.isEmpty() ? Format(QString::fromLatin1(SWrittenAtUse), {named})
+                                                : Format(QString::fromLatin1(SUseBecomes), {becomes, named});
+        // Several names: each resource once, a value only some of them give followed by those.
+        std::vector<std::pair<const TRCSourceStatement*, QString>> attributed = otherValues;
+        for (size_t i = 0; i < attributed.size(); ++i)
+            if (givenBy[i].size() < names.size()) attributed[i].second += Format(QString::fromLatin1(SGivenBy), {Listed(givenBy[i])});
         const QString text = offered && names.size() > 1
-                                 ? Format(QString::fromLatin1(SSharedDefinitions), {names.join(QStringLiteral(" and ")), gives.join(QStringLiteral("; ")),
-                                                                                    edited.join(QStringLiteral(", ")), named, atUse})
-                             : offered ? Format(QString::fromLatin1(SSharedDefinition),
-                                              {names.front(), others, edited.join(QStringLiteral(", ")), named, atUse})
-                                     : Format(QString::fromLatin1(SSharedDefinitionTextOnly),
-                                              {DefinedName(Text, *use), others, edited.join(QStringLiteral(", ")), road->Why(), named, atUse});
+                                 ? Format(QString::fromLatin1(SSharedDefinitions),
+                                          {Listed(names), ValuesLabel(Statement, attributed), edited.join(QStringLiteral(", ")), atUse})
+                             : offered ? Format(QString::fromLatin1(SSharedDefinition), {names.front(), others, edited.join(QStringLiteral(", ")), atUse})
+                                       : Format(QString::fromLatin1(SSharedDefinitionTextOnly),
+                                                {DefinedName(Text, *use), others, edited.join(QStringLiteral(", ")), road->Why(), atUse});
         const TRCSharedDefinitionQuestion& question = sharedQuestion();
         const TRCSharedDefinitionAnswer answer = question ? question(text, offered) : TRCSharedDefinitionAnswer::ThisValue;
         if (answer == TRCSharedDefinitionAnswer::Cancel || (answer == TRCSharedDefinitionAnswer::Definition && !offered)) Abort();

@@ -232,39 +232,70 @@ void TRCScriptSource::TakeUnreadUses(QHash<QString, QString> Uses)
 
 std::vector<TCustomResourceItem*> TRCScriptSource::TextUses(const QString& Symbol, TCustomResourceModule& Module) const
 {
+    std::vector<TCustomResourceItem*> items;
+    for (const auto& [item, element] : TextUseElements(Symbol, Module))
+        if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
+    return items;
+}
+
+std::vector<std::pair<TCustomResourceItem*, QString>> TRCScriptSource::TextUseElements(const QString& Symbol, TCustomResourceModule& Module) const
+{
     if (!FTextUses) {
         FTextUses.emplace();
         for (const TRCSourceStatement& statement : Statements) {
-            QSet<QString> named;
+            QHash<QString, qsizetype> named; // by name, its place in the statement's list
             // Values a name gives text or a number to; an ID or a resource's name is an identifier's use,
             // which the symbol's references hold, and a whole entry holds its fields' tokens again.
             for (const rc::TValuePlace& value : statement.Values) {
                 if (RCValueNamesElement(value.Field)) continue;
-                for (const rc::TTokenPlace& token : value.Tokens)
-                    if (!token.Macro.isEmpty() && !named.contains(token.Macro)) {
-                        named.insert(token.Macro);
-                        (*FTextUses)[token.Macro].push_back(&statement);
+                const bool string = statement.StringTable && value.Field == QLatin1String("string.text");
+                for (const rc::TTokenPlace& token : value.Tokens) {
+                    if (token.Macro.isEmpty()) continue;
+                    auto& uses = (*FTextUses)[token.Macro];
+                    auto at = named.constFind(token.Macro);
+                    if (at == named.cend()) {
+                        at = named.insert(token.Macro, qsizetype(uses.size()));
+                        uses.push_back({&statement, {}});
                     }
+                    std::vector<int>& strings = uses[size_t(*at)].second;
+                    if (string && (strings.empty() || strings.back() != value.Element)) strings.push_back(value.Element);
+                }
             }
         }
     }
-    std::vector<TCustomResourceItem*> items;
-    const auto add = [&items](TCustomResourceItem* Item) {
+    std::vector<std::pair<TCustomResourceItem*, QString>> uses;
+    const auto add = [&uses](TCustomResourceItem* Item, const QString& Element) {
         while (Item && Item->Parent()) Item = Item->Parent();
-        if (Item && std::find(items.begin(), items.end(), Item) == items.end()) items.push_back(Item);
+        const std::pair<TCustomResourceItem*, QString> use{Item, Element};
+        if (Item && std::find(uses.begin(), uses.end(), use) == uses.end()) uses.push_back(use);
     };
-    for (const TRCSourceStatement* statement : FTextUses->value(Symbol)) {
+    std::optional<TRCStringIndex> strings;
+    std::optional<QHash<uint16_t, TCustomResourceItem*>> tables; // by language
+    for (const auto& [statement, ids] : FTextUses->value(Symbol)) {
         if (!statement->StringTable) {
-            for (const QPointer<TCustomResourceItem>& made : statement->Made) add(made.data());
+            for (const QPointer<TCustomResourceItem>& made : statement->Made) add(made.data(), QString());
             continue;
         }
-        // A string table's statements make blocks that the module's table of their language takes.
-        QSet<uint16_t> languages;
-        for (const TRCSourceString& place : statement->Strings) languages.insert(place.Language);
-        for (TCustomResourceItem* item : *Module.Items())
-            if (!item->Parent() && qobject_cast<TStringListResourceItem*>(item) && languages.contains(item->Language())) add(item);
+        // A string table's statements make blocks that the module's table of their language takes: each
+        // string named by its ID as the table now names it (as read where it is gone).
+        if (!tables) {
+            tables.emplace();
+            for (TCustomResourceItem* item : *Module.Items())
+                if (!item->Parent() && qobject_cast<TStringListResourceItem*>(item)) tables->insert(item->Language(), item);
+            strings.emplace(&Module);
+        }
+        const QSet<int> named(ids.begin(), ids.end());
+        for (const TRCSourceString& place : statement->Strings) {
+            if (!named.isEmpty() && !named.contains(int(place.Id))) continue;
+            QString id;
+            if (!named.isEmpty()) {
+                const TResourceStringsString* string = strings->Find(place.Language, place.Id);
+                id = string ? string->ID()->ID() : place.ReadName.isEmpty() ? QString::number(place.Id) : place.ReadName;
+            }
+            add(tables->value(place.Language), id);
+        }
     }
-    return items;
+    return uses;
 }
 
 namespace {

@@ -191,6 +191,9 @@ public:
     void TakeUnreadUses(QHash<QString, QString> Uses);
     // Found once by name: the statements do not change for the life of the reading.
     std::vector<TCustomResourceItem*> TextUses(const QString& Symbol, TCustomResourceModule& Module) const override;
+    // The same, each with the part of the resource that takes the value where its own name does not tell
+    // it (a string's ID in a string table; else empty), once each.
+    std::vector<std::pair<TCustomResourceItem*, QString>> TextUseElements(const QString& Symbol, TCustomResourceModule& Module) const;
     // The header the file of Item's statement includes (for a new string: its language's last table's).
     TResourceSymbolFile* NewSymbolsFile(const TCustomResourceItem* Item) const override;
     // A header whose mode bits say no one may write it (looked at now: its mode may change while open).
@@ -203,7 +206,8 @@ private:
     QHash<const TCustomResourceItem*, QPointer<TCustomResourceItem>> FEditedBeforeSave;
     mutable QHash<int, std::shared_ptr<rc::TSourceText>> FSourceTexts;
     mutable std::optional<QHash<QString, QString>> FUnreadUses;
-    mutable std::optional<QHash<QString, std::vector<const TRCSourceStatement*>>> FTextUses;
+    // By name, each statement that takes a value from it, with the strings (their IDs) of a string table's.
+    mutable std::optional<QHash<QString, std::vector<std::pair<const TRCSourceStatement*, std::vector<int>>>>> FTextUses;
     struct TIndex {
         QHash<const TCustomResourceItem*, const TRCSourceStatement*> MadeBy;
         QHash<uint16_t, std::vector<const TRCSourceStatement*>> StringsBy;

@@ -163,6 +163,13 @@ private:
             return true;
         }
         if (!whole) return Read == 0 && AddVersionLine(Field, Now);
+        // The #defines it names give it as they now stand, one of them typed on the Identifiers page since
+        // the files were read: their lines carry the edit, the statement stays.
+        bool typed = false;
+        if (FText.Module() && RCVersionAsDefined(*FText.Module(), *whole, QString(), QString(), &typed) == Now && typed) {
+            for (const TTokenPlace& token : whole->Tokens) FChangedUses.insert({token.File, token.Offset, token.DefOffset});
+            return true;
+        }
         // Numbers a save wrote over a macro's use, given the version that use gave: the use again.
         if (FText.GiveUseBack(*whole, VersionToStr(Now, QLatin1Char(',')))) return true;
         int present = 0;

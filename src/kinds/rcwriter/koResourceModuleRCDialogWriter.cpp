@@ -275,6 +275,9 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
         for (uint32_t bit = 1; bit != 0; bit <<= 1)
             if (missing & bit)
                 style += QStringLiteral(" | NOT ") + (FSymbolicValues ? QString::fromLatin1(ImpliedBitName(bit)) : Flags(bit));
+        // Only bits taken out: NOT alone, as a person writes it (every compiler starts from the statement's
+        // style there too, where a lone 0 is read apart).
+        if (style.startsWith(QLatin1String("0 | NOT "))) style.remove(0, 4);
         line = QString::fromUtf16(statement->Keyword) + QLatin1Char(' ');
         if (statement->HasText) line += text + QStringLiteral(", ");
         line += Control->ID()->ID() + QStringLiteral(", ") + position;
