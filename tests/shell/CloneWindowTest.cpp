@@ -238,7 +238,8 @@ TEST_F(CloneWindow, ACopyIsSavedAsTheScriptWritesItsOriginalInterop)
         // Set apart by one blank line, before it, as statements are: one line more than its own.
         const QString plainScript = QString(script).remove(QLatin1Char('\r'));
         EXPECT_TRUE(plainScript.contains(QStringLiteral("\n\n") + written)) << script.toStdString();
-        EXPECT_EQ(plainScript.count(QLatin1Char('\n')), QString(readScript).remove(QLatin1Char('\r')).count(QLatin1Char('\n')) + written.count(QLatin1Char('\n')) + 2)
+        EXPECT_EQ(plainScript.count(QLatin1Char('\n')),
+                  QString(readScript).remove(QLatin1Char('\r')).count(QLatin1Char('\n')) + written.trimmed().count(QLatin1Char('\n')) + 2)
             << script.toStdString();
         // Nothing else of the script changed: without the copy's lines, its lines are those read.
         QString rest = script;
