@@ -170,6 +170,11 @@ const TCloneCase CloneCases[] = {
     {"menu-popups", RT_MENU, "IDR_MAIN", "MENU", nullptr, nullptr, nullptr},
     {"menu-popups", RT_ACCELERATOR, "IDR_MAIN", "ACCELERATORS", nullptr, nullptr, nullptr},
     {"toolbar", 241, "IDR_MAINFRAME", "TOOLBAR", nullptr, nullptr, nullptr},
+    // Statements with no blank line after them (a comment, or the next statement, follows at once; the
+    // last one ends the file), names in a header whose last #define is a hex command.
+    {"adjacent-statements", RT_DIALOG, "IDD_ONE", "DIALOGEX", nullptr, nullptr, nullptr},
+    {"adjacent-statements", RT_MENU, "IDR_MAIN", "MENU", nullptr, nullptr, nullptr},
+    {"adjacent-statements", RT_ACCELERATOR, "IDR_MAIN", "ACCELERATORS", nullptr, nullptr, nullptr},
 };
 
 QString RecordKey(uint16_t Type, int Name, uint16_t Language)
@@ -230,6 +235,12 @@ TEST_F(CloneWindow, ACopyIsSavedAsTheScriptWritesItsOriginalInterop)
         }
         const QString written = StatementNamed(script, name, QString::fromLatin1(c.Keyword));
         EXPECT_EQ(written.toStdString(), expected.join(QLatin1Char('\n')).toStdString()) << script.toStdString();
+        // Set apart by one blank line, before it, as statements are: one line more than its own.
+        const QString plainScript = QString(script).remove(QLatin1Char('\r'));
+        EXPECT_TRUE(plainScript.contains(QStringLiteral("\n\n") + written)) << script.toStdString();
+        EXPECT_EQ(plainScript.count(QLatin1Char('\n')),
+                  QString(readScript).remove(QLatin1Char('\r')).count(QLatin1Char('\n')) + written.trimmed().count(QLatin1Char('\n')) + 2)
+            << script.toStdString();
         // Nothing else of the script changed: without the copy's lines, its lines are those read.
         QString rest = script;
         rest.remove(QLatin1Char('\r'));
@@ -237,11 +248,19 @@ TEST_F(CloneWindow, ACopyIsSavedAsTheScriptWritesItsOriginalInterop)
         EXPECT_EQ(FilledLines(rest), FilledLines(readScript)) << script.toStdString();
         // The header gained the copy's #define, nothing else.
         QStringList header = FilledLines(QString::fromLatin1(saved.at(QStringLiteral("resource.h"))));
-        // In the number form of the #define it follows.
+        // Its number spelled as the original's is (decimal beside decimal IDs, whatever the header's last line).
         const QRegularExpression define(QStringLiteral("^#define\\s+%1\\s+(\\S+)\\s*$").arg(name));
         const qsizetype defined = header.indexOf(define);
         ASSERT_GE(defined, 0) << header.join('\n').toStdString();
-        EXPECT_EQ(define.match(header.at(defined)).captured(1).toInt(nullptr, 0), copy->NameInteger()) << header.at(defined).toStdString();
+        const QString originalNumber =
+            QRegularExpression(QStringLiteral("^#define\\s+%1\\s+(\\S+)\\s*$").arg(QString::fromLatin1(c.Name)), QRegularExpression::MultilineOption)
+                .match(QString::fromLatin1(read.at(QStringLiteral("resource.h"))).remove(QLatin1Char('\r')))
+                .captured(1);
+        ASSERT_FALSE(originalNumber.isEmpty());
+        const bool hex = originalNumber.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+        EXPECT_EQ(define.match(header.at(defined)).captured(1).toStdString(),
+                  (hex ? QStringLiteral("0x") + QString::number(copy->NameInteger(), 16).toUpper() : QString::number(copy->NameInteger())).toStdString())
+            << header.at(defined).toStdString();
         header.removeAt(defined);
         EXPECT_EQ(header, FilledLines(QString::fromLatin1(read.at(QStringLiteral("resource.h")))));
         for (const auto& [file, bytes] : read)

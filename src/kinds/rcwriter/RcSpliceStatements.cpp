@@ -76,8 +76,8 @@ bool SectionAlone(TRCSplicePlan& Plan, const QString& File, int& First, int& Las
     return true;
 }
 
-// A statement removed whole takes the blank line before it where a blank line follows, and every blank
-// line before it where it ended the file, so the blank lines that set it apart do not stay behind; the
+// A statement removed whole takes the blank line before it, and every blank line before it where it ended
+// the file, so the blank line that set it apart (as a new statement is set apart) does not stay behind; the
 // only statement of its section takes the section's title comment and the blank lines after it: the
 // script is as it was before the section came.
 void RemoveStatement(TRCSplicePlan& Plan, const TRCSourceStatement& Statement)
@@ -90,7 +90,7 @@ void RemoveStatement(TRCSplicePlan& Plan, const TRCSourceStatement& Statement)
             endsFile = Plan.Line(Statement.File, n).trimmed().isEmpty();
         if (endsFile)
             while (first > 1 && Plan.Line(Statement.File, first - 1).trimmed().isEmpty()) --first;
-        else if (first > 1 && Plan.Line(Statement.File, first - 1).trimmed().isEmpty() && Plan.Line(Statement.File, Statement.LastLine + 1).trimmed().isEmpty())
+        else if (first > 1 && Plan.Line(Statement.File, first - 1).trimmed().isEmpty())
             --first;
     }
     Plan.Edit(Statement.File, first, last, QString());
