@@ -708,7 +708,7 @@ void TBitmapEditor::FinishFlatRow(TColor32* Row, int Width, bool Opaque, TColor3
     }
 }
 
-void TBitmapEditor::SaveRowsToBitmap32(int Top, int Count, TBitmap32& Rows)
+void TBitmapEditor::SaveRowsToBitmap32(int Top, int Count, TBitmap32& Rows, bool Held)
 {
     const int width = FImageBitmap.Width();
     Count = std::clamp(Count, 0, std::max(0, FImageBitmap.Height() - Top));
@@ -732,11 +732,12 @@ void TBitmapEditor::SaveRowsToBitmap32(int Top, int Count, TBitmap32& Rows)
         }
     }
     if (floats && !floatDrawn) FFloatingSelectionLayer->DrawRowsTo(Rows, Top);
+    if (Held && !FOpaque) return;
     const int finished = std::min(FImageWidth, width);
     for (int y = 0; y < Count && Top + y < FImageHeight; ++y) FinishFlatRow(Rows.ScanLine(y), finished, FOpaque);
 }
 
-void TBitmapEditor::SaveToBitmap(TBitmap& Bitmap)
+void TBitmapEditor::SaveToBitmap(TBitmap& Bitmap, bool Held)
 {
     // The old picture goes before the new one is made, and the pixels go straight into the platform
     // bitmap a band of rows at a time: a big picture is held once more, not twice.
@@ -747,7 +748,7 @@ void TBitmapEditor::SaveToBitmap(TBitmap& Bitmap)
     TBitmap32 rows;
     const size_t rowBytes = size_t(FImageBitmap.Width()) * 4;
     for (int top = 0; top < FImageBitmap.Height(); top += Band) {
-        SaveRowsToBitmap32(top, Band, rows);
+        SaveRowsToBitmap32(top, Band, rows, Held);
         for (int y = 0; y < rows.Height(); ++y) std::memcpy(result.ScanLine(top + y), rows.ScanLine(y), rowBytes);
     }
     result.SetAlphaFormat(afDefined);
