@@ -732,7 +732,29 @@ void TBitmapEditor::SaveRowsToBitmap32(int Top, int Count, TBitmap32& Rows, bool
         }
     }
     if (floats && !floatDrawn) FFloatingSelectionLayer->DrawRowsTo(Rows, Top);
-    if (Held && !FOpaque) return;
+    if (Held && !FOpaque) {
+        // Blending leaves a pixel transparent in every layer transparent black: it takes the colour the topmost
+        // layer holds there instead, so a picture opened as its layer keeps the colours under its untouched
+        // transparent pixels.
+        for (int i = 0; i < FLayers->GetCount(); ++i) {
+            TBitmapEditorLayer* layer = FLayers->LayerAt(i);
+            if (!layer->GetEnabled() || layer->GetInternal()) continue;
+            const QRect place = layer->LayerRect();
+            const TBitmap32& pixels = layer->GetBitmap();
+            const int from = std::max(0, place.left()), to = std::min(width, place.left() + pixels.Width());
+            for (int y = 0; y < Count; ++y) {
+                const int line = Top + y - place.top();
+                if (line < 0 || line >= pixels.Height() || from >= to) continue;
+                TColor32* row = Rows.ScanLine(y);
+                const TColor32* held = pixels.ScanLine(line);
+                for (int x = from; x < to; ++x) {
+                    const TColor32 pixel = held[x - place.left()];
+                    if ((row[x] >> 24) == 0 && (pixel >> 24) == 0) row[x] = pixel;
+                }
+            }
+        }
+        return;
+    }
     const int finished = std::min(FImageWidth, width);
     for (int y = 0; y < Count && Top + y < FImageHeight; ++y) FinishFlatRow(Rows.ScanLine(y), finished, FOpaque);
 }

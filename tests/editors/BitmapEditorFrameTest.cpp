@@ -858,8 +858,8 @@ TEST_F(BitmapEditorFrame, APictureNotDecodedOffersNothingToChangeIt)
             for (TActionAction* action : Frame->ActionActions())
                 if (action->objectName() == QLatin1String("invert"))
                     EXPECT_EQ(action->isEnabled(), Expected) << action->objectName().toStdString();
-            for (QWidget* pane : Frame->PanelDockHost->findChildren<QWidget*>())
-                if (pane->isVisible()) EXPECT_EQ(pane->isEnabled(), Expected) << pane->objectName().toStdString();
+            for (QWidget* pane : {Frame->PanelOptions, Frame->PanelColors, Frame->PanelSwatches, Frame->PanelLayers})
+                if (pane) EXPECT_EQ(pane->isEnabled(), Expected) << pane->objectName().toStdString();
             EXPECT_EQ(editor->isEnabled(), Expected);
         };
         offered(true, "a picture decoded");
@@ -870,7 +870,7 @@ TEST_F(BitmapEditorFrame, APictureNotDecodedOffersNothingToChangeIt)
         EXPECT_TRUE(Frame->LabelLoading->text().contains(QStringLiteral("is not decoded"))) << Frame->LabelLoading->text().toStdString();
         offered(false, "past the budget");
         // A press on the pane and the filter's key: nothing reaches the item.
-        QTest::mouseClick(Frame->windowHandle(), Qt::LeftButton, {}, Frame->mapFrom(editor, editor->rect().center()));
+        QTest::mouseClick(Frame->windowHandle(), Qt::LeftButton, {}, editor->mapTo(Frame.get(), editor->rect().center()));
         QTest::keyClick(Frame->windowHandle(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
         QCoreApplication::processEvents();
         EXPECT_FALSE(big->Modified());
@@ -1831,7 +1831,11 @@ TEST_F(BitmapEditorFrame, UntouchedTransparentPixelsKeepTheirColoursInterop)
         EXPECT_TRUE(item->Modified());
         QByteArray expected = pattern;
         expected.replace(4 * (3 * Side + 2), 4, QByteArray::fromHex("000000ff"));
-        EXPECT_EQ(c.Read(item).toHex(), expected.toHex());
+        const QByteArray back = c.Read(item);
+        ASSERT_EQ(back.size(), expected.size());
+        for (int i = 0; i < Side * Side; ++i)
+            EXPECT_EQ(back.mid(4 * i, 4).toHex().toStdString(), expected.mid(4 * i, 4).toHex().toStdString())
+                << "pixel " << i % Side << "," << i / Side;
         Frame.reset();
     }
     koBitmapEditorToolPen_Finalize();
