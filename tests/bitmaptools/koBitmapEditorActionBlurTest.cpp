@@ -445,6 +445,86 @@ TEST_F(BlurActions, EmbossRunsWithoutAWarningAndItsRowsNameTheirUnits)
         for (int x = 0; x < 16; ++x) ASSERT_EQ(Editor->GetBuffer().Pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
 }
 
+// The prompt's rows stop where the light and the picture do: the azimuth goes round, the elevation from just
+// above the plane to straight above it, the radius of the heights' blur to half the picture's longer side
+// (at least 2); a radius kept from a bigger picture is offered at the bound, and a light kept past the zenith
+// comes from the other side. At the bounds the filter still does what it says: a light straight above leaves
+// a flat picture white as a bump map, and a radius asked past the bound gives the bound's pixels.
+TEST_F(BlurActions, EmbossRowsStopAtStraightAboveAndAtThePicturesSize)
+{
+    // The real prompt, cancelled once its rows show: each row's range and end labels as its track bar has them.
+    class TRangesRead : public TBitmapEditorActionEmboss {
+    public:
+        using TBitmapEditorActionEmboss::TBitmapEditorActionEmboss;
+        QStringList Ranges;
+        QList<int> Positions;
+        bool ShowPrompt(TBitmap32& Buffer) override
+        {
+            TFormPromptValueTrackbar* dialog = Dialog();
+            QTimer::singleShot(0, dialog, [this, dialog] {
+                TTrackBars* rows = dialog->TrackBars();
+                for (int i = 1; i < rows->Count(); ++i)
+                    if (auto* bar = dynamic_cast<TPromptTrackBar*>(rows->Items(i)->TrackBar())) {
+                        Ranges << QStringLiteral("%1-%2 %3-%4")
+                                      .arg(bar->Min())
+                                      .arg(bar->Max())
+                                      .arg(bar->LabelMin(), bar->LabelMax());
+                        Positions << bar->Position();
+                    }
+                dialog->ButtonCancel()->click();
+            });
+            return TBitmapEditorPromptingAction::ShowPrompt(Buffer);
+        }
+    };
+    const struct {
+        int Width, Height;
+        QString Radius; // the radius row's range and labels
+    } pictures[] = {{16, 12, QStringLiteral("0-8 0-8")},
+                    {24, 120, QStringLiteral("0-60 0-60")},
+                    {3, 2, QStringLiteral("0-2 0-2")},
+                    {500, 40, QStringLiteral("0-100 0-100")}};
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.Radius.toStdString());
+        TBitmapEditor editor;
+        editor.SetBitmap(SolidBitmap(p.Width, p.Height, 0xFF808080));
+        TRangesRead read(&editor);
+        read.setProperty("Radius", 100);
+        read.setProperty("Azimuth", 90.0f);
+        read.setProperty("Elevation", 150.0f);
+        read.Execute(editor.GetBuffer());
+        EXPECT_EQ(read.Ranges, QStringList({QStringLiteral("0-360 0-360"), QStringLiteral("1-90 1-90"), p.Radius,
+                                            QStringLiteral("1-100 1-100")}));
+        const int most = TBitmapEditorActionEmboss::MostRadius(p.Width, p.Height);
+        EXPECT_EQ(read.Positions, QList<int>({270, 30, most, 3}));
+    }
+
+    // A light asked for past the zenith stops there: a flat picture bumped comes out white.
+    Editor->GetBuffer().Clear(Color32(90, 90, 90, 255));
+    TAnswered<TBitmapEditorActionEmboss> straight(Editor.get());
+    straight.BeforeRead = [](auto& Action) { Action.ModeButtons()->button(emBump)->setChecked(true); };
+    straight.Rows = {{2, 179}, {3, 0}};
+    straight.Execute(Editor->GetBuffer());
+    EXPECT_EQ(straight.Elevation(), 90.0f);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(Editor->GetBuffer().Pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+
+    // A band embossed with the radius at the bound and asked far past it: the same pixels, a relief still.
+    const auto embossed = [&](int Radius) {
+        TBitmap32& buffer = Editor->GetBuffer();
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) buffer.SetPixel(x, y, x >= 6 && x < 11 ? Color32(200, 190, 180, 255) : Color32(40, 60, 80, 255));
+        TAnswered<TBitmapEditorActionEmboss> action(Editor.get());
+        action.Rows = {{1, 180}, {2, 45}, {3, Radius}, {4, 100}};
+        action.BeforeRead = [](auto& Action) { Action.ModeButtons()->button(emBump)->setChecked(true); };
+        action.Execute(Editor->GetBuffer());
+        EXPECT_EQ(action.Radius(), std::min(Radius, 8));
+        return TBitmap32(Editor->GetBuffer());
+    };
+    const TBitmap32 bound = embossed(8);
+    ExpectSame(embossed(100), bound);
+    EXPECT_NE(BlueComponent(bound.Pixel(5, 6)), BlueComponent(bound.Pixel(11, 6))) << "the band's two sides differ";
+}
+
 // The picture's own lightness gives the heights: a flat picture stays flat (grey of the light's elevation
 // as a bump map, its colours as an emboss), and a light band on a dark ground, lit from the left, is
 // lighter on its left edge, darker on its right one and flat on top and beyond.
