@@ -394,11 +394,12 @@ void TFormMain::ExceptionFilter(std::exception_ptr Error)
     } catch (const Exception& error) {
         // Failures the program raises itself (a file that does not read, a value refused) answer what the
         // person did; only what escapes the program's own checks is an application error.
-        FPrompts->Error(nullptr, Str(SProgramName), error.Message());
+        // Over the window, centred on it and framed as its dialog, even before it is active.
+        FPrompts->Error(this, Str(SProgramName), error.Message());
     } catch (const std::bad_alloc&) {
         std::terminate();
     } catch (const std::exception& error) {
-        FPrompts->Error(nullptr, Str(SApplicationError), QString::fromLocal8Bit(error.what()));
+        FPrompts->Error(this, Str(SApplicationError), QString::fromLocal8Bit(error.what()));
     }
 }
 
@@ -1485,8 +1486,17 @@ void TFormMain::showEvent(QShowEvent* Event)
 {
     QMainWindow::showEvent(Event);
     if (FCommandLinePosted) return;
+    // Both wait until the window is on screen, mapped and framed by the window manager: a box saying
+    // that the file did not open is then a framed dialog over the window. A window the manager never
+    // exposes (started minimized) opens its file all the same.
+    if (windowHandle() && windowHandle()->isExposed()) PostStart();
+    else QTimer::singleShot(2000, this, [this] { PostStart(); });
+}
+
+void TFormMain::PostStart()
+{
+    if (FCommandLinePosted) return;
     FCommandLinePosted = true;
-    // Both wait until the window has its size and is on screen.
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -1537,6 +1547,8 @@ bool TFormMain::IsShortCut(QKeyEvent* Event)
 
 bool TFormMain::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Event->type() == QEvent::Expose && !FCommandLinePosted && Watched == windowHandle() && windowHandle()->isExposed() && isVisible())
+        PostStart();
     if (Event->type() == QEvent::KeyPress && FSwallowKey) {
         const bool same = static_cast<QKeyEvent*>(Event)->keyCombination() == *FSwallowKey;
         FSwallowKey.reset();

@@ -282,6 +282,8 @@ private:
     std::vector<QAction*> FRecentActions;
     QList<QAction*> FActions;
     bool FCommandLinePosted = false;
+    // Initializes the panes and opens the command line's file once, after the window is on screen.
+    void PostStart();
     QStringList FCommandLine;
     std::unique_ptr<TWindowGoneWatch> FWindowGoneWatch;
     // Another program destroyed the window and it was not made again since.
