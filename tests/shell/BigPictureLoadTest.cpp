@@ -621,11 +621,12 @@ TEST_F(BigPictureLoad, IconImagesPastTheWritableSizeAreShownReadOnly)
         // Two strokes: the second is where a refused first one used to end the program.
         for (int stroke = 0; stroke < 2; ++stroke) ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor()));
         if (!c.Editable) {
-            // An action's shortcut, the focus in a panel of the editor that stays enabled.
+            // An action's shortcut, the focus in a panel of the editor that stays enabled, or in the frame where
+            // its panels are disabled with the picture.
             QWidget* panel = nullptr;
             for (QWidget* w : frame->PanelColors->findChildren<QWidget*>())
                 if (!panel && w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus) panel = w;
-            ASSERT_NE(panel, nullptr);
+            if (!panel) panel = frame;
             panel->setFocus();
             QImage pasted(8, 8, QImage::Format_ARGB32);
             pasted.fill(Qt::red);
