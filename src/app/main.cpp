@@ -1486,25 +1486,28 @@ void TFormMain::showEvent(QShowEvent* Event)
 {
     QMainWindow::showEvent(Event);
     if (FCommandLinePosted) return;
-    // Both wait until the window is on screen, mapped and framed by the window manager: a box saying
-    // that the file did not open is then a framed dialog over the window. A window the manager never
-    // exposes (started minimized) opens its file all the same.
-    if (windowHandle() && windowHandle()->isExposed()) PostStart();
-    else QTimer::singleShot(2000, this, [this] { PostStart(); });
-}
-
-void TFormMain::PostStart()
-{
-    if (FCommandLinePosted) return;
     FCommandLinePosted = true;
+    // The panes take their first sizes once the window has its size, as soon as it is shown.
     QMetaObject::invokeMethod(
         this,
         [this] {
             Guarded([this] { FFrameAtelier->Initialize(); });
-            OpenCommandLine(FCommandLine);
-            FSettingsWarnings->SayPending();
+            // What may show a box (a file that does not open, settings that did not read) waits until the
+            // window is on screen, mapped and framed by the window manager: the box is then a framed dialog
+            // over the window. A window the manager never exposes (started minimized) opens its file all
+            // the same.
+            if (windowHandle() && windowHandle()->isExposed()) PostStart();
+            else QTimer::singleShot(2000, this, [this] { PostStart(); });
         },
         Qt::QueuedConnection);
+}
+
+void TFormMain::PostStart()
+{
+    if (FStartOpened) return;
+    FStartOpened = true;
+    OpenCommandLine(FCommandLine);
+    FSettingsWarnings->SayPending();
 }
 
 bool TFormMain::event(QEvent* Event)
@@ -1547,7 +1550,8 @@ bool TFormMain::IsShortCut(QKeyEvent* Event)
 
 bool TFormMain::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Event->type() == QEvent::Expose && !FCommandLinePosted && Watched == windowHandle() && windowHandle()->isExposed() && isVisible())
+    if (Event->type() == QEvent::Expose && FCommandLinePosted && !FStartOpened && Watched == windowHandle() && windowHandle()->isExposed() &&
+        isVisible())
         PostStart();
     if (Event->type() == QEvent::KeyPress && FSwallowKey) {
         const bool same = static_cast<QKeyEvent*>(Event)->keyCombination() == *FSwallowKey;

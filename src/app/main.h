@@ -282,7 +282,8 @@ private:
     std::vector<QAction*> FRecentActions;
     QList<QAction*> FActions;
     bool FCommandLinePosted = false;
-    // Initializes the panes and opens the command line's file once, after the window is on screen.
+    bool FStartOpened = false;
+    // Opens the command line's file and says the settings' warnings once, after the window is on screen.
     void PostStart();
     QStringList FCommandLine;
     std::unique_ptr<TWindowGoneWatch> FWindowGoneWatch;

@@ -268,19 +268,22 @@ TEST(MainWindowStart, ScriptThatFailsIsToldInABoxCentredOnTheWindow)
     });
     look.start();
     QTimer::singleShot(0, &form, [&] { form.show(); });
-    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
-    QTimer::singleShot(0, qApp, [&] {
-        // Ends the loop once the box was answered.
-        auto* done = new QTimer(qApp);
-        QObject::connect(done, &QTimer::timeout, [&, done] {
-            if (!box.Seen || QApplication::activeModalWidget()) return;
-            done->deleteLater();
-            QCoreApplication::exit(0);
-        });
-        done->start(20);
+    // Both timers end with the test: one left behind would end a later test's loop.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(5000);
+    // Ends the loop once the box was answered.
+    QTimer done;
+    done.setInterval(20);
+    QObject::connect(&done, &QTimer::timeout, [&] {
+        if (box.Seen && !QApplication::activeModalWidget()) QCoreApplication::exit(0);
     });
+    done.start();
     EXPECT_EQ(QApplication::exec(), 0) << "no box was shown and answered";
     look.stop();
+    giveUp.stop();
+    done.stop();
     ASSERT_TRUE(box.Seen);
     EXPECT_TRUE(box.Text.contains(QStringLiteral("RC compilation failed"))) << box.Text.toStdString();
     EXPECT_EQ(box.Parent, &form);
