@@ -173,7 +173,9 @@ public:
     // What a compiler makes of the project's app.rc, by record key; empty where it refuses the script.
     std::map<QString, QByteArray> Compiled(TResourceCompiler Compiler, const QString& Project, QString& Errors)
     {
-        const QString res = QDir(Project).filePath(QStringLiteral("built.res"));
+        // Into the test's own folder: a fixture of the source tree is compiled in place, and two test
+        // processes may compile it at once.
+        const QString res = Dir.filePath(QStringLiteral("built-%1.res").arg(++FBuilt));
         QFile::remove(res);
         const QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(Compiler)));
         const TPeerToolResult run = RunPeerTool(tool, ResourceCompilerArguments(Compiler, QDir(Project).filePath(QStringLiteral("app.rc")), res), 60000, Project);
@@ -184,6 +186,7 @@ public:
         QFile::remove(res);
         return records;
     }
+    int FBuilt = 0;
 };
 
 namespace {
