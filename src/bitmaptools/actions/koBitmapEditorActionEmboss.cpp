@@ -96,27 +96,11 @@ void TBitmapEditorActionEmboss::SetupPrompt(TBitmap32& Buffer)
     QObject::connect(FModeButtons, &QButtonGroup::idClicked, FModeRadioGroup, [this](int) { ValuesChanged(true); });
     if (!modeRow->Container()->layout()) new QVBoxLayout(modeRow->Container());
     modeRow->Container()->layout()->addWidget(FModeRadioGroup);
-    // A light past the zenith (kept from before the elevation stopped there) is the same light from the
-    // other side.
-    if (FElevation > 90) {
-        FElevation = 180 - FElevation;
-        FAzimuth = std::fmod(FAzimuth + 180, 360.0f);
-    }
     AddRow(Dialog(), 0, 360, 135, double(FAzimuth), "Azimuth: <pos>\u00B0", "0", "360");
-    // From just above the picture's plane to straight above it.
-    AddRow(Dialog(), 1, 90, 30, double(std::clamp(FElevation, 1.0f, 90.0f)), "Elevation: <pos>\u00B0", "1", "90");
+    AddRow(Dialog(), 1, 179, 30, double(FElevation), "Elevation: <pos>\u00B0", "0", "180");
     // The radius of the heights' blur is a distance in pixels; the depth a strength with no unit.
-    const int most = MostRadius(Buffer.Width(), Buffer.Height());
-    AddRow(Dialog(), 0, most, std::min(2, most), std::min(FRadius, most), "Radius: <pos> px", "0",
-           QByteArray::number(most).constData());
-    AddRow(Dialog(), 1, 100, 3, FDepth, "Depth: <pos>", "1", "100");
-}
-
-int TBitmapEditorActionEmboss::MostRadius(int Width, int Height)
-{
-    // A blur window of 2 x radius + 1 pixels then spans the picture's longer side from its middle: a wider
-    // one only flattens the heights further, to no relief at all.
-    return std::clamp((std::max(Width, Height) + 1) / 2, 2, 100);
+    AddRow(Dialog(), 0, 100, 2, FRadius, "Radius: <pos> px", "0", "100");
+    AddRow(Dialog(), 1, 100, 3, FDepth, "Depth: <pos>", "0", "100");
 }
 
 void TBitmapEditorActionEmboss::ReadValues()
@@ -124,11 +108,10 @@ void TBitmapEditorActionEmboss::ReadValues()
     TTrackBars* rows = Dialog()->TrackBars();
     if (FModeButtons && FModeButtons->checkedId() >= 0) SetMode(FModeButtons->checkedId());
     FAzimuth = std::clamp(rows->Items(1)->Value.toFloat(), 0.0f, 360.0f);
-    FElevation = std::clamp(rows->Items(2)->Value.toFloat(), 1.0f, 90.0f);
-    FRadius = std::clamp(rows->Items(3)->Value.toInt(), 0, rows->Items(3)->MaxValue.toInt());
+    FElevation = std::clamp(rows->Items(2)->Value.toFloat(), 1.0f, 179.0f);
+    FRadius = std::clamp(rows->Items(3)->Value.toInt(), 0, 100);
     FDepth = std::clamp(rows->Items(4)->Value.toInt(), 1, 100);
     rows->Items(2)->Value = double(FElevation);
-    rows->Items(3)->Value = FRadius;
     rows->Items(4)->Value = FDepth;
     inherited::ReadValues();
 }

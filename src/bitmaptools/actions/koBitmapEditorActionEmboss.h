@@ -46,8 +46,6 @@ public:
     float Elevation() const { return FElevation; }
     int Radius() const { return FRadius; }
     int Depth() const { return FDepth; }
-    // The largest radius the prompt offers for a picture of the size.
-    static int MostRadius(int Width, int Height);
     // The mode buttons while the prompt is open (id = mode).
     QButtonGroup* ModeButtons() const { return FModeButtons; }
 
