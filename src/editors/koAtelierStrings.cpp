@@ -15,12 +15,6 @@
 #include "shell/EditorUndoActions.h"
 #include "shell/koUndoService.h"
 #include "ItemEditorSessions.h"
-#include "kinds/SymbolValueClash.h"
-#include "kinds/rcwriter/RcEditCheck.h"
-#include "shell/MainFormPrompts.h"
-#include "shell/PlainText.h"
-#include "shell/QuestionOwner.h"
-#include "platform/Format.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -29,7 +23,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpressionValidator>
@@ -48,10 +41,6 @@ const char* const SEmptyHint = "Press [Ins] to add a new item";
 const char* const SOpenInTextEditor = "Open in text editor";
 const char* const SNoFreeStringID = "Every string ID of the table is taken";
 const char* const SStringChanged = "string changed";
-const char* const SNumberHeld = "Not changed: another string of the table has the number %s; %s keeps its value.";
-const char* const SNameReadOnly =
-    "Not changed: %s is defined in a file the program does not write, so its value stays. Clear the ID cell first to give "
-    "the string a number of its own.";
 const char* const SStringAdded = "string added";
 const char* const SStringDeleted = "string deleted";
 const char* const SStringsChanged = "strings changed";
@@ -490,8 +479,7 @@ void TStringsListView::SetColumnSortIndicator(int Column, TListViewSortIndicator
 
 namespace {
 
-// The table as a save writes it: every string's ID, the symbol that names it, that symbol's value as
-// written and the string's text.
+// The table as a save writes it: every string's ID, the symbol that names it and its text.
 QByteArray StringsContent(TCustomResourceItem& Item)
 {
     QByteArray content;
@@ -503,11 +491,7 @@ QByteArray StringsContent(TCustomResourceItem& Item)
     for (int i = 0; i < strings->Count(); ++i) ordered.push_back(strings->Items(i));
     std::sort(ordered.begin(), ordered.end(), [](const TResourceStringsString* A, const TResourceStringsString* B) { return A->IDValue() < B->IDValue(); });
     for (const TResourceStringsString* string : ordered)
-    {
-        const TResourceSymbol* symbol = string->ID()->Symbol();
-        stream << string->IDValue() << (symbol ? string->ID()->Identifier() : QString()) << (symbol ? symbol->LiteralValue() : QString())
-               << string->Value();
-    }
+        stream << string->IDValue() << (string->ID()->Symbol() ? string->ID()->Identifier() : QString()) << string->Value();
     return content;
 }
 
@@ -636,7 +620,6 @@ void TFrameAtelierStrings::RestoreStrings(const QByteArray& Content)
     struct TString {
         uint32_t ID = 0;
         QString Symbol;
-        QString Literal;
         QString Value;
     };
     std::vector<TString> wanted;
@@ -644,22 +627,13 @@ void TFrameAtelierStrings::RestoreStrings(const QByteArray& Content)
     QDataStream in(Content);
     while (!in.atEnd()) {
         TString string;
-        in >> string.ID >> string.Symbol >> string.Literal >> string.Value;
+        in >> string.ID >> string.Symbol >> string.Value;
         if (in.status() != QDataStream::Ok) break;
         ids.insert(string.ID);
         wanted.push_back(std::move(string));
     }
     TResourceStrings* strings = item->Strings();
     TUpdateGuard<TCustomResourceItem> batch(item);
-    // A number typed for a named string went to its symbol: the symbol gets back the value it had, and
-    // the string its number with it.
-    if (item->Module())
-        for (const TString& state : wanted) {
-            TResourceSymbol* symbol = state.Symbol.isEmpty() ? nullptr : FindSymbolIgnoringCase(item, state.Symbol);
-            if (!symbol || symbol->ReadOnly() || state.Literal.isEmpty() || symbol->LiteralValue() == state.Literal) continue;
-            // No batch of the module: the table's change marks it, and the table back as read unmarks it.
-            symbol->SetLiteralValue(state.Literal);
-        }
     for (int i = strings->Count() - 1; i >= 0; --i)
         if (!ids.contains(strings->Items(i)->IDValue())) strings->Delete(i);
     for (const TString& state : wanted) {
@@ -1010,7 +984,7 @@ void TFrameAtelierStrings::ListViewStringsEndEdit(const QString& Value, bool Acc
             NameString(string, Value);
             break;
         case 1:
-            NumberString(string, StrToInt(Value));
+            string->ID()->SetOrdinal(StrToInt(Value));
             break;
         case 2:
             string->SetValue(UnescapedText(Value));
@@ -1046,44 +1020,6 @@ void TFrameAtelierStrings::NameString(TResourceStringsString* String, const QStr
     } else {
         String->ID()->SetIdentifier(Name);
     }
-}
-
-void TFrameAtelierStrings::NumberString(TResourceStringsString* String, int32_t Number)
-{
-    TResourceSymbol* symbol = String->ID()->Symbol();
-    TCustomResourceModule* module = String->ResourceItem() ? String->ResourceItem()->Module() : nullptr;
-    if (!symbol || !module || symbol->Value() == QVariant(Number)) {
-        String->ID()->SetOrdinal(Number);
-        return;
-    }
-    // A string named by a symbol keeps its name: the symbol takes the number, as the Identifiers page
-    // gives it one, and every use of it follows. A number another string of the table holds stays its own.
-    const QString text = QString::number(Number);
-    const int held = GetResourceItem()->Strings()->IndexOfID(uint32_t(Number));
-    if (held >= 0 && GetResourceItem()->Strings()->Items(held) != String)
-        throw Exception(Format(QString::fromLatin1(SNumberHeld), {text, symbol->Symbol()}));
-    if (symbol->ReadOnly())
-        throw Exception(Format(QString::fromLatin1(SNameReadOnly), {symbol->Symbol()}));
-    const TSymbolValueClash clash = FindSymbolValueClash(*symbol, symbol->ParseValue(text));
-    if (clash.Refused)
-        throw Exception(Format(QStringLiteral("%s is %s's value (%s)."), {text, clash.Other->Symbol(), clash.Uses.join(QStringLiteral(", "))}));
-    const std::function<void()> follow = CheckRCSymbolEdit(module, symbol, text);
-    symbol->CheckLiteralValue(text);
-    if (clash.Other && !AskValueInUse(SymbolValueClashQuestion(text, clash, symbol->Symbol()))) Abort();
-    // No batch of the module: the strings that take the value mark it, and an undo that gives them back
-    // as read unmarks it.
-    symbol->SetLiteralValue(text);
-    if (follow) follow();
-}
-
-bool TFrameAtelierStrings::AskValueInUse(const QString& Text)
-{
-    if (IMainFormPrompts* prompts = MainFormPromptsOf(this))
-        return prompts->ConfirmDefault(this, Text, IMainFormPrompts::paNo) == IMainFormPrompts::paYes;
-    const auto box = CreatePlainMessageBox(QMessageBox::Question, QString::fromLatin1(SValueInUseCaption), Text,
-                                           QMessageBox::Yes | QMessageBox::No, QuestionOwner(this));
-    box->setDefaultButton(QMessageBox::No);
-    return ExecAboveProgram(*box) == QMessageBox::Yes;
 }
 
 void TFrameAtelierStrings::ListViewStringsKeyDown(int& Key, Qt::KeyboardModifiers Shift)

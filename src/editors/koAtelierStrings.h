@@ -182,10 +182,6 @@ private:
     void UpdateUndoActions();
     // Names the string: a bound string's symbol is renamed unless the name is another known symbol.
     void NameString(TResourceStringsString* String, const QString& Name);
-    // Number typed in the Value column: a named string's symbol takes it (asked first where another
-    // symbol of strings holds it); an unnamed string takes it itself.
-    void NumberString(TResourceStringsString* String, int32_t Number);
-    bool AskValueInUse(const QString& Text);
     void LoadStrings();
     void CheckCount() const;
     QString RowText(int Row, int Column) const;

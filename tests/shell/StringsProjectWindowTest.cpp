@@ -4,7 +4,6 @@
 // writes nothing, and every file beside the script stays as read.
 #include "DialogEditorWindowTesting.h"
 #include "../rccompiler/CompilerSupport.h"
-#include "../platform/PeerTools.h"
 
 #include "editors/koAtelierStrings.h"
 #include "kinds/koResourceItemString.h"
@@ -13,7 +12,6 @@
 #include <QDir>
 #include <QTest>
 #include <functional>
-#include <optional>
 #include <gtest/gtest.h>
 
 // Its own names: the test files of a folder compile together.
@@ -152,135 +150,6 @@ TEST_F(StringsProjectWindow, UndoOfAnAddedStringTakesBackItsNameAndTheMark)
         ASSERT_TRUE(after.count(name));
         EXPECT_EQ(after.at(name).toStdString(), bytes.toStdString());
     }
-}
-
-namespace {
-
-// The text of string ID in a compiled RES: its block is ID / 16 + 1, its place in it ID % 16.
-std::optional<QString> CompiledString(const QByteArray& Res, uint32_t ID)
-{
-    for (const TResRecord& record : ReadResRecords(Res)) {
-        if (record.Type != QLatin1String("#6") || record.Name != QStringLiteral("#%1").arg(ID / 16 + 1)) continue;
-        const QByteArray& data = record.Data;
-        int at = 0;
-        for (uint32_t slot = 0; slot < 16 && at + 2 <= data.size(); ++slot) {
-            const int length = uint8_t(data[at]) | uint8_t(data[at + 1]) << 8;
-            at += 2;
-            const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData() + at), length);
-            at += 2 * length;
-            if (slot == ID % 16) return length ? std::optional<QString>(text) : std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-// A number typed in the Value column of a string that a #define names: the string keeps its name and the
-// #define takes the number (as the Identifiers page gives it), unasked. Ctrl+Z gives the #define its
-// value back and unmarks the window; Ctrl+Y again; Ctrl+S writes that #define line alone, and the compiled
-// script has the text under the new number. A number another string of the table holds is refused and
-// changes nothing.
-TEST_F(StringsProjectWindow, ANumberTypedForANamedStringGoesToItsNameInterop)
-{
-    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
-    const QByteArray script = "#include \"resource.h\"\r\n"
-                              "#include <windows.h>\r\n"
-                              "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\r\n"
-                              "STRINGTABLE\r\n"
-                              "BEGIN\r\n"
-                              "    IDS_READY               \"Ready\"\r\n"
-                              "    IDS_OTHER               \"Other\"\r\n"
-                              "END\r\n";
-    const QByteArray header = QByteArray(Header).replace("#define IDS_READY                       200\r\n",
-                                                         "#define IDS_READY                       200\r\n"
-                                                         "#define IDS_OTHER                       201\r\n");
-    ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("app.rc")), script));
-    ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("resource.h")), header));
-    Form->LoadFile(Dir.filePath(QStringLiteral("app.rc")));
-    Settle();
-    ASSERT_NE(Table(), nullptr);
-    const std::map<QString, QByteArray> read = Files();
-    IResourceItemEditorPtr editor = EditInWindow(*Form, Table());
-    auto* frame = editor ? dynamic_cast<TFrameAtelierStrings*>(editor->GetControl()) : nullptr;
-    ASSERT_NE(frame, nullptr);
-    TStringsListView* list = frame->ListViewStrings;
-    TResourceSymbol* ready = Module()->Symbols()->Find(QStringLiteral("IDS_READY"));
-    ASSERT_NE(ready, nullptr);
-    TResourceStringsString* string = Table()->Strings()->Items(Table()->Strings()->IndexOfID(200));
-    const auto typeValue = [&](const QString& Number) {
-        int row = 0;
-        while (row < list->model()->rowCount() && list->model()->index(row, 2).data().toString() != QLatin1String("Ready")) ++row;
-        const QPoint cell = list->visualRect(list->model()->index(row, 1)).center();
-        QTest::mouseDClick(Form->windowHandle(), Qt::LeftButton, {}, Form->mapFromGlobal(list->viewport()->mapToGlobal(cell)));
-        Settle();
-        ASSERT_NE(list->Editor(), nullptr);
-        TypeOver(Number);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        Settle();
-    };
-    // The row of "Ready", as the list shows it.
-    const auto shown = [&](int Column) {
-        for (int row = 0; row < list->model()->rowCount(); ++row)
-            if (list->model()->index(row, 2).data().toString() == QLatin1String("Ready")) return list->model()->index(row, Column).data().toString();
-        return QString();
-    };
-
-    // Refused: IDS_OTHER's string has 201.
-    Prompts->Errors.clear();
-    typeValue(QStringLiteral("201"));
-    EXPECT_FALSE(Prompts->Errors.isEmpty());
-    EXPECT_EQ(ready->Value(), QVariant(200));
-    EXPECT_EQ(string->ID()->Symbol(), ready);
-    EXPECT_EQ(string->IDValue(), 200u);
-    EXPECT_FALSE(TitleMarked());
-    EXPECT_FALSE(frame->ActionEditUndo->isEnabled());
-
-    Prompts->Errors.clear();
-    typeValue(QStringLiteral("205"));
-    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(string->ID()->Symbol(), ready);
-    EXPECT_EQ(ready->Value(), QVariant(205));
-    EXPECT_EQ(string->IDValue(), 205u);
-    EXPECT_EQ(shown(0), QStringLiteral("IDS_READY"));
-    EXPECT_EQ(shown(1), QStringLiteral("205"));
-    EXPECT_TRUE(TitleMarked());
-    for (const char* round : {"undone", "redone and undone again"}) {
-        SCOPED_TRACE(round);
-        CtrlKey(Qt::Key_Z);
-        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(ready->Value(), QVariant(200));
-        EXPECT_EQ(string->ID()->Symbol() ? string->ID()->Identifier() : QString(), QStringLiteral("IDS_READY"));
-        EXPECT_EQ(Table()->Strings()->Items(Table()->Strings()->IndexOfID(200))->ID()->Symbol(), ready);
-        EXPECT_FALSE(TitleMarked()) << Form->windowTitle().toStdString();
-        CtrlKey(Qt::Key_Y);
-        EXPECT_EQ(ready->Value(), QVariant(205));
-        EXPECT_TRUE(TitleMarked());
-        string = Table()->Strings()->Items(Table()->Strings()->IndexOfID(205));
-        EXPECT_EQ(string->ID()->Symbol(), ready);
-    }
-    CtrlKey(Qt::Key_Z);
-    CtrlKey(Qt::Key_Y);
-    Prompts->WarningAnswer = true;
-    CtrlKey(Qt::Key_S);
-    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('|')).toStdString();
-    std::map<QString, QByteArray> expected = read;
-    expected[QStringLiteral("resource.h")].replace("IDS_READY                       200", "IDS_READY                       205");
-    const std::map<QString, QByteArray> after = Files();
-    for (const auto& [name, bytes] : after) {
-        SCOPED_TRACE(name.toStdString());
-        if (name.endsWith(QLatin1String(".backup"))) continue;
-        ASSERT_TRUE(expected.count(name));
-        EXPECT_EQ(bytes.toStdString(), expected.at(name).toStdString());
-    }
-    const QString res = Dir.filePath(QStringLiteral("app.res"));
-    const TPeerToolResult run =
-        RunPeerTool(windres, ResourceCompilerArguments(TResourceCompiler::Windres, Dir.filePath(QStringLiteral("app.rc")), res), 60000, Dir.path());
-    ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
-    EXPECT_EQ(CompiledString(ReadAll(res), 205), std::optional<QString>(QStringLiteral("Ready")));
-    EXPECT_EQ(CompiledString(ReadAll(res), 200), std::nullopt);
-    EXPECT_EQ(CompiledString(ReadAll(res), 201), std::optional<QString>(QStringLiteral("Other")));
 }
 
 } // namespace strings_project_window_test
