@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include "TestPaths.h"
 
 namespace {
 

@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include "TestPaths.h"
 
 namespace symbols_project_test {
 

@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include "TestPaths.h"
 
 namespace DecodeOnFirstUseTest {
 

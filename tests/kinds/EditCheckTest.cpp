@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include "TestPaths.h"
 
 namespace edit_check_test {
 

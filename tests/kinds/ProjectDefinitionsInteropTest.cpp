@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <vector>
+#include "TestPaths.h"
 
 namespace project_definitions_interop_test {
 

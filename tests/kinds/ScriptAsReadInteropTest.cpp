@@ -37,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <vector>
+#include "TestPaths.h"
 
 namespace {
 

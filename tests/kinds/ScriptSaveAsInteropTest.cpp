@@ -34,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include "TestPaths.h"
 
 namespace {
 

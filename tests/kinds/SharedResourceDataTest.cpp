@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include "TestPaths.h"
 
 namespace {
 

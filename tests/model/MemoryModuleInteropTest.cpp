@@ -12,6 +12,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include "TestPaths.h"
 
 #if defined(__x86_64__)
 #define HOST_ABI __attribute__((ms_abi))

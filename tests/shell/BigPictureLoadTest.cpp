@@ -69,6 +69,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include "TestPaths.h"
 
 namespace {
 

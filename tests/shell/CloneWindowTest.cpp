@@ -21,6 +21,7 @@
 
 #include <map>
 #include <set>
+#include "TestPaths.h"
 
 // Its own names: the test files of a folder compile together.
 namespace clone_window_test {

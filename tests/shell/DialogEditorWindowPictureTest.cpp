@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <utility>
+#include "TestPaths.h"
 
 namespace dialog_editor_window_picture_test {
 

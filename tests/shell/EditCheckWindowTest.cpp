@@ -25,6 +25,7 @@
 #include <functional>
 #include <tuple>
 #include <gtest/gtest.h>
+#include "TestPaths.h"
 
 // Its own names: the test files of a folder compile together.
 namespace edit_check_window_test {

@@ -39,6 +39,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include "TestPaths.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define HOSTILE_SANITIZED 1

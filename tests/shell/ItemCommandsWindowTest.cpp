@@ -48,6 +48,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include "TestPaths.h"
 
 // Its own names: the test files of a folder compile together.
 namespace item_commands_window_test {

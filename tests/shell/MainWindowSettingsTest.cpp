@@ -18,6 +18,7 @@
 #include <memory>
 #include <sys/inotify.h>
 #include <unistd.h>
+#include "TestPaths.h"
 
 namespace {
 

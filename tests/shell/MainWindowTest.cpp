@@ -44,6 +44,7 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <stdexcept>
+#include "TestPaths.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include "TestPaths.h"
 
 // Its own names: the test files of a folder compile together.
 namespace new_lines_aligned_window_interop_test {

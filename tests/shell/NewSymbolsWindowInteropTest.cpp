@@ -34,6 +34,7 @@
 #include <map>
 #include <optional>
 #include <tuple>
+#include "TestPaths.h"
 
 // Its own names: the test files of a folder compile together.
 namespace new_symbols_window_test {

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "TestPaths.h"
 
 namespace panes_follow_edits_window_test {
 

@@ -22,6 +22,7 @@
 
 #include <map>
 #include <set>
+#include "TestPaths.h"
 
 // Its own names: the test files of a folder compile together.
 namespace remove_resource_undo_window_test {

@@ -61,6 +61,7 @@
 #include <map>
 #include <optional>
 #include <tuple>
+#include "TestPaths.h"
 
 namespace {
 

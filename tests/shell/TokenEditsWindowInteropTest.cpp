@@ -67,6 +67,7 @@
 #include <map>
 #include <set>
 #include <vector>
+#include "TestPaths.h"
 
 // Its own names: the test files of a folder compile together.
 namespace token_edits_window_test {

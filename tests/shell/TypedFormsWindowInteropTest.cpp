@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include "TestPaths.h"
 
 // Its own names: the test files of a folder compile together.
 namespace typed_forms_window_test {

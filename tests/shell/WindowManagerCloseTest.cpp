@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "TestPaths.h"
 
 namespace window_manager_close_test {
 

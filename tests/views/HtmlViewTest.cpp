@@ -39,6 +39,7 @@
 #include <mutex>
 #include <thread>
 #include <zlib.h>
+#include "TestPaths.h"
 
 namespace {
 // Base64 in lines of 76 characters, as mail writers break it.

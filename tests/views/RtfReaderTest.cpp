@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include "TestPaths.h"
 
 namespace {
 // The blocks' texts joined by "|", line separators and special spaces as they are.

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include "TestPaths.h"
 
 namespace {
 // The tree as text: one line per node, indented by depth, "glyph name".
