@@ -153,6 +153,7 @@ public:
     explicit TAcceleratorResourceItem(const TResourceIdent& AResName = TResourceIdent());
     ~TAcceleratorResourceItem() override;
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent&, TStream*);
+    RESOURCE_ITEM_ORDINAL_TYPE(TAcceleratorResourceItem, RT_ACCELERATOR)
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcCreate}; }
     static QString ResourceTypeName();
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);

@@ -158,6 +158,7 @@ class TAnimatedIconResourceItem : public TCustomAnimatedIconCursorResourceItem {
 public:
     explicit TAnimatedIconResourceItem(const TResourceIdent& AResName = TResourceIdent());
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& Name, TStream* Data);
+    RESOURCE_ITEM_ORDINAL_TYPE(TAnimatedIconResourceItem, RT_ANIICON)
     static QString ResourceTypeName() { return QStringLiteral("Animated icon"); }
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
     TCustomResourceItem* CreateChild() override;
@@ -173,6 +174,7 @@ class TAnimatedCursorResourceItem : public TCustomAnimatedIconCursorResourceItem
 public:
     explicit TAnimatedCursorResourceItem(const TResourceIdent& AResName = TResourceIdent());
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& Name, TStream* Data);
+    RESOURCE_ITEM_ORDINAL_TYPE(TAnimatedCursorResourceItem, RT_ANICURSOR)
     static QString ResourceTypeName() { return QStringLiteral("Animated cursor"); }
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
     TCustomResourceItem* CreateChild() override;

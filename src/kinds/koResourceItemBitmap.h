@@ -33,6 +33,7 @@ public:
 
     static QString ResourceTypeName() { return QStringLiteral("Bitmap"); }
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& Name, TStream* Data);
+    RESOURCE_ITEM_ORDINAL_TYPE(TCustomBitmapResourceItem, RT_BITMAP)
     static bool HandlesFile(const QString& Filename, TStream* Data);
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcCreate, rcLoad, rcSave}; }
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);

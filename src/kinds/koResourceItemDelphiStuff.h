@@ -99,6 +99,7 @@ public:
     explicit TDelphiPackageInfoResourceItem(const TResourceIdent& AResName = TResourceIdent());
     ~TDelphiPackageInfoResourceItem() override;
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& ResourceName, TStream* Data);
+    RESOURCE_ITEM_ORDINAL_TYPE(TDelphiPackageInfoResourceItem, RT_RCDATA)
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcLoad, rcSave}; }
     static QString ResourceTypeName() { return QStringLiteral("Delphi Package Info"); }
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
@@ -128,6 +129,7 @@ class TDelphiPackageDescriptionResourceItem : public TResourceItemGenericPersist
 public:
     explicit TDelphiPackageDescriptionResourceItem(const TResourceIdent& AResName = TResourceIdent());
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& ResourceName, TStream* Data);
+    RESOURCE_ITEM_ORDINAL_TYPE(TDelphiPackageDescriptionResourceItem, RT_RCDATA)
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcLoad, rcSave}; }
     static QString ResourceTypeName() { return QStringLiteral("Delphi Package Description"); }
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
@@ -141,6 +143,7 @@ class TDelphiPackageOptionsResourceItem : public TResourceItemGenericPersistable
 public:
     explicit TDelphiPackageOptionsResourceItem(const TResourceIdent& AResName = TResourceIdent());
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& ResourceName, TStream* Data);
+    RESOURCE_ITEM_ORDINAL_TYPE(TDelphiPackageOptionsResourceItem, RT_RCDATA)
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcLoad, rcSave}; }
     static QString ResourceTypeName() { return QStringLiteral("Delphi Package Description"); }
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
@@ -155,6 +158,7 @@ class TDelphiFormResourceItem : public TResourceItemGenericPersistable {
 public:
     explicit TDelphiFormResourceItem(const TResourceIdent& AResName = TResourceIdent());
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& ResourceName, TStream* Data);
+    RESOURCE_ITEM_ORDINAL_TYPE(TDelphiFormResourceItem, RT_RCDATA)
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcLoad, rcSave}; }
     static QString ResourceTypeName() { return QStringLiteral("Delphi Form"); }
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
@@ -169,6 +173,7 @@ class TDelphiDVCLALResourceItem : public TResourceItemGenericPersistable {
 public:
     explicit TDelphiDVCLALResourceItem(const TResourceIdent& AResName = TResourceIdent());
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& ResourceName, TStream* Data);
+    RESOURCE_ITEM_ORDINAL_TYPE(TDelphiDVCLALResourceItem, RT_RCDATA)
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcLoad, rcSave}; }
     static QString ResourceTypeName() { return QStringLiteral("Delphi Access License"); }
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);

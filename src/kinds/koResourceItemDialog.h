@@ -473,6 +473,7 @@ public:
     ~TDialogResourceItem() override;
 
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& Name, TStream* Data);
+    RESOURCE_ITEM_ORDINAL_TYPE(TDialogResourceItem, RT_DIALOG)
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcCreate}; }
     static QString ResourceTypeName();
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);

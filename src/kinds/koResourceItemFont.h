@@ -16,6 +16,7 @@ class TFontResourceItem : public TCustomResourceItemGeneric {
 public:
     explicit TFontResourceItem(const TResourceIdent& AResName = TResourceIdent());
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent&, TStream*);
+    RESOURCE_ITEM_ORDINAL_TYPE(TFontResourceItem, RT_FONT)
     // TrueType or OpenType data; Windows .fnt files are offered with the fonts but go to other kinds.
     static bool HandlesFile(const QString&, TStream* Data);
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcCreate, rcLoad, rcSave}; }

@@ -11,6 +11,7 @@ class THTMLResourceItem : public TCustomResourceItemGeneric {
 public:
     explicit THTMLResourceItem(const TResourceIdent& AResName = TResourceIdent());
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent&, TStream*);
+    RESOURCE_ITEM_ORDINAL_TYPE(THTMLResourceItem, RT_HTML)
     static bool HandlesFile(const QString&, TStream* Data);
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcCreate, rcLoad, rcSave}; }
     static QString ResourceTypeName() { return QStringLiteral("HTML"); }

@@ -294,6 +294,7 @@ public:
     explicit TCustomIconResourceItem(const TResourceIdent& AResName = TResourceIdent());
 
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& Name, TStream* Data);
+    RESOURCE_ITEM_ORDINAL_TYPE(TCustomIconResourceItem, RT_ICON)
     static bool HandlesFile(const QString& Filename, TStream* Data);
     static QString ResourceTypeName() { return QStringLiteral("Icon"); }
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
@@ -322,6 +323,7 @@ public:
     explicit TCustomCursorResourceItem(const TResourceIdent& AResName = TResourceIdent());
 
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& Name, TStream* Data);
+    RESOURCE_ITEM_ORDINAL_TYPE(TCustomCursorResourceItem, RT_CURSOR)
     static bool HandlesFile(const QString& Filename, TStream* Data);
     static QString ResourceTypeName() { return QStringLiteral("Cursor"); }
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
@@ -420,6 +422,7 @@ public:
     explicit TIconGroupResourceItem(const TResourceIdent& AResName = TResourceIdent());
 
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& Name, TStream* Data);
+    RESOURCE_ITEM_ORDINAL_TYPE(TIconGroupResourceItem, RT_GROUP_ICON)
     static bool HandlesFile(const QString& Filename, TStream* Data);
     static QString ResourceTypeName() { return QStringLiteral("Icon"); }
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
@@ -436,6 +439,7 @@ public:
     explicit TCursorGroupResourceItem(const TResourceIdent& AResName = TResourceIdent());
 
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& Name, TStream* Data);
+    RESOURCE_ITEM_ORDINAL_TYPE(TCursorGroupResourceItem, RT_GROUP_CURSOR)
     static bool HandlesFile(const QString& Filename, TStream* Data);
     static QString ResourceTypeName() { return QStringLiteral("Cursor"); }
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);

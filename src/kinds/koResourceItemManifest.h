@@ -13,6 +13,7 @@ class TManifestResourceItem : public TResourceItem {
 public:
     explicit TManifestResourceItem(const TResourceIdent& AResName = TResourceIdent());
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent&, TStream*);
+    RESOURCE_ITEM_ORDINAL_TYPE(TManifestResourceItem, RT_MANIFEST)
     // Plain ASCII that starts "<?xml" and names "<assembly" early on.
     static bool HandlesFile(const QString&, TStream* Data);
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcCreate, rcLoad, rcSave}; }

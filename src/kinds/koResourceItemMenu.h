@@ -200,6 +200,7 @@ public:
     explicit TMenuResourceItem(const TResourceIdent& AResName = TResourceIdent());
     ~TMenuResourceItem() override;
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent&, TStream*);
+    RESOURCE_ITEM_ORDINAL_TYPE(TMenuResourceItem, RT_MENU)
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcCreate}; }
     static QString ResourceTypeName();
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);

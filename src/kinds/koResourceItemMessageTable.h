@@ -16,6 +16,7 @@ class TMessageTableResourceItem : public TCustomStringResourceItem {
 public:
     explicit TMessageTableResourceItem(const TResourceIdent& AResName = TResourceIdent());
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent&, TStream*);
+    RESOURCE_ITEM_ORDINAL_TYPE(TMessageTableResourceItem, RT_MESSAGETABLE)
     // Any file named "*.msg", whatever it holds.
     static bool HandlesFile(const QString& Filename, TStream* Data);
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcCreate, rcLoad, rcSave}; }

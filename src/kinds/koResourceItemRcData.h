@@ -14,6 +14,7 @@ class TRcDataResourceItem : public TResourceItemGenericPersistable {
 public:
     explicit TRcDataResourceItem(const TResourceIdent& AResName = TResourceIdent());
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent&, TStream*);
+    RESOURCE_ITEM_ORDINAL_TYPE(TRcDataResourceItem, RT_RCDATA)
     static bool HandlesFile(const QString&, TStream*) { return true; }
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcCreate, rcLoad, rcSave}; }
     static QString ResourceTypeName() { return QStringLiteral("RCDATA"); }

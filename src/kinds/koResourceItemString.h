@@ -131,6 +131,7 @@ class TStringListResourceItem : public TCustomStringResourceItem {
 public:
     explicit TStringListResourceItem(const TResourceIdent& AResName = TResourceIdent());
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent&, TStream*);
+    RESOURCE_ITEM_ORDINAL_TYPE(TStringListResourceItem, RT_STRING)
     static bool HandlesFile(const QString& Filename, TStream* Data);
     static TResourceItemCapabilities Capabilities() { return {rcCreate, rcLoad, rcSingle}; }
     static QString ResourceTypeName();
@@ -223,6 +224,7 @@ class TStringListBlockResourceItem : public TResourceItem {
 public:
     explicit TStringListBlockResourceItem(const TResourceIdent& AResName);
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent&, TStream*);
+    RESOURCE_ITEM_ORDINAL_TYPE(TStringListBlockResourceItem, RT_STRING)
     static TResourceItemCapabilities Capabilities() { return {rcWrite}; }
     static QString ResourceTypeName();
     static TResourceItemClass ParentClass() { return TStringListResourceItem::ClassInfo(); }

@@ -71,6 +71,7 @@ public:
     explicit TToolbarResourceItem(const TResourceIdent& AResName = TResourceIdent());
     ~TToolbarResourceItem() override;
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent&, TStream*);
+    RESOURCE_ITEM_ORDINAL_TYPE(TToolbarResourceItem, RT_TOOLBAR)
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcCreate}; }
     static QString ResourceTypeName() { return QStringLiteral("Toolbar"); }
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);

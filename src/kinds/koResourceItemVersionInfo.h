@@ -149,6 +149,7 @@ public:
     explicit TVersionResourceItem(const TResourceIdent& AResName = TResourceIdent());
     ~TVersionResourceItem() override;
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent&, TStream*);
+    RESOURCE_ITEM_ORDINAL_TYPE(TVersionResourceItem, RT_VERSION)
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcCreate}; }
     static QString ResourceTypeName();
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);

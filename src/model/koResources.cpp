@@ -205,38 +205,44 @@ int CompareResourceItems(const TCustomResourceItem* a, const TCustomResourceItem
     return CompareResourceIdents(a->Name(), b->Name());
 }
 
-namespace {
-// A type or name as compared: ordinals first by value, then names by their text.
-struct TIdentKey {
-    explicit TIdentKey(const QString& Ident)
-        : Ordinal(IsOrdinalResourceIdent(Ident)), Value(Ordinal ? ResourceIdentOrdinal(Ident) : 0), Text(Ident)
-    {
-    }
-    int Compare(const TIdentKey& Other) const
-    {
-        if (Ordinal && Other.Ordinal) return int(Value) - int(Other.Value);
-        if (Ordinal != Other.Ordinal) return Ordinal ? -1 : 1;
-        return CompareText(Text, Other.Text);
-    }
-    bool Ordinal;
-    uint32_t Value;
-    QString Text;
-};
-} // namespace
-
 void SortResourceItems(std::vector<TCustomResourceItem*>& Items, bool Stable)
 {
+    // Each type and name becomes a number that orders as CompareResourceIdents does: an ordinal its value, a
+    // name 0x10000 and up by its rank among the names met (names that compare equal alike). The sort then
+    // compares numbers, with the same outcome for every pair, so it leaves the items in the same order.
     struct TKeyed {
-        TIdentKey Type, Name;
+        uint64_t Key;
         TCustomResourceItem* Item;
     };
+    constexpr uint32_t NamesFrom = 0x10000;
     std::vector<TKeyed> keyed;
     keyed.reserve(Items.size());
-    for (TCustomResourceItem* item : Items) keyed.push_back({TIdentKey(item->ResourceType()), TIdentKey(item->Name()), item});
-    const auto less = [](const TKeyed& a, const TKeyed& b) {
-        const int type = a.Type.Compare(b.Type);
-        return type != 0 ? type < 0 : a.Name.Compare(b.Name) < 0;
+    std::vector<QString> texts;
+    // Where a name's rank goes: the item's index, and whether it is its type (high half) or its name.
+    std::vector<std::pair<size_t, bool>> textOwners;
+    const auto rank = [&](const QString& Ident, bool IsType) -> uint32_t {
+        if (IsOrdinalResourceIdent(Ident)) return ResourceIdentOrdinal(Ident);
+        texts.push_back(Ident);
+        textOwners.emplace_back(keyed.size(), IsType);
+        return 0;
     };
+    for (TCustomResourceItem* item : Items) {
+        const uint64_t type = rank(item->ResourceType(), true);
+        const uint64_t name = rank(item->Name(), false);
+        keyed.push_back({type << 32 | name, item});
+    }
+    if (!texts.empty()) {
+        std::vector<uint32_t> order(texts.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return CompareText(texts[a], texts[b]) < 0; });
+        uint32_t value = NamesFrom;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && CompareText(texts[order[i - 1]], texts[order[i]]) != 0) ++value;
+            const auto [index, isType] = textOwners[order[i]];
+            keyed[index].Key |= isType ? uint64_t(value) << 32 : uint64_t(value);
+        }
+    }
+    const auto less = [](const TKeyed& a, const TKeyed& b) { return a.Key < b.Key; };
     if (std::is_sorted(keyed.begin(), keyed.end(), less)) return;
     if (Stable)
         std::stable_sort(keyed.begin(), keyed.end(), less);

@@ -116,6 +116,9 @@ void DeleteResourceItem(TCustomResourceItem* Item);
 class TResourceItemClassInfo : public TClassInfo {
 public:
     virtual bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& Name, TStream* Data) const = 0;
+    // The one ordinal type outside which Handles is always false (RESOURCE_ITEM_ORDINAL_TYPE), 0 when the kind
+    // may take names or several types: an open asks each kind about each resource, and most need not be asked.
+    virtual uint16_t OnlyOrdinalType() const = 0;
     virtual bool HandlesFile(const QString& Filename, TStream* Data) const = 0;
     virtual TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind) const = 0;
     virtual TResourceItemCapabilities Capabilities() const = 0;
@@ -140,6 +143,14 @@ public:
     bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& Name, TStream* Data) const override
     {
         return T::Handles(ResourceType, Name, Data);
+    }
+    uint16_t OnlyOrdinalType() const override
+    {
+        // Said by the class whose Handles this is: a kind that answers with a Handles of its own says nothing.
+        if constexpr (requires { typename T::TOrdinalTypeOwner; }) {
+            if constexpr (&T::Handles == &T::TOrdinalTypeOwner::Handles) return T::TOrdinalTypeOwner::OrdinalTypeOnly;
+        }
+        return 0;
     }
     bool HandlesFile(const QString& Filename, TStream* Data) const override { return T::HandlesFile(Filename, Data); }
     TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind) const override { return T::GetGlyph(Kind); }
@@ -170,6 +181,11 @@ public:                                                                         
     TResourceItemClass ClassType() const override { return Class::ClassInfo(); }                   \
                                                                                                     \
 private:
+
+// Says, beside a kind's Handles, that it answers true only for resources of the ordinal type Type (RT_MENU...).
+#define RESOURCE_ITEM_ORDINAL_TYPE(Class, Type)                                                       \
+    using TOrdinalTypeOwner = Class;                                                                \
+    static constexpr uint16_t OrdinalTypeOnly = Type;
 
 // An ordered list of items. The module's list owns its items; an item's child list does not.
 class TResourceItemList {

@@ -61,8 +61,12 @@ TResourceItemClass TCustomResourceItemDatabase::Find(const TResourceIdent& Resou
     // Every resource opened asks each kind: Data is put back where it was after each question, its place
     // taken once.
     const int64_t position = Data ? Data->Position() : 0;
+    // A kind bound to one ordinal type is asked only about resources of that type.
+    const uint16_t ordinal = IsOrdinalResourceIdent(ResourceType) ? ResourceIdentOrdinal(ResourceType) : 0;
+    const bool named = !IsOrdinalResourceIdent(ResourceType);
     for (int i = 0; i < GetCount(); ++i) {
         TResourceItemClass kind = GetItem(i);
+        if (const uint16_t only = kind->OnlyOrdinalType(); only != 0 && (named || only != ordinal)) continue;
         bool answer;
         try {
             answer = kind->Handles(ResourceType, Name, Data);

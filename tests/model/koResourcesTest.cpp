@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace ko_resources_test {
 QByteArray Bytes(std::initializer_list<int> values)
@@ -101,6 +102,39 @@ TEST(ResourceIdent, ItemOrder)
     TTestItem f(Ord(3), Ord(2));
     f.SetLanguage(0x0407);
     EXPECT_EQ(CompareResourceItems(&e, &f), 0);
+}
+
+// The module's sort orders as CompareResourceItems does, and the stable one keeps equal items (same type and
+// name, another language; names equal but for case) in the order they came.
+TEST(ResourceIdent, SortResourceItemsOrdersAsTheComparison)
+{
+    const std::vector<std::pair<TResourceIdent, TResourceIdent>> keys = {
+        {Ord(3), TResourceIdent("icon")}, {TResourceIdent("png"), Ord(2)},   {Ord(3), Ord(7)},
+        {Ord(3), TResourceIdent("ICON")}, {Ord(3), Ord(2)},                  {TResourceIdent("PNG"), Ord(2)},
+        {Ord(65535), Ord(0)},             {Ord(3), TResourceIdent("Icon2")}, {TResourceIdent("Avi"), TResourceIdent("b")},
+        {Ord(3), Ord(2)},                 {Ord(0), Ord(65535)},              {TResourceIdent("avi"), TResourceIdent("A")},
+        {Ord(14), TResourceIdent("~")},    {Ord(14), Ord(1)},                 {Ord(3), TResourceIdent("icon")}};
+    std::vector<std::unique_ptr<TTestItem>> owned;
+    std::vector<TCustomResourceItem*> items;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        owned.push_back(std::make_unique<TTestItem>(keys[i].first, keys[i].second));
+        owned.back()->SetLanguage(uint16_t(i + 1));
+        items.push_back(owned.back().get());
+    }
+    const auto less = [](auto* x, auto* y) { return CompareResourceItems(x, y) < 0; };
+    // Each start order: as listed, reversed, and every rotation of the two.
+    for (int start = 0; start < int(items.size()) * 2; ++start) {
+        std::vector<TCustomResourceItem*> from = items;
+        if (start >= int(items.size())) std::reverse(from.begin(), from.end());
+        std::rotate(from.begin(), from.begin() + start % int(items.size()), from.end());
+        std::vector<TCustomResourceItem*> expected = from, stable = from, unstable = from;
+        std::stable_sort(expected.begin(), expected.end(), less);
+        SortResourceItems(stable, true);
+        EXPECT_EQ(stable, expected) << "start " << start;
+        SortResourceItems(unstable, false);
+        EXPECT_TRUE(std::is_sorted(unstable.begin(), unstable.end(), less)) << "start " << start;
+        EXPECT_TRUE(std::is_permutation(unstable.begin(), unstable.end(), from.begin())) << "start " << start;
+    }
 }
 
 TEST(ResourceIdent, MemoryFields)
