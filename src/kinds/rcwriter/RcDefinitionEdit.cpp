@@ -136,12 +136,19 @@ TResourceStringsString* EntryOf(const TRCSourceStatement& Owner, const rc::TValu
     return nullptr;
 }
 
+// The item of a kind a statement made (its one item), else null.
+template <class T>
+T* MadeOnly(const TRCSourceStatement& Owner)
+{
+    return Owner.Made.size() == 1 ? qobject_cast<T*>(Owner.Made.front().data()) : nullptr;
+}
+
 // A version string of Owner's one item that a "value.item" value gives: its key, and the index of the
 // string of that key holding Text.
 int VersionStringOf(const TRCSourceStatement& Owner, const rc::TValuePlace& Value, const QString& Text, const TRCStatementText& Reader,
                     TVersionResourceItem*& Item)
 {
-    Item = Owner.Made.size() == 1 ? qobject_cast<TVersionResourceItem*>(Owner.Made.front().data()) : nullptr;
+    Item = MadeOnly<TVersionResourceItem>(Owner);
     if (!Item || rc::VersionItemIndex(Value.Element) != 0) return -1;
     const int index = rc::VersionItemValue(Value.Element);
     QString key;
@@ -179,11 +186,7 @@ void SetVersionStrings(TVersionResourceItem* Item, const std::map<int, QString>&
     for (const TEntry& entry : entries) strings->Add(entry.Key, entry.Value, entry.Translation);
 }
 
-// The dialog a statement made (its one item), else null.
-TDialogResourceItem* DialogOf(const TRCSourceStatement& Owner)
-{
-    return Owner.Made.size() == 1 ? qobject_cast<TDialogResourceItem*>(Owner.Made.front().data()) : nullptr;
-}
+TDialogResourceItem* DialogOf(const TRCSourceStatement& Owner) { return MadeOnly<TDialogResourceItem>(Owner); }
 
 // The control of a dialog that a value of its statement belongs to (the controls in the order read).
 TDialogResourceItemControl* ControlOf(TDialogResourceItem* Dialog, const rc::TValuePlace& Value)
@@ -202,6 +205,22 @@ std::optional<QString> DialogTextOf(const TRCSourceStatement& Owner, const rc::T
     const TDialogResourceItemControl* control = ControlOf(dialog, Value);
     if (!control || IsOrdinalResourceIdent(control->Text())) return std::nullopt;
     return control->Text();
+}
+
+// An entry's text or a dialog's that a value of Owner is, as the module holds it now.
+std::optional<QString> HeldText(const TRCStatementText& Text, const TRCSourceStatement& Owner, const rc::TValuePlace& Value,
+                                std::optional<TRCStringPairs>& Pairs)
+{
+    if (Value.Field != QLatin1String("string.text")) return DialogTextOf(Owner, Value);
+    const TResourceStringsString* entry = EntryOf(Owner, Value, Pairs, Text.Module(), Text.Source());
+    return entry ? std::optional<QString>(entry->Value()) : std::nullopt;
+}
+
+// What Text holds between Before and After; nullopt where it does not start and end with them.
+std::optional<QString> Between(const QString& Text, const QString& Before, const QString& After)
+{
+    if (Text.size() < Before.size() + After.size() || !Text.startsWith(Before) || !Text.endsWith(After)) return std::nullopt;
+    return Text.mid(Before.size(), Text.size() - Before.size() - After.size());
 }
 
 // A dialog's or a control's coordinate that a value of Owner is: its index (x, y, cx, cy) and the control
@@ -251,10 +270,15 @@ std::optional<TCoordinate> CoordinateOf(const TRCSourceStatement& Owner, const r
 // tokens of their parts: not asked whether they follow.
 bool FollowsBySymbol(const rc::TValuePlace& Value)
 {
-    static const QSet<QString> whole{QStringLiteral("control"), QStringLiteral("item"), QStringLiteral("accel"), QStringLiteral("string"),
-                                     QStringLiteral("value"), QStringLiteral("value.data"), QStringLiteral("toolbar.entry"),
-                                     QStringLiteral("fileversion"), QStringLiteral("productversion")};
-    return whole.contains(Value.Field) || Value.Field == QLatin1String("name") || Value.Field.endsWith(QLatin1String("id"));
+    return RCValueNamesElement(Value.Field) || Value.Field == QLatin1String("value.data") || Value.Field == FileVersionField ||
+           Value.Field == ProductVersionField;
+}
+
+// A whole entry, which holds the same tokens as its parts.
+bool WholeEntry(const QString& Field)
+{
+    return Field == QLatin1String("string") || Field == QLatin1String("value") || Field == QLatin1String("value.data") ||
+           Field == QLatin1String("control");
 }
 
 } // namespace
@@ -285,9 +309,9 @@ TRCDefinitionEdit::TRCDefinitionEdit(TCustomResourceItem* Item, TRCStatementText
 
 TRCDefinitionEdit::~TRCDefinitionEdit() = default;
 
-bool TRCDefinitionEdit::Refuse(const QString& Why)
+bool TRCDefinitionEdit::Refuse(const char* Why, std::initializer_list<TVarRec> Args)
 {
-    FWhy = Why;
+    FWhy = Args.size() ? Format(QString::fromLatin1(Why), Args) : QString::fromLatin1(Why);
     FVersions.clear();
     FStrings.clear();
     FEntries.clear();
@@ -302,10 +326,10 @@ bool TRCDefinitionEdit::Plan()
     FNow = qobject_cast<TVersionResourceItem*>(FItem);
     FTable = FNow ? nullptr : StringTableOf(FItem);
     FDialog = !FNow && !FTable && qobject_cast<TDialogResourceItem*>(FItem);
-    if (!FNow && !FTable && !FDialog) return Refuse(QString::fromLatin1(SOnlyVersions));
+    if (!FNow && !FTable && !FDialog) return Refuse(SOnlyVersions);
     if (FNow) {
         FRead = qobject_cast<TVersionResourceItem*>(FText.ReadItem(FNow));
-        if (!FRead) return Refuse(QString::fromLatin1(SNotRead));
+        if (!FRead) return Refuse(SNotRead);
     }
     // The #define tokens that this use of the macro stands for.
     // A macro of statements named at the use gives the tokens of other #defines too: the use's own are
@@ -320,7 +344,7 @@ bool TRCDefinitionEdit::Plan()
     const std::vector<rc::TValuePlace>& own = FText.Statement().Values;
     const auto notWritten = [this](const rc::TTokenPlace& Token) {
         const QString path = FText.FilePath(Token.DefFile);
-        return Refuse(Format(QString::fromLatin1(SNotWritten), {QFileInfo(path).fileName(), RCNotWrittenFile(path)}));
+        return Refuse(SNotWritten, {QFileInfo(path).fileName(), RCNotWrittenFile(path)});
     };
     // A literal of a string a stringizing macro composes (the ".0" after the parts): that literal alone
     // is the definition's piece the edit changes, the macro's other literals staying.
@@ -340,7 +364,7 @@ bool TRCDefinitionEdit::Plan()
             if (!FText.Writable(token.DefFile)) return notWritten(token);
             definitions.push_back(DefinitionOf(token));
         }
-    if (definitions.empty()) return Refuse(QString::fromLatin1(SNotRead));
+    if (definitions.empty()) return Refuse(SNotRead);
     // A version composed of part macros with several parts typed at once: the other parts changed at this
     // use take the edit with the one asked about (one question for the number typed). Changed since the
     // change started: a part an earlier answer moved stands as it is now, as a fresh copy reads it.
@@ -369,66 +393,46 @@ bool TRCDefinitionEdit::Plan()
             }
             const QString field = user->Field.section(QLatin1Char('.'), 0, 0);
             if (field != FileVersionField && field != ProductVersionField && field != QLatin1String("value"))
-                return Refuse(Format(QString::fromLatin1(SOtherField), {field.toUpper()}));
+                return Refuse(SOtherField, {field.toUpper()});
         }
     }
     if (FNow && !(PlanNumbers(definitions) && PlanStrings(definitions))) return false;
     if (FNow) PlanNumbersFromString(definitions);
-    if (FTable && !PlanEntry(definitions)) return false;
     if (FDialog && CoordinateTyped()) return PlanCoordinates(others);
-    if (FDialog && !PlanDialogText(definitions)) return false;
+    if ((FTable || FDialog) && !PlanTyped(definitions)) return false;
     if (others.empty()) return true;
     // A number the definition gives is not followed into other resources.
-    if (!FVersions.empty()) return Refuse(QString::fromLatin1(SOtherResources));
+    if (!FVersions.empty()) return Refuse(SOtherResources);
     return PlanOthers(definitions, others);
 }
 
-bool TRCDefinitionEdit::PlanEntry(const std::vector<TDefinitionPlace>& Definitions)
+bool TRCDefinitionEdit::PlanTyped(const std::vector<TDefinitionPlace>& Definitions)
 {
-    // The entry typed: the string table's text that uses the macro here, and what the definition becomes.
+    // The text typed: the string table's entry, or the dialog's caption or a control's text, that uses the
+    // macro here, and what the definition becomes.
     for (const rc::TValuePlace& value : FText.Statement().Values) {
-        if (value.Field != QLatin1String("string.text")) continue;
-        const bool here = std::any_of(value.Tokens.begin(), value.Tokens.end(),
-                                      [&](const rc::TTokenPlace& Token) { return Token.File == FFile && Token.Offset == FOffset; });
-        if (!here) continue;
-        const TResourceStringsString* entry = nullptr;
-        for (int i = 0; i < FTable->Strings()->Count() && !entry; ++i)
-            if (FTable->Strings()->Items(i)->IDValue() == uint32_t(value.Element)) entry = FTable->Strings()->Items(i);
-        if (!entry) return Refuse(Format(QString::fromLatin1(SNoString), {QString::number(value.Element)}));
+        if (FTable ? value.Field != QLatin1String("string.text") : value.Field != QLatin1String("caption") && value.Field != QLatin1String("control.text"))
+            continue;
+        if (std::none_of(value.Tokens.begin(), value.Tokens.end(), [&](const rc::TTokenPlace& Token) { return Token.File == FFile && Token.Offset == FOffset; }))
+            continue;
+        std::optional<QString> text;
+        QString name = value.Field.section(QLatin1Char('.'), 0, 0).toUpper();
+        if (FTable) {
+            const TResourceStringsString* entry = nullptr;
+            for (int i = 0; i < FTable->Strings()->Count() && !entry; ++i)
+                if (FTable->Strings()->Items(i)->IDValue() == uint32_t(value.Element)) entry = FTable->Strings()->Items(i);
+            name = QString::number(value.Element);
+            if (!entry) return Refuse(SNoString, {name});
+            text = entry->Value();
+        } else {
+            text = DialogTextOf(FText.Statement(), value);
+        }
         const std::optional<TSplit> split = SplitAt(FText, value, Definitions);
-        if (!split) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
-        const QString &before = split->Before, &after = split->After;
-        const int seen = split->Seen;
-        const QString& text = entry->Value();
-        const QString name = QString::number(value.Element);
-        if (seen != 1 || !text.startsWith(before) || !text.endsWith(after) || text.size() < before.size() + after.size())
-            return Refuse(Format(QString::fromLatin1(SNotKept), {name, FMacro}));
-        FBecomes = text.mid(before.size(), text.size() - before.size() - after.size());
-        return true;
+        if (!text || !split) return Refuse(SOtherField, {QStringLiteral("a number")});
+        FBecomes = split->Seen == 1 ? Between(*text, split->Before, split->After) : std::nullopt;
+        return FBecomes || Refuse(SNotKept, {name, FMacro});
     }
-    return Refuse(QString::fromLatin1(SNotRead));
-}
-
-bool TRCDefinitionEdit::PlanDialogText(const std::vector<TDefinitionPlace>& Definitions)
-{
-    // The text typed: the dialog's caption or a control's text that uses the macro here, and what the
-    // definition becomes.
-    for (const rc::TValuePlace& value : FText.Statement().Values) {
-        if (value.Field != QLatin1String("caption") && value.Field != QLatin1String("control.text")) continue;
-        const bool here = std::any_of(value.Tokens.begin(), value.Tokens.end(),
-                                      [&](const rc::TTokenPlace& Token) { return Token.File == FFile && Token.Offset == FOffset; });
-        if (!here) continue;
-        const std::optional<QString> text = DialogTextOf(FText.Statement(), value);
-        const std::optional<TSplit> split = SplitAt(FText, value, Definitions);
-        if (!text || !split) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
-        const QString name = value.Field.section(QLatin1Char('.'), 0, 0).toUpper();
-        if (split->Seen != 1 || !text->startsWith(split->Before) || !text->endsWith(split->After) ||
-            text->size() < split->Before.size() + split->After.size())
-            return Refuse(Format(QString::fromLatin1(SNotKept), {name, FMacro}));
-        FBecomes = text->mid(split->Before.size(), text->size() - split->Before.size() - split->After.size());
-        return true;
-    }
-    return Refuse(QString::fromLatin1(SNotRead));
+    return Refuse(SNotRead);
 }
 
 bool TRCDefinitionEdit::CoordinateTyped()
@@ -450,12 +454,12 @@ bool TRCDefinitionEdit::PlanCoordinates(const std::vector<const rc::TValuePlace*
         const TRCSourceStatement* owner = StatementHolding(FText.Source(), *user);
         const std::optional<TCoordinate> coordinate = owner ? CoordinateOf(*owner, *user) : std::nullopt;
         const QString name = user->Field.section(QLatin1Char('.'), -1).toUpper();
-        if (!coordinate || user->Tokens.size() != 1) return Refuse(Format(QString::fromLatin1(SOtherField), {name}));
+        if (!coordinate || user->Tokens.size() != 1) return Refuse(SOtherField, {name});
         // The one typed, and any that holds the new number already.
         if (coordinate->Get() == *FNumber) continue;
         // Each other one holds what the definition gives as read, else it would not follow alike.
         const std::optional<int64_t> read = rctokens::ParseSignedNumber(user->Tokens.front().Text);
-        if (!read || coordinate->Get() != uint16_t(*read)) return Refuse(Format(QString::fromLatin1(SNumberChanged), {name}));
+        if (!read || coordinate->Get() != uint16_t(*read)) return Refuse(SNumberChanged, {name});
         FDialogNumbers.push_back({coordinate->Dialog, coordinate->Control, coordinate->Index});
     }
     return true;
@@ -470,12 +474,9 @@ bool TRCDefinitionEdit::PlanOthers(const std::vector<TDefinitionPlace>& Definiti
     // changed it with them), found once.
     std::optional<std::optional<QString>> givesNow;
     for (const rc::TValuePlace* user : Users) {
-        // Whole entries hold the same tokens as their parts.
-        if (user->Field == QLatin1String("string") || user->Field == QLatin1String("value") || user->Field == QLatin1String("value.data") ||
-            user->Field == QLatin1String("control"))
-            continue;
+        if (WholeEntry(user->Field)) continue;
         const TRCSourceStatement* owner = StatementHolding(source, *user);
-        if (!owner) return Refuse(QString::fromLatin1(SOtherResources));
+        if (!owner) return Refuse(SOtherResources);
         const rc::TTokenPlace* use = nullptr;
         for (const rc::TTokenPlace& token : user->Tokens)
             if (!use && Among(Definitions, token)) use = &token;
@@ -492,29 +493,29 @@ bool TRCDefinitionEdit::PlanOthers(const std::vector<TDefinitionPlace>& Definiti
         };
         if (user->Field == QLatin1String("string.text")) {
             TResourceStringsString* entry = EntryOf(*owner, *user, pairs, FText.Module(), source);
-            if (!entry) return Refuse(Format(QString::fromLatin1(SNoString), {QString::number(user->Element)}));
-            if (!texts) return Refuse(Format(QString::fromLatin1(SNotKept), {entry->DisplayName(), FMacro}));
+            if (!entry) return Refuse(SNoString, {QString::number(user->Element)});
+            if (!texts) return Refuse(SNotKept, {entry->DisplayName(), FMacro});
             if (entry->ResourceItem() == FItem && entry->Value() == texts->Then) continue; // the entry typed
             FEntries.emplace_back(entry, becomes(entry->Value()).value_or(texts->Then));
         } else if (user->Field == QLatin1String("value.item")) {
-            if (!texts) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a version string")}));
+            if (!texts) return Refuse(SOtherField, {QStringLiteral("a version string")});
             TVersionResourceItem* version = nullptr;
             int index = VersionStringOf(*owner, *user, texts->Now, FText, version);
             if (index < 0 && givesNow && *givesNow)
                 if (const std::optional<TFollowed> held = Follow(FText, *user, DefinitionOf(*use), **givesNow))
                     index = VersionStringOf(*owner, *user, held->Then, FText, version);
-            if (index < 0) return Refuse(Format(QString::fromLatin1(SNoString), {texts->Now}));
+            if (index < 0) return Refuse(SNoString, {texts->Now});
             FOtherStrings[version][index] = texts->Then;
         } else if (const std::optional<QString> now = DialogTextOf(*owner, *user)) {
             // A dialog's caption or a control's text that the definition gives follows it too (the one
             // typed holds it already).
             if (texts && DialogOf(*owner) == FItem && *now == texts->Then) continue;
             const std::optional<QString> then = texts ? becomes(*now) : std::nullopt;
-            if (!then) return Refuse(Format(QString::fromLatin1(SNotKept), {user->Field.section(QLatin1Char('.'), 0, 0).toUpper(), FMacro}));
+            if (!then) return Refuse(SNotKept, {user->Field.section(QLatin1Char('.'), 0, 0).toUpper(), FMacro});
             TDialogResourceItem* dialog = DialogOf(*owner);
             FDialogTexts.push_back({dialog, user->Field == QLatin1String("caption") ? nullptr : ControlOf(dialog, *user), *then});
         } else {
-            return Refuse(Format(QString::fromLatin1(SOtherField), {user->Field.section(QLatin1Char('.'), 0, 0).toUpper()}));
+            return Refuse(SOtherField, {user->Field.section(QLatin1Char('.'), 0, 0).toUpper()});
         }
     }
     return true;
@@ -571,7 +572,7 @@ bool TRCDefinitionEdit::PlanNumbers(const std::vector<TDefinitionPlace>& Definit
         if (start && now == VersionOf(start, part.Field) && !decided) continue;
         const uint16_t value = VersionPart(now, part.Index);
         const auto [at, added] = becomes.insert({part.Definition, value});
-        if (!added && at->second != value && !(decided && !asked(part.Field))) return Refuse(QString::fromLatin1(STwoValues));
+        if (!added && at->second != value && !(decided && !asked(part.Field))) return Refuse(STwoValues);
     }
     for (const TPart& part : parts) {
         const auto found = becomes.find(part.Definition);
@@ -637,24 +638,24 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinitionPlace>& Definit
             continue;
         const int value = rc::VersionItemValue(item->Element);
         const rc::TValuePlace* key = FText.Find(QStringLiteral("value.key"), value);
-        if (rc::VersionItemIndex(item->Element) != 0 || !key) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
+        if (rc::VersionItemIndex(item->Element) != 0 || !key) return Refuse(SOtherField, {QStringLiteral("a number")});
         QString keyText;
         for (const rc::TTokenPlace& token : key->Tokens) {
             const std::optional<QString> piece = Decode(FText, token);
-            if (!piece) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a key")}));
+            if (!piece) return Refuse(SOtherField, {QStringLiteral("a key")});
             keyText += *piece;
         }
         // The text before the macro's piece, its own, and after it, up to the value's NUL; as read, and as
         // the other parts' #defines stand now.
         std::optional<TSplit> split = SplitAt(FText, *item, Definitions);
         std::optional<TSplit> splitNow = SplitAt(FText, *item, Definitions, partsNow);
-        if (!split || !splitNow) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
+        if (!split || !splitNow) return Refuse(SOtherField, {QStringLiteral("a number")});
         const QString &before = splitNow->Before, &macro = split->Macro;
         QString& after = splitNow->After;
         const int seen = split->Seen;
         const rc::TTokenPlace* use = split->Use;
         if (seen != 1 || split->Before.contains(QChar(0)) || before.contains(QChar(0)) || macro.contains(QChar(0)))
-            return Refuse(Format(QString::fromLatin1(SNotKept), {keyText, FMacro}));
+            return Refuse(SNotKept, {keyText, FMacro});
         for (QString* text : {&split->After, &after})
             if (const qsizetype nul = text->indexOf(QChar(0)); nul >= 0) text->truncate(nul);
         // The item's string: the read one of that key and text, at its translation now.
@@ -666,7 +667,7 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinitionPlace>& Definit
             const int n = FNow->Strings()->IndexOf(keyText, string->Translation());
             if (n >= 0 && std::find(taken.begin(), taken.end(), n) == taken.end()) index = n;
         }
-        if (index < 0) return Refuse(Format(QString::fromLatin1(SNoString), {keyText}));
+        if (index < 0) return Refuse(SNoString, {keyText});
         taken.push_back(index);
         // A string edited is its read text (with the other parts as they stand) where it was not.
         const TVersionInfoString* now = FNow->Strings()->Items(index);
@@ -677,8 +678,9 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinitionPlace>& Definit
             continue;
         }
         const QString& text = now->Value();
-        bool kept = !text.contains(QChar(0)) && text.startsWith(before) && text.endsWith(after) && text.size() >= before.size() + after.size();
-        QString becomes = kept ? text.mid(before.size(), text.size() - before.size() - after.size()) : QString();
+        const std::optional<QString> between = text.contains(QChar(0)) ? std::nullopt : Between(text, before, after);
+        bool kept = between.has_value();
+        QString becomes = between.value_or(QString());
         // Several stringized parts typed at once: each part's number where the text maps to the parts.
         if (!kept && use->Composed && AskedAbout(*use)) {
             std::vector<std::pair<const rc::TTokenPlace*, QString>> pieces;
@@ -699,7 +701,7 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinitionPlace>& Definit
             FDetachedValues.push_back(value);
             continue;
         }
-        if (!kept) return Refuse(Format(QString::fromLatin1(SNotKept), {keyText, FMacro}));
+        if (!kept) return Refuse(SNotKept, {keyText, FMacro});
         // The value asked about says what the definition becomes; another changed one followed the
         // definition before (it follows it again), or was changed with it (it must say the same).
         uses.push_back({index, before, after});
@@ -710,7 +712,7 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinitionPlace>& Definit
     if (asked) FStrings[-1] = *asked;
     // The number asked about decides a part that the strings stringize: they follow it.
     else if (FNumberAsked && FPartBecomes.size() == 1 && !uses.empty()) FStrings.erase(-1);
-    else if (others) return Refuse(QString::fromLatin1(STwoValues));
+    else if (others) return Refuse(STwoValues);
     // The numbers edited give a part that a string stringizes: the string follows.
     if (!FStrings.count(-1) && FPartBecomes.size() == 1 && std::find(Definitions.begin(), Definitions.end(), FPartBecomes.begin()->first) != Definitions.end() && !uses.empty())
         FStrings[-1] = QString::number(FPartBecomes.begin()->second);
@@ -852,10 +854,7 @@ bool DefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Tok
     const TDefinitionPlace definition = DefinitionOf(Token);
     std::optional<TRCStringPairs> pairs;
     for (const rc::TValuePlace* user : Text.DefinitionUsers(Token)) {
-        if (Skip(*user)) continue;
-        if (user->Field == QLatin1String("string") || user->Field == QLatin1String("value") || user->Field == QLatin1String("value.data") ||
-            user->Field == QLatin1String("control"))
-            continue;
+        if (Skip(*user) || WholeEntry(user->Field)) continue;
         // A use the person chose to write over (this value alone) follows the definition no more.
         if (std::any_of(user->Tokens.begin(), user->Tokens.end(), [&](const rc::TTokenPlace& Use) {
                 return Use.DefFile >= 0 && DefinitionOf(Use) == definition && Text.Source().Answers.SharedDefinitionsStanding.contains(Text.Source().MacroUse(Use));
@@ -871,15 +870,10 @@ bool DefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Tok
             const std::optional<TSplit> split = user->Tokens.size() > 1 ? SplitAt(Text, *user, {definition}) : std::nullopt;
             return split && split->Seen == 1 && TextsAroundDefinition(Now, split->Before, split->After, Becomes).has_value();
         };
-        if (user->Field == QLatin1String("string.text")) {
-            const TResourceStringsString* entry = EntryOf(*owner, *user, pairs, Text.Module(), Text.Source());
-            if (!entry || !holds(entry->Value())) return false;
-        } else if (user->Field == QLatin1String("value.item")) {
+        if (user->Field == QLatin1String("value.item")) {
             TVersionResourceItem* version = nullptr;
             if (VersionStringOf(*owner, *user, texts->Then, Text, version) < 0) return false;
-        } else if (const std::optional<QString> now = DialogTextOf(*owner, *user)) {
-            if (!holds(*now)) return false;
-        } else {
+        } else if (const std::optional<QString> now = HeldText(Text, *owner, *user, pairs); !now || !holds(*now)) {
             return false;
         }
     }
@@ -914,17 +908,10 @@ std::optional<QString> DefinitionTextNow(const TRCStatementText& Text, const rc:
         const TRCSourceStatement* owner = StatementHolding(Text.Source(), *user);
         const std::optional<TSplit> split = owner ? SplitAt(Text, *user, {definition}) : std::nullopt;
         if (!split || split->Seen != 1) continue;
-        std::optional<QString> now;
-        if (user->Field == QLatin1String("string.text")) {
-            if (const TResourceStringsString* entry = EntryOf(*owner, *user, pairs, Text.Module(), Text.Source())) now = entry->Value();
-        } else {
-            now = DialogTextOf(*owner, *user);
-        }
-        if (!now || now->size() < split->Before.size() + split->After.size() || !now->startsWith(split->Before) || !now->endsWith(split->After))
-            continue;
+        const std::optional<QString> now = HeldText(Text, *owner, *user, pairs);
+        const std::optional<QString> gives = now ? Between(*now, split->Before, split->After) : std::nullopt;
         // The first value that tells it; every other must hold it too.
-        const QString gives = now->mid(split->Before.size(), now->size() - split->Before.size() - split->After.size());
-        return DefinitionFollowed(Text, Token, gives, Skip) ? std::optional<QString>(gives) : std::nullopt;
+        if (gives) return DefinitionFollowed(Text, Token, *gives, Skip) ? gives : std::nullopt;
     }
     return std::nullopt;
 }
@@ -960,7 +947,7 @@ QStringList NumbersOf(const QString& Text)
 std::optional<uint64_t> VersionFollowing(const TRCStatementText& Text, const TRCSourceStatement& Owner, const QString& Field,
                                          const rc::TTokenPlace& Token, const QString& Literal, const QString& Was)
 {
-    auto* version = Owner.Made.size() == 1 ? qobject_cast<TVersionResourceItem*>(Owner.Made.front().data()) : nullptr;
+    auto* version = MadeOnly<TVersionResourceItem>(Owner);
     const QStringList was = NumbersOf(Was), becomes = NumbersOf(Literal);
     if (!version || was.isEmpty() || was.size() != becomes.size()) return std::nullopt;
     const int line = Text.Source().MacroUse(Token).DefLine;
@@ -1058,7 +1045,7 @@ std::optional<uint64_t> VersionExpanded(const TResourceSymbols& Symbols, const Q
 std::optional<uint64_t> VersionThroughNames(const TRCStatementText& Text, const TRCSourceStatement& Owner, const QString& Field,
                                             const rc::TTokenPlace& Token, const QString& Literal, const QString& Was)
 {
-    auto* version = Owner.Made.size() == 1 ? qobject_cast<TVersionResourceItem*>(Owner.Made.front().data()) : nullptr;
+    auto* version = MadeOnly<TVersionResourceItem>(Owner);
     TCustomResourceModule* module = Text.Module();
     const QString name = DefinedName(Text, Token);
     const TResourceSymbol* symbol = module && !name.isEmpty() ? module->Symbols()->Find(name) : nullptr;

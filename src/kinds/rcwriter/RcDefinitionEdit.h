@@ -5,15 +5,15 @@
 #pragma once
 
 #include "model/ItemEditCheck.h"
+#include "platform/Format.h"
 #include "model/koResourcesItem.h"
 #include "kinds/rcwriter/RcTokenEdits.h"
 #include "rccompiler/RcParser.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
-
-#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -22,12 +22,10 @@
 #include <utility>
 #include <vector>
 
-class TCustomResourceItem;
 class TCustomResourceModule;
 class TCustomStringResourceItem;
 class TDialogResourceItemControl;
 class TRCScriptSource;
-class TRCStatementText;
 class TRCStringPairs;
 class TResourceStringsString;
 class TVersionResourceItem;
@@ -60,14 +58,14 @@ private:
     bool PlanStrings(const std::vector<TDefinitionPlace>& Definitions);
     // A part of the numbers typed in a string that stringizes it: the numbers follow.
     void PlanNumbersFromString(const std::vector<TDefinitionPlace>& Definitions);
-    bool PlanEntry(const std::vector<TDefinitionPlace>& Definitions);
-    bool PlanDialogText(const std::vector<TDefinitionPlace>& Definitions);
+    // A string table's entry, a dialog's caption or a control's text typed: FBecomes.
+    bool PlanTyped(const std::vector<TDefinitionPlace>& Definitions);
     // A dialog's or a control's coordinate typed where the definition gives it: true (FNumber set) where
     // the use is one; every other coordinate it gives then follows (PlanCoordinates).
     bool CoordinateTyped();
     bool PlanCoordinates(const std::vector<const rc::TValuePlace*>& Users);
     bool PlanOthers(const std::vector<TDefinitionPlace>& Definitions, const std::vector<const rc::TValuePlace*>& Users);
-    bool Refuse(const QString& Why);
+    bool Refuse(const char* Why, std::initializer_list<TVarRec> Args = {});
     // Whether Use is the use of the macro this edit asks about.
     bool AskedAbout(const rc::TTokenPlace& Use) const;
     // True (and the field noted as detached) where the person chose to write Written over Value's use.

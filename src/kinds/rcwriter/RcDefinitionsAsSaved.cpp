@@ -94,8 +94,6 @@ private:
     std::map<int, std::unique_ptr<rc::TSourceText>> FTexts;
 };
 
-bool Writable(const QString& File) { return IsRCProjectFile(File); }
-
 } // namespace
 
 QString RCDefinitionsRefusal(const TCustomResourceModule* Module, const TResourceSymbolFile* File, bool Mode)
@@ -150,7 +148,7 @@ QHash<QString, QString> RCDefinitionsAsSaved(TCustomResourceModule* Module)
                         if (!pairs) pairs.emplace(Module, *source);
                         const TResourceStringsString* string = pairs->Find(place);
                         if (!string || string->Value() == place.ReadValue) continue;
-                        TRCStatementText text(*source, *statement, Module, Writable);
+                        TRCStatementText text(*source, *statement, Module, IsRCProjectFile);
                         if (WriteStringTokens(text, place, string)) lines.Take(text);
                     }
                 continue;
@@ -166,7 +164,7 @@ QHash<QString, QString> RCDefinitionsAsSaved(TCustomResourceModule* Module)
                                    [](const rc::TTokenPlace& Token) { return Token.DefFile >= 0 && !Token.Macro.isEmpty(); });
             });
             if (!macros) continue;
-            TRCStatementText text(*source, *statement, Module, Writable);
+            TRCStatementText text(*source, *statement, Module, IsRCProjectFile);
             if ((*writer)(item, text)) lines.Take(text);
         } catch (const Exception&) {
             // A statement the writers decline is written whole: none of its definitions changes.

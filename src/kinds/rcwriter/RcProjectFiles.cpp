@@ -235,6 +235,45 @@ void ScanNameUses(const QString& Text, bool BlocksOnly, const std::function<void
     }
 }
 
+TResourceSymbolFile* SymbolFileAt(TResourceSymbolFile* File, const QString& Path)
+{
+    if (File->DiskState().FileName == Path) return File;
+    for (int i = 0; i < File->Files()->Count(); ++i)
+        if (TResourceSymbolFile* found = SymbolFileAt(File->Files()->Items(i), Path)) return found;
+    return nullptr;
+}
+
+// Whether Header holds names of the project's elements (a resource.h): one of its #defines names a
+// resource, a control, a string or a command. A header of values alone (texts, version parts) does not.
+bool HoldsElementNames(const TResourceSymbolFile* Header)
+{
+    for (int i = 0; i < Header->Symbols()->Count(); ++i)
+        if (Header->Symbols()->Items(i)->HasReferences()) return true;
+    return false;
+}
+
+// The names File's #include lines give outside every #if block, in order.
+QStringList UnconditionalIncludes(const QString& Text)
+{
+    static const QRegularExpression opens(QStringLiteral("^\\s*#\\s*if(n?def)?\\b"));
+    static const QRegularExpression closes(QStringLiteral("^\\s*#\\s*endif\\b"));
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*[\"<]([^\">]+)[\">]"));
+    QStringList names;
+    int depth = 0;
+    bool comment = false;
+    for (const QString& line : Text.split(QLatin1Char('\n'))) {
+        // A line inside a block comment holds no directive.
+        const bool inComment = comment;
+        rctokens::CodeOf(line, comment);
+        if (inComment) continue;
+        if (opens.match(line).hasMatch()) ++depth;
+        else if (closes.match(line).hasMatch()) depth = std::max(depth - 1, 0);
+        else if (const QRegularExpressionMatch match = include.match(line); match.hasMatch() && depth == 0)
+            names << match.captured(1).trimmed();
+    }
+    return names;
+}
+
 } // namespace
 
 QString RCFindProjectFile(const QString& Folder, const QString& Name) { return FindProjectFile(Folder, Name, EntryOnDisk, true); }
@@ -329,16 +368,6 @@ QHash<QString, QString> RCUnreadUses(const TRCScriptSource& Source)
     return uses;
 }
 
-namespace {
-TResourceSymbolFile* SymbolFileAt(TResourceSymbolFile* File, const QString& Path)
-{
-    if (File->DiskState().FileName == Path) return File;
-    for (int i = 0; i < File->Files()->Count(); ++i)
-        if (TResourceSymbolFile* found = SymbolFileAt(File->Files()->Items(i), Path)) return found;
-    return nullptr;
-}
-} // namespace
-
 TResourceSymbolFile* RCSymbolFileAt(TResourceSymbolFile* File, const QString& Path)
 {
     if (!File || Path.isEmpty()) return nullptr;
@@ -348,39 +377,6 @@ TResourceSymbolFile* RCSymbolFileAt(TResourceSymbolFile* File, const QString& Pa
     return named && named->DiskState().FileName.isEmpty() ? named : nullptr;
 }
 
-namespace {
-// Whether Header holds names of the project's elements (a resource.h): one of its #defines names a
-// resource, a control, a string or a command. A header of values alone (texts, version parts) does not.
-bool HoldsElementNames(const TResourceSymbolFile* Header)
-{
-    for (int i = 0; i < Header->Symbols()->Count(); ++i)
-        if (Header->Symbols()->Items(i)->HasReferences()) return true;
-    return false;
-}
-
-// The names File's #include lines give outside every #if block, in order.
-QStringList UnconditionalIncludes(const QString& Text)
-{
-    static const QRegularExpression opens(QStringLiteral("^\\s*#\\s*if(n?def)?\\b"));
-    static const QRegularExpression closes(QStringLiteral("^\\s*#\\s*endif\\b"));
-    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*[\"<]([^\">]+)[\">]"));
-    QStringList names;
-    int depth = 0;
-    bool comment = false;
-    for (const QString& line : Text.split(QLatin1Char('\n'))) {
-        // A line inside a block comment holds no directive.
-        const bool inComment = comment;
-        rctokens::CodeOf(line, comment);
-        if (inComment) continue;
-        if (opens.match(line).hasMatch()) ++depth;
-        else if (closes.match(line).hasMatch()) depth = std::max(depth - 1, 0);
-        else if (const QRegularExpressionMatch match = include.match(line); match.hasMatch() && depth == 0)
-            names << match.captured(1).trimmed();
-    }
-    return names;
-}
-} // namespace
-
 TResourceSymbolFile* RCOwnHeaderOf(TCustomResourceModule* Module, const TRCScriptSource& Source, const QString& File)
 {
     if (!Module || !Module->SymbolFile() || File.isEmpty() || File == Source.ScriptFile) return nullptr;
@@ -389,7 +385,7 @@ TResourceSymbolFile* RCOwnHeaderOf(TCustomResourceModule* Module, const TRCScrip
     const QString folder = QFileInfo(File).absolutePath();
     TResourceSymbolFile* primary = Module->SymbolFile()->PrimaryFile();
     TResourceSymbolFile* chosen = nullptr;
-    for (const QString& name : UnconditionalIncludes(FileText(Source.Texts.contains(File) ? Source.Texts.value(File) : QByteArray()))) {
+    for (const QString& name : UnconditionalIncludes(FileText(Source.Texts.value(File)))) {
         // Found beside the including file, else beside the script, as compilers look.
         QString path = RCFindProjectFile(folder, name);
         if (path.isEmpty()) path = RCFindProjectFile(QFileInfo(Source.ScriptFile).absolutePath(), name);

@@ -375,15 +375,21 @@ const TRCScriptSource::TIndex& TRCScriptSource::Index() const
     return *FIndex;
 }
 
+namespace {
+// Statements and BuildOnlyStatements of Source.
+std::vector<const TRCSourceStatement*> AllStatements(const TRCScriptSource& Source)
+{
+    std::vector<const TRCSourceStatement*> statements;
+    statements.reserve(Source.Statements.size() + Source.BuildOnlyStatements.size());
+    for (const std::vector<TRCSourceStatement>* of : {&Source.Statements, &Source.BuildOnlyStatements})
+        for (const TRCSourceStatement& statement : *of) statements.push_back(&statement);
+    return statements;
+}
+} // namespace
+
 const TRCValueIndex& TRCScriptSource::ValueIndex() const
 {
-    if (!FValueIndex) {
-        std::vector<const TRCSourceStatement*> statements;
-        statements.reserve(Statements.size() + BuildOnlyStatements.size());
-        for (const std::vector<TRCSourceStatement>* of : {&Statements, &BuildOnlyStatements})
-            for (const TRCSourceStatement& statement : *of) statements.push_back(&statement);
-        FValueIndex = std::make_unique<TRCValueIndex>(statements);
-    }
+    if (!FValueIndex) FValueIndex = std::make_unique<TRCValueIndex>(AllStatements(*this));
     return *FValueIndex;
 }
 
@@ -392,9 +398,8 @@ const std::vector<const rc::TValuePlace*>& TRCScriptSource::DefinitionUsers(int 
     static const std::vector<const rc::TValuePlace*> none;
     if (!FDefinitionUsers) {
         auto index = std::make_unique<QHash<std::pair<int, int>, std::vector<const rc::TValuePlace*>>>();
-        for (const std::vector<TRCSourceStatement>* statements : {&Statements, &BuildOnlyStatements})
-        for (const TRCSourceStatement& statement : *statements)
-            for (const rc::TValuePlace& value : statement.Values) {
+        for (const TRCSourceStatement* statement : AllStatements(*this))
+            for (const rc::TValuePlace& value : statement->Values) {
                 // A value once per definition, however many of its tokens that gives.
                 std::pair<int, int> last{-1, -1};
                 for (const rc::TTokenPlace& token : value.Tokens) {
@@ -440,9 +445,8 @@ const std::vector<TRCScriptSource::TNamedDefinitionUse>& TRCScriptSource::NamedD
             names.insert(line, name);
             return name;
         };
-        for (const std::vector<TRCSourceStatement>* statements : {&Statements, &BuildOnlyStatements})
-        for (const TRCSourceStatement& statement : *statements)
-            for (const rc::TValuePlace& value : statement.Values) {
+        for (const TRCSourceStatement* statement : AllStatements(*this))
+            for (const rc::TValuePlace& value : statement->Values) {
                 if (RCValueNamesElement(value.Field)) continue;
                 for (const rc::TTokenPlace& token : value.Tokens) {
                     // Composed tokens count: a part's #define feeds the value it composes.
@@ -451,7 +455,7 @@ const std::vector<TRCScriptSource::TNamedDefinitionUse>& TRCScriptSource::NamedD
                     if (name.isEmpty()) continue;
                     // The first token of the value that the name gives.
                     std::vector<TNamedDefinitionUse>& uses = (*index)[name];
-                    if (uses.empty() || uses.back().Value != &value) uses.push_back({&statement, &value, &token});
+                    if (uses.empty() || uses.back().Value != &value) uses.push_back({statement, &value, &token});
                 }
             }
         FNamedDefinitionUses = std::move(index);

@@ -28,6 +28,12 @@ bool IsHexDigit(QChar C)
            (C >= QLatin1Char('A') && C <= QLatin1Char('F'));
 }
 
+// Whether Path is a file of the compile (no built-in header) whose text the source holds.
+bool TextHeld(const TRCScriptSource& Source, const QString& Path)
+{
+    return !Path.isEmpty() && !Path.startsWith(QLatin1Char(':')) && Source.Texts.contains(Path);
+}
+
 // The escape compilers read for a character no literal may hold as it is; empty for one that may stand.
 QString FixedEscape(QChar C)
 {
@@ -126,14 +132,11 @@ std::optional<QString> TRCStatementText::Chars(int File, int Begin, int End) con
 std::optional<QString> TRCStatementText::Text(const rc::TValuePlace& Value) const
 {
     if (Value.Tokens.empty()) return std::nullopt;
-    const rc::TTokenPlace& first = Value.Tokens.front();
-    const rc::TTokenPlace& last = Value.Tokens.back();
-    if (first.Offset < 0 || last.Offset < 0 || first.File != last.File || last.Offset + last.Length < first.Offset) return std::nullopt;
+    const rc::TTokenPlace &first = Value.Tokens.front(), &last = Value.Tokens.back();
     for (const rc::TTokenPlace& token : Value.Tokens)
         if (token.File != first.File || token.Offset < 0) return std::nullopt;
-    const rc::TSourceText* text = FSource.SourceText(first.File);
-    if (!text) return std::nullopt;
-    return text->Text(first.Offset, last.Offset + last.Length - first.Offset);
+    if (last.Offset + last.Length < first.Offset) return std::nullopt;
+    return Chars(first.File, first.Offset, last.Offset + last.Length);
 }
 
 std::optional<QString> RCLineAt(const rc::TSourceText& Text, int Offset, int* LineStart)
@@ -166,15 +169,13 @@ int TRCStatementText::CodePageAt(int File, int Offset) const
 bool TRCStatementText::Writable(int File) const
 {
     const QString path = FilePath(File);
-    if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || !FSource.Texts.contains(path)) return false;
-    if (!RCInProjectFolder(path, FSource.ScriptFile)) return false;
-    return !FWritable || FWritable(path);
+    return TextHeld(FSource, path) && RCInProjectFolder(path, FSource.ScriptFile) && (!FWritable || FWritable(path));
 }
 
 bool TRCStatementText::OutsideProject(int File) const
 {
     const QString path = FilePath(File);
-    return !path.isEmpty() && !path.startsWith(QLatin1Char(':')) && FSource.Texts.contains(path) && !RCInProjectFolder(path, FSource.ScriptFile);
+    return TextHeld(FSource, path) && !RCInProjectFolder(path, FSource.ScriptFile);
 }
 
 QString TRCStatementText::Literal(const QString& Text, int File, int Offset, bool Wide) const
@@ -233,6 +234,23 @@ std::optional<QString> OneLiteralText(const QString& Text, uint32_t CodePage)
     for (qsizetype i = start + 1; i < Text.size() - 1; ++i)
         if (Text[i] == QLatin1Char('"') && Text[++i] != QLatin1Char('"')) return std::nullopt;
     return rc::LiteralTokenText(Text, CodePage);
+}
+
+// The string a literal token gives, in the code page of where it is written.
+std::optional<QString> LiteralOf(const TRCStatementText& Text, const rc::TTokenPlace& Token)
+{
+    return OneLiteralText(Token.Text, uint32_t(Text.CodePageAt(rctokens::HeldFile(Token), rctokens::HeldOffset(Token))));
+}
+
+// Edit remembered as written over a macro's use (its text Use, giving Value), whose #define stands at
+// [DefStart, DefEnd) of DefinitionFile.
+void NoteWroteOver(TRCTextEdit& Edit, const QString& Use, const QString& Value, const QString& DefinitionFile, int DefStart, int DefEnd)
+{
+    Edit.WroteOver = Use;
+    Edit.WroteOverValue = Value;
+    Edit.DefinitionFile = DefinitionFile;
+    Edit.DefinitionOffset = DefStart;
+    Edit.DefinitionLength = DefEnd - DefStart;
 }
 
 } // namespace
@@ -368,7 +386,7 @@ void TRCStatementText::RememberUse(const rc::TTokenPlace* From, const rc::TToken
     QString value, numbers;
     bool strings = true;
     for (const rc::TTokenPlace* token = From; token != To; ++token) {
-        const std::optional<QString> piece = OneLiteralText(token->Text, uint32_t(CodePageAt(rctokens::HeldFile(*token), rctokens::HeldOffset(*token))));
+        const std::optional<QString> piece = LiteralOf(*this, *token);
         strings = strings && piece;
         if (piece) value += *piece;
         numbers += token->Text + QLatin1Char(' ');
@@ -379,13 +397,10 @@ void TRCStatementText::RememberUse(const rc::TTokenPlace* From, const rc::TToken
         value = *given;
     }
     const std::optional<QString> use = Chars(From->File, From->Offset, From->Offset + length);
-    if (!use || *use == edit.Text) return;
-    edit.WroteOver = *use;
-    edit.WroteOverValue = value;
-    edit.DefinitionFile = FilePath(macro->DefFile);
-    edit.DefinitionOffset = macro->DefOffset;
-    edit.DefinitionLength = definitionEnd - macro->DefOffset;
+    if (use && *use != edit.Text) NoteWroteOver(edit, *use, value, FilePath(macro->DefFile), macro->DefOffset, definitionEnd);
 }
+
+
 
 bool TRCStatementText::GiveUseBack(const rc::TValuePlace& Value, const QString& Gives)
 {
@@ -445,7 +460,7 @@ bool TRCStatementText::ReplaceComposedUse(const rc::TValuePlace& Value, const QS
             token.Length != use.Length)
             return false;
         composed = composed || token.Composed;
-        const std::optional<QString> piece = OneLiteralText(token.Text, uint32_t(CodePageAt(rctokens::HeldFile(token), rctokens::HeldOffset(token))));
+        const std::optional<QString> piece = LiteralOf(*this, token);
         if (!piece) return false;
         gave += *piece;
         // The string macro's own #define (a stringized part's is that part's, which may stand elsewhere).
@@ -459,13 +474,7 @@ bool TRCStatementText::ReplaceComposedUse(const rc::TValuePlace& Value, const QS
     const std::optional<QString> written = this->Text(use);
     if (!written || !Add(use.File, use.Offset, use.Length, Text)) return false;
     // The use remembered with what it gave, so that the value given back later writes it back.
-    if (definitionFile < 0) return true;
-    TRCTextEdit& edit = FEdits.back();
-    edit.WroteOver = *written;
-    edit.WroteOverValue = gave;
-    edit.DefinitionFile = FilePath(definitionFile);
-    edit.DefinitionOffset = definitionStart;
-    edit.DefinitionLength = definitionEnd - definitionStart;
+    if (definitionFile >= 0) NoteWroteOver(FEdits.back(), *written, gave, FilePath(definitionFile), definitionStart, definitionEnd);
     return true;
 }
 

@@ -61,9 +61,21 @@ qsizetype NulEscapeAt(const QString& Literal)
     return -1;
 }
 
+// What a literal token holds from its first NUL to its closing quote (the NUL's escape and what follows); empty for none.
+QString NulTail(const QString& Literal)
+{
+    const qsizetype nul = NulEscapeAt(Literal);
+    return nul < 0 ? QString() : Literal.mid(nul, Literal.size() - 1 - nul);
+}
+
+// Literal with Tail written before its closing quote.
+QString WithTail(const QString& Literal, const QString& Tail) { return Tail.isEmpty() ? Literal : Literal.chopped(1) + Tail + QLatin1Char('"'); }
+
+// A version as a script's numbers between commas.
+QString Commas(uint64_t Version) { return VersionToStr(Version, QLatin1Char(',')); }
+
 // One VALUE of the script: where it is, its key and its data as the compiler read them.
 struct TScriptValue {
-    int Index = 0;
     const TValuePlace* Whole = nullptr;
     const TValuePlace* Key = nullptr;
     std::vector<const TValuePlace*> Items;
@@ -136,10 +148,22 @@ private:
         if (line->at(indent).isLower()) word = word.toLower();
         const QString separator = line->mid(valueAt).contains(QLatin1String(", ")) ? QStringLiteral(", ") : QStringLiteral(",");
         const QString added = line->left(indent) + word + line->mid(wordEnd, valueAt - wordEnd) +
-                              VersionToStr(Now, QLatin1Char(',')).replace(QLatin1Char(','), separator);
+                              Commas(Now).replace(QLatin1Char(','), separator);
         const int end = start + int(line->size());
         const QString lineEnd = FText.Chars(token.File, end, end + 1) == QLatin1String("\r") ? QStringLiteral("\r\n") : QStringLiteral("\n");
         return product ? FText.Insert(token.File, end, lineEnd + added) : FText.Insert(token.File, start, added + lineEnd);
+    }
+
+    // Whole's uses noted as written over, or as changed at their #define.
+    bool WrittenAtUse(const TValuePlace& Whole)
+    {
+        for (const TTokenPlace& token : Whole.Tokens) FWrittenUses.insert({token.File, token.Offset});
+        return true;
+    }
+    bool ChangedAtDefinition(const TValuePlace& Whole)
+    {
+        for (const TTokenPlace& token : Whole.Tokens) FChangedUses.insert({token.File, token.Offset, token.DefOffset});
+        return true;
     }
 
     // The value that took effect (a statement may give one twice).
@@ -155,21 +179,17 @@ private:
         // As read, unless the person chose to keep it at its use while a #define it takes changes for the
         // other values (typed back after the definition moved): written there, the moved parts as numbers.
         if (Read == Now) {
-            if (!whole || !AnsweredAtUse(*whole, VersionToStr(Now, QLatin1Char(','))) || !SharedWithOtherFields(*whole, Field)) return true;
+            if (!whole || !AnsweredAtUse(*whole, Commas(Now)) || !SharedWithOtherFields(*whole, Field)) return true;
             std::optional<QString> spelled = AsComposed(Field, Read, Now, true);
             if (!spelled) spelled = AsDefined(*whole, Field, Now);
-            if (!spelled || !FText.Replace(*whole, *spelled)) return false;
-            for (const TTokenPlace& token : whole->Tokens) FWrittenUses.insert({token.File, token.Offset});
-            return true;
+            return spelled && FText.Replace(*whole, *spelled) && WrittenAtUse(*whole);
         }
         if (!whole) return Read == 0 && AddVersionLine(Field, Now);
         // The #defines it names give it as they now stand, one of them typed on the Identifiers page since
         // the files were read: their lines carry the edit, the statement stays.
         bool typed = false;
-        if (FText.Module() && RCVersionAsDefined(*FText.Module(), *whole, QString(), QString(), &typed) == Now && typed) {
-            for (const TTokenPlace& token : whole->Tokens) FChangedUses.insert({token.File, token.Offset, token.DefOffset});
-            return true;
-        }
+        if (FText.Module() && RCVersionAsDefined(*FText.Module(), *whole, QString(), QString(), &typed) == Now && typed)
+            return ChangedAtDefinition(*whole);
         // The #define it names given numbers on the Identifiers page, and every value of the statement that
         // #define gives holding the version typed (Yes answered): that line takes it, spelled as it is now.
         if (const std::optional<TRCTypedVersionDefinition> definition = RCTypedVersionDefinition(FText, *whole)) {
@@ -178,35 +198,27 @@ private:
                 const TValuePlace* other = Last(field);
                 const std::optional<TRCTypedVersionDefinition> its = other ? RCTypedVersionDefinition(FText, *other) : std::nullopt;
                 if (its && its->Name == definition->Name)
-                    alike = alike && versions.second == Now && !AnsweredAtUse(*other, VersionToStr(Now, QLatin1Char(',')));
+                    alike = alike && versions.second == Now && !AnsweredAtUse(*other, Commas(Now));
             }
             const std::optional<QString> spelled = alike ? RCVersionSpelledLike(definition->Text, Now) : std::nullopt;
-            if (spelled && FText.ReplaceDefinition(definition->Value, *spelled)) {
-                for (const TTokenPlace& token : whole->Tokens) FChangedUses.insert({token.File, token.Offset, token.DefOffset});
-                return true;
-            }
+            if (spelled && FText.ReplaceDefinition(definition->Value, *spelled)) return ChangedAtDefinition(*whole);
         }
         // Numbers a save wrote over a macro's use, given the version that use gave: the use again.
-        if (FText.GiveUseBack(*whole, VersionToStr(Now, QLatin1Char(',')))) return true;
+        if (FText.GiveUseBack(*whole, Commas(Now))) return true;
         int present = 0;
         while (present < 4 && FText.Find(Field + QLatin1Char('.') + QString::number(present))) ++present;
         // A #define that also gives another value (one macro for both versions, only one changed), or a
         // use the person chose to write over: the edited value is written where the statement uses the
         // macro, and the other keeps it.
-        if (AnsweredAtUse(*whole, VersionToStr(Now, QLatin1Char(','))) || SharedWithOtherFields(*whole, Field)) {
+        if (AnsweredAtUse(*whole, Commas(Now)) || SharedWithOtherFields(*whole, Field)) {
             std::optional<QString> spelled = AsDefined(*whole, Field, Now);
             if (!spelled) spelled = AsComposed(Field, Read, Now);
-            if (!spelled) spelled = VersionToStr(Now, QLatin1Char(','));
-            if (!FText.Replace(*whole, *spelled)) return false;
-            for (const TTokenPlace& token : whole->Tokens) FWrittenUses.insert({token.File, token.Offset});
-            return true;
+            return FText.Replace(*whole, spelled.value_or(Commas(Now))) && WrittenAtUse(*whole);
         }
-        for (int i = 0; i < present; ++i) {
-            if (VersionPart(Read, i) == VersionPart(Now, i)) continue;
-            // The parts of the value that took effect are the last ones recorded.
-            const std::vector<const TValuePlace*> parts = FText.FindAll(Field + QLatin1Char('.') + QString::number(i));
-            if (!NumberToken(*parts.back(), VersionPart(Now, i))) return false;
-        }
+        // The parts of the value that took effect are the last ones recorded.
+        for (int i = 0; i < present; ++i)
+            if (VersionPart(Read, i) != VersionPart(Now, i) && !NumberToken(*Last(Field + QLatin1Char('.') + QString::number(i)), VersionPart(Now, i)))
+                return false;
         // Nothing to add where the parts after those the script gives are 0.
         if (present == 4 || (Now << (16 * present)) == 0) return true;
         // Parts the script left out (0): written after the last one, in the script's own separator.
@@ -294,7 +306,7 @@ private:
         for (const auto& [field, versions] : FVersions) {
             const TValuePlace* whole = Last(field);
             if (field == Field || versions.first == versions.second || !whole ||
-                AnsweredAtUse(*whole, VersionToStr(versions.second, QLatin1Char(','))) || SharedWithOtherFields(*whole, field))
+                AnsweredAtUse(*whole, Commas(versions.second)) || SharedWithOtherFields(*whole, field))
                 continue;
             for (int i = 0; i < 4; ++i) {
                 const TTokenPlace* other = rctokens::VersionPartToken(FText, field, i);
@@ -345,7 +357,7 @@ private:
             // unless it names the part's macro still (a part it kept, of a version of part macros; typed
             // back to what was read, it writes the parts that move as numbers).
             const TValuePlace* whole = Last(field);
-            if (whole && AnsweredAtUse(*whole, VersionToStr(theirs->second.second, QLatin1Char(',')))) {
+            if (whole && AnsweredAtUse(*whole, Commas(theirs->second.second))) {
                 const TTokenPlace* part = j >= 0 ? rctokens::VersionPartToken(FText, field, j) : nullptr;
                 if (!part || theirs->second.first == theirs->second.second ||
                     VersionPart(theirs->second.first, j) != VersionPart(theirs->second.second, j) || !PartMacro(*part))
@@ -600,7 +612,6 @@ private:
             if (value->Tokens.empty() || !sameFile(value->Tokens.front())) return false;
             entries.push_back({value->Tokens.front().Offset, false, value->Element});
             TScriptValue v;
-            v.Index = value->Element;
             v.Whole = value;
             v.Key = FText.Find(QStringLiteral("value.key"), value->Element);
             const std::optional<QString> key = v.Key ? rctokens::LiteralsText(FText, *v.Key) : std::nullopt;
@@ -717,21 +728,15 @@ private:
         const auto language = [](uint32_t Translation) { return uint16_t(Translation & 0xFFFF); };
         const auto charset = [](uint32_t Translation) { return uint16_t(Translation >> 16); };
         // The VALUE itself comes or goes with its VarFileInfo block.
-        if (readCount > 0 && nowCount == 0) {
-            return rctokens::RemoveLines(FText, FVarFileInfo ? BlockLines(FVarFileInfo) : std::nullopt);
-        }
+        if (readCount > 0 && nowCount == 0) return rctokens::RemoveLines(FText, FVarFileInfo ? BlockLines(FVarFileInfo) : std::nullopt);
         // A script without one stands for the translations its strings use (a load lists those): only
         // other translations need the block.
         if (readCount == 0 && nowCount > 0) return heldNow == StringsTranslations(FNow) || AddVarFileInfo(heldNow);
         if (FRead->VarFileInfoFirst() != FNow->VarFileInfoFirst()) return false;
-        const int common = std::min(readCount, nowCount);
-        for (int i = 0; i < common; ++i) {
-            const uint16_t values[2][2] = {{language(heldRead[size_t(i)]), charset(heldRead[size_t(i)])},
-                                           {language(heldNow[size_t(i)]), charset(heldNow[size_t(i)])}};
-            for (int part = 0; part < 2; ++part) {
-                if (values[0][part] == values[1][part]) continue;
-                if (!NumberToken(*FTranslation->Items[size_t(2 * i + part)], values[1][part])) return false;
-            }
+        // The items are the pairs' numbers in turn: a language, its character set.
+        for (int i = 0; i < 2 * std::min(readCount, nowCount); ++i) {
+            const uint16_t read = uint16_t(heldRead[size_t(i / 2)] >> (16 * (i % 2))), now = uint16_t(heldNow[size_t(i / 2)] >> (16 * (i % 2)));
+            if (read != now && !NumberToken(*FTranslation->Items[size_t(i)], now)) return false;
         }
         if (readCount == nowCount) return true;
         const std::vector<const TValuePlace*>& items = FTranslation->Items;
@@ -767,35 +772,31 @@ private:
     bool AddVarFileInfo(const std::vector<uint32_t>& Translations)
     {
         if (FVarFileInfo || FTables.empty() || FTables.front()->Values.empty()) return false;
-        const std::optional<rctokens::TLines> block = BlockLines(FStringFileInfo), table = BlockLines(FTables.front()->Block);
-        const std::optional<TTokenPlace> keyword = BlockKeyword(FStringFileInfo);
+        const std::optional<TBlockForm> form = BlockForm(FStringFileInfo);
+        const std::optional<rctokens::TLines> table = BlockLines(FTables.front()->Block);
         const TScriptValue& neighbour = *FTables.front()->Values.front();
         const std::optional<rctokens::TLines> value = rctokens::OwnLines(FText, *neighbour.Whole);
-        if (!block || !table || !keyword || !value || !table->Indent.startsWith(block->Indent)) return false;
+        if (!form || !table || !value || !table->Indent.startsWith(form->Lines.Indent)) return false;
+        const rctokens::TLines& block = form->Lines;
         const TTokenPlace& key = FStringFileInfo->Tokens.front();
-        const TTokenPlace& last = FText.Statement().Last;
-        const std::optional<TTokenPlace> open = rctokens::NextToken(FText, key.File, key.Offset + key.Length, block->End);
-        const std::optional<TTokenPlace> end = rctokens::BlockEnd(FText, key.File, key.Offset + key.Length, last.Offset + last.Length);
         const TTokenPlace& valueWord = neighbour.Whole->Tokens.front();
         const TTokenPlace& valueKey = neighbour.Key->Tokens.front();
-        if (!open || !end || valueKey.File != valueWord.File || valueKey.Offset < valueWord.Offset ||
-            valueKey.Offset - value->Start > value->FirstLine.size())
+        if (valueKey.File != valueWord.File || valueKey.Offset < valueWord.Offset || valueKey.Offset - value->Start > value->FirstLine.size())
             return false;
-        const QString head = block->FirstLine.mid(keyword->Offset - block->Start, key.Offset - keyword->Offset);
         const QString valueHead = value->FirstLine.mid(valueWord.Offset - value->Start, valueKey.Offset - valueWord.Offset);
         QString pairs;
         for (const uint32_t translation : Translations)
             pairs += QStringLiteral(", ") + rctokens::SpellNumber(translation & 0xFFFF, rctokens::HexForm(4)) + QStringLiteral(", ") +
                      rctokens::SpellNumber(translation >> 16);
         // BEGIN where that block has it: on its BLOCK line, or on a line of its own.
-        QStringList lines = {head + FText.Literal(QStringLiteral("VarFileInfo"), key.File, key.Offset, false)};
-        if (open->Offset < block->Start + int(block->FirstLine.size()))
-            lines.back() += block->FirstLine.mid(key.Offset + key.Length - block->Start, open->Offset - key.Offset - key.Length) + open->Text;
+        QStringList lines = {form->Head + FText.Literal(QStringLiteral("VarFileInfo"), key.File, key.Offset, false)};
+        if (form->Open.Offset < block.Start + int(block.FirstLine.size()))
+            lines.back() += block.FirstLine.mid(key.Offset + key.Length - block.Start, form->Open.Offset - key.Offset - key.Length) + form->Open.Text;
         else
-            lines << open->Text;
-        lines << table->Indent.mid(block->Indent.size()) + valueHead + FText.Literal(QStringLiteral("Translation"), key.File, key.Offset, false) + pairs
-              << end->Text;
-        return rctokens::InsertLines(FText, *block, lines, !FNow->VarFileInfoFirst());
+            lines << form->Open.Text;
+        lines << table->Indent.mid(block.Indent.size()) + valueHead + FText.Literal(QStringLiteral("Translation"), key.File, key.Offset, false) + pairs
+              << form->End.Text;
+        return rctokens::InsertLines(FText, block, lines, !FNow->VarFileInfoFirst());
     }
 
     // ---- string values
@@ -843,26 +844,25 @@ private:
             }
             previous = readOfNow[n];
         }
+        std::vector<const TScriptTable*> scripts(read.size()); // each found by ReadTree
         for (size_t r = 0; r < read.size(); ++r) {
-            const TScriptTable* script = TableOf(FRead, read[r].front()->Translation());
-            if (!script) return false;
-            if (!kept[r] && !RemoveTable(*script)) return false;
+            scripts[r] = TableOf(FRead, read[r].front()->Translation());
+            if (!kept[r] && !rctokens::RemoveLines(FText, BlockLines(scripts[r]->Block))) return false;
         }
         std::map<std::pair<const TScriptTable*, bool>, QStringList> added; // by the table they go beside, and whether after it
         for (size_t n = 0; n < now.size(); ++n) {
             if (readOfNow[n] >= 0) {
-                const TScriptTable* script = TableOf(FRead, read[size_t(readOfNow[n])].front()->Translation());
-                if (!script || !Table(*script, read[size_t(readOfNow[n])], now[n])) return false;
-                if (rekeyed.count(n) && !TableKey(*script, FNow->TableKey(now[n].front()->Translation()))) return false;
+                const TScriptTable& script = *scripts[size_t(readOfNow[n])];
+                if (!Table(script, read[size_t(readOfNow[n])], now[n])) return false;
+                if (rekeyed.count(n) && !TableKey(script, FNow->TableKey(now[n].front()->Translation()))) return false;
                 continue;
             }
             std::optional<std::pair<const TScriptTable*, bool>> beside;
             for (size_t m = n; m-- > 0 && !beside;)
-                if (readOfNow[m] >= 0) beside = std::make_pair(TableOf(FRead, read[size_t(readOfNow[m])].front()->Translation()), true);
+                if (readOfNow[m] >= 0) beside = std::make_pair(scripts[size_t(readOfNow[m])], true);
             for (size_t m = n + 1; m < now.size() && !beside; ++m)
-                if (readOfNow[m] >= 0) beside = std::make_pair(TableOf(FRead, read[size_t(readOfNow[m])].front()->Translation()), false);
-            if (!beside || !beside->first || !TableLines(*beside->first, FNow->TableKey(now[n].front()->Translation()), now[n], added[*beside]))
-                return false;
+                if (readOfNow[m] >= 0) beside = std::make_pair(scripts[size_t(readOfNow[m])], false);
+            if (!beside || !TableLines(*beside->first, FNow->TableKey(now[n].front()->Translation()), now[n], added[*beside])) return false;
         }
         for (const auto& [beside, lines] : added)
             if (!rctokens::InsertLines(FText, BlockLines(beside.first->Block), lines, beside.second)) return false;
@@ -897,18 +897,30 @@ private:
         return rctokens::OwnLines(FText, *keyword, *end);
     }
 
+    // How a block is written: its lines, its line's text from the BLOCK keyword to its key, its BEGIN and END.
+    struct TBlockForm {
+        rctokens::TLines Lines;
+        QString Head;
+        TTokenPlace Open, End;
+    };
+    std::optional<TBlockForm> BlockForm(const TValuePlace* Block) const
+    {
+        const std::optional<rctokens::TLines> lines = BlockLines(Block);
+        const std::optional<TTokenPlace> keyword = BlockKeyword(Block);
+        if (!lines || !keyword) return std::nullopt;
+        const TTokenPlace &key = Block->Tokens.front(), &last = FText.Statement().Last;
+        const std::optional<TTokenPlace> open = rctokens::NextToken(FText, key.File, key.Offset + key.Length, lines->End);
+        const std::optional<TTokenPlace> end = rctokens::BlockEnd(FText, key.File, key.Offset + key.Length, last.Offset + last.Length);
+        if (!open || !end) return std::nullopt;
+        return TBlockForm{*lines, lines->FirstLine.mid(keyword->Offset - lines->Start, key.Offset - keyword->Offset), *open, *end};
+    }
+
     // A table's key written anew, as the item names the table (the resource holds the key's letters).
     bool TableKey(const TScriptTable& Script, const QString& Key)
     {
-        if (!Script.Block || Script.Block->Tokens.size() != 1) return false;
-        const TTokenPlace& token = Script.Block->Tokens.front();
+        const TTokenPlace& token = Script.Block->Tokens.front(); // one, as ReadTree found it
         if (token.Composed || !token.Macro.isEmpty() || token.DefFile >= 0 || token.Offset < 0) return false;
         return FText.ReplaceToken(token, FText.Literal(Key, token.File, token.Offset, false));
-    }
-
-    bool RemoveTable(const TScriptTable& Script)
-    {
-        return rctokens::RemoveLines(FText, BlockLines(Script.Block));
     }
 
     // A new table's lines spelled as Neighbour's: its BLOCK line's spacing, its block words, its values'
@@ -917,24 +929,18 @@ private:
                     QStringList& Into) const
     {
         if (Neighbour.Values.empty()) return false;
-        const std::optional<rctokens::TLines> block = BlockLines(Neighbour.Block);
-        const std::optional<TTokenPlace> keyword = BlockKeyword(Neighbour.Block);
+        const std::optional<TBlockForm> block = BlockForm(Neighbour.Block);
         const std::optional<rctokens::TLines> value = rctokens::OwnLines(FText, *Neighbour.Values.front()->Whole);
-        if (!block || !keyword || !value || !value->Indent.startsWith(block->Indent)) return false;
+        if (!block || !value || !value->Indent.startsWith(block->Lines.Indent)) return false;
         const TTokenPlace& key = Neighbour.Block->Tokens.front();
-        const QString head = block->FirstLine.mid(keyword->Offset - block->Start, key.Offset - keyword->Offset);
-        const std::optional<TTokenPlace> open = rctokens::NextToken(FText, key.File, key.Offset + key.Length, block->End);
-        const TTokenPlace& last = FText.Statement().Last;
-        const std::optional<TTokenPlace> end = rctokens::BlockEnd(FText, key.File, key.Offset + key.Length, last.Offset + last.Length);
-        if (!open || !end) return false;
-        const QString inner = value->Indent.mid(block->Indent.size());
-        Into << head + FText.Literal(Key, key.File, key.Offset, false) << open->Text;
+        const QString inner = value->Indent.mid(block->Lines.Indent.size());
+        Into << block->Head + FText.Literal(Key, key.File, key.Offset, false) << block->Open.Text;
         for (const TVersionInfoString* string : Strings) {
             const std::optional<QString> line = NewLine(*Neighbour.Values.front(), string->Key(), string->Value());
             if (!line) return false;
             Into << inner + *line;
         }
-        Into << end->Text;
+        Into << block->End.Text;
         return true;
     }
 
@@ -971,7 +977,7 @@ private:
         for (size_t i = 0; i < Read.size(); ++i) {
             const auto found = nowAt.constFind(keyNow(i));
             if (found == nowAt.cend() || moved.count(int(i))) {
-                if (!RemoveValue(*Script.Values[i])) return false;
+                if (!rctokens::RemoveLines(FText, rctokens::OwnLines(FText, *Script.Values[i]->Whole))) return false;
                 continue;
             }
             if (firstKept < 0) firstKept = int(i);
@@ -995,10 +1001,9 @@ private:
             if (anchor >= 0) after[anchor] << *line;
             else before[firstKept] << *line;
         }
-        for (const auto& [index, lines] : after)
-            if (!InsertBeside(*Script.Values[size_t(index)], lines, true)) return false;
-        for (const auto& [index, lines] : before)
-            if (!InsertBeside(*Script.Values[size_t(index)], lines, false)) return false;
+        for (const std::map<int, QStringList>* side : {&after, &before})
+            for (const auto& [index, lines] : *side)
+                if (!rctokens::InsertLines(FText, rctokens::OwnLines(FText, *Script.Values[size_t(index)]->Whole), lines, side == &after)) return false;
         return true;
     }
 
@@ -1008,22 +1013,10 @@ private:
         if (!Value.Key || Value.Key->Tokens.size() != 1 || Key.contains(QChar(0))) return false;
         const TTokenPlace& token = Value.Key->Tokens.front();
         if (!IsStringLiteral(token.Text) || !token.Macro.isEmpty() || token.DefFile >= 0 || token.Composed || token.Offset < 0) return false;
-        QString literal = FText.Literal(Key, token.File, token.Offset, IsWideLiteral(token.Text));
-        const qsizetype nul = NulEscapeAt(token.Text);
-        if (nul >= 0) literal = literal.chopped(1) + token.Text.mid(nul, token.Text.size() - 1 - nul) + QLatin1Char('"');
+        const QString literal = WithTail(FText.Literal(Key, token.File, token.Offset, IsWideLiteral(token.Text)), NulTail(token.Text));
         const std::optional<QString> reads = rc::LiteralTokenText(literal, uint32_t(FText.CodePageAt(token.File, token.Offset)));
         if (!reads || !reads->startsWith(Key) || (reads->size() > Key.size() && reads->at(Key.size()) != QChar(0))) return false;
         return FText.ReplaceToken(token, literal);
-    }
-
-    bool RemoveValue(const TScriptValue& Value)
-    {
-        return rctokens::RemoveLines(FText, rctokens::OwnLines(FText, *Value.Whole));
-    }
-
-    bool InsertBeside(const TScriptValue& Neighbour, const QStringList& Lines, bool After)
-    {
-        return rctokens::InsertLines(FText, rctokens::OwnLines(FText, *Neighbour.Whole), Lines, After);
     }
 
     // A new VALUE line spelled as Neighbour's: the space between its tokens, a `\0` ending the text where the
@@ -1045,16 +1038,11 @@ private:
             const TTokenPlace& lastKey = Neighbour.Key->Tokens.back();
             if (data.File == file && data.Offset >= lastKey.Offset + lastKey.Length && data.Offset < lineEnd)
                 gap = lines->FirstLine.mid(lastKey.Offset + lastKey.Length - lines->Start, data.Offset - lastKey.Offset - lastKey.Length);
-            if (IsStringLiteral(lastData.Text) && lastData.DefFile < 0) {
-                const qsizetype nul = NulEscapeAt(lastData.Text);
-                if (nul >= 0) suffix = lastData.Text.mid(nul, lastData.Text.size() - 1 - nul);
-            }
+            if (IsStringLiteral(lastData.Text) && lastData.DefFile < 0) suffix = NulTail(lastData.Text);
         }
         if (key.File != file || key.Offset < keyword.Offset || key.Offset > lineEnd) return std::nullopt;
         const QString head = lines->FirstLine.mid(keyword.Offset - lines->Start, key.Offset - keyword.Offset);
-        QString literal = FText.Literal(Value, file, key.Offset, false);
-        if (!suffix.isEmpty()) literal = literal.chopped(1) + suffix + QLatin1Char('"');
-        return head + FText.Literal(Key, file, key.Offset, false) + gap + literal;
+        return head + FText.Literal(Key, file, key.Offset, false) + gap + WithTail(FText.Literal(Value, file, key.Offset, false), suffix);
     }
 
     // A string value changed: the literal pieces whose text stays are kept (a `\0` piece too), only the
@@ -1111,13 +1099,15 @@ private:
                     !FText.Source().AnsweredThisValue(*first.Token, Now) && PartFollowed(*first.Token, middle))
                     return ReplacePart(*first.Token, middle.toUInt());
                 // Several parts typed: each at its #define, where every value each gives follows.
-                if (b - a > 1 && ReplaceParts(pieces, Now)) return true;
+                TPieceTexts texts;
+                for (const TPiece& piece : pieces) texts.emplace_back(piece.Token, piece.Text);
+                const std::optional<std::map<TDefinitionPlace, QString>> parts = ComposedPartsTyped(texts, Now);
+                if (b - a > 1 && parts && ReplaceParts(texts, *parts, Now)) return true;
                 // The parts typed are written as literals in the composing macro's text; the others stay
                 // the parts that a bump of their #defines reaches.
-                QString own = AsComposedString(pieces, Now).value_or(FText.Literal(Now, item.Tokens.front().File, item.Tokens.front().Offset, false));
-                if (!FText.ReplaceComposedUse(item, own)) return false;
-                for (const TTokenPlace& token : item.Tokens) FWrittenUses.insert({token.File, token.Offset});
-                return true;
+                const std::optional<QString> composed = parts ? AsComposedString(texts, *parts) : std::nullopt;
+                const QString own = composed.value_or(FText.Literal(Now, item.Tokens.front().File, item.Tokens.front().Offset, false));
+                return FText.ReplaceComposedUse(item, own) && WrittenAtUse(item);
             }
         }
         if (b - a > 1) {
@@ -1129,35 +1119,26 @@ private:
                     return false;
         }
         // The new literal: its L as the first changed piece, the tail the last one keeps after its NUL.
-        QString suffix;
-        if (last.Ends) {
-            const qsizetype nul = NulEscapeAt(last.Token->Text);
-            if (nul < 0) return false;
-            suffix = last.Token->Text.mid(nul, last.Token->Text.size() - 1 - nul);
-        }
-        QString literal = FText.Literal(middle, HeldFile(*first.Token), HeldOffset(*first.Token), IsWideLiteral(first.Token->Text));
-        if (!suffix.isEmpty()) {
-            // A wide escape just made would take a hex digit of the kept tail; none of its tails start so.
-            literal = literal.chopped(1) + suffix + QLatin1Char('"');
-        }
+        const QString suffix = last.Ends ? NulTail(last.Token->Text) : QString();
+        if (last.Ends && suffix.isEmpty()) return false;
+        // A wide escape just made would take a hex digit of the kept tail; none of its tails start so.
+        const QString literal =
+            WithTail(FText.Literal(middle, HeldFile(*first.Token), HeldOffset(*first.Token), IsWideLiteral(first.Token->Text)), suffix);
         // What the compiler will read of it must be the new text.
         const std::optional<QString> reads =
             rc::LiteralTokenText(literal, uint32_t(FText.CodePageAt(HeldFile(*first.Token), HeldOffset(*first.Token))));
         if (!reads || !reads->startsWith(middle) || (reads->size() > middle.size() && reads->at(middle.size()) != QChar(0))) return false;
+        const QString atUse = WithTail(FText.Literal(middle, first.Token->File, first.Token->Offset, IsWideLiteral(first.Token->Text)), suffix);
         if (b - a == 1 && first.Token->DefFile >= 0 &&
             (GivesUnchanged(*first.Token, middle) || FText.OutsideProject(first.Token->DefFile) ||
              FText.Source().AnsweredThisValue(*first.Token, middle) || FText.Source().AnsweredThisValue(*first.Token, Now))) {
             // The #define gives values that stay too, or stands in a header shared from outside the project,
             // or the person chose to change this value alone: the new text goes where this value uses it.
-            QString own = FText.Literal(middle, first.Token->File, first.Token->Offset, IsWideLiteral(first.Token->Text));
-            if (!suffix.isEmpty()) own = own.chopped(1) + suffix + QLatin1Char('"');
-            if (!FText.ReplaceUse(*first.Token, own)) return false;
+            if (!FText.ReplaceUse(*first.Token, atUse)) return false;
             FWrittenUses.insert({first.Token->File, first.Token->Offset});
             return true;
         }
         if (b - a == 1) return ReplaceHeld(*first.Token, literal);
-        QString atUse = FText.Literal(middle, first.Token->File, first.Token->Offset, IsWideLiteral(first.Token->Text));
-        if (!suffix.isEmpty()) atUse = atUse.chopped(1) + suffix + QLatin1Char('"');
         if (!FText.ReplaceRun(first.Token, last.Token + 1, atUse)) return false;
         for (const TTokenPlace* token = first.Token; token != last.Token + 1; ++token) FWrittenUses.insert({token->File, token->Offset});
         return true;
@@ -1169,33 +1150,24 @@ private:
         return decimal.match(Text).hasMatch() && Text.toUInt() <= 0xFFFF;
     }
 
-    // The string of the VALUE that User belongs to (read and now), by its key: nullopt where not one.
-    std::optional<std::pair<QString, QString>> StringOf(const TValuePlace& User) const
+    // Whether the string of the VALUE User belongs to (found by its key and text read) now reads as it did
+    // with the pieces of the #defines of Becomes (file, offset) spelled as it says.
+    bool StringFollows(const TValuePlace& User, const std::map<TDefinitionPlace, QString>& Becomes) const
     {
         const int index = User.Field == QLatin1String("value.item") ? rc::VersionItemValue(User.Element) : User.Element;
         const TValuePlace* key = FText.Find(QStringLiteral("value.key"), index);
         const TValuePlace* item = FText.Find(QStringLiteral("value.item"), rc::VersionItemElement(index, 0));
-        if (!key || !item || key->Tokens.size() != 1) return std::nullopt;
+        if (!key || !item || key->Tokens.size() != 1) return false;
         const std::optional<QString> keyText = LiteralText(FText, key->Tokens.front());
         const std::optional<QString> read = ItemText(*item);
-        if (!keyText || !read) return std::nullopt;
-        for (int i = 0; i < FRead->Strings()->Count(); ++i) {
+        if (!keyText || !read) return false;
+        std::optional<QString> now;
+        for (int i = 0; i < FRead->Strings()->Count() && !now; ++i) {
             const TVersionInfoString* was = FRead->Strings()->Items(i);
-            if (was->Key() != *keyText || was->Value() != *read) continue;
-            const int now = FNow->Strings()->IndexOf(was->Key(), was->Translation());
-            if (now >= 0) return std::make_pair(*read, FNow->Strings()->Items(now)->Value());
+            const int at = was->Key() == *keyText && was->Value() == *read ? FNow->Strings()->IndexOf(was->Key(), was->Translation()) : -1;
+            if (at >= 0) now = FNow->Strings()->Items(at)->Value();
         }
-        return std::nullopt;
-    }
-
-    // Whether the string User gives now reads as it did with the pieces of the #defines of Becomes (file,
-    // offset) spelled as it says.
-    bool StringFollows(const TValuePlace& User, const std::map<TDefinitionPlace, QString>& Becomes) const
-    {
-        const int index = User.Field == QLatin1String("value.item") ? rc::VersionItemValue(User.Element) : User.Element;
-        const TValuePlace* item = FText.Find(QStringLiteral("value.item"), rc::VersionItemElement(index, 0));
-        const std::optional<std::pair<QString, QString>> texts = StringOf(User);
-        if (!item || !texts) return false;
+        if (!now) return false;
         QString then;
         for (const TTokenPlace& token : item->Tokens) {
             const std::optional<QString> piece = LiteralText(FText, token);
@@ -1204,7 +1176,7 @@ private:
             then += found != Becomes.end() ? found->second : *piece;
         }
         if (const qsizetype nul = then.indexOf(QChar(0)); nul >= 0) then.truncate(nul);
-        return then == texts->second;
+        return then == *now;
     }
 
     // Whether every value a version part's #define (Part: a token it gives) gives changes with it to Becomes:
@@ -1236,22 +1208,18 @@ private:
         return true;
     }
 
-    // Several version parts typed in a string that stringizes them, the text between them kept: each
-    // written at its part's #define, where every value each gives follows with the others.
+    // Each piece of a string value: its token and the text it gives.
+    using TPieceTexts = std::vector<std::pair<const TTokenPlace*, QString>>;
+
     // The text of the #define that composed a string of literals and stringized parts (`STR(MAJOR) "."
-    // STR(MINOR)`), with each part whose number Now changes written as a literal of that number; nullopt
-    // where Now does not map onto the parts, or the pieces do not tell each part's text in that #define.
-    template <class TPieces>
-    std::optional<QString> AsComposedString(const TPieces& Pieces, const QString& Now) const
+    // STR(MINOR)`), with each part of Parts (the numbers typed, ComposedPartsTyped) written as a literal of
+    // its number; nullopt where the pieces do not tell each part's text in that #define.
+    std::optional<QString> AsComposedString(const TPieceTexts& Pieces, const std::map<TDefinitionPlace, QString>& Parts) const
     {
         static const QRegularExpression define(QStringLiteral("^\\s*#\\s*define\\s+\\w+\\s+"));
-        std::vector<std::pair<const TTokenPlace*, QString>> pieces;
-        for (const auto& piece : Pieces) pieces.emplace_back(piece.Token, piece.Text);
-        const std::optional<std::map<TDefinitionPlace, QString>> parts = ComposedPartsTyped(pieces, Now);
-        if (!parts) return std::nullopt;
         // The literals' #define: its text after the name, up to the end of its last literal.
         const TTokenPlace* literal = nullptr;
-        for (const auto& [token, text] : pieces)
+        for (const auto& [token, text] : Pieces)
             if (!token->Composed) literal = literal ? literal : token;
         if (!literal || literal->DefFile < 0) return std::nullopt;
         int lineStart = 0;
@@ -1270,8 +1238,8 @@ private:
         const TTokenPlace* open = nullptr; // a part after the last literal seen
         const auto close = [&](int NextStart) {
             if (!open) return true;
-            const auto typed = parts->find(DefinitionOf(*open));
-            if (typed != parts->end()) {
+            const auto typed = Parts.find(DefinitionOf(*open));
+            if (typed != Parts.end()) {
                 const std::optional<QString> gap = FText.Text(TTokenPlace{literal->DefFile, previousEnd, NextStart - previousEnd});
                 if (!gap) return false;
                 const QString trimmed = gap->trimmed();
@@ -1282,7 +1250,7 @@ private:
             open = nullptr;
             return true;
         };
-        for (const auto& [token, text] : pieces) {
+        for (const auto& [token, text] : Pieces) {
             if (token->Composed) {
                 if (open || token->DefFile < 0) return std::nullopt; // two parts with no literal between
                 open = token;
@@ -1307,22 +1275,19 @@ private:
         return body->trimmed();
     }
 
-    template <class TPieces>
-    bool ReplaceParts(const TPieces& Pieces, const QString& Now)
+    // Several version parts typed in a string that stringizes them (Parts), the text between them kept: each
+    // written at its part's #define, where every value each gives follows with the others.
+    bool ReplaceParts(const TPieceTexts& Pieces, const std::map<TDefinitionPlace, QString>& Parts, const QString& Now)
     {
-        std::vector<std::pair<const TTokenPlace*, QString>> pieces;
-        for (const auto& piece : Pieces) pieces.emplace_back(piece.Token, piece.Text);
-        const std::optional<std::map<TDefinitionPlace, QString>> parts = ComposedPartsTyped(pieces, Now);
-        if (!parts) return false;
         std::vector<std::pair<const TTokenPlace*, uint32_t>> written;
-        for (const auto& entry : *parts) {
+        for (const auto& entry : Parts) {
             // Not a structured binding: clang 14 refuses one captured by a lambda.
             const TDefinitionPlace& place = entry.first;
             const QString& number = entry.second;
-            const auto token = std::find_if(pieces.begin(), pieces.end(), [&](const auto& Piece) {
+            const auto token = std::find_if(Pieces.begin(), Pieces.end(), [&](const auto& Piece) {
                 return Piece.first->Composed && Piece.first->DefFile == place.first && Piece.first->DefOffset == place.second;
             });
-            if (token == pieces.end() || FText.Source().AnsweredThisValue(*token->first, Now) || !PartFollowed(*token->first, number, *parts)) return false;
+            if (token == Pieces.end() || FText.Source().AnsweredThisValue(*token->first, Now) || !PartFollowed(*token->first, number, Parts)) return false;
             // Each part's #define must take its number before any is written.
             const TTokenPlace& part = *token->first;
             const std::optional<QString> held = FText.Text(TTokenPlace{part.DefFile, part.DefOffset, part.DefLength});
