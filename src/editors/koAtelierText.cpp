@@ -243,6 +243,7 @@ void TFrameAtelierText::LoadText()
     EditText->setPlaceholderText(QString());
     EditText->clear();
     EditText->document()->setUndoRedoEnabled(true);
+    EditText->setCenterOnScroll(false);
     EditText->setReadOnly(false);
     LabelNote->hide();
     FLayout = {};
@@ -300,6 +301,9 @@ void TFrameAtelierText::PutText(const QString& Text, bool InPieces, std::functio
     const bool readOnly = EditText->isReadOnly();
     EditText->setReadOnly(true);
     EditText->document()->setUndoRedoEnabled(false);
+    // Meanwhile the control does not lay out the lines at the end to know how far it scrolls: each piece
+    // would leave a screenful laid out.
+    EditText->setCenterOnScroll(true);
     EditText->setPlainText(Text.left(first));
     RunInSlices(
         this, FLoading,
@@ -314,6 +318,7 @@ void TFrameAtelierText::PutText(const QString& Text, bool InPieces, std::functio
         [this, readOnly, done = std::move(Done)] {
             FReading = false;
             EditText->document()->setUndoRedoEnabled(true);
+            EditText->setCenterOnScroll(false);
             EditText->setReadOnly(readOnly);
             done();
         });

@@ -279,6 +279,7 @@ void TCustomTextResourceItemView::ClearText()
     FShownLength = 0;
     EditText->setPlaceholderText(QString());
     EditText->clear();
+    EditText->setCenterOnScroll(false);
     EditText->document()->setUndoRedoEnabled(true);
 }
 
@@ -333,10 +334,16 @@ void TCustomTextResourceItemView::ScheduleNextPiece()
 {
     // Pieces go in a few milliseconds at a time, after the window has answered what came meanwhile; a text
     // shown since drops them.
-    RunInSlices(this, FShowing, [this] {
-        AppendNextPiece();
-        return FRestAt < FRest.size() || FMore != nullptr || FStep != nullptr;
-    });
+    // Meanwhile the control does not lay out the lines at the end to know how far it scrolls: each piece
+    // would leave a screenful laid out.
+    EditText->setCenterOnScroll(true);
+    RunInSlices(
+        this, FShowing,
+        [this] {
+            AppendNextPiece();
+            return FRestAt < FRest.size() || FMore != nullptr || FStep != nullptr;
+        },
+        [this] { EditText->setCenterOnScroll(false); });
 }
 
 void TCustomTextResourceItemView::AppendNextPiece()
