@@ -615,7 +615,8 @@ void TFrameAtelierManifest::SetResourceItem(TCustomResourceItem* Item)
     FTextEditorPending = true;
     if (PageControl1->currentWidget() != TabSheetXML) FTextEditor->SetResourceItem(nullptr);
     AttachTextEditor();
-    if (FResourceItem && FResourceItem->Size() > ParseOnWorkerBytes) {
+    // Past what the reader takes it refuses at once, without reading.
+    if (FResourceItem && FResourceItem->Size() > ParseOnWorkerBytes && FResourceItem->Size() <= MaxXmlSize) {
         ReadOnWorker();
         return;
     }
