@@ -5,6 +5,7 @@
 #include "editors/koAtelierText.h"
 #include "model/koResources.h"
 #include "model/koResourcesItem.h"
+#include "platform/BesideTheWindow.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
@@ -614,16 +615,72 @@ void TFrameAtelierManifest::SetResourceItem(TCustomResourceItem* Item)
     FTextEditorPending = true;
     if (PageControl1->currentWidget() != TabSheetXML) FTextEditor->SetResourceItem(nullptr);
     AttachTextEditor();
+    // Past what the reader takes it refuses at once, without reading.
+    if (FResourceItem && FResourceItem->Size() > ParseOnWorkerBytes && FResourceItem->Size() <= MaxXmlSize) {
+        ReadOnWorker();
+        return;
+    }
     try {
         LoadManifest();
     } catch (const Exception& error) {
-        // The XML page, in editing mode, so that the text can be mended and applied. The editor opens
-        // there with the parser's message instead of failing to open.
-        SetLoadError(error.Message());
-        PageControl1->setCurrentWidget(TabSheetXML);
-        AttachTextEditor();
+        ShowLoadError(error.Message());
     }
     UpdateActions();
+}
+
+void TFrameAtelierManifest::ShowLoadError(const QString& Message)
+{
+    // The XML page, in editing mode, so that the text can be mended and applied. The editor opens there
+    // with the parser's message instead of failing to open.
+    SetLoadError(Message);
+    PageControl1->setCurrentWidget(TabSheetXML);
+    AttachTextEditor();
+}
+
+void TFrameAtelierManifest::StopReading()
+{
+    *FReadingFlag = false;
+    FReadingFlag = std::make_shared<bool>(true);
+    if (!FReading) return;
+    FReading = false;
+    PageControl1->setEnabled(true);
+}
+
+void TFrameAtelierManifest::ReadOnWorker()
+{
+    StopReading();
+    // Nothing can be edited until the pages show what the item holds: a page edited meanwhile would be
+    // written back blank.
+    FReading = true;
+    PageControl1->setEnabled(false);
+    UpdateActions();
+    struct TParsed {
+        std::unique_ptr<TXmlDocument> Document;
+        QString Failure;
+    };
+    HandOverBesideTheWindow<TParsed>(
+        this, FReadingFlag,
+        [bytes = ItemBytes()] {
+            TParsed parsed;
+            try {
+                parsed.Document = ParseManifest(bytes);
+            } catch (const Exception& error) {
+                parsed.Failure = error.Message();
+            } catch (const std::bad_alloc&) {
+                parsed.Failure = QStringLiteral("Out of memory");
+            }
+            return parsed;
+        },
+        [this](TParsed Parsed) {
+            StopReading();
+            try {
+                if (!Parsed.Document) throw Exception(Parsed.Failure);
+                ShowManifest(std::move(Parsed.Document));
+            } catch (const Exception& error) {
+                ShowLoadError(error.Message());
+            }
+            UpdateActions();
+        });
 }
 
 void TFrameAtelierManifest::AttachTextEditor()
@@ -712,10 +769,17 @@ void TFrameAtelierManifest::ShowVirtualize()
 
 void TFrameAtelierManifest::LoadManifest()
 {
-    TUpdateGuard<TFrameAtelierManifest> update(this);
+    // What the item holds now is read here: a reading still under way is for what it held before.
+    StopReading();
     // Text the parser refuses leaves the pages as they are: blank ones would be written back by the next
     // edit on any page.
-    const std::unique_ptr<TXmlDocument> document = FResourceItem ? ParseManifest(ItemBytes()) : nullptr;
+    ShowManifest(FResourceItem ? ParseManifest(ItemBytes()) : nullptr);
+}
+
+void TFrameAtelierManifest::ShowManifest(std::unique_ptr<TXmlDocument> Document)
+{
+    TUpdateGuard<TFrameAtelierManifest> update(this);
+    const std::unique_ptr<TXmlDocument> document = std::move(Document);
     EditName->clear();
     EditArchitecture->setEditText(QString());
     EditDescription->clear();

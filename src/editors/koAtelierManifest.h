@@ -173,6 +173,10 @@ public:
     void BeginUpdate();
     void EndUpdate();
     void LoadManifest();
+    // A manifest of more bytes is read on a worker when the editor is given its item; the pages take no
+    // edit until then (Reading).
+    static constexpr qsizetype ParseOnWorkerBytes = 64 * 1024;
+    bool Reading() const { return FReading; }
     void SaveManifest();
     // Any edit of a page: the document is written unless updates are locked.
     void TypedChange();
@@ -263,6 +267,13 @@ private:
     // out only when somebody looks at it.
     void AttachTextEditor();
     void SetLoadError(const QString& Message);
+    // The parser's message on the XML page, which is shown.
+    void ShowLoadError(const QString& Message);
+    // The pages filled from Document (none: emptied).
+    void ShowManifest(std::unique_ptr<TXmlDocument> Document);
+    void ReadOnWorker();
+    // Drops a reading under way; the pages take edits again.
+    void StopReading();
 
     bool FSaving = false;
     int FUpdateLockCount = 0;
@@ -279,6 +290,9 @@ private:
     // A child of the XML page, which owns it.
     TFrameAtelierText* FTextEditor = nullptr;
     bool FTextEditorPending = false;
+    bool FReading = false;
+    // Tells a reading on a worker whether the item's text it reads is still the one to show.
+    std::shared_ptr<bool> FReadingFlag = std::make_shared<bool>(true);
     QByteArray FBackup;
     TBalloonHint* BalloonHint1 = nullptr;
 };

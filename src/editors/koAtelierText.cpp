@@ -4,6 +4,7 @@
 #include "platform/BesideTheWindow.h"
 #include "platform/Exceptions.h"
 #include "platform/GraphUtil.h"
+#include "platform/SlicedWork.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 #include "views/ReportListView.h"
@@ -235,12 +236,14 @@ void TFrameAtelierText::LoadText()
 {
     BeginUpdate();
     TFinally unlock([this] { EndUpdate(); });
-    // A reading still under way is for text no longer to be shown.
+    // A reading still under way, or a text still going in, is for text no longer to be shown.
     *FLoading = false;
     FLoading = std::make_shared<bool>(true);
     FReading = false;
     EditText->setPlaceholderText(QString());
     EditText->clear();
+    EditText->document()->setUndoRedoEnabled(true);
+    EditText->setCenterOnScroll(false);
     EditText->setReadOnly(false);
     LabelNote->hide();
     FLayout = {};
@@ -250,7 +253,7 @@ void TFrameAtelierText::LoadText()
     auto data = std::make_shared<TMemoryStream>();
     FResourceItem->SaveDataToStream(*data);
     if (data->Size() <= ReadOnWorkerBytes) {
-        ShowLoaded(ReadLoadedText(*data));
+        ShowLoaded(ReadLoadedText(*data), false);
         return;
     }
     // Read-only and saying so until the text comes: nothing typed meanwhile could be kept.
@@ -264,20 +267,68 @@ void TFrameAtelierText::LoadText()
                                          [this](const TLoadedText& Loaded) {
                                              BeginUpdate();
                                              TFinally unlock([this] { EndUpdate(); });
-                                             FReading = false;
                                              EditText->setPlaceholderText(QString());
-                                             EditText->setReadOnly(false);
                                              try {
-                                                 ShowLoaded(Loaded);
+                                                 ShowLoaded(Loaded, true);
                                              } catch (const Exception&) {
                                                  // Said in the editor's place: no one asked for the text.
                                              }
                                          });
 }
 
-void TFrameAtelierText::ShowLoaded(const TLoadedText& Loaded)
+void TFrameAtelierText::ShowUnsupported()
+{
+    FReading = false;
+    EditText->clear();
+    EditText->hide();
+    EditText->setReadOnly(false);
+    LabelError->setText(QString::fromLatin1(SUnsupportedTextFormat));
+    LabelError->show();
+}
+
+void TFrameAtelierText::PutText(const QString& Text, bool InPieces, std::function<void()> Done)
+{
+    const qsizetype first = InPieces ? TextPieceEnd(Text, 0) : Text.size();
+    if (first == Text.size()) {
+        EditText->setPlainText(Text);
+        FReading = false;
+        Done();
+        return;
+    }
+    // Read-only until the whole text is in (Reading), with no history of the pieces; the rest goes in at
+    // the end, away from the control's cursor, so only what is in sight is laid out.
+    FReading = true;
+    const bool readOnly = EditText->isReadOnly();
+    EditText->setReadOnly(true);
+    EditText->document()->setUndoRedoEnabled(false);
+    // Meanwhile the control does not lay out the lines at the end to know how far it scrolls: each piece
+    // would leave a screenful laid out.
+    EditText->setCenterOnScroll(true);
+    EditText->setPlainText(Text.left(first));
+    RunInSlices(
+        this, FLoading,
+        [this, Text, at = first]() mutable {
+            const qsizetype end = TextPieceEnd(Text, at);
+            QTextCursor cursor(EditText->document());
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(QStringView(Text).mid(at, end - at).toString());
+            at = end;
+            return at < Text.size();
+        },
+        [this, readOnly, done = std::move(Done)] {
+            FReading = false;
+            EditText->document()->setUndoRedoEnabled(true);
+            EditText->setCenterOnScroll(false);
+            EditText->setReadOnly(readOnly);
+            done();
+        });
+}
+
+void TFrameAtelierText::ShowLoaded(const TLoadedText& Loaded, bool InPieces)
 {
     if (Loaded.OutOfMemory) {
+        FReading = false;
+        EditText->setReadOnly(false);
         EditText->hide();
         LabelError->setText(QStringLiteral("Out of memory"));
         LabelError->show();
@@ -285,27 +336,38 @@ void TFrameAtelierText::ShowLoaded(const TLoadedText& Loaded)
     }
     if (Loaded.Cut) {
         EditText->setReadOnly(true);
-        EditText->setPlainText(Loaded.CutText);
         LabelNote->setText(QString::fromLatin1(SLongLinesReadOnly).arg(MaxShownLineLength));
         LabelNote->show();
         LabelError->hide();
         EditText->show();
+        PutText(Loaded.CutText, InPieces, [] {});
         return;
     }
-    if (Loaded.Layout.Encoding != teUnknown) EditText->setPlainText(Loaded.Lines.Raw);
-    // Text the control would not give back as it was set cannot be edited without changing it.
-    if (Loaded.Layout.Encoding == teUnknown || EditText->document()->toRawText() != Loaded.Lines.Raw) {
-        EditText->clear();
-        EditText->hide();
-        LabelError->setText(QString::fromLatin1(SUnsupportedTextFormat));
-        LabelError->show();
+    if (Loaded.Layout.Encoding == teUnknown) {
+        ShowUnsupported();
         throw Exception(QString::fromLatin1(SUnsupportedTextFormat));
     }
-    FLayout = Loaded.Layout;
-    FLines = Loaded.Lines;
-    FLineBreak = DominantLineBreak(Loaded.Lines.Breaks);
     LabelError->hide();
     EditText->show();
+    EditText->setReadOnly(false);
+    // Once the whole text is in: text the control would not give back as it was set cannot be edited
+    // without changing it.
+    const auto keep = [this, lines = Loaded.Lines, layout = Loaded.Layout] {
+        if (EditText->document()->toRawText() != lines.Raw) {
+            ShowUnsupported();
+            return false;
+        }
+        FLayout = layout;
+        FLines = lines;
+        FLineBreak = DominantLineBreak(lines.Breaks);
+        return true;
+    };
+    if (InPieces) {
+        PutText(Loaded.Lines.Raw, true, [keep] { keep(); });
+        return;
+    }
+    EditText->setPlainText(Loaded.Lines.Raw);
+    if (!keep()) throw Exception(QString::fromLatin1(SUnsupportedTextFormat));
 }
 
 void TFrameAtelierText::OnChange()

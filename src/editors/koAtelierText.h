@@ -6,6 +6,7 @@
 #include "views/koResourceViewText.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -53,7 +54,7 @@ public:
     // Text of more bytes is read on a worker; the control is empty, read-only and says so until then. A
     // shorter text is read in a few milliseconds and is at once there to type into.
     static constexpr qsizetype ReadOnWorkerBytes = 256 * 1024;
-    // The text is being read on a worker.
+    // The text is being read on a worker, or is still going into the control (read-only meanwhile).
     bool Reading() const { return FReading; }
 
     QWidget* Panel2;
@@ -72,8 +73,14 @@ private:
     // Reads the item's text: at once when short, else on a worker. Raises "Unsupported text format" when a
     // text read at once is no text the editor can keep; one read on a worker says so in its place.
     void LoadText();
-    // Raises as LoadText when the text cannot be kept.
-    void ShowLoaded(const TLoadedText& Loaded);
+    // Raises as LoadText when the text cannot be kept; InPieces (a text read on a worker) puts a long text in
+    // a few milliseconds each turn of the event loop, and says in the editor's place when it cannot be kept.
+    void ShowLoaded(const TLoadedText& Loaded, bool InPieces);
+    // Puts Text into the control, then runs Done: at once when it is one piece or not InPieces, else its
+    // first piece at once and the rest after, the control read-only meanwhile (Reading).
+    void PutText(const QString& Text, bool InPieces, std::function<void()> Done);
+    // Says in the editor's place that the text cannot be kept.
+    void ShowUnsupported();
     void SaveText();
 
     TTextLayout FLayout;

@@ -8,8 +8,10 @@
 #include "shell/EditorUndoActions.h"
 
 #include <QAbstractTableModel>
-#include <QDataStream>
 #include <QTreeView>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -20,50 +22,71 @@ const char* const SAcceleratorDeleted = "accelerator deleted";
 TAcceleratorResourceItem* TableOf(TCustomResourceItem* Item) { return qobject_cast<TAcceleratorResourceItem*>(Item); }
 
 // Every entry as the table holds it, those without a key yet included: its key and
-// modifiers, its command and the symbol naming it, and the flag a save keeps.
+// modifiers, its command and the symbol naming it, and the flag a save keeps. Written as plain numbers in
+// this process's byte order (a table of 100,000 entries is taken at every choice and every step, where a
+// data stream's calls per field cost ten times the copying).
+struct TEntryRecord {
+    quint16 Shortcut;
+    quint16 NoInvert;
+    qint32 Command;
+    // Characters of the symbol that follow the record; -1 for none.
+    qint32 SymbolLength;
+};
+
 QByteArray EntriesContent(TAcceleratorResourceItem& Table)
 {
-    QByteArray content;
-    QDataStream out(&content, QIODevice::WriteOnly);
     const TAcceleratorItems* entries = Table.Accelerators();
-    out << qint32(entries->Count());
-    for (int i = 0; i < entries->Count(); ++i) {
+    const qint32 count = entries->Count();
+    QByteArray content;
+    content.reserve(qsizetype(sizeof count) + qsizetype(count) * qsizetype(sizeof(TEntryRecord)));
+    content.append(reinterpret_cast<const char*>(&count), sizeof count);
+    for (int i = 0; i < count; ++i) {
         const TAcceleratorItem* entry = entries->Items(i);
         const auto* command = entry->Command();
-        out << quint16(entry->Shortcut().Value) << qint32(command->GetOrdinal()) << (command->Symbol() ? command->Identifier() : QString())
-            << entry->NoInvert();
+        const QString symbol = command->Symbol() ? command->Identifier() : QString();
+        const TEntryRecord record{quint16(entry->Shortcut().Value), quint16(entry->NoInvert() ? 1 : 0), qint32(command->GetOrdinal()),
+                                  command->Symbol() ? qint32(symbol.size()) : -1};
+        content.append(reinterpret_cast<const char*>(&record), sizeof record);
+        if (!symbol.isEmpty()) content.append(reinterpret_cast<const char*>(symbol.constData()), symbol.size() * qsizetype(sizeof(QChar)));
     }
     return content;
+}
+
+// How many entries Content holds (0 for an empty content).
+qint32 EntriesCount(const QByteArray& Content)
+{
+    qint32 count = 0;
+    if (Content.size() >= qsizetype(sizeof count)) std::memcpy(&count, Content.constData(), sizeof count);
+    return count;
 }
 
 // Gives the table the entries of Content, changing only those that differ: the others keep the form
 // they were read in.
 void RestoreEntries(TAcceleratorResourceItem& Table, const QByteArray& Content)
 {
-    QDataStream in(Content);
-    qint32 count = 0;
-    in >> count;
+    const qint32 count = EntriesCount(Content);
+    qsizetype at = sizeof count;
     TAcceleratorItems* entries = Table.Accelerators();
     TUpdateGuard<TCustomResourceItem> batch(&Table);
-    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        quint16 shortcut = 0;
-        qint32 command = 0;
-        QString symbol;
-        bool noInvert = false;
-        in >> shortcut >> command >> symbol >> noInvert;
-        if (in.status() != QDataStream::Ok) break;
+    for (qint32 i = 0; i < count && at + qsizetype(sizeof(TEntryRecord)) <= Content.size(); ++i) {
+        TEntryRecord record{};
+        std::memcpy(&record, Content.constData() + at, sizeof record);
+        at += sizeof record;
+        const qsizetype symbolBytes = qsizetype(std::max(record.SymbolLength, 0)) * qsizetype(sizeof(QChar));
+        if (at + symbolBytes > Content.size()) break;
+        const QString symbol = record.SymbolLength > 0 ? QString(reinterpret_cast<const QChar*>(Content.constData() + at), record.SymbolLength) : QString();
+        at += symbolBytes;
         // An entry added back with its record takes no new command.
-        TAcceleratorItem* entry = i < entries->Count() ? entries->Items(i) : entries->Add(ACCEL{0, 0, uint16_t(command)});
-        if (entry->Shortcut().Value != shortcut) entry->SetShortcut(TAccelerator(shortcut));
-        if (entry->NoInvert() != noInvert) entry->SetNoInvert(noInvert);
+        TAcceleratorItem* entry = i < entries->Count() ? entries->Items(i) : entries->Add(ACCEL{0, 0, uint16_t(record.Command)});
+        if (entry->Shortcut().Value != record.Shortcut) entry->SetShortcut(TAccelerator(record.Shortcut));
+        if (entry->NoInvert() != (record.NoInvert != 0)) entry->SetNoInvert(record.NoInvert != 0);
         auto* identifier = entry->Command();
         const QString bound = identifier->Symbol() ? identifier->Identifier() : QString();
         if (!symbol.isEmpty() && bound != symbol) identifier->SetIdentifier(symbol);
-        if (identifier->GetOrdinal() != command || (symbol.isEmpty() && !bound.isEmpty())) identifier->SetOrdinal(command);
+        if (identifier->GetOrdinal() != record.Command || (symbol.isEmpty() && !bound.isEmpty())) identifier->SetOrdinal(record.Command);
     }
     while (entries->Count() > count) entries->Delete(entries->Count() - 1);
 }
-
 } // namespace
 
 // The table's entries, read from the table as their rows are shown.
@@ -128,8 +151,12 @@ TAcceleratorResourceItemView::~TAcceleratorResourceItemView() = default;
 void TAcceleratorResourceItemView::ResetUndo()
 {
     TAcceleratorResourceItem* table = TableOf(ResourceItem());
+    FStepContent = table ? EntriesContent(*table) : QByteArray();
+    // The manager asks for the content right after a change was told or a step taken, where it is the one
+    // just taken (a table of 100,000 entries takes milliseconds to write out).
     FUndoManager = NewEditorUndoManager(std::make_shared<TBytesUndoProvider>(
                                             [this] {
+                                                if (!FRestoring) return FStepContent;
                                                 TAcceleratorResourceItem* shown = TableOf(ResourceItem());
                                                 return shown ? EntriesContent(*shown) : QByteArray();
                                             },
@@ -137,7 +164,6 @@ void TAcceleratorResourceItemView::ResetUndo()
                                                 if (TAcceleratorResourceItem* shown = TableOf(ResourceItem())) RestoreEntries(*shown, Content);
                                             }),
                                         table != nullptr);
-    FStepContent = table ? EntriesContent(*table) : QByteArray();
     UpdateUndoActions();
 }
 
@@ -181,12 +207,11 @@ void TAcceleratorResourceItemView::ResourceItemNotification(TCustomResourceItem*
     QByteArray content = EntriesContent(*table);
     if (content == FStepContent) return;
     // The entries' count before is the first field of the content.
-    qint32 before = 0;
-    QDataStream(FStepContent) >> before;
+    const qint32 before = EntriesCount(FStepContent);
     const int after = table->Accelerators()->Count();
+    FStepContent = std::move(content);
     FUndoManager->CommitState(QString::fromLatin1(after > before ? SAcceleratorAdded : after < before ? SAcceleratorDeleted : SAcceleratorChanged));
     FUndoManager->SaveState();
-    FStepContent = std::move(content);
     UpdateUndoActions();
 }
 

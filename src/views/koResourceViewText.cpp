@@ -9,6 +9,7 @@
 #include "platform/Exceptions.h"
 #include "platform/GraphUtil.h"
 #include "platform/BesideTheWindow.h"
+#include "platform/SlicedWork.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 
@@ -16,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
 #include <algorithm>
 #include <utility>
 #include <functional>
@@ -255,10 +255,7 @@ void TCustomTextResourceItemView::DecodeAndShow(TStream& Data)
     ShowText(text);
 }
 
-namespace {
-// Where the first piece of Text[From..] ends: after the last line end within TextPieceLength characters,
-// else at that length (a surrogate pair kept whole); the text's end when it is that short.
-qsizetype PieceEnd(const QString& Text, qsizetype From)
+qsizetype TextPieceEnd(const QString& Text, qsizetype From)
 {
     if (Text.size() - From <= TextPieceLength) return Text.size();
     const qsizetype limit = From + TextPieceLength;
@@ -269,7 +266,6 @@ qsizetype PieceEnd(const QString& Text, qsizetype From)
     }
     return end;
 }
-} // namespace
 
 void TCustomTextResourceItemView::ClearText()
 {
@@ -283,6 +279,7 @@ void TCustomTextResourceItemView::ClearText()
     FShownLength = 0;
     EditText->setPlaceholderText(QString());
     EditText->clear();
+    EditText->setCenterOnScroll(false);
     EditText->document()->setUndoRedoEnabled(true);
 }
 
@@ -308,7 +305,7 @@ void TCustomTextResourceItemView::ShowShownText(QString Shown)
 {
     ClearText();
     EditText->setLineWrapMode(QPlainTextEdit::NoWrap);
-    const qsizetype first = PieceEnd(Shown, 0);
+    const qsizetype first = TextPieceEnd(Shown, 0);
     if (first == Shown.size()) {
         EditText->setPlainText(Shown);
         return;
@@ -335,10 +332,18 @@ void TCustomTextResourceItemView::ReadOnWorker(std::function<std::function<void(
 
 void TCustomTextResourceItemView::ScheduleNextPiece()
 {
-    // The next piece after the window has answered what came meanwhile; a text shown since drops it.
-    QTimer::singleShot(0, this, [this, showing = FShowing] {
-        if (*showing) GuardedCall([this] { AppendNextPiece(); });
-    });
+    // Pieces go in a few milliseconds at a time, after the window has answered what came meanwhile; a text
+    // shown since drops them.
+    // Meanwhile the control does not lay out the lines at the end to know how far it scrolls: each piece
+    // would leave a screenful laid out.
+    EditText->setCenterOnScroll(true);
+    RunInSlices(
+        this, FShowing,
+        [this] {
+            AppendNextPiece();
+            return FRestAt < FRest.size() || FMore != nullptr || FStep != nullptr;
+        },
+        [this] { EditText->setCenterOnScroll(false); });
 }
 
 void TCustomTextResourceItemView::AppendNextPiece()
@@ -347,7 +352,7 @@ void TCustomTextResourceItemView::AppendNextPiece()
     QTextCursor at(EditText->document());
     at.movePosition(QTextCursor::End);
     if (FRestAt < FRest.size()) {
-        const qsizetype end = PieceEnd(FRest, FRestAt);
+        const qsizetype end = TextPieceEnd(FRest, FRestAt);
         at.insertText(QStringView(FRest).mid(FRestAt, end - FRestAt).toString());
         FRestAt = end;
         if (FRestAt == FRest.size()) {
@@ -377,7 +382,6 @@ void TCustomTextResourceItemView::AppendNextPiece()
             FMore = std::move(more);
         }
     }
-    if (PiecesPending()) ScheduleNextPiece();
 }
 
 namespace {

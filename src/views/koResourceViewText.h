@@ -53,9 +53,13 @@ constexpr qsizetype MaxShownLineLength = 8192;
 // more it holds.
 QString ShownText(const QString& Text, qsizetype Limit = MaxShownTextLength, qsizetype LineLimit = MaxShownLineLength);
 
-// A view puts a longer text into its edit control a piece of about this many characters at a time, one
-// piece each turn of the event loop: the control takes a piece of a few megabytes for a second and more.
-constexpr qsizetype TextPieceLength = 128 * 1024;
+// A view puts a longer text into its edit control a piece of about this many characters at a time (a
+// millisecond or two), pieces for a few milliseconds each turn of the event loop (RunInSlices): the control
+// takes a megabyte for a tenth of a second and more, which a busy machine stretches to seconds.
+constexpr qsizetype TextPieceLength = 16 * 1024;
+// Where the piece of Text that starts at From ends: after the last line end within TextPieceLength
+// characters, else at that length (a surrogate pair kept whole); the text's end when it is that short.
+qsizetype TextPieceEnd(const QString& Text, qsizetype From);
 
 // A font of the family when it is installed, else the system's font of the kind Hint names.
 QFont TextViewFont(const QString& Family, int PointSize, QFont::StyleHint Hint);
@@ -87,12 +91,12 @@ protected:
     void ShowShownText(QString Shown);
     // Empties the text, pieces still to come included.
     void ClearText();
-    // A text too long to make in one turn: shows First, then appends what More gives (whole lines), one
-    // call each turn of the event loop, until it gives a null string. Past MaxShownTextLength characters
+    // A text too long to make in one turn: shows First, then appends what More gives (whole lines), calls
+    // for a few milliseconds each turn of the event loop, until it gives a null string. Past MaxShownTextLength characters
     // in all, the rest is not asked for and a last line says so; lines past MaxShownLineLength are cut.
     void ShowTextInPieces(const QString& First, std::function<QString()> More);
-    // What is shown already stays; Step puts in the next piece of the rest, one call each turn of the event
-    // loop, until it answers that nothing is left. Another text shown, or the view emptied, drops it.
+    // What is shown already stays; Step puts in the next piece of the rest, calls for a few milliseconds each
+    // turn of the event loop, until it answers that nothing is left. Another text shown, or the view emptied, drops it.
     void PutRestInPieces(std::function<bool()> Step);
     // The item's bytes from the stream's start as text; raises when they are no text this view reads.
     virtual void DecodeText(TStream& Stream, QString& Text) = 0;
@@ -146,9 +150,9 @@ class TRichTextResourceItemView : public TCustomTextResourceItemView {
 public:
     using TCustomTextResourceItemView::TCustomTextResourceItemView;
     QString GetCaption() override { return QStringLiteral("RTF text"); }
-    // Paragraphs put into the text control in one turn of the event loop: each piece is laid out as it goes
-    // in, so a long text never has the whole of it laid out at once.
-    static constexpr size_t ParagraphsAPiece = 400;
+    // Paragraphs put into the text control at a time, pieces for a few milliseconds each turn of the event
+    // loop: each piece is laid out as it goes in, so a long text never has the whole of it laid out at once.
+    static constexpr size_t ParagraphsAPiece = 50;
     // Rich text of more bytes is read on a worker; the view is empty until then.
     static constexpr qsizetype ReadOnWorkerBytes = 64 * 1024;
 

@@ -3,6 +3,7 @@
 #include "ReportListView.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResources.h"
+#include "platform/BesideTheWindow.h"
 #include "platform/Exceptions.h"
 #include "platform/GraphUtil.h"
 #include "platform/Streams.h"
@@ -439,6 +440,9 @@ void TXmlResourceItemView::ExpandWithin(int MaxRows)
 
 void TXmlResourceItemView::LoadView()
 {
+    *FShowing = false;
+    FShowing = std::make_shared<bool>(true);
+    FParsing = false;
     TreeViewXML->clear();
     FDocument.reset();
     PanelError->hide();
@@ -447,13 +451,45 @@ void TXmlResourceItemView::LoadView()
     TMemoryStream data;
     item->SaveToStream(data);
     data.SetPosition(0);
-    const QByteArray bytes = data.ReadBytes(data.Size());
-    try {
-        FDocument = TXmlDocument::Parse(bytes);
-    } catch (const EXmlError& error) {
-        ShowError(error.Message());
+    QByteArray bytes = data.ReadBytes(data.Size());
+    // Past what the reader takes it refuses at once, without reading.
+    if (bytes.size() <= ParseOnWorkerBytes || bytes.size() > MaxXmlSize) {
+        try {
+            ShowDocument(TXmlDocument::Parse(bytes));
+        } catch (const EXmlError& error) {
+            ShowError(error.Message());
+        }
         return;
     }
+    // The document is the worker's alone until it is handed over; the window's thread makes only its lines.
+    FParsing = true;
+    struct TParsed {
+        std::unique_ptr<TXmlDocument> Document;
+        QString Failure;
+    };
+    HandOverBesideTheWindow<TParsed>(
+        this, FShowing,
+        [bytes = std::move(bytes)] {
+            TParsed parsed;
+            try {
+                parsed.Document = TXmlDocument::Parse(bytes);
+            } catch (const EXmlError& error) {
+                parsed.Failure = error.Message();
+            } catch (const std::bad_alloc&) {
+                parsed.Failure = QStringLiteral("Out of memory");
+            }
+            return parsed;
+        },
+        [this](TParsed Parsed) {
+            FParsing = false;
+            if (Parsed.Document) ShowDocument(std::move(Parsed.Document));
+            else ShowError(Parsed.Failure);
+        });
+}
+
+void TXmlResourceItemView::ShowDocument(std::unique_ptr<TXmlDocument> Document)
+{
+    FDocument = std::move(Document);
     QList<QTreeWidgetItem*> top;
     if (FDocument->HasDeclaration()) {
         TXmlTreeNodeData declaration{QStringLiteral("xml"), {}, TXmlNodeType::ProcessingInstruction, {}};

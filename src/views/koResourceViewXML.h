@@ -117,6 +117,10 @@ public:
     static constexpr int ExpandedRowsMax = 2000;
     // Makes the node's children that are not made yet.
     void MakeChildren(QTreeWidgetItem* Node);
+    // Text of more bytes is read on a worker; the tree is empty until then.
+    static constexpr qsizetype ParseOnWorkerBytes = 64 * 1024;
+    // The text is being read on a worker.
+    bool Parsing() const { return FParsing; }
 
     QWidget* PanelError;
     QLabel* ImageError;
@@ -136,11 +140,16 @@ private:
     TXmlTreeNode* MakeNode(const TXmlNode& Node) const;
     void MenuColorSchemeClick(QAction* Action);
     void ShowError(const QString& Message);
+    // The lines of the document read, the first levels open.
+    void ShowDocument(std::unique_ptr<TXmlDocument> Document);
     void ExpandWithin(int MaxRows);
     TXmlViewColorScheme FColorScheme = csIE;
     QIcon FImageList[2];
     // The document the lines show, kept for the children made as nodes open.
     std::unique_ptr<TXmlDocument> FDocument;
+    bool FParsing = false;
+    // Tells a reading on a worker whether its text is still the one to show.
+    std::shared_ptr<bool> FShowing = std::make_shared<bool>(true);
 };
 
 class TXmlResourceItemViewFactory {

@@ -510,6 +510,51 @@ TEST_F(ManifestEditor, PagesShowTheManifest)
     EXPECT_EQ(Editor->FDependencyListFile->RowCount(), 2);
 }
 
+// A manifest of thousands of files is read on a worker: meanwhile its pages take no edit (one would be
+// written back blank); then they show it and take edits. Broken, it opens on the XML page with the
+// parser's message, as a short one does.
+TEST_F(ManifestEditor, ALongManifestIsReadBesideTheWindow)
+{
+    QByteArray files;
+    for (int i = 0; i < 3000; ++i) files += "  <file name=\"f" + QByteArray::number(i) + ".dll\"/>\n";
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                            "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\n"
+                            "  <assemblyIdentity name=\"Big.App\" version=\"1.0.0.0\"/>\n"
+                            "  <description>Many files</description>\n";
+    const struct {
+        const char* Name;
+        QByteArray Data;
+        bool Broken;
+    } cases[] = {{"well formed", head + files + "</assembly>\n", false}, {"unclosed", head + files, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_GT(c.Data.size(), TFrameAtelierManifest::ParseOnWorkerBytes);
+        // The editor before is not told of the broken text.
+        Editor.reset();
+        Open(c.Data);
+        EXPECT_TRUE(Editor->Reading());
+        EXPECT_FALSE(Editor->PageControl1->isEnabled());
+        QTest::keyClicks(Editor->EditDescription, QStringLiteral("!"));
+        EXPECT_FALSE(Module.Modified()) << "an edit went in before the pages showed the manifest";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Editor->Reading(); }, 60000));
+        EXPECT_TRUE(Editor->PageControl1->isEnabled());
+        EXPECT_EQ(Item->DataBytes(), c.Data) << "reading wrote the item";
+        if (c.Broken) {
+            EXPECT_FALSE(Editor->LoadError().isEmpty());
+            EXPECT_EQ(Editor->PageControl1->currentWidget(), Editor->TabSheetXML);
+            continue;
+        }
+        EXPECT_TRUE(Editor->LoadError().isEmpty()) << Editor->LoadError().toStdString();
+        EXPECT_EQ(Editor->EditName->text(), QStringLiteral("Big.App"));
+        ASSERT_EQ(Editor->FDependencyListFile->RowCount(), 3001);
+        EXPECT_EQ(Editor->FDependencyListFile->Cells(0, 3000), QStringLiteral("f2999.dll"));
+        QTest::keyClicks(Editor->EditDescription, QStringLiteral("!"));
+        EXPECT_TRUE(Module.Modified());
+        EXPECT_EQ(Read().Assembly().FindChild(QStringLiteral("description"), V1).Text(), QStringLiteral("Many files!"));
+    }
+    EXPECT_TRUE(Catcher.Errors.isEmpty()) << Catcher.Errors.join(u'\n').toStdString();
+}
+
 TEST_F(ManifestEditor, AnEditWritesTheItemOnceAndMarksTheModule)
 {
     Open(FullManifest);

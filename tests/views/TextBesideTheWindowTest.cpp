@@ -10,11 +10,13 @@
 #include "views/koResourceViewText.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThread>
 #include <QThreadPool>
 
 #include <map>
@@ -242,6 +244,77 @@ TEST_F(TextBesideTheWindow, AMegabyteOfTextIsPendingWhileTheWindowAnswersThenPai
             EXPECT_FALSE(LaidOut(document->findBlockByNumber(document->blockCount() / 2))) << "the whole text was laid out";
         }
     }
+}
+
+// The text read, it goes into the editor a few milliseconds at a time: meanwhile the editor is read-only
+// and the window answers a click on another item at once; chosen again, the text comes whole and paints
+// its first lines, and it takes typing.
+TEST_F(TextBesideTheWindow, TheWindowAnswersWhileALongTextGoesIn)
+{
+    const QString text = Lines(30000, QStringLiteral("\n"));
+    const QString file = Dir.filePath(QStringLiteral("text.res"));
+    WriteItemsRes(file, 10, {text.toLatin1(), QByteArray("a short text")});
+    Prompts->OpenName = file;
+    Form->Action("ActionFileOpen")->trigger();
+    Settle();
+    TCustomResourceModule* module = Form->FrameAtelier()->ResourceModule();
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(module->Items()->Count(), 2);
+    TCustomResourceItem* big = module->Items()->Items(0);
+    TCustomResourceItem* small = module->Items()->Items(1);
+
+    ClickNode(big);
+    TFrameAtelierText* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    // One turn of the event loop at a time (a wait of Qt's would run every turn queued), until the
+    // reading is back and the first pieces are in.
+    QElapsedTimer waited;
+    waited.start();
+    while (editor->Reading() && editor->EditText->document()->isEmpty() && waited.elapsed() < 120000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    ASSERT_TRUE(editor->Reading()) << "the whole text went in at once";
+    const int blocks = editor->EditText->document()->blockCount();
+    EXPECT_GT(blocks, 1);
+    EXPECT_LT(blocks, 30000);
+    EXPECT_TRUE(editor->EditText->isReadOnly()) << "typing before the whole text is in";
+
+    ClickNode(small);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->EditText->toPlainText(), "a short text") << "the click waited for the text";
+    ASSERT_NE(Preview(), nullptr);
+    EXPECT_EQ(Preview()->EditText->toPlainText(), "a short text");
+
+    ClickNode(big);
+    editor = Editor();
+    TTextResourceItemView* preview = Preview();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->PiecesPending() && !editor->Reading(); }, 120000));
+    Settle();
+    EXPECT_EQ(editor->EditText->toPlainText(), text);
+    EXPECT_EQ(preview->EditText->toPlainText(), text);
+    EXPECT_FALSE(editor->EditText->isReadOnly());
+    EXPECT_FALSE(module->Modified());
+
+    // Painted as a short text of its first lines paints.
+    TTestItem item(TResourceIdent("TEXT"), TResourceIdent("T"));
+    item.Data = Lines(200, QStringLiteral("\n")).toLatin1();
+    TFrameAtelierText reference;
+    reference.SetResourceItem(&item);
+    reference.resize(editor->size());
+    reference.show();
+    ASSERT_EQ(reference.EditText->viewport()->size(), editor->EditText->viewport()->size());
+    EXPECT_EQ(editor->EditText->viewport()->grab().toImage(), reference.EditText->viewport()->grab().toImage());
+
+    // Typed into, the item takes it.
+    QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, At(editor->EditText->viewport(), QPoint(4, 4)));
+    QTest::keyClick(editor->EditText, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(editor->EditText, Qt::Key_Q);
+    Settle();
+    EXPECT_TRUE(module->Modified());
+    EXPECT_EQ(big->DataBytes(), ("q" + text).toLatin1());
 }
 
 } // namespace text_beside_the_window_test

@@ -1,5 +1,6 @@
 #include "../model/TestKinds.h"
 #include "../platform/WineModules.h"
+#include "platform/PictureWorkers.h"
 #include "platform/Streams.h"
 #include "views/koResourceViewXML.h"
 
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QThreadPool>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
@@ -87,7 +89,8 @@ protected:
         koResourceViewXML_Finalize();
         koResourceView_Finalize();
     }
-    std::unique_ptr<TXmlResourceItemView> Show(const QByteArray& Bytes)
+    // Await: a text read on a worker is waited for.
+    std::unique_ptr<TXmlResourceItemView> Show(const QByteArray& Bytes, bool Await = true)
     {
         FItems.push_back(std::make_unique<TTestItem>(TResourceIdent("XML"), TResourceIdent("X")));
         FItems.back()->Data = Bytes;
@@ -97,6 +100,7 @@ protected:
         view->SetResourceItem(FItems.back().get());
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        if (Await) EXPECT_TRUE(QTest::qWaitFor([&] { return !view->Parsing(); }, 60000));
         return view;
     }
     // The items outlive the views.
@@ -453,4 +457,33 @@ TEST_F(XmlView, BigDocumentOpensWithinARowBudgetAndItsGlyphsOpenTheRest)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 5, rect.center().y()));
     EXPECT_TRUE(last->isExpanded());
     EXPECT_EQ(last->childCount(), 1000);
+}
+
+// A long text is read on a worker: the tree stays empty until it comes, and a text shown meanwhile is not
+// overwritten by it.
+TEST_F(XmlView, LongTextIsReadBesideTheWindow)
+{
+    QByteArray text = "<?xml version=\"1.0\"?><assembly>";
+    // Within the rows a document opens with, each line long enough for the whole to go to a worker.
+    for (int f = 0; f < 1500; ++f) text += "<file name=\"f" + QByteArray::number(f) + "-" + QByteArray(40, 'n') + ".dll\"/>";
+    text += "</assembly>";
+    ASSERT_GT(text.size(), TXmlResourceItemView::ParseOnWorkerBytes);
+    auto view = Show(text, false);
+    EXPECT_TRUE(view->Parsing());
+    EXPECT_EQ(view->TreeViewXML->topLevelItemCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->Parsing(); }, 60000));
+    const QStringList lines = Lines(view->TreeViewXML);
+    ASSERT_EQ(lines.size(), 2 + 1500);
+    EXPECT_EQ(lines[1], "<assembly>");
+    EXPECT_EQ(lines[1501], "  <file name=\"f1499-" + QString(40, u'n') + ".dll\" />");
+    EXPECT_FALSE(view->PanelError->isVisible());
+
+    // Read again, then a short text shown before the reading is back.
+    FItems.back()->SetData(text + " ");
+    EXPECT_TRUE(view->Parsing());
+    FItems.back()->SetData("<a/>");
+    EXPECT_FALSE(view->Parsing());
+    PictureWorkers()->waitForDone(60000);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(Lines(view->TreeViewXML), QStringList({"<a />"}));
 }
