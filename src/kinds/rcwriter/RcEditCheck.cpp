@@ -6,7 +6,9 @@
 #include "RcNumbers.h"
 #include "RcProjectFiles.h"
 #include "RcScriptSource.h"
+#include "RcSplicePlan.h"
 #include "RcStringTableTokenWriter.h"
+#include "RcTokenWriterSupport.h"
 #include "RcTokenEdits.h"
 #include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceItemDialog.h"
@@ -88,6 +90,13 @@ TRCSharedDefinitionQuestion& sharedQuestion()
     return question;
 }
 
+// The person's answer to Text; "only this value" where no one is asked.
+TRCSharedDefinitionAnswer AskPerson(const QString& Text, bool DefinitionOffered)
+{
+    const TRCSharedDefinitionQuestion& question = sharedQuestion();
+    return question ? question(Text, DefinitionOffered) : TRCSharedDefinitionAnswer::ThisValue;
+}
+
 const TRCScriptSource* SourceOf(const TCustomResourceItem* Item)
 {
     TCustomResourceModule* module = Item->Module();
@@ -151,12 +160,8 @@ bool UsesMacros(const TRCSourceStatement& Statement, const QString& Field)
 
 const char* const SDefinedReadOnly = "%s is defined in \"%s\", a read-only file: the program does not write it.";
 
-[[noreturn]] void Refuse(const QString& What, const QString& File, const QString& Why)
-{
-    throw Exception(Format(QString::fromLatin1(SEditRefused), {RCRefusalText(What, File, Why)}));
-}
-
-QString ItemIDText(TCustomResourceItem* Item) { return Item->LocalID() ? Item->LocalID()->ID() : Item->NameAsString(); }
+[[noreturn]] void Refuse(const QString& Why) { throw Exception(Format(QString::fromLatin1(SEditRefused), {Why})); }
+[[noreturn]] void Refuse(const QString& What, const QString& File, const QString& Why) { Refuse(RCRefusalText(What, File, Why)); }
 
 QString ResourceNames(const TRCSourceStatement& Statement)
 {
@@ -187,6 +192,10 @@ QString Unquoted(const QString& Literal)
     if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"'))) text = text.mid(1, text.size() - 2);
     return text;
 }
+
+// Two tokens at one place of the source (a macro's tokens share the place of its use), or of one #define.
+bool SameUse(const rc::TTokenPlace& A, const rc::TTokenPlace& B) { return A.File == B.File && A.Offset == B.Offset; }
+bool SameDefinition(const rc::TTokenPlace& A, const rc::TTokenPlace& B) { return A.DefFile == B.DefFile && A.DefOffset == B.DefOffset; }
 
 // Controls of one statement alike in ID and text, told apart by their order among them: each statement's
 // controls looked at once, however many of its values are named.
@@ -320,7 +329,7 @@ QString WrittenAt(TCustomResourceItem* Item, const TRCStatementText& Text, const
 QString VersionValueAt(const TVersionResourceItem* Version, const TRCStatementText& Text, const rc::TTokenPlace& Use)
 {
     const auto holds = [&](const rc::TValuePlace& Value) {
-        return std::any_of(Value.Tokens.begin(), Value.Tokens.end(), [&](const rc::TTokenPlace& Token) { return Token.File == Use.File && Token.Offset == Use.Offset; });
+        return std::any_of(Value.Tokens.begin(), Value.Tokens.end(), [&](const rc::TTokenPlace& Token) { return SameUse(Token, Use); });
     };
     for (const rc::TValuePlace& value : Text.Statement().Values) {
         const QString field = value.Field.section(QLatin1Char('.'), 0, 0);
@@ -410,9 +419,7 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
                 if (road->Detached(*user)) continue;
                 // A control as a whole holds the tokens of its fields, which are named instead.
                 if (user->Field == QLatin1String("control")) continue;
-                bool writtenOver = false;
-                for (const rc::TTokenPlace& token : user->Tokens)
-                    writtenOver = writtenOver || (token.File == use->File && token.Offset == use->Offset);
+                const bool writtenOver = std::any_of(user->Tokens.begin(), user->Tokens.end(), [&](const rc::TTokenPlace& Token) { return SameUse(Token, *use); });
                 const TRCSourceStatement* owner = nullptr;
                 const QString label = ValueLabel(Source, *user, owner, &alike);
                 if (writtenOver) {
@@ -444,10 +451,9 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         const QString others = ValuesLabel(Statement, otherValues);
         if (!NotWritten.isEmpty()) {
             if (!offered) continue;
-            const TRCSharedDefinitionQuestion& question = sharedQuestion();
             const QString text = Format(QString::fromLatin1(SSharedDefinitionOnly),
                                         {DefinedName(Text, *use), others, edited.join(QStringLiteral(", ")), QFileInfo(NotWritten).fileName(), RCNotWrittenFile(NotWritten)});
-            if (!question || question(text, true) != TRCSharedDefinitionAnswer::Definition) Abort();
+            if (AskPerson(text, true) != TRCSharedDefinitionAnswer::Definition) Abort();
             forgetEarlierAnswer();
             road->Apply();
             return road;
@@ -468,8 +474,7 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
                              : offered ? Format(QString::fromLatin1(SSharedDefinition), {names.front(), others, edited.join(QStringLiteral(", ")), atUse})
                                        : Format(QString::fromLatin1(SSharedDefinitionTextOnly),
                                                 {DefinedName(Text, *use), others, edited.join(QStringLiteral(", ")), road->Why(), atUse});
-        const TRCSharedDefinitionQuestion& question = sharedQuestion();
-        const TRCSharedDefinitionAnswer answer = question ? question(text, offered) : TRCSharedDefinitionAnswer::ThisValue;
+        const TRCSharedDefinitionAnswer answer = AskPerson(text, offered);
         if (answer == TRCSharedDefinitionAnswer::Cancel || (answer == TRCSharedDefinitionAnswer::Definition && !offered)) Abort();
         if (answer == TRCSharedDefinitionAnswer::Definition) {
             forgetEarlierAnswer();
@@ -481,7 +486,7 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         // The other parts typed with it at the same use (stringized in one string, or numbers of one
         // composed version): one answer for all of them, as the use is written whole.
         for (const rc::TTokenPlace* other : Uses)
-            if (other != use && other->Composed == use->Composed && other->File == use->File && other->Offset == use->Offset) {
+            if (other != use && other->Composed == use->Composed && SameUse(*other, *use)) {
                 const TRCMacroUse part = Source.MacroUse(*other);
                 Source.AnswerThisValue(*other, WrittenAt(Item, Text, *other));
                 Source.Answers.AnsweredInThisCheck.insert(part);
@@ -543,6 +548,13 @@ std::vector<const rc::TTokenPlace*> ChangedVersionStringMacros(TCustomResourceIt
     return uses;
 }
 
+// FILEVERSION and PRODUCTVERSION: each field's name, its version in Was (0 where null) and in Now.
+std::array<std::tuple<QString, uint64_t, uint64_t>, 2> VersionFields(const TVersionResourceItem* Was, const TVersionResourceItem* Now)
+{
+    return {{{QStringLiteral("fileversion"), Was ? Was->FileVersion() : 0, Now->FileVersion()},
+             {QStringLiteral("productversion"), Was ? Was->ProductVersion() : 0, Now->ProductVersion()}}};
+}
+
 // The macro tokens of the version numbers the edit changed whose #defines stand in read-only files of the
 // project: the writer cannot change them there.
 std::vector<const rc::TTokenPlace*> ReadOnlyVersionNumberMacros(TCustomResourceItem* Item, TRCStatementText& Text)
@@ -551,11 +563,9 @@ std::vector<const rc::TTokenPlace*> ReadOnlyVersionNumberMacros(TCustomResourceI
     auto* now = qobject_cast<TVersionResourceItem*>(Item);
     auto* read = now ? qobject_cast<TVersionResourceItem*>(Text.ReadItem(Item)) : nullptr;
     if (!read) return uses;
-    for (const auto& [field, was, is] : {std::make_tuple(QStringLiteral("fileversion"), read->FileVersion(), now->FileVersion()),
-                                         std::make_tuple(QStringLiteral("productversion"), read->ProductVersion(), now->ProductVersion())})
+    for (const auto& [field, was, is] : VersionFields(read, now))
         for (int part = 0; part < 4 && was != is; ++part) {
-            const int shift = 48 - 16 * part;
-            if (((was >> shift) & 0xFFFF) == ((is >> shift) & 0xFFFF)) continue;
+            if (rctokens::VersionPart(was, part) == rctokens::VersionPart(is, part)) continue;
             const std::vector<const rc::TValuePlace*> places = Text.FindAll(field + QLatin1Char('.') + QString::number(part));
             if (places.empty()) continue;
             for (const rc::TTokenPlace& token : places.back()->Tokens)
@@ -608,10 +618,8 @@ void PutTypedUseFirst(const TVersionEdit& Edit, TRCStatementText& Text, std::vec
         if (!key || key->Tokens.size() != 1 || !typed.contains(Unquoted(key->Tokens.front().Text))) continue;
         for (const rc::TTokenPlace& token : item->Tokens) {
             if (token.DefFile < 0 || token.Macro.isEmpty() || token.Offset < 0) continue;
-            const bool listed = std::any_of(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) { return Use->File == token.File && Use->Offset == token.Offset; });
-            const bool shared = std::any_of(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) {
-                return Use->DefFile == token.DefFile && Use->DefOffset == token.DefOffset;
-            });
+            const bool listed = std::any_of(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) { return SameUse(*Use, token); });
+            const bool shared = std::any_of(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) { return SameDefinition(*Use, token); });
             if (!listed && shared) Uses.insert(Uses.begin(), &token);
         }
     }
@@ -628,32 +636,25 @@ void KeepChangedParts(const TVersionEdit& Edit, TRCStatementText& Text, std::vec
     // started (an earlier answer may have moved other parts' #defines), as a fresh copy would read it.
     // A version this change left, written over at its use by an earlier answer: its use is that answer's,
     // not this change's question.
-    for (const auto& [field, was, is] : {std::make_tuple(QStringLiteral("fileversion"), start ? start->FileVersion() : 0, now->FileVersion()),
-                                         std::make_tuple(QStringLiteral("productversion"), start ? start->ProductVersion() : 0, now->ProductVersion())}) {
+    for (const auto& [field, was, is] : VersionFields(start, now)) {
         const std::vector<const rc::TValuePlace*> whole = start && was == is ? Text.FindAll(field) : std::vector<const rc::TValuePlace*>();
         if (whole.empty()) continue;
         std::erase_if(Uses, [&](const rc::TTokenPlace* Use) {
-            return std::any_of(whole.back()->Tokens.begin(), whole.back()->Tokens.end(),
-                               [&](const rc::TTokenPlace& Token) { return Token.File == Use->File && Token.Offset == Use->Offset; });
+            return std::any_of(whole.back()->Tokens.begin(), whole.back()->Tokens.end(), [&](const rc::TTokenPlace& Token) { return SameUse(Token, *Use); });
         });
     }
     if (Uses.empty()) return;
     std::vector<const rc::TTokenPlace*> parts;
-    for (const auto& [field, was, is] : {std::make_tuple(QStringLiteral("fileversion"), (start ? start : read)->FileVersion(), now->FileVersion()),
-                                         std::make_tuple(QStringLiteral("productversion"), (start ? start : read)->ProductVersion(), now->ProductVersion())})
+    for (const auto& [field, was, is] : VersionFields(start ? start : read, now))
         for (int part = 0; part < 4 && was != is; ++part) {
-            const int shift = 48 - 16 * part;
-            if (((was >> shift) & 0xFFFF) == ((is >> shift) & 0xFFFF)) continue;
+            if (rctokens::VersionPart(was, part) == rctokens::VersionPart(is, part)) continue;
             const rc::TValuePlace* place = Text.Find(field + QLatin1Char('.') + QString::number(part));
             if (!place || place->Tokens.size() != 1) return;
             const rc::TTokenPlace& token = place->Tokens.front();
-            const auto use = std::find_if(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) {
-                return Use->File == token.File && Use->Offset == token.Offset && Use->DefFile == token.DefFile && Use->DefOffset == token.DefOffset;
-            });
+            const auto use = std::find_if(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) { return SameUse(*Use, token) && SameDefinition(*Use, token); });
             if (use == Uses.end()) {
                 // A version not written at its use (it takes its #define) stands for nothing here.
-                if (std::none_of(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) { return Use->File == token.File && Use->Offset == token.Offset; }))
-                    continue;
+                if (std::none_of(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) { return SameUse(*Use, token); })) continue;
                 return;
             }
             if (std::find(parts.begin(), parts.end(), *use) == parts.end()) parts.push_back(*use);
@@ -661,7 +662,7 @@ void KeepChangedParts(const TVersionEdit& Edit, TRCStatementText& Text, std::vec
     if (parts.empty()) return;
     // The other macros named at those places (the parts that stay, the separators) are not asked about.
     std::erase_if(Uses, [&](const rc::TTokenPlace* Use) {
-        const bool atPart = std::any_of(parts.begin(), parts.end(), [&](const rc::TTokenPlace* Part) { return Part->File == Use->File && Part->Offset == Use->Offset; });
+        const bool atPart = std::any_of(parts.begin(), parts.end(), [&](const rc::TTokenPlace* Part) { return SameUse(*Part, *Use); });
         return atPart && std::find(parts.begin(), parts.end(), Use) == parts.end();
     });
 }
@@ -694,7 +695,7 @@ void KeepChangedStringPart(const TVersionEdit& Edit, TRCStatementText& Text, std
         if (!key || key->Tokens.size() != 1) continue;
         const rc::TTokenPlace& at = item->Tokens.front();
         if (untouched(Unquoted(key->Tokens.front().Text)) &&
-            std::none_of(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) { return Use->File == at.File && Use->Offset == at.Offset; }))
+            std::none_of(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) { return SameUse(*Use, at); }))
             continue;
         // The pieces as read, and the string typed.
         std::vector<QString> pieces;
@@ -732,12 +733,12 @@ void KeepChangedStringPart(const TVersionEdit& Edit, TRCStatementText& Text, std
             if (const std::optional<std::map<TDefinitionPlace, QString>> typedParts = ComposedPartsTyped(typedPieces, *typed))
                 for (const rc::TTokenPlace& token : item->Tokens)
                     if (token.Composed && typedParts->count({token.DefFile, token.DefOffset}) &&
-                        std::none_of(parts.begin(), parts.end(), [&](const rc::TTokenPlace* Part) { return Part->DefFile == token.DefFile && Part->DefOffset == token.DefOffset; }))
+                        std::none_of(parts.begin(), parts.end(), [&](const rc::TTokenPlace* Part) { return SameDefinition(*Part, token); }))
                         parts.push_back(&token);
         }
         const rc::TTokenPlace& use = item->Tokens.front();
         std::erase_if(Uses, [&](const rc::TTokenPlace* Use) {
-            if (Use->File != use.File || Use->Offset != use.Offset) return false;
+            if (!SameUse(*Use, use)) return false;
             return !parts.empty() ? std::find(parts.begin(), parts.end(), Use) == parts.end() : Use->Composed;
         });
         for (auto at = parts.rbegin(); at != parts.rend(); ++at)
@@ -758,7 +759,7 @@ std::unique_ptr<TRCDefinitionEdit> AskTypedBack(TCustomResourceItem* Item, const
     const TResourceItemPtr before = read ? ItemAtChangeStart(Item, Source) : nullptr;
     auto* was = qobject_cast<TVersionResourceItem*>(before.get());
     if (!was) return nullptr;
-    const auto part = [](uint64_t Version, int Index) { return uint16_t(Version >> (48 - 16 * Index)); };
+    const auto part = rctokens::VersionPart;
     const std::array<std::tuple<QString, uint64_t, uint64_t, uint64_t>, 2> fields{
         {{QStringLiteral("fileversion"), was->FileVersion(), now->FileVersion(), read->FileVersion()},
          {QStringLiteral("productversion"), was->ProductVersion(), now->ProductVersion(), read->ProductVersion()}}};
@@ -770,12 +771,10 @@ std::unique_ptr<TRCDefinitionEdit> AskTypedBack(TCustomResourceItem* Item, const
                 const std::vector<const rc::TValuePlace*> places = text.FindAll(field + QLatin1Char('.') + QString::number(i));
                 if (places.empty() || places.back()->Tokens.size() != 1) continue;
                 const rc::TTokenPlace& other = places.back()->Tokens.front();
-                if (other.DefFile == Token.DefFile && other.DefOffset == Token.DefOffset && part(is, i) != part(asRead, i)) return true;
+                if (SameDefinition(other, Token) && part(is, i) != part(asRead, i)) return true;
             }
         for (const rc::TValuePlace* item : text.FindAll(QStringLiteral("value.item"))) {
-            if (std::none_of(item->Tokens.begin(), item->Tokens.end(),
-                             [&](const rc::TTokenPlace& Other) { return Other.DefFile == Token.DefFile && Other.DefOffset == Token.DefOffset; }))
-                continue;
+            if (std::none_of(item->Tokens.begin(), item->Tokens.end(), [&](const rc::TTokenPlace& Other) { return SameDefinition(Other, Token); })) continue;
             const rc::TValuePlace* key = text.Find(QStringLiteral("value.key"), rc::VersionItemValue(item->Element));
             if (!key || key->Tokens.size() != 1) continue;
             if (stringsTyped.contains(Unquoted(key->Tokens.front().Text))) return true;
@@ -819,8 +818,7 @@ void AskTypedDefinition(TCustomResourceItem* Item, const TRCScriptSource& Source
         std::optional<TRCTypedVersionDefinition> Definition;
     };
     std::vector<TField> fields;
-    for (const auto& [name, start, is] : {std::make_tuple(QStringLiteral("fileversion"), was->FileVersion(), now->FileVersion()),
-                                          std::make_tuple(QStringLiteral("productversion"), was->ProductVersion(), now->ProductVersion())}) {
+    for (const auto& [name, start, is] : VersionFields(was, now)) {
         const std::vector<const rc::TValuePlace*> all = text.FindAll(name);
         const rc::TValuePlace* whole = all.empty() ? nullptr : all.back();
         fields.push_back({name, start, is, whole, whole ? RCTypedVersionDefinition(text, *whole) : std::nullopt});
@@ -840,8 +838,7 @@ void AskTypedDefinition(TCustomResourceItem* Item, const TRCScriptSource& Source
         const QString edited = typed.Name.toUpper(), written = VersionToStr(typed.Now, QLatin1Char(','));
         const QString atUse = Format(QString::fromLatin1(SUseBecomes), {written, typed.Definition->Name});
         const QString question = Format(QString::fromLatin1(SSharedDefinition), {typed.Definition->Name, ValuesLabel(Statement, others), edited, atUse});
-        const TRCSharedDefinitionQuestion& ask = sharedQuestion();
-        const TRCSharedDefinitionAnswer answer = ask ? ask(question, true) : TRCSharedDefinitionAnswer::ThisValue;
+        const TRCSharedDefinitionAnswer answer = AskPerson(question, true);
         if (answer == TRCSharedDefinitionAnswer::Cancel) Abort();
         if (answer == TRCSharedDefinitionAnswer::Definition) {
             // The other versions take the value unheard, as the change under way tells of them.
@@ -885,15 +882,7 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
         Item->Language() == Statement.ReadAs.front().Language && !Statement.Values.empty())
         if (const TRCTokenWriter* writer = FindRCTokenWriter(Item->ResourceTypeInteger())) {
             text.emplace(Source, Statement, Item->Module(), writable.Function());
-            try {
-                const QString name = ItemIDText(Item);
-                bool named = name == Statement.ReadAs.front().Name;
-                if (!named && (Item->NameIsInteger() || (Item->LocalID() && !Item->LocalID()->Identifier().isEmpty())))
-                    if (const rc::TValuePlace* place = text->Find(QStringLiteral("name"))) named = text->Replace(*place, name);
-                tokens = named && (*writer)(Item, *text);
-            } catch (const Exception&) {
-                tokens = false;
-            }
+            tokens = rctokens::WriteItemTokens(Item, *text, *writer);
         }
     // The uses the edit writes over, the value typed first; answers for the others lapse.
     const auto sharedUses = [&](std::vector<const rc::TTokenPlace*> Uses) {
@@ -914,8 +903,7 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
     if (!tokens && text)
         for (const std::vector<const rc::TTokenPlace*>& uses : {ChangedVersionStringMacros(Item, *text, true), ReadOnlyVersionNumberMacros(Item, *text)})
             for (const rc::TTokenPlace* use : uses)
-                throw Exception(Format(QString::fromLatin1(SEditRefused),
-                                       {Format(QString::fromLatin1(SDefinedReadOnly), {use->Macro, QFileInfo(text->FilePath(use->DefFile)).fileName()})}));
+                Refuse(Format(QString::fromLatin1(SDefinedReadOnly), {use->Macro, QFileInfo(text->FilePath(use->DefFile)).fileName()}));
     if (!tokens) {
         // The save writes the statement's lines: where it cannot, it would refuse, unless the value typed
         // comes from a #define of the project that other values use too, which may take the edit.
@@ -939,10 +927,9 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
             road = AskShared(Item, Source, trial ? *trial : *text, Statement, sharedUses(uses), Statement.File);
         }
         if (!road) {
-            if (!BuildOnly.isEmpty()) throw Exception(Format(QString::fromLatin1(SEditRefused), {BuildOnly}));
+            if (!BuildOnly.isEmpty()) Refuse(BuildOnly);
             if (!writable(Statement.File)) Refuse(ResourceNames(Statement), Statement.File, RCNotWrittenReason(Statement.File, Source.ScriptFile));
-            if (const QString why = RCStatementLinesRefusal(Statement); !why.isEmpty())
-                throw Exception(Format(QString::fromLatin1(SEditRefused), {RCRefusalText(ResourceNames(Statement), Statement.File, why)}));
+            if (const QString why = RCStatementLinesRefusal(Statement); !why.isEmpty()) Refuse(ResourceNames(Statement), Statement.File, why);
             // A version string's line written with its text in place of a macro that gives other values too.
             if (text) road = AskShared(Item, Source, *text, Statement, sharedUses(ChangedVersionStringMacros(Item, *text)));
         }
@@ -953,7 +940,7 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
     // The definition changed, and the values it gives with it: the item as it is now must write so; else
     // the other resources changed with it are given back too.
     try {
-        if (Again) throw Exception(Format(QString::fromLatin1(SEditRefused), {QString::fromLatin1(SDefinitionNotWritten)}));
+        if (Again) Refuse(QString::fromLatin1(SDefinitionNotWritten));
         CheckStatement(Item, Source, Statement, true, BuildOnly);
     } catch (...) {
         road->Revert();
@@ -1014,8 +1001,7 @@ void AskDefinitionTypedBack(const TRCScriptSource& Source, TRCStatementText& Tok
     const TRCSourceStatement* ownStatement = nullptr;
     const QString text = Format(QString::fromLatin1(written ? SDefinitionTypedBack : SDefinitionTypedBackOnly),
                                 {DefinedName(Tokens, Macro), ValuesLabel(Statement, labels), ValueLabel(Source, Value, ownStatement, &alike), Macro.Macro});
-    const TRCSharedDefinitionQuestion& question = sharedQuestion();
-    const TRCSharedDefinitionAnswer answer = question ? question(text, true) : TRCSharedDefinitionAnswer::ThisValue;
+    const TRCSharedDefinitionAnswer answer = AskPerson(text, true);
     if (answer == TRCSharedDefinitionAnswer::Cancel || (!written && answer != TRCSharedDefinitionAnswer::Definition)) Abort();
     if (answer != TRCSharedDefinitionAnswer::Definition) {
         // Those are written at their uses without a second question.
@@ -1111,8 +1097,6 @@ void AskTypedBackToRead(TCustomResourceItem* Item, const TRCScriptSource& Source
     }
 }
 
-bool StringGone(const TResourceStringsString* String) { return !String || (String->Value().isEmpty() && !String->ID()->Symbol()); }
-
 void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Source)
 {
     TWritable writable({}, Source.ScriptFile);
@@ -1135,7 +1119,7 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
             if (place.Language != language) continue;
             if (!pairs) pairs.emplace(Table->Module(), Source);
             const TResourceStringsString* string = pairs->Find(place);
-            const bool gone = StringGone(string);
+            const bool gone = rcsplice::StringGone(string);
             if (!gone && string->Value() == place.ReadValue && string->DisplayName() == place.ReadName) {
                 // Back at the macro's use: its answer stands no more.
                 if (const auto found = standing.constFind(place.Id); found != standing.cend()) Source.Answers.SharedDefinitionsStanding.erase(*found);
@@ -1158,9 +1142,9 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
                         if (value->Tokens.size() == 1 && value->Tokens.front().DefFile >= 0) {
                             const rc::TTokenPlace& macro = value->Tokens.front();
                             if (!tokens.Writable(macro.DefFile))
-                                throw Exception(Format(QString::fromLatin1(SEditRefused),
-                                                       {Format(QString::fromLatin1(SMacroNotWritten),
-                                                               {place.ReadName.isEmpty() ? QString::number(place.Id) : place.ReadName, macro.Macro, QFileInfo(tokens.FilePath(macro.DefFile)).fileName(), RCNotWrittenFile(tokens.FilePath(macro.DefFile))})}));
+                                Refuse(Format(QString::fromLatin1(SMacroNotWritten),
+                                              {place.ReadName.isEmpty() ? QString::number(place.Id) : place.ReadName, macro.Macro,
+                                               QFileInfo(tokens.FilePath(macro.DefFile)).fileName(), RCNotWrittenFile(tokens.FilePath(macro.DefFile))}));
                             AskShared(Table, Source, tokens, *statement, {&macro});
                         }
             }
@@ -1297,11 +1281,9 @@ void CheckRCItemEdit(TCustomResourceItem* Item)
     // Bytes typed for a version may name a block under its root that no script writes (compilers take
     // StringFileInfo and VarFileInfo alone).
     if (auto* version = qobject_cast<TVersionResourceItem*>(Item); version && !version->UnreadBlock().isEmpty())
-        throw Exception(Format(QString::fromLatin1(SEditRefused), {Format(QString::fromLatin1(SVersionBlockNotWritten), {version->UnreadBlock()})}));
+        Refuse(Format(QString::fromLatin1(SVersionBlockNotWritten), {version->UnreadBlock()}));
     if (auto* table = qobject_cast<TAcceleratorResourceItem*>(Item)) {
-        if (table->EntriesDiffer() >= 0)
-            throw Exception(Format(QString::fromLatin1(SEditRefused),
-                                   {Format(QString::fromLatin1(SAcceleratorBytesNotWritten), {QString::number(table->EntriesDiffer() / 8 + 1)})}));
+        if (table->EntriesDiffer() >= 0) Refuse(Format(QString::fromLatin1(SAcceleratorBytesNotWritten), {QString::number(table->EntriesDiffer() / 8 + 1)}));
         if (!StatementWatched(Item, source)) return;
     }
     // Changes a module batch makes together (a symbol renamed for every user) are the save's to judge.
@@ -1604,8 +1586,7 @@ std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TRe
             for (const std::function<void()>& follow : followers) follow();
         };
     }
-    throw Exception(Format(QString::fromLatin1(SEditRefused),
-                           {Format(QString::fromLatin1(SSymbolFeedsValues), {Symbol->Symbol(), ValuesLabel(*values.front().first, values)})}));
+    Refuse(Format(QString::fromLatin1(SSymbolFeedsValues), {Symbol->Symbol(), ValuesLabel(*values.front().first, values)}));
 }
 
 TItemEditCheck RCItemEditCheck()

@@ -261,19 +261,7 @@ void SpliceStatement(TRCSplicePlan& Plan, const TRCSourceStatement& Statement)
         live.front()->Language() == Statement.ReadAs.front().Language && !Statement.Values.empty())
         if (const TRCTokenWriter* writer = RawDataType(live.front()) ? &rawDataWriter : FindRCTokenWriter(live.front()->ResourceTypeInteger())) {
             TRCStatementText text(Plan.Source, Statement, Plan.Module, Plan.Hooks.Writable);
-            bool written = false;
-            try {
-                // The resource's own name, where it is now a symbol or a number: its name token.
-                const QString name = RCItemIDText(live.front());
-                bool named = name == Statement.ReadAs.front().Name;
-                if (!named && (live.front()->NameIsInteger() || (live.front()->LocalID() && !live.front()->LocalID()->Identifier().isEmpty())))
-                    if (const rc::TValuePlace* place = text.Find(QStringLiteral("name")))
-                        named = text.Replace(*place, name);
-                written = named && (*writer)(live.front(), text) && WriteRenamedTokens(Plan, text, Statement);
-            } catch (const Exception&) {
-                written = false;
-            }
-            if (written && Plan.TakeTokenEdits(text)) return;
+            if (rctokens::WriteItemTokens(live.front(), text, *writer) && WriteRenamedTokens(Plan, text, Statement) && Plan.TakeTokenEdits(text)) return;
         }
     const QString what = names.join(QStringLiteral(", "));
     if (!Plan.Writable(Statement.File)) {

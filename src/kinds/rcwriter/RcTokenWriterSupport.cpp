@@ -4,7 +4,10 @@
 
 #include "kinds/rcwriter/RcDefinitionEdit.h"
 #include "kinds/rcwriter/RcScriptSource.h"
+#include "model/koResourcesItem.h"
+#include "model/koResourcesIdentifier.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/Exceptions.h"
 
 #include <algorithm>
 
@@ -327,6 +330,19 @@ std::vector<QString> MacroByEntry(const TRCStatementText& Text, const QString& F
     for (const rc::TValuePlace* value : Text.FindAll(Field))
         if (value->Element >= 0 && value->Element < Count && value->Tokens.size() == 1) macros[size_t(value->Element)] = value->Tokens.front().Macro;
     return macros;
+}
+
+bool WriteItemTokens(TCustomResourceItem* Item, TRCStatementText& Text, const TRCTokenWriter& Writer)
+{
+    try {
+        const QString name = RCItemIDText(Item);
+        bool named = name == Text.Statement().ReadAs.front().Name;
+        if (!named && (Item->NameIsInteger() || (Item->LocalID() && !Item->LocalID()->Identifier().isEmpty())))
+            if (const rc::TValuePlace* place = Text.Find(QStringLiteral("name"))) named = Text.Replace(*place, name);
+        return named && Writer(Item, Text);
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 bool DefinedForScript(const TResourceSymbol* Symbol)

@@ -93,6 +93,11 @@ bool ReplaceKeywords(TRCStatementText& Text, const rc::TValuePlace* Run, const r
 // the symbol an entry is bound to now is the one the script names there.
 std::vector<QString> MacroByEntry(const TRCStatementText& Text, const QString& Field, int Count);
 
+// Item's statement written by its kind's token writer: first the resource's own name token where the item
+// is named otherwise now (a number, or a symbol); false where either cannot be written, the writer's
+// exception included.
+bool WriteItemTokens(TCustomResourceItem* Item, TRCStatementText& Text, const TRCTokenWriter& Writer);
+
 // Whether the script's compile knows Symbol: it comes from a file the script includes (a list of names the
 // program carries is included only once the script names it, which a kept script never does by itself).
 bool DefinedForScript(const TResourceSymbol* Symbol);
