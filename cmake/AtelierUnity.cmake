@@ -11,7 +11,7 @@
 # (redefinition, ambiguous call) in <build>/<folder>/unity/<target>_<folder>_<n>.cpp naming both files:
 # rename the helper locally, or mark the file SKIP_UNITY_BUILD_INCLUSION (set_source_files_properties
 # in the CMakeLists.txt of its target, with a one-line reason) and it compiles alone. A file with
-# compile definitions of its own compiles alone as well. Size 1 compiles every file alone.
+# compile definitions or options of its own compiles alone as well. Size 1 compiles every file alone.
 function(atelier_unity_batches target size)
   get_target_property(source_dir ${target} SOURCE_DIR)
   get_target_property(sources ${target} SOURCES)
@@ -28,8 +28,9 @@ function(atelier_unity_batches target size)
       continue()
     endif()
     get_source_file_property(definitions ${source} COMPILE_DEFINITIONS)
+    get_source_file_property(options ${source} COMPILE_OPTIONS)
     get_source_file_property(alone ${source} SKIP_UNITY_BUILD_INCLUSION)
-    if(definitions OR alone)
+    if(definitions OR options OR alone)
       continue()
     endif()
     get_filename_component(subfolder ${from_source} DIRECTORY)

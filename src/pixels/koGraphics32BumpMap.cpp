@@ -13,12 +13,12 @@ void TIntegerMap::SetSize(int Width, int Height)
     // The old cells go first, then a fresh block rather than a fill: its zeros are the system's, not yet
     // resident, and a map written whole pays for no clearing.
     FBits = decltype(FBits)();
-    FBits = decltype(FBits)(size_t(Width) * size_t(Height));
+    FBits = decltype(FBits)::Zeroed(size_t(Width) * size_t(Height));
 }
 
 void TIntegerMap::Clear(int32_t Value)
 {
-    std::fill(FBits.begin(), FBits.end(), Value);
+    FBits.Fill(Value);
 }
 
 namespace {

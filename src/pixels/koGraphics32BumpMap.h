@@ -3,6 +3,7 @@
 // Height maps: one 32-bit integer per pixel, built from a channel of a bitmap, blurred, or shown as grey.
 
 #include "platform/Bitmap32.h"
+#include "platform/PixelBuffer.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,7 +34,7 @@ public:
 private:
     int FWidth = 0;
     int FHeight = 0;
-    std::vector<int32_t, TZeroedAllocator<int32_t>> FBits;
+    TPixelBuffer<int32_t> FBits;
 };
 
 enum THeightMap { hmAlpha, hmRed, hmGreen, hmBlue, hmAverage, hmLightness };

@@ -15,7 +15,7 @@ TBitmap32::TBitmap32(const QImage& image)
 }
 
 TBitmap32::TBitmap32(const TBitmap32& other)
-    : FWidth(other.FWidth), FHeight(other.FHeight), FPixels(other.FPixels), FBlank(other.FBlank)
+    : FWidth(other.FWidth), FHeight(other.FHeight), FPixels(other.CopiedPixels()), FBlank(other.FBlank)
 {
 }
 
@@ -31,7 +31,6 @@ TBitmap32::TBitmap32(TBitmap32&& other) noexcept
     other.FBlank = false;
     other.FWidth = 0;
     other.FHeight = 0;
-    other.FPixels.clear();
 }
 
 TBitmap32& TBitmap32::operator=(TBitmap32&& other) noexcept
@@ -44,7 +43,7 @@ TBitmap32& TBitmap32::operator=(TBitmap32&& other) noexcept
         other.FBlank = false;
         other.FWidth = 0;
         other.FHeight = 0;
-        other.FPixels.clear();
+        other.FPixels = decltype(FPixels)();
     }
     return *this;
 }
@@ -57,16 +56,22 @@ void TBitmap32::SetSize(int width, int height)
     // The old pixels go first, then a fresh block rather than a fill: its zeros are the system's,
     // not yet resident.
     FPixels = decltype(FPixels)();
-    FPixels = decltype(FPixels)(size_t(width) * size_t(height));
+    FPixels = decltype(FPixels)::Zeroed(size_t(width) * size_t(height));
     FWidth = width;
     FHeight = height;
     FBlank = true;
 }
 
+TPixelBuffer<TColor32> TBitmap32::CopiedPixels() const
+{
+    if (KnownBlank()) return decltype(FPixels)::Zeroed(FPixels.size());
+    return FPixels;
+}
+
 void TBitmap32::Clear(TColor32 color)
 {
     FBlank = false;
-    std::fill(FPixels.begin(), FPixels.end(), color);
+    FPixels.Fill(color);
 }
 
 TColor32 TBitmap32::Pixel(int x, int y) const
@@ -98,9 +103,13 @@ const TColor32* TBitmap32::ScanLine(int y) const
 void TBitmap32::Assign(const TBitmap32& source)
 {
     if (this == &source) return;
+    // A block of the same size is written over in place, as the one it replaces was.
+    if (source.KnownBlank() || FPixels.size() != source.FPixels.size())
+        FPixels = source.CopiedPixels();
+    else
+        FPixels = source.FPixels;
     FWidth = source.FWidth;
     FHeight = source.FHeight;
-    FPixels = source.FPixels;
     FBlank = source.FBlank;
 }
 
@@ -113,7 +122,15 @@ void TBitmap32::Assign(const QImage& image)
     const QImage argb = image.format() == QImage::Format_ARGB32
                             ? image
                             : ConvertedImage(image, QImage::Format_ARGB32);
-    SetSize(argb.width(), argb.height());
+    // Every pixel is written below, so a new block is not zeroed first; the same size keeps the block
+    // (the image may be a view of it).
+    if (argb.width() != FWidth || argb.height() != FHeight) {
+        FPixels = decltype(FPixels)();
+        FPixels = decltype(FPixels)::Unfilled(size_t(argb.width()) * size_t(argb.height()));
+        FWidth = argb.width();
+        FHeight = argb.height();
+    }
+    FBlank = false;
     const size_t rowBytes = size_t(FWidth) * sizeof(TColor32);
     for (int y = 0; y < FHeight; ++y)
         std::memcpy(ScanLine(y), argb.constScanLine(y), rowBytes);

@@ -4,16 +4,14 @@
 // row after another with no padding, so the memory is exactly QImage::Format_ARGB32 on the
 // little-endian hosts we build for.
 
+#include "platform/PixelBuffer.h"
+
 #include <QImage>
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
-#include <new>
-#include <utility>
-#include <vector>
 
 static_assert(std::endian::native == std::endian::little,
               "TColor32 words must have the byte order of QImage::Format_ARGB32");
@@ -32,41 +30,6 @@ constexpr int GreenComponent(TColor32 c) { return int((c >> 8) & 0xFF); }
 constexpr int BlueComponent(TColor32 c) { return int(c & 0xFF); }
 
 constexpr TColor32 SetAlpha(TColor32 c, int a) { return (c & 0x00FFFFFFu) | (TColor32(a & 0xFF) << 24); }
-
-// Memory that comes zeroed from the system, and elements made without writing to it: the untouched
-// rows of a big new bitmap cost no resident memory until they are drawn on.
-template <class T>
-struct TZeroedAllocator {
-    using value_type = T;
-    TZeroedAllocator() = default;
-    template <class U>
-    TZeroedAllocator(const TZeroedAllocator<U>&) noexcept
-    {
-    }
-    T* allocate(size_t Count)
-    {
-        void* memory = std::calloc(Count, sizeof(T));
-        if (!memory && Count > 0) throw std::bad_alloc();
-        return static_cast<T*>(memory);
-    }
-    void deallocate(T* Memory, size_t) noexcept { std::free(Memory); }
-    // Default initialisation keeps the zeros calloc gave.
-    template <class U>
-    void construct(U* At) noexcept
-    {
-        ::new (static_cast<void*>(At)) U;
-    }
-    template <class U, class... A>
-    void construct(U* At, A&&... Args)
-    {
-        ::new (static_cast<void*>(At)) U(std::forward<A>(Args)...);
-    }
-    template <class U>
-    bool operator==(const TZeroedAllocator<U>&) const noexcept
-    {
-        return true;
-    }
-};
 
 class TBitmap32
 {
@@ -121,9 +84,12 @@ public:
     QRect ChangedArea() const { return FChangedArea; }
 
 private:
+    // The pixels a copy of this bitmap takes: a blank one's copy gets fresh zeros, not resident until drawn on.
+    TPixelBuffer<TColor32> CopiedPixels() const;
+
     int FWidth = 0;
     int FHeight = 0;
-    std::vector<TColor32, TZeroedAllocator<TColor32>> FPixels;
+    TPixelBuffer<TColor32> FPixels;
     QRect FChangedArea;
     bool FBlank = false;
 };

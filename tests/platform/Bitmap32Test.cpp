@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -194,4 +195,60 @@ TEST(Bitmap32, FromQImageConvertsToStraightArgb)
     TBitmap32 back(src.ToQImage().copy());
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 6; ++x) EXPECT_EQ(back.Pixel(x, y), src.Pixel(x, y));
+}
+
+// Fills and copies go by whole blocks: every pixel of an odd count (the last ones too) takes the colour,
+// a copy into a bitmap of the same or another size holds every pixel and stays apart from its source,
+// and a bitmap given its own view keeps its pixels.
+TEST(Bitmap32, FillsAndCopiesReachEveryPixel)
+{
+    struct Case { int w, h; };
+    for (const Case& c : {Case{1, 1}, Case{7, 1}, Case{3, 5}, Case{1001, 999}}) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        TBitmap32 filled(c.w, c.h);
+        filled.Clear(0x80A0B0C0u);
+        const TColor32* bits = std::as_const(filled).Bits();
+        const size_t count = size_t(c.w) * size_t(c.h);
+        EXPECT_EQ(std::count(bits, bits + count, 0x80A0B0C0u), ptrdiff_t(count));
+
+        TBitmap32 source = Numbered(c.w, c.h);
+        TBitmap32 sameSize(c.w, c.h), otherSize(2, 2);
+        sameSize.Clear(0xFFFFFFFFu);
+        sameSize = source;
+        otherSize = source;
+        TBitmap32 constructed(source);
+        source.ToQImage().fill(0u); // the copies are their own
+        const TBitmap32 expected = Numbered(c.w, c.h);
+        for (const TBitmap32* copy : {&sameSize, &otherSize, &constructed}) {
+            ASSERT_EQ(copy->Width(), c.w);
+            ASSERT_EQ(copy->Height(), c.h);
+            EXPECT_TRUE(std::equal(copy->Bits(), copy->Bits() + count, expected.Bits()));
+        }
+
+        TBitmap32 self = Numbered(c.w, c.h);
+        self.Assign(std::as_const(self).ToQImage());
+        EXPECT_TRUE(std::equal(self.Bits(), self.Bits() + count, expected.Bits()));
+    }
+}
+
+// A copy of a bitmap nothing has drawn on reads 0 everywhere and, as its source, costs no memory until
+// drawn on; once drawn on, a copy is a copy of the pixels.
+TEST(Bitmap32, ACopyOfABlankBitmapCostsNoMemoryUntilDrawnOn)
+{
+    constexpr int64_t MiB = int64_t(1) << 20;
+    const TBitmap32 blank(4096, 4096); // 64 MiB
+    const int64_t before = ResidentBytes();
+    TBitmap32 copy(blank), assigned(16, 16);
+    assigned.Clear(0xFFFFFFFFu);
+    assigned = blank;
+    EXPECT_LT(ResidentBytes() - before, 8 * MiB);
+    for (const TBitmap32* b : {&copy, &assigned}) {
+        EXPECT_TRUE(b->KnownBlank());
+        for (int y : {0, 2047, 4095}) EXPECT_EQ(b->Pixel(4095, y), 0u);
+    }
+    copy.SetPixel(5, 6, 0xFF010203u);
+    const TBitmap32 drawnCopy(copy);
+    EXPECT_FALSE(drawnCopy.KnownBlank());
+    EXPECT_EQ(drawnCopy.Pixel(5, 6), 0xFF010203u);
+    EXPECT_EQ(drawnCopy.Pixel(4095, 4095), 0u);
 }
