@@ -105,7 +105,8 @@ public:
     QTreeWidgetItem* FindFileNode(const TResourceSymbolFile* File) const;
     bool AddingFile() const { return FAddingFile; }
     // True while a worker still puts the rows of a big symbol list in order, or looks for the names the
-    // project's files use where only a build reads them (the rows show meanwhile).
+    // project's files use where only a build reads them, or the window has yet to index where the script's
+    // names give text to resources (the rows show meanwhile).
     bool SymbolsPending() const { return FSortRunning || FUnreadPending || FTextUsesPending; }
 
     // Refreshes the enabled and checked states of the actions from the selections.
