@@ -288,6 +288,11 @@ void TFrameAtelierSymbols::CreatePageSymbols()
     FSortKeysTimer = new QTimer(this);
     FSortKeysTimer->setInterval(0);
     connect(FSortKeysTimer, &QTimer::timeout, this, [this] { GuardedCall([this] { TakeSortKeys(); }); });
+    // A timer, not a queued call: the window's other timers and its input come between its steps.
+    FNameIndexesTimer = new QTimer(this);
+    FNameIndexesTimer->setSingleShot(true);
+    FNameIndexesTimer->setInterval(0);
+    connect(FNameIndexesTimer, &QTimer::timeout, this, [this] { GuardedCall([this] { MakeNameIndexes(); }); });
     connect(FSortWatcher, &QFutureWatcherBase::finished, this, [this] { GuardedCall([this] { SortDone(); }); });
     FUnreadWatcher = new QFutureWatcher<QHash<QString, QString>>(this);
     connect(FUnreadWatcher, &QFutureWatcherBase::finished, this, [this] { GuardedCall([this] { UnreadUsesFound(); }); });
@@ -596,7 +601,11 @@ QString TFrameAtelierSymbols::KnownUnreadUse(const TResourceSymbol* Symbol) cons
         if (!work) return UnreadUse(Symbol);
         FUnreadPending = true;
         FUnreadSource = source;
-        FUnreadWatcher->setFuture(QtConcurrent::run(PictureWorkers(), std::move(work)));
+        FUnreadWatcher->setFuture(QtConcurrent::run(PictureWorkers(), [work = std::move(work)] {
+            // A smaller share of a busy processor than the window's thread, which paints the rows meanwhile.
+            YieldToTheWindow();
+            return work();
+        }));
     }
     return {};
 }
@@ -651,7 +660,7 @@ QModelIndex TFrameAtelierSymbols::FindSymbolRow(const TResourceSymbol* Symbol) c
 bool TFrameAtelierSymbols::SymbolUsed(const TResourceSymbol& Symbol) const
 {
     const auto direct = [this](const TResourceSymbol& Used) {
-        return Used.HasReferences() || !KnownUnreadUse(&Used).isEmpty() || !TextUses(&Used).empty();
+        return Used.HasReferences() || !KnownUnreadUse(&Used).isEmpty() || (!FTextUsesPending && !TextUses(&Used).empty());
     };
     if (direct(Symbol)) return true;
     // A part another definition is made of is used where that one is (VER_MAJOR in the version's
@@ -693,6 +702,28 @@ void TFrameAtelierSymbols::LoadSymbols()
     FSymbolRows->Reset(std::move(rows));
     FSymbolRows->SetTextsAsSaved(RCDefinitionsAsSaved(module));
     ListViewSymbolsColumnClick(4);
+    // A long list's first rows show before the indexes of the script's names are made: the first asked for
+    // each reads every statement of the script. Each is made in a step of its own once the rows are laid out.
+    if (FSymbolRows->rowCount() >= SymbolsSortedAtOnce && !FTextUsesPending) {
+        FTextUsesPending = true;
+        FNameIndexesTimer->start();
+    }
+}
+
+void TFrameAtelierSymbols::MakeNameIndexes()
+{
+    TCustomResourceModule* module = Module();
+    const auto* source = module ? dynamic_cast<const TRCScriptSource*>(module->ReadSource()) : nullptr;
+    if (FTextUsesPending) {
+        FTextUsesPending = false;
+        // Where the names give text or numbers to resources, for the rows' marks of use.
+        if (source) source->TextUseElements(QString(), *module);
+        ShowSymbolRows();
+        // Then, in a step of its own, where the #defines' values are used, which a value's edit asks first.
+        if (source) FNameIndexesTimer->start();
+        return;
+    }
+    if (source) source->NamedDefinitionUses(QString());
 }
 
 void TFrameAtelierSymbols::ShowTextsAsSaved()
@@ -777,6 +808,7 @@ void TFrameAtelierSymbols::TakeSortKeys()
     FSortKeysTimer->stop();
     FSortWatcher->setProperty("generation", FSortGeneration);
     FSortWatcher->setFuture(QtConcurrent::run(PictureWorkers(), [keys = std::exchange(FSortKeys, {}), column = FSymbolSortColumn]() mutable {
+        YieldToTheWindow();
         return SortedSymbolOrder(std::move(keys), column);
     }));
 }

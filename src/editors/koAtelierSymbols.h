@@ -105,8 +105,9 @@ public:
     QTreeWidgetItem* FindFileNode(const TResourceSymbolFile* File) const;
     bool AddingFile() const { return FAddingFile; }
     // True while a worker still puts the rows of a big symbol list in order, or looks for the names the
-    // project's files use where only a build reads them (the rows show meanwhile).
-    bool SymbolsPending() const { return FSortRunning || FUnreadPending; }
+    // project's files use where only a build reads them, or the window has yet to index where the script's
+    // names give text to resources (the rows show meanwhile).
+    bool SymbolsPending() const { return FSortRunning || FUnreadPending || FTextUsesPending; }
 
     // Refreshes the enabled and checked states of the actions from the selections.
     void UpdateActions();
@@ -311,6 +312,11 @@ private:
     // UnreadUse as far as it is known: empty while the worker looks, which it then starts.
     QString KnownUnreadUse(const TResourceSymbol* Symbol) const;
     void UnreadUsesFound();
+    // Set from a long list's load until the index of where names give text to resources is made (the rows
+    // show no such use meanwhile): MakeNameIndexes makes it, then the index of the #defines' uses.
+    bool FTextUsesPending = false;
+    QTimer* FNameIndexesTimer = nullptr;
+    void MakeNameIndexes();
     // The keys of a long list taken so far, a slice at each tick of the timer, then sorted by a worker.
     std::vector<TSymbolSortKey> FSortKeys;
     QTimer* FSortKeysTimer = nullptr;
