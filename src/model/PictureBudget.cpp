@@ -2,26 +2,31 @@
 
 #include "koResourcesModule.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <limits>
 
+namespace {
+// A number as a person reads it, its thousands set apart as the program's English texts write them.
+QString Grouped(int64_t Value) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(Value)); }
+} // namespace
+
 QString PictureBudgetReason(int64_t Pixels, const TPictureBudget& Budget)
 {
-    if (Pixels > Budget.Limit())
-        return QStringLiteral("by itself it would hold more than the %1 pixels the open file's pictures may hold decoded")
-            .arg(Budget.Limit());
-    return QStringLiteral("with the open file's other pictures it would hold more than %1 pixels (%2 are decoded)")
-        .arg(Budget.Limit())
-        .arg(Budget.Used());
+    if (Pixels > Budget.Limit()) return QStringLiteral("the open file's pictures may hold %1 pixels decoded").arg(Grouped(Budget.Limit()));
+    return QStringLiteral("the open file's pictures may hold %1 pixels decoded, and its other pictures hold %2 of them")
+        .arg(Grouped(Budget.Limit()), Grouped(Budget.Used()));
 }
 
 QString PictureBudgetMessage(const QString& What, int64_t Width, int64_t Height, const TPictureBudget& Budget)
 {
-    return QStringLiteral("The %1 of %2 x %3 pixels is not decoded: %4. Its data is kept unchanged.")
-        .arg(What)
-        .arg(Width)
-        .arg(Height)
-        .arg(PictureBudgetReason(PictureArea(Width, Height), Budget));
+    const int64_t pixels = PictureArea(Width, Height);
+    // Too large by itself it never decodes here; with the others it may once they let theirs go.
+    return QStringLiteral("This %1 (%2 x %3 pixels) is %4: %5. Its data is kept unchanged.")
+        .arg(What, Grouped(Width), Grouped(Height),
+             pixels > Budget.Limit() ? QStringLiteral("too large to decode here") : QStringLiteral("not decoded now"),
+             PictureBudgetReason(pixels, Budget));
 }
 
 int64_t PictureArea(int64_t Width, int64_t Height)

@@ -1,4 +1,5 @@
 #include "koAtelierFrame.h"
+#include "DockDragSizes.h"
 #include "DockLayoutSettler.h"
 
 #include "koAtelierFrameCommands.h"

@@ -41,6 +41,7 @@ class QMainWindow;
 class TAtelierItemCommands;
 class TAtelierSettings;
 class TDockLayoutSettler;
+class TDockDragSizes;
 
 class TFrameAtelier : public QWidget, public IAtelier, public IResourceItemNotification {
     Q_OBJECT
@@ -332,6 +333,8 @@ private:
     };
     std::vector<TDockedPane> FDockedPanes;
     std::unique_ptr<TDockLayoutSettler> FLayoutSettler;
+    // The sizes the person drags the panes to, kept as the sizes realigning gives them.
+    std::unique_ptr<TDockDragSizes> FDockDragSizes;
     // Reads a layout into the host and takes the sizes realigning keeps from it.
     bool RestoreDockState(const QByteArray& Layout, const std::vector<TDockForm*>& Kept);
     std::vector<TDockForm*> FClosedBeforeLoad; // the panes closed when the layout was loaded

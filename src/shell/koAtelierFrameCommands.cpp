@@ -32,6 +32,7 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QHash>
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
@@ -1161,6 +1162,20 @@ void TAtelierItemCommands::AddFiles(const QStringList& Files, std::vector<TCusto
         if (TCustomResourceItem* item = FFrame->AddItemFromFile(name)) Added.push_back(item);
 }
 
+namespace {
+// The first number after Original (then from 1) that no other resource of Item's type, of its companion's
+// type (a toolbar's bitmap takes the same name) and no symbol of the project holds; 0 when none is free.
+int NumberBeside(TCustomResourceModule& Module, const TCustomResourceItem& Item, const TCustomResourceItem* Companion, int Original)
+{
+    TNewElementValues taken(Module, Item.ResourceType(), &Item);
+    if (Companion)
+        for (const TCustomResourceItem* other : *Module.Items())
+            if (other != Companion && other->ResourceType() == Companion->ResourceType() && other->NameIsInteger())
+                taken.Take(other->NameInteger());
+    return taken.Lowest(Original + 1);
+}
+} // namespace
+
 void TAtelierItemCommands::ResourceClone()
 {
     TCustomResourceItem* top = CheckedTopItem();
@@ -1176,7 +1191,11 @@ void TAtelierItemCommands::ResourceClone()
     try {
         TUpdateGuard batch(item);
         // The number the new item was given: another one taken would move the designer's counter twice.
-        const int number = item->NameIsInteger() ? item->NameInteger() : 0;
+        int number = item->NameIsInteger() ? item->NameInteger() : 0;
+        // Without the designer's counter the copy sits beside its original: the first number of its type
+        // free after the original's (menu 2 beside menu 1), not after the module's highest of any type.
+        if (TCustomResourceModule* module = item->Module(); module && !module->UsesIdentifierCounters() && top->NameIsInteger())
+            number = NumberBeside(*module, *item, companion, top->NameInteger());
         item->Assign(top);
         item->SetNameInteger(static_cast<uint16_t>(number > 0 ? number : item->GetUniqueIdentifier()));
         if (companion) {
@@ -1262,10 +1281,23 @@ bool TAtelierItemCommands::AskVariantLanguage(TCustomResourceItem* Target, const
     if (!node) return true;
     std::set<uint16_t> used;
     for (TCustomResourceItem* variant : *node->Items()) used.insert(variant->Language());
+    // Offered by name: first the languages the file holds already (those a copy is usually made in), then
+    // the others.
+    std::set<uint16_t> held;
+    if (TCustomResourceModule* module = FFrame->ResourceModule())
+        for (TCustomResourceItem* item : *module->Items())
+            if (!item->Parent() && !item->Internal()) held.insert(item->Language());
     QList<uint16_t> free;
     if (!used.count(0)) free << 0;
     for (const TLanguageInfo* info : Languages())
         if (!used.count(info->LangID)) free << info->LangID;
+    QHash<uint16_t, QString> names;
+    for (const uint16_t language : free) names.insert(language, LanguageIDToString(language));
+    std::stable_sort(free.begin(), free.end(), [&](uint16_t a, uint16_t b) {
+        const bool heldA = held.count(a) != 0, heldB = held.count(b) != 0;
+        if (heldA != heldB) return heldA;
+        return names.value(a).compare(names.value(b), Qt::CaseInsensitive) < 0;
+    });
     // Proposed: a language the resource lacks that the project or the person writes in, else a kin of the
     // variant's own; the list's first entry only when nothing tells.
     std::vector<int> wanted;

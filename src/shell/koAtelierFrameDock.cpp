@@ -1,5 +1,6 @@
 #include "koAtelierFrameDock.h"
 
+#include "DockDragSizes.h"
 #include "DockLayoutSettler.h"
 #include "koAtelierFrame.h"
 #include "koConfigurationService.h"
@@ -50,6 +51,8 @@ void TFrameAtelier::SetDockHost(QMainWindow* Value)
     FDockFormVariants->SetUndockHeight(300);
     FDockFormFrames->SetUndockHeight(200);
     FDockFormView->SetUndockWidth(240);
+    FDockDragSizes = std::make_unique<TDockDragSizes>(
+        Value, std::vector<TDockForm*>{FDockFormResources, FDockFormVariants, FDockFormFrames, FDockFormView});
     ApplyUndockSizes();
 }
 
@@ -95,6 +98,7 @@ TDockForm* TFrameAtelier::DockPane(QWidget* Pane, Qt::DockWidgetArea Area, QWidg
     if (above) FDockHost->splitDockWidget(above, form, Qt::Vertical);
     FDockForms.push_back(form);
     FDockedPanes.push_back({form, Area, above});
+    if (FDockDragSizes) FDockDragSizes->Add(form);
     connect(form, &TDockForm::Hidden, this, [this, form] {
         if (OnPaneHidden && !FRefittingLayout) OnPaneHidden(form->Client());
     });

@@ -2,6 +2,8 @@
 
 #include "designer/koDesignInterface.h"
 #include "kinds/koResourceItemImage.h"
+#include "model/PictureBudget.h"
+#include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
@@ -17,9 +19,29 @@ TColorDepths SupportedDepths(TCustomResourceItem* Item)
     auto* graphic = qobject_cast<TCustomGraphicResourceItem*>(Item);
     return graphic ? graphic->SupportedColorDepths() : TColorDepths{};
 }
+
+// A picture larger by itself than all its module's pictures may hold decoded: it is never decoded here,
+// so its size and depth cannot change (a change would decode it); every kind of picture alike.
+bool TooLargeToDecode(QObject* Instance)
+{
+    auto* graphic = qobject_cast<TCustomGraphicResourceItem*>(Instance);
+    TCustomResourceModule* module = graphic ? graphic->Module() : nullptr;
+    return module && PictureArea(graphic->Width(), graphic->Height()) > module->PictureBudget()->Limit();
+}
+
+bool AnyTooLargeToDecode(TRunTimePropertyEditor& Editor)
+{
+    for (int i = 0; i < Editor.PropCount(); ++i)
+        if (Editor.Prop(i) && TooLargeToDecode(Editor.Prop(i)->Instance())) return true;
+    return false;
+}
 } // namespace
 
-TRunTimePropertyAttributes TResourceItemColorDepthProperty::GetAttributes() { return {paValueList}; }
+TRunTimePropertyAttributes TResourceItemColorDepthProperty::GetAttributes()
+{
+    if (AnyTooLargeToDecode(*this)) return {paReadOnly};
+    return {paValueList};
+}
 
 QString TResourceItemColorDepthProperty::GetValue() { return DepthText(int(GetOrdValue())); }
 
@@ -32,6 +54,7 @@ void TResourceItemColorDepthProperty::GetValues(QStringList& Values)
 
 void TResourceItemColorDepthProperty::SetValue(const QString& Value)
 {
+    if (AnyTooLargeToDecode(*this)) throw Exception(Format(QString::fromLatin1(SImageSizeFixed), {QStringLiteral("colour depth")}));
     const TColorDepths supported = SupportedDepths(GetResourceItem());
     for (int depth = 1; depth <= 32; ++depth)
         if (SameText(DepthText(depth), Value)) {
@@ -44,7 +67,7 @@ void TResourceItemColorDepthProperty::SetValue(const QString& Value)
 
 bool TResourceItemImageSizeProperty::Settable()
 {
-    bool settable = PropCount() > 0;
+    bool settable = PropCount() > 0 && !AnyTooLargeToDecode(*this);
     for (int i = 0; i < PropCount(); ++i) settable = settable && Prop(i) && !Prop(i)->ReadOnly();
     return settable;
 }

@@ -424,17 +424,20 @@ void ConfirmNewNameValue(TCustomResourceIdentifier& Identifier, const QString& N
         throw Exception(Format(QStringLiteral("%s is %s's value (%s): %s would name a resource of the same type and language, "
                                               "and two resources cannot have one name."),
                                {value, Clash.Other->Symbol(), Clash.Uses.join(QStringLiteral(", ")), Name}));
-    if (!AskToTakeClash(SymbolValueClashQuestion(value, Clash, Name))) Abort();
+    if (!AskToTakeClash(SymbolValueClashQuestion(value, Clash, Name) +
+                        Format(QStringLiteral("\r\rYes gives %s the value %s; No and Cancel change nothing."), {Name, value})))
+        Abort();
 }
 
 // Held (what holds the ID already) and whether the element of Property (Element where it has no name) is
-// to take the same ID: asked, No the default; anything but Yes changes nothing.
-void AskSameID(TRunTimeProperty* Property, const QString& Held, const QString& Element)
+// to take the same ID, Typed: asked, No the default, with what the answers do; anything but Yes changes
+// nothing. Why: what sharing it costs, where the general reason does not say it.
+void AskSameID(TRunTimeProperty* Property, const QString& Held, const QString& Element, const QString& Typed, const QString& Why = {})
 {
     const QString owner = PropertyOwnerText(Property);
-    const QString text = Held + Format(QStringLiteral("\r\rGive %s the same ID? A program cannot tell the two apart, and C code that "
-                                                      "switches on both does not compile."),
-                                       {owner.isEmpty() ? Element : owner});
+    const QString why = Why.isEmpty() ? QStringLiteral("A program cannot tell the two apart, and C code that switches on both does not compile.") : Why;
+    const QString text = Held + Format(QStringLiteral("\r\rGive %s the same ID? %s\r\rYes gives it %s; No and Cancel leave its ID as it was."),
+                                       {owner.isEmpty() ? Element : owner, why, Typed});
     if (!AskToTakeClash(text)) Abort();
 }
 
@@ -449,17 +452,17 @@ void ConfirmTypedSymbol(TRunTimeProperty* Property, TCustomResourceIdentifier& I
                              ? Format(QStringLiteral("%s is the ID of another entry of the menu, used by %s."), {Symbol.Symbol(), uses})
                              : Format(QStringLiteral("%s has the value of %s, the ID of another entry of the menu, used by %s."),
                                       {Symbol.Symbol(), clash.Other->Symbol(), uses});
-    AskSameID(Property, held, QStringLiteral("this element"));
+    AskSameID(Property, held, QStringLiteral("this element"), Symbol.Symbol());
 }
 
 // Text typed as an ID that another element holds (Whose: that element as the question names it; OtherID:
 // its ID as shown, a symbol's name or a number): asked as AskSameID asks.
 void AskTypedHeldID(TRunTimeProperty* Property, const QString& Text, const QString& OtherID, const QString& Whose,
-                    const QString& Element)
+                    const QString& Element, const QString& Why = {})
 {
     const QString held = SameText(Text, OtherID) ? Format(QStringLiteral("%s is the ID of %s."), {Text, Whose})
                                                  : Format(QStringLiteral("%s is the value of %s, the ID of %s."), {Text, OtherID, Whose});
-    AskSameID(Property, held, Element);
+    AskSameID(Property, held, Element, Text, Why);
 }
 
 // An ID typed for a toolbar button (Text: a symbol whose value is Value, or the number Value) that another
@@ -479,8 +482,13 @@ void ConfirmTypedControlID(TRunTimeProperty* Property, TCustomResourceIdentifier
 {
     const TDialogControlClash clash = FindDialogControlClash(Identifier, Value);
     if (!clash.Control) return;
+    // -1 is the labels' ID: no code switches on it, but the program cannot hear this control by it.
+    const QString why = uint16_t(Value) == 0xFFFF
+                            ? QStringLiteral("-1 is the ID of labels and frames, which send nothing: the program cannot tell which control "
+                                             "sent a command with ID -1, so it cannot tell this control's clicks from the others'.")
+                            : QString();
     AskTypedHeldID(Property, Text, clash.ID, Format(QStringLiteral("the control \"%s\" of the dialog"), {clash.Control->DisplayName()}),
-                   QStringLiteral("this control"));
+                   QStringLiteral("this control"), why);
 }
 
 // A number typed as a menu entry's ID that another entry of the menu holds: asked first, naming that entry,

@@ -867,7 +867,7 @@ TEST_F(BitmapEditorFrame, APictureNotDecodedOffersNothingToChangeIt)
         Frame->SetResourceItem(big);
         QCoreApplication::processEvents();
         EXPECT_TRUE(Frame->LabelLoading->isVisible());
-        EXPECT_TRUE(Frame->LabelLoading->text().contains(QStringLiteral("is not decoded"))) << Frame->LabelLoading->text().toStdString();
+        EXPECT_TRUE(Frame->LabelLoading->text().contains(QStringLiteral("is too large to decode here"))) << Frame->LabelLoading->text().toStdString();
         offered(false, "past the budget");
         // A press on the pane and the filter's key: nothing reaches the item.
         QTest::mouseClick(Frame->windowHandle(), Qt::LeftButton, {}, editor->mapTo(Frame.get(), editor->rect().center()));

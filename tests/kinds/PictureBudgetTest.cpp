@@ -14,6 +14,7 @@
 #include "platform/Streams.h"
 #include "model/OrdinalIdent.h"
 
+#include <QLocale>
 #include <QBuffer>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -92,15 +93,16 @@ QString MessageOf(const std::function<void()>& Run)
 
 QString Refusal(const char* What, int Width, int Height, int64_t Used)
 {
-    // A picture larger than the whole budget is told so: no room given back would let it in.
-    const QString why = int64_t(Width) * Height > 33554432
-                            ? QStringLiteral("by itself it would hold more than the 33554432 pixels the open file's pictures may hold decoded")
-                            : QStringLiteral("with the open file's other pictures it would hold more than 33554432 pixels (%1 are decoded)").arg(Used);
-    return QStringLiteral("The %1 of %2 x %3 pixels is not decoded: %4. Its data is kept unchanged.")
-        .arg(QLatin1String(What))
-        .arg(Width)
-        .arg(Height)
-        .arg(why);
+    // A picture larger than the whole budget is told so: no room given back would let it in. Numbers are
+    // grouped by thousands, as a person reads them.
+    const QLocale english(QLocale::English);
+    const bool alone = int64_t(Width) * Height > 33554432;
+    const QString why = alone ? QStringLiteral("the open file's pictures may hold 33,554,432 pixels decoded")
+                              : QStringLiteral("the open file's pictures may hold 33,554,432 pixels decoded, and its other pictures hold %1 of them")
+                                    .arg(english.toString(qlonglong(Used)));
+    return QStringLiteral("This %1 (%2 x %3 pixels) is %4: %5. Its data is kept unchanged.")
+        .arg(QLatin1String(What), english.toString(Width), english.toString(Height),
+             alone ? QStringLiteral("too large to decode here") : QStringLiteral("not decoded now"), why);
 }
 
 class PictureBudget : public ::testing::Test {
@@ -318,7 +320,7 @@ TEST_F(PictureBudget, GifFramesAreChargedFromTheirHeaders)
     EXPECT_EQ(refused->Width(), 8192);
     EXPECT_EQ(refused->Height(), 8192);
     const QString message = QStringLiteral("The GIF image of 8 frames (603979776 pixels with its screen) is not decoded: "
-                                           "by itself it would hold more than the 33554432 pixels the open file's pictures may hold decoded. Its data is kept unchanged.");
+                                           "the open file's pictures may hold 33,554,432 pixels decoded. Its data is kept unchanged.");
     EXPECT_EQ(MessageOf([&] { TBitmap b; refused->AssignTo(b); }), message);
     EXPECT_EQ(MessageOf([&] { std::unique_ptr<TBitmap> b, m, i; refused->GetBitmaps(b, m, i); }), message);
     EXPECT_EQ(Saved(refused), huge);
@@ -341,7 +343,7 @@ TEST_F(PictureBudget, SidesOfThirtyTwoBitsAreRefusedWithoutOverflow)
     auto* icon = dynamic_cast<TCustomIconCursorResourceItem*>(Load(Ord(RT_ICON), 1, huge));
     ASSERT_NE(icon, nullptr);
     EXPECT_TRUE(MessageOf([&] { TBitmap b; icon->AssignTo(b); }).startsWith(
-        QStringLiteral("The icon image of 4294967295 x 4294967295 pixels is not decoded")));
+        QStringLiteral("This icon image (4,294,967,295 x 4,294,967,295 pixels) is too large to decode here")));
     EXPECT_EQ(Used(), 0);
     EXPECT_EQ(Saved(icon), huge);
     for (const auto& [width, height] : {std::pair<int64_t, int64_t>{INT64_MAX, INT64_MAX}, {int64_t(1) << 40, int64_t(1) << 40},

@@ -386,11 +386,11 @@ std::vector<TCase> Cases()
          .Changes = {{"app.rc", "    2                       \"Ma\xeetre \xe0 bord\"    /* kept */\r\n",
                       "    2                       \"Ma\xeetre \xe0 bord\"    /* kept */\r\n    3                       \"Gr\xf6\xdf" "e\"\r\n"}},
          .EditedKey = "#6/#1/040c", .NewText = "Gr\xc3\xb6\xc3\x9f" "e"},
-        // So is a new table, in a language the script had none of.
+        // So is a new table, in a language the script had none of, its LANGUAGE line as the script writes its own.
         {.Name = "CodePage1252NewTable", .Form = "scripts-as-read/codepage-1252", .Script = "app.rc",
          .Edit = NewTable(0x0407, 17, "Gr\xc3\xb6\xc3\x9f" "e"), .SavedAs = "app.rc",
          .Changes = {{"app.rc", "/* kept */\r\nEND\r\n",
-                      "/* kept */\r\nEND\r\n\r\nLANGUAGE LANG_GERMAN,SUBLANG_GERMAN // German (Germany)\r\n\r\nSTRINGTABLE\r\nBEGIN\r\n"
+                      "/* kept */\r\nEND\r\n\r\nLANGUAGE LANG_GERMAN, SUBLANG_GERMAN\r\n\r\nSTRINGTABLE\r\nBEGIN\r\n"
                       "    17 \"Gr\xf6\xdf" "e\"\r\nEND\r\n"}},
          .EditedKey = "#6/#2/0407", .NewText = "Gr\xc3\xb6\xc3\x9f" "e"},
         // One value typed into a dialog's and a menu's hexadecimal ID: spelled alike, as each number was.

@@ -51,6 +51,7 @@
 #include <QSemaphore>
 #include <QTimer>
 #include <QImage>
+#include <QLocale>
 #include <QProcess>
 #include <QProgressBar>
 #include <QStandardPaths>
@@ -1563,7 +1564,9 @@ TEST_F(BigPictureLoad, AStrokedPictureGivesItsRoomToTheNextOneChosen)
                     ASSERT_NE(next, nullptr);
                     if (encodesOnWorker && next->PanelLoading->isVisible() && !next->Loading()) {
                         const QString said = next->LabelLoading->text();
-                        EXPECT_TRUE(said.contains(QString::number(Module()->PictureBudget()->Limit()))) << said.toStdString();
+                        // The figures grouped by thousands, as a person reads them.
+                        EXPECT_TRUE(said.contains(QLocale(QLocale::English).toString(qlonglong(Module()->PictureBudget()->Limit()))))
+                            << said.toStdString();
                         EXPECT_TRUE(said.contains(QStringLiteral("shown as soon as"))) << said.toStdString();
                         EXPECT_FALSE(next->Editor()->isEnabled());
                         EXPECT_FALSE(Form->FrameAtelier()->FrameEditError()->isVisible());

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 #include <set>
 #include "TestPaths.h"
@@ -655,6 +656,202 @@ TEST_F(CloneWindow, ACopysCaptionKeepsTheMacroItsLiteralsStillCarryInterop)
             EXPECT_TRUE(records.at(originalKey).contains(QByteArray(Utf16("About Demo") + QByteArray(2, 0))));
         }
         EXPECT_GT(compiledBy, 0) << "no peer compiler read the project";
+    }
+}
+
+// Clone variant from the variant strip's menu: the languages offered are first those the file holds, then
+// the others, each part by name in alphabetical order. Answered, Ctrl+S: the new block's LANGUAGE line is
+// spelled as the script spells its own (its names and the blanks around its comma, its numbers in its base,
+// no comment where its lines have none); a script without LANGUAGE lines gets names where windows.h gives
+// them, else hex numbers, with the language's name after them. The save adds lines and changes no other
+// file; windres and llvm-rc build the copy in its language.
+TEST_F(CloneWindow, AVariantCopysLanguageLineIsSpelledAsTheScriptsInterop)
+{
+    const struct {
+        const char* Fixture;
+        uint16_t Type;
+        const char* Name; // its symbol, or its number
+        uint16_t Language; // answered
+        const char* Line;  // the new block's LANGUAGE line
+        const char* Form;  // every LANGUAGE line the save adds
+    } cases[] = {
+        {"menu-popups", RT_MENU, "IDR_MAIN", 0x0407, "LANGUAGE LANG_GERMAN, SUBLANG_GERMAN", "^LANGUAGE LANG_\\w+, SUBLANG_\\w+$"},
+        {"language-blocks", RT_MENU, "IDR_MAINFRAME", 0x040C, "LANGUAGE LANG_FRENCH, SUBLANG_FRENCH", "^LANGUAGE LANG_\\w+, SUBLANG_\\w+$"},
+        {"adjacent-statements", RT_MENU, "IDR_MAIN", 0x0407, "LANGUAGE 7, 1", "^LANGUAGE \\d+, \\d+$"},
+        {"rc2-string-defines", RT_DIALOG, "IDD_ABOUT", 0x0407, "LANGUAGE LANG_GERMAN,SUBLANG_GERMAN // German (Germany)",
+         "^LANGUAGE LANG_\\w+,SUBLANG_\\w+ // .+$"},
+        {"no-language-menus", RT_MENU, "100", 0x0407, "LANGUAGE 0x07,0x01 // German (Germany)", "^LANGUAGE 0x[0-9A-F]{2},0x[0-9A-F]{2} // .+$"},
+    };
+    int folder = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Fixture) + " " + c.Name);
+        const QString fixture = QString::fromLatin1(ScriptsAsRead) + QString::fromLatin1(c.Fixture);
+        const QString project = OpenProject(QString::fromLatin1(c.Fixture), QStringLiteral("language-%1").arg(++folder));
+        if (HasFatalFailure()) return;
+        const std::map<QString, QByteArray> read = ProjectFiles(project);
+        bool number = false;
+        const int ordinal = QString::fromLatin1(c.Name).toInt(&number);
+        TCustomResourceItem* original = number ? Item(c.Type, uint16_t(ordinal)) : Named(c.Type, QString::fromLatin1(c.Name));
+        ASSERT_NE(original, nullptr);
+        TCustomResourceItem* copy = nullptr;
+        CloneVariantFromStripMenu(original, c.Language, copy);
+        if (HasFatalFailure()) return;
+
+        // The order offered: the file's languages first, then the rest, each by name.
+        std::set<uint16_t> held;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (!item->Parent() && !item->Internal() && item != copy) held.insert(item->Language());
+        const QList<uint16_t> offered = Prompts->OfferedLanguages;
+        ASSERT_GT(offered.size(), 100);
+        qsizetype firstOther = 0;
+        while (firstOther < offered.size() && held.count(offered[firstOther])) ++firstOther;
+        for (qsizetype i = firstOther; i < offered.size(); ++i) EXPECT_FALSE(held.count(offered[i])) << LanguageIDToString(offered[i]).toStdString();
+        for (qsizetype i = 1; i < offered.size(); ++i)
+            if (i != firstOther)
+                EXPECT_LE(LanguageIDToString(offered[i - 1]).compare(LanguageIDToString(offered[i]), Qt::CaseInsensitive), 0)
+                    << LanguageIDToString(offered[i - 1]).toStdString() << " before " << LanguageIDToString(offered[i]).toStdString();
+        // The resource's own languages are not offered; the file's others are, first.
+        EXPECT_FALSE(offered.contains(original->Language()));
+        if (QString::fromLatin1(c.Fixture) == QLatin1String("language-blocks")) EXPECT_EQ(offered.value(0), 0x0407);
+
+        CtrlS();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const std::map<QString, QByteArray> saved = ProjectFiles(project);
+        for (const auto& [file, bytes] : read)
+            if (file != QLatin1String("app.rc")) EXPECT_EQ(saved.at(file), bytes) << file.toStdString();
+        // The lines read are all there, in order; the others are new.
+        const QStringList readLines = QString::fromLatin1(read.at(QStringLiteral("app.rc"))).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+        const QString script = QString::fromLatin1(saved.at(QStringLiteral("app.rc")));
+        QStringList added;
+        qsizetype next = 0;
+        for (const QString& line : QString(script).remove(QLatin1Char('\r')).split(QLatin1Char('\n'))) {
+            if (next < readLines.size() && line == readLines[next])
+                ++next;
+            else
+                added << line;
+        }
+        EXPECT_EQ(next, readLines.size()) << script.toStdString();
+        QStringList languageLines;
+        for (const QString& line : added)
+            if (line.startsWith(QLatin1String("LANGUAGE"))) languageLines << line;
+        ASSERT_FALSE(languageLines.isEmpty()) << script.toStdString();
+        EXPECT_EQ(languageLines.front().toStdString(), c.Line) << script.toStdString();
+        const QRegularExpression form(QString::fromLatin1(c.Form));
+        for (const QString& line : languageLines) EXPECT_TRUE(form.match(line).hasMatch()) << line.toStdString();
+
+        int compiledBy = 0;
+        for (const TResourceCompiler compiler : ResourceCompilers) {
+            SCOPED_TRACE(ResourceCompilerName(compiler));
+            QString errors;
+            if (Compiled(compiler, fixture, errors).empty()) continue;
+            const std::map<QString, QByteArray> records = Compiled(compiler, project, errors);
+            ASSERT_TRUE(errors.isEmpty()) << errors.toStdString() << "\n" << script.toStdString();
+            ++compiledBy;
+            EXPECT_EQ(records.count(RecordKey(c.Type, copy->NameInteger(), c.Language)), 1u) << script.toStdString();
+        }
+        EXPECT_GT(compiledBy, 0) << "no peer compiler read the project";
+    }
+}
+
+namespace {
+// A RES file of raw resources: (type, number) pairs, each holding a few bytes of its own.
+void WriteRawRes(const QString& Path, const std::vector<std::pair<uint16_t, uint16_t>>& Resources)
+{
+    auto module = std::make_unique<TResourceModule>();
+    for (const auto& [type, number] : Resources) {
+        auto item = std::make_unique<TResourceItemGeneric>(Ord(number));
+        item->SetResourceType(TResourceIdent::FromOrdinal(type));
+        TMemoryStream data;
+        data.WriteBytes(QByteArray("data of ") + QByteArray::number(type) + "/" + QByteArray::number(number));
+        data.SetPosition(0);
+        item->LoadFromStream(data, data.Size());
+        module->Items()->Add(item.release());
+    }
+    module->SaveToFile(Path);
+}
+
+// The bytes an item writes.
+QByteArray Written(const TCustomResourceItem* Item)
+{
+    TMemoryStream data;
+    const_cast<TCustomResourceItem*>(Item)->SaveToStream(data);
+    return data.ToByteArray();
+}
+} // namespace
+
+// Clone Resource from the tree's menu, in a RES file, a script without the designer's counter and a PE
+// module: the copy takes the first number of its type free after its original's (2 beside 1, whatever
+// numbers other types use), then the next free one; saved and read again, the copies are there under
+// those numbers.
+TEST_F(CloneWindow, ACopyIsNumberedBesideItsOriginalInterop)
+{
+    const QString res = Dir.filePath(QStringLiteral("raw.res"));
+    WriteRawRes(res, {{RT_RCDATA, 1}, {RT_RCDATA, 3}, {RT_HTML, 1201}, {RT_RCDATA, 700}});
+    const QString rc = Dir.filePath(QStringLiteral("numbers/app.rc"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(rc).absolutePath()));
+    ASSERT_TRUE(WriteAll(rc, "#include <windows.h>\r\nLANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\r\n1 MENU\r\nBEGIN\r\n    MENUITEM \"&Go\", 200\r\n"
+                             "END\r\n\r\n1201 DIALOGEX 0, 0, 100, 50\r\nCAPTION \"Main\"\r\nBEGIN\r\nEND\r\n"));
+    const QString pe = Dir.filePath(QStringLiteral("winemine.exe"));
+    const bool withPe = QFile::copy(QStringLiteral("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/winemine.exe"), pe);
+    const struct {
+        QString File;
+        uint16_t Type;
+        std::vector<std::pair<int, int>> Clones; // the original's number, the copy's
+    } cases[] = {
+        {res, RT_RCDATA, {{1, 2}, {3, 4}, {1, 5}, {700, 701}}},
+        {rc, RT_MENU, {{1, 2}, {1, 3}}},
+        {pe, RT_MENU, {{1, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        if (c.File == pe && !withPe) {
+            std::cout << "wine64's winemine.exe is not installed: no PE case\n";
+            continue;
+        }
+        Form->LoadFile(c.File);
+        Settle();
+        ASSERT_NE(Module(), nullptr);
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        std::vector<uint16_t> languages; // of each copy
+        for (const auto& [from, to] : c.Clones) {
+            SCOPED_TRACE(from);
+            TCustomResourceItem* original = Item(c.Type, uint16_t(from));
+            ASSERT_NE(original, nullptr);
+            TCustomResourceItem* copy = nullptr;
+            CloneFromTreeMenu(original, copy);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(copy->NameIsInteger());
+            EXPECT_EQ(copy->NameInteger(), to);
+            languages.push_back(copy->Language());
+            // The tree shows the copy under that number.
+            QTreeWidgetItem* node = Form->FrameAtelier()->FindItemNode(copy);
+            ASSERT_NE(node, nullptr);
+            EXPECT_TRUE(node->text(0).startsWith(QString::number(to))) << node->text(0).toStdString();
+        }
+        CtrlS();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_FALSE(Form->Dirty());
+        Form->LoadFile(c.File);
+        Settle();
+        for (size_t i = 0; i < c.Clones.size(); ++i) {
+            const auto& [from, to] = c.Clones[i];
+            // The variant copied: the one of the copy's language (a PE module's menu has many).
+            const TCustomResourceItem* original = Item(c.Type, uint16_t(from), languages[i]);
+            const TCustomResourceItem* copy = Item(c.Type, uint16_t(to), languages[i]);
+            ASSERT_TRUE(original && copy) << to;
+            EXPECT_EQ(Written(copy), Written(original)) << to;
+        }
+        if (c.File != rc) continue;
+        // windres builds the script's copies as it builds their original.
+        QString errors;
+        const std::map<QString, QByteArray> records = Compiled(TResourceCompiler::Windres, QFileInfo(rc).absolutePath(), errors);
+        ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+        ASSERT_EQ(records.count(RecordKey(RT_MENU, 1, 0x0409)), 1u);
+        for (const auto& [from, to] : c.Clones)
+            EXPECT_EQ(records.count(RecordKey(RT_MENU, to, 0x0409)) ? records.at(RecordKey(RT_MENU, to, 0x0409)) : QByteArray(),
+                      records.at(RecordKey(RT_MENU, 1, 0x0409)))
+                << to;
     }
 }
 

@@ -820,7 +820,8 @@ TEST_F(DialogEditorWindowInput, AControlPlacedAtAnEdgeIsMovedInsideTheDialog)
 // or its number, is asked first, naming that control, No the default: No changes nothing, Yes takes it.
 // An ID several controls share as read (two IDOK buttons), -1 given to a label or a group box, the control's
 // own ID and a free value are taken unasked; -1 (IDC_STATIC) given to a control that sends commands is asked
-// about, naming a label that holds it.
+// about, naming a label that holds it and saying why -1 matters there (the program cannot tell which control
+// sent it), not what a shared ID costs C code. Every question says what Yes, No and Cancel do.
 TEST_F(DialogEditorWindowInput, AControlGivenAnIdAnotherControlHoldsIsAskedFirst)
 {
     const char* const script = R"(#include <windows.h>
@@ -866,6 +867,10 @@ END
         {2, "IDC_KIND", IMainFormPrompts::paNo, "IDC_KIND is the ID of the control \"", 1002, "ID.Identifier"},
         {2, "IDC_KIND", IMainFormPrompts::paYes, "IDC_KIND is the ID of the control \"", 1003, "ID.Identifier"},
     };
+    // Why sharing the ID matters: for -1, that the program cannot tell the controls' commands apart.
+    const QString labelsWhy = QStringLiteral("-1 is the ID of labels and frames, which send nothing: the program cannot tell which "
+                                             "control sent a command with ID -1");
+    const QString sharedWhy = QStringLiteral("A program cannot tell the two apart, and C code that switches on both does not compile.");
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Typed) + " in " + c.Row + " of control " + std::to_string(c.Control));
         Prompts->Answers.clear();
@@ -893,6 +898,13 @@ END
                                       ? QStringLiteral("Give the element \"%1\" in Dialog IDD_OPTIONS the same ID?").arg(owner)
                                       : QStringLiteral("Give this control the same ID?");
             EXPECT_TRUE(asked.contains(given)) << asked.toStdString();
+            const bool labelID = QString::fromLatin1(c.Typed) == QLatin1String("-1") || QString::fromLatin1(c.Typed) == QLatin1String("IDC_STATIC");
+            EXPECT_TRUE(asked.contains(labelID ? labelsWhy : sharedWhy)) << asked.toStdString();
+            EXPECT_EQ(asked.contains(QStringLiteral("does not compile")), !labelID) << asked.toStdString();
+            // What each answer does, with the ID as the symbol it names (a name typed in small letters is the
+            // symbol's).
+            const QString typed = QString::fromLatin1(c.Typed).toUpper();
+            EXPECT_TRUE(asked.endsWith(QStringLiteral("Yes gives it %1; No and Cancel leave its ID as it was.").arg(typed))) << asked.toStdString();
             EXPECT_TRUE(Prompts->Answers.empty());
         } else {
             EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('|').toStdString();

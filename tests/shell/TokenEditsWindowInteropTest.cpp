@@ -2013,10 +2013,11 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
                         "    LTEXT           \"Demo, Version 1.0\",IDC_STATIC,42,14,114,8,SS_NOPREFIX\r\n"
                         "    DEFPUSHBUTTON   \"OK\",IDOK,113,41,50,14,WS_GROUP\r\n"
                         "    PUSHBUTTON      \"Cancel\",IDCANCEL,57,41,50,14\r\nEND\r\n"},
-        // French: a block of its own after the last one, in the form of the script's blocks, before the trailer.
+        // French: a block of its own after the last one, in the form of the script's blocks, before the trailer, its LANGUAGE line
+        // as the script writes its own.
         {germanBlockEnd, germanBlockEnd + "\r\n" + slashes + "\r\n// French (France) resources\r\n\r\n"
                                           "#if !defined(AFX_RESOURCE_DLL) || defined(AFX_TARG_FRA)\r\n"
-                                          "LANGUAGE LANG_FRENCH,SUBLANG_FRENCH // French (France)\r\n\r\n" +
+                                          "LANGUAGE LANG_FRENCH, SUBLANG_FRENCH\r\n\r\n" +
                              section("Menu") +
                              "IDR_MAINFRAME MENU\r\nBEGIN\r\n    POPUP \"&File\"\r\n    BEGIN\r\n"
                              "        MENUITEM \"&New\\tCtrl+N\",                IDM_FILE_NEW\r\n"

@@ -91,7 +91,10 @@ void TBitmapEditorActionEmboss::SetupPrompt(TBitmap32& Buffer)
         buttons->addWidget(button);
         FModeButtons->addButton(button, i);
     }
-    FModeRadioGroup->setFixedHeight(16 * 2 + 32);
+    // 16 a row and 32 for the frame at least; a larger font or DPI takes what the style asks (the layout
+    // follows the font), or the last button is cut by the frame's bottom edge.
+    FModeRadioGroup->setMinimumHeight(16 * 2 + 32);
+    FModeRadioGroup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     FModeButtons->button(FMode == emBump ? emBump : emEmboss)->setChecked(true);
     QObject::connect(FModeButtons, &QButtonGroup::idClicked, FModeRadioGroup, [this](int) { ValuesChanged(true); });
     if (!modeRow->Container()->layout()) new QVBoxLayout(modeRow->Container());

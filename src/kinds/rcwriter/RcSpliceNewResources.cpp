@@ -23,6 +23,55 @@ namespace rcsplice {
 
 namespace {
 
+// A new LANGUAGE statement's values spelled as the script spells its own (its first LANGUAGE line): names
+// where it names languages, numbers where it numbers them (in hex or decimal as it writes them), the
+// blanks after LANGUAGE and around its comma, and a comment after them only where it writes one. A script
+// without LANGUAGE lines gets names where it includes windows.h (or a header of its kind), else hex numbers.
+std::function<QString(uint16_t)> LanguageTextLike(const QStringList& Lines, const TRCSpliceHooks& Hooks)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*LANGUAGE(\\s+)([^,/\\s]+)(\\s*,\\s*)([^,/\\s]+)\\s*(//|/\\*)?"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch own;
+    for (const QString& line : Lines)
+        if (IsLanguageLine(line)) {
+            own = form.match(line);
+            break;
+        }
+    const auto names = Hooks.LanguageSymbols ? Hooks.LanguageSymbols : Hooks.Language;
+    if (!own.hasMatch()) {
+        // Names only where the script includes a header that defines them (the program knows them anyway).
+        static const QRegularExpression windowsHeader(QStringLiteral("^\\s*#\\s*include\\s*[<\"](windows|winres|afxres|winresrc|winnt)\\.h[>\"]"),
+                                                      QRegularExpression::CaseInsensitiveOption);
+        const bool included = std::any_of(Lines.cbegin(), Lines.cend(), [](const QString& Line) { return windowsHeader.match(Line).hasMatch(); });
+        return included ? names : Hooks.Language;
+    }
+    const QString primary = own.captured(2);
+    const bool numbers = primary.front().isDigit();
+    const bool decimal = numbers && !primary.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+    const QString gap = own.captured(1).startsWith(QLatin1Char(' ')) ? own.captured(1).mid(1) : QString();
+    const QString comma = own.captured(3);
+    const bool comment = own.lastCapturedIndex() >= 5 && !own.captured(5).isEmpty();
+    const auto text = numbers ? Hooks.Language : names;
+    return [=](uint16_t Language) -> QString {
+        const QString written = text(Language);
+        // The writers give "primary,sub // name"; a value may carry a comment of its own ("0x1A /* LANG_X */").
+        const qsizetype note = written.indexOf(QLatin1String(" // "));
+        const QString values = note < 0 ? written : written.left(note);
+        const qsizetype at = values.indexOf(QLatin1Char(','));
+        if (at < 0) return written;
+        QString first = values.left(at).trimmed(), second = values.mid(at + 1).trimmed();
+        if (decimal) {
+            bool ok1 = false, ok2 = false;
+            const int a = first.toInt(&ok1, 0), b = second.toInt(&ok2, 0);
+            if (ok1 && ok2) {
+                first = QString::number(a);
+                second = QString::number(b);
+            }
+        }
+        return QString(gap + first + comma + second + (comment && note >= 0 ? written.mid(note) : QString()));
+    };
+}
+
 // The bytes the item writes.
 QByteArray Written(TCustomResourceItem* Item)
 {
@@ -195,12 +244,8 @@ void SpliceNewResources(TRCSplicePlan& Plan)
                 statements.push_back({statement.FirstLine, statement.LastLine, statement.Language, type});
             }
             QStringList lines;
-            bool namedLanguages = false;
-            for (int i = 0; i < Plan.LinesAt(script).Count(); ++i) {
-                lines << Plan.LinesAt(script).Text(i, Plan.Hooks.CodePage);
-                namedLanguages = namedLanguages || (IsLanguageLine(lines.last()) && lines.last().contains(QLatin1String("LANG_")));
-            }
-            const auto languageText = Plan.Hooks.LanguageSymbols && namedLanguages ? Plan.Hooks.LanguageSymbols : Plan.Hooks.Language;
+            for (int i = 0; i < Plan.LinesAt(script).Count(); ++i) lines << Plan.LinesAt(script).Text(i, Plan.Hooks.CodePage);
+            const auto languageText = LanguageTextLike(lines, Plan.Hooks);
             // Statements a build alone compiles (a wizard's .rc2 at the end) take the language in force too.
             newStatements.emplace(lines, std::move(statements), Plan.Source.DefaultLanguage, languageText,
                                   otherFilesAfter || Plan.Source.HasBuildOnly());
