@@ -6,6 +6,8 @@
 #include "koResourceView.h"
 #include "model/koResourcesMessages.h"
 
+class TCustomUndoManager;
+
 class IResourceItemEditor {
 public:
     virtual ~IResourceItemEditor() = default;
@@ -19,6 +21,9 @@ public:
     // The Properties pane shows the edited item itself again (its node clicked once more): an editor that
     // chose one of its elements lets that choice go, so that it shows no element the pane does not.
     virtual void ItemInspected() {}
+    // The editor's own steps, where it keeps them with undo actions (AddEditorUndoActions): the window's
+    // Undo and Redo take its steps and the tree's in the order they were made.
+    virtual std::shared_ptr<TCustomUndoManager> UndoHistory() { return nullptr; }
 };
 using IResourceItemEditorPtr = std::shared_ptr<IResourceItemEditor>;
 

@@ -9,6 +9,9 @@
 #include "ResourceAddition.h"
 #include "ResourceRemoval.h"
 #include "WorkspaceHistory.h"
+#include "EditorUndoActions.h"
+#include "koAtelier.h"
+#include "koUndoService.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemString.h"
@@ -721,8 +724,15 @@ void TAtelierItemCommands::UpdateActions()
         action->setText(Step.isEmpty() ? QString::fromLatin1(Caption) : QString::fromLatin1(Caption) + QLatin1Char(' ') + Step);
         action->setEnabled(!Step.isEmpty());
     };
-    name("ActionResourceUndo", "Undo", FHistory->PeekUndo());
-    name("ActionResourceRedo", "Redo", FHistory->PeekRedo());
+    const auto stepName = [this](bool Forward) {
+        const std::optional<int> step = WindowStep(Forward);
+        if (!step) return QString();
+        if (*step < 0) return Forward ? FHistory->PeekRedo() : FHistory->PeekUndo();
+        const std::shared_ptr<TCustomUndoManager> history = FJoined[size_t(*step)].History.lock();
+        return Forward ? history->PeekRedo() : history->PeekUndo();
+    };
+    name("ActionResourceUndo", "Undo", stepName(false));
+    name("ActionResourceRedo", "Redo", stepName(true));
     enable("ActionResourceLoad", Can(top, rcLoad));
     enable("ActionResourceSave", Can(top, rcSave));
     enable("ActionResourceClone", top && CanCopy(top) && !Can(top, rcSingle));
@@ -943,6 +953,80 @@ private:
 
 } // namespace
 
+namespace {
+
+// The shown editor's own Undo or Redo action (AddEditorUndoActions), where it has one.
+QAction* EditorStepAction(TFrameAtelier* Frame, bool Forward)
+{
+    const IResourceItemEditorPtr editor = Frame->GetResourceItemEditor();
+    QWidget* control = editor ? editor->GetControl() : nullptr;
+    if (!control) return nullptr;
+    return control->findChild<QAction*>(QString::fromLatin1(Forward ? SEditorRedoAction : SEditorUndoAction));
+}
+
+} // namespace
+
+bool TAtelierItemCommands::EditorHistoryJoins() const
+{
+    const IResourceItemEditorPtr editor = FFrame->GetResourceItemEditor();
+    return editor && editor->UndoHistory() && EditorStepAction(FFrame, false);
+}
+
+void TAtelierItemCommands::JoinEditorHistory(TCustomResourceItem* Item)
+{
+    if (!Item || !EditorHistoryJoins()) return;
+    const std::shared_ptr<TCustomUndoManager> history = FFrame->GetResourceItemEditor()->UndoHistory();
+    // Histories whose item or editor state went are let go on the way.
+    std::erase_if(FJoined, [](const TJoinedHistory& Joined) { return !Joined.Item || Joined.History.expired(); });
+    for (const TJoinedHistory& joined : FJoined)
+        if (joined.Item == Item && joined.History.lock() == history) return;
+    FJoined.push_back({Item, history});
+}
+
+void TAtelierItemCommands::ForgetSteps()
+{
+    FHistory->Clear();
+    FJoined.clear();
+}
+
+std::optional<int> TAtelierItemCommands::WindowStep(bool Forward)
+{
+    // The tree's history first, then the joined ones; a joined history counts while its item is in the
+    // module (a removed or undone resource's steps wait for it to come back).
+    std::vector<THistoryStamps> stamps{{FHistory->UndoStamp(), FHistory->RedoStamp()}};
+    const TCustomResourceModule* module = FFrame->ResourceModule();
+    for (const TJoinedHistory& joined : FJoined) {
+        const std::shared_ptr<TCustomUndoManager> history = joined.History.lock();
+        if (history && joined.Item && module && joined.Item->Module() == module) stamps.push_back({history->UndoStamp(), history->RedoStamp()});
+        else stamps.push_back({});
+    }
+    const int index = Forward ? NextRedo(stamps) : LatestUndo(stamps);
+    if (index < 0) return std::nullopt;
+    return index - 1;
+}
+
+void TAtelierItemCommands::TakeWindowStep(bool Forward)
+{
+    const std::optional<int> step = WindowStep(Forward);
+    if (!step) return;
+    if (*step < 0) {
+        TFocusAfterStep focus(FFrame);
+        if (Forward) FHistory->Redo();
+        else FHistory->Undo();
+        return;
+    }
+    const TJoinedHistory joined = FJoined[size_t(*step)];
+    const std::shared_ptr<TCustomUndoManager> history = joined.History.lock();
+    const IResourceItemEditorPtr shown = FFrame->GetResourceItemEditor();
+    // The step's item is shown first, so that its editor takes the step where the person sees it.
+    if (!shown || shown->UndoHistory() != history) FFrame->MsgSelectItem(joined.Item);
+    const IResourceItemEditorPtr editor = FFrame->GetResourceItemEditor();
+    if (!editor || editor->UndoHistory() != history)
+        throw Exception(Format("The step \"%s\" can be taken only in the editor it was made in.",
+                               {Forward ? history->PeekRedo() : history->PeekUndo()}));
+    if (QAction* action = EditorStepAction(FFrame, Forward); action && action->isEnabled()) action->trigger();
+}
+
 void TAtelierItemCommands::ResourceUndo()
 {
     // After the current event: the step frees and makes views and editors, never under an event.
@@ -951,9 +1035,7 @@ void TAtelierItemCommands::ResourceUndo()
         [this] {
             Guarded([this] {
                 TFinally update([this] { ScheduleUpdate(); });
-                if (!FHistory->CanUndo()) return;
-                TFocusAfterStep focus(FFrame);
-                FHistory->Undo();
+                TakeWindowStep(false);
             });
         },
         Qt::QueuedConnection);
@@ -966,9 +1048,7 @@ void TAtelierItemCommands::ResourceRedo()
         [this] {
             Guarded([this] {
                 TFinally update([this] { ScheduleUpdate(); });
-                if (!FHistory->CanRedo()) return;
-                TFocusAfterStep focus(FFrame);
-                FHistory->Redo();
+                TakeWindowStep(true);
             });
         },
         Qt::QueuedConnection);

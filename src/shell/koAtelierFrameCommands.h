@@ -20,6 +20,7 @@ class QToolButton;
 class TFrameAtelier;
 class TResourceItemStrip;
 class TWorkspaceHistory;
+class TCustomUndoManager;
 class IMainFormPrompts;
 struct TOpenDialogState;
 
@@ -78,17 +79,29 @@ public:
     void FrameMenuOpened(TCustomResourceItem* Frame);
     void MenuClosed();
 
-    // The history of the tree's commands (Remove Resource): Undo and Redo take its steps, Ctrl+Z and
-    // Ctrl+Y while the tree has the focus (TriggerTreeShortcut). Cleared when the module goes.
+    // The history of the tree's commands (Remove Resource, additions). Cleared when the module goes.
     TWorkspaceHistory& History() const { return *FHistory; }
-    // The tree's Undo or Redo when Key is its shortcut and it has a step; true when it took the key.
+    // The window's Undo and Redo (these actions, their keys through TriggerTreeShortcut) take the latest
+    // step of the tree's history and the shown editor's own (UndoHistory), in the order they were made.
+    // The window's Undo or Redo when Key is its shortcut and it has a step; true when it took the key.
     bool TriggerTreeShortcut(const QKeySequence& Key);
+    // Whether the shown editor's own steps join the window's order.
+    bool EditorHistoryJoins() const;
+    // The shown editor's own history joins the window's order (called as an editor takes an item): its
+    // steps are taken back in turn even once another item is shown, that item shown again for it.
+    void JoinEditorHistory(TCustomResourceItem* Item);
+    // The tree's steps and the joined histories go, the module they were steps of going.
+    void ForgetSteps();
 
     // The commands (what the actions run).
     void ResourceAddKind(TResourceItemClass Kind);
     void ResourceRemove();
     void ResourceUndo();
     void ResourceRedo();
+    // The history whose step the window's Undo (or Redo, Forward) takes now: -1 for the tree's, an index
+    // into the joined histories, or nothing.
+    std::optional<int> WindowStep(bool Forward);
+    void TakeWindowStep(bool Forward);
     void ResourceLoad();
     void ResourceSave();
     void ResourceAddLoad();
@@ -150,6 +163,12 @@ private:
     void FitResourcesToolBar();
 
     TFrameAtelier* FFrame;
+    // An editor's history in the window's order, with the item whose editor takes its steps.
+    struct TJoinedHistory {
+        QPointer<TCustomResourceItem> Item;
+        std::weak_ptr<TCustomUndoManager> History;
+    };
+    std::vector<TJoinedHistory> FJoined;
     std::unique_ptr<TWorkspaceHistory> FHistory;
     IMainFormPrompts* FPrompts = nullptr;
     std::unique_ptr<IMainFormPrompts> FOwnPrompts;

@@ -2,6 +2,7 @@
 
 #include "koAtelierFrame.h"
 #include "koAtelierFrameCommands.h"
+#include "EditorUndoActions.h"
 #include "koTreeView.h"
 #include "platform/Format.h"
 
@@ -65,15 +66,28 @@ void TFrameAtelier::PopupEdit()
             });
         });
     }
-    // The editor's own commands follow its entries.
+    // The editor's own commands follow its entries; where its steps join the window's order, the
+    // window's Undo and Redo stand for its own (they name and take the latest step).
     if (FResourceItemEditor) {
         QWidget* control = FResourceItemEditor->GetControl();
-        if (control && control->contextMenuPolicy() == Qt::ActionsContextMenu && !control->actions().isEmpty()) {
-            FPopupActionBarEdit->addSeparator();
-            for (QAction* action : control->actions()) {
-                control->removeAction(action);
-                FPopupActionBarEdit->addAction(action);
-            }
+        const bool joins = FItemCommands && FItemCommands->EditorHistoryJoins();
+        if (!control || control->contextMenuPolicy() != Qt::ActionsContextMenu) return;
+        QList<QAction*> moved;
+        for (QAction* action : control->actions())
+            if (!joins || (action->objectName() != QLatin1String(SEditorUndoAction) && action->objectName() != QLatin1String(SEditorRedoAction)))
+                moved << action;
+        QAction* undo = joins ? FItemCommands->Action(QStringLiteral("ActionResourceUndo")) : nullptr;
+        const bool addSteps = undo && !FPopupActionBarEdit->actions().contains(undo);
+        if (joins) FItemCommands->UpdateActions();
+        if (moved.isEmpty() && !addSteps) return;
+        FPopupActionBarEdit->addSeparator();
+        if (addSteps) {
+            FPopupActionBarEdit->addAction(undo);
+            FPopupActionBarEdit->addAction(FItemCommands->Action(QStringLiteral("ActionResourceRedo")));
+        }
+        for (QAction* action : moved) {
+            control->removeAction(action);
+            FPopupActionBarEdit->addAction(action);
         }
     }
 }
@@ -98,8 +112,11 @@ bool TriggerShortcut(QWidget* Control, const QKeySequence& Key)
 bool TFrameAtelier::IsShortCut(QKeyEvent* Event)
 {
     const QKeySequence key(Event->keyCombination());
-    // Where the tree has the focus, its own history's Undo and Redo come first.
-    if (FTreeViewResources->hasFocus() && FItemCommands && FItemCommands->TriggerTreeShortcut(key)) return true;
+    // Where the editor's steps join the window's order, Undo and Redo take the window's latest step
+    // wherever the focus is; where the tree has the focus, the window's come first too.
+    if ((FTreeViewResources->hasFocus() || (FItemCommands && FItemCommands->EditorHistoryJoins())) && FItemCommands &&
+        FItemCommands->TriggerTreeShortcut(key))
+        return true;
     if (FResourceItemEditor && TriggerShortcut(FResourceItemEditor->GetControl(), key)) return true;
     if (FResourceItemView && TriggerShortcut(FResourceItemView->GetControl(), key)) return true;
     // Where the focused editor or view has no step of its own to take back, Undo and Redo reach the

@@ -1,4 +1,5 @@
 #include "koAtelierFrame.h"
+#include "koAtelierFrameCommands.h"
 
 #include "PendingEdits.h"
 #include "koDockForm.h"
@@ -329,6 +330,7 @@ void TFrameAtelier::AttachEditor(TResourceItemEditorFactoryClass Factory)
     FEditRefusalNote->hide();
     AttachFrame(FResourceItemEditor, Factory ? Factory->CreateEditor() : nullptr, FEditResourceItem, FPanelEditor,
                 FFrameEditError, EditorsConfigurationService(), QStringLiteral("Edit"), SEditInitError);
+    if (FItemCommands) FItemCommands->JoinEditorHistory(FEditResourceItem);
     // The item says once whether it can be changed; its editor of whatever kind then takes nothing that
     // would be refused and lost.
     if (!FResourceItemEditor || !FEditResourceItem) return;
