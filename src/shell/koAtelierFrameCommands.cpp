@@ -995,9 +995,15 @@ std::optional<int> TAtelierItemCommands::WindowStep(bool Forward)
     // module (a removed or undone resource's steps wait for it to come back).
     std::vector<THistoryStamps> stamps{{FHistory->UndoStamp(), FHistory->RedoStamp()}};
     const TCustomResourceModule* module = FFrame->ResourceModule();
+    const IResourceItemEditorPtr shown = FFrame->GetResourceItemEditor();
+    const std::shared_ptr<TCustomUndoManager> shownHistory = shown ? shown->UndoHistory() : nullptr;
     for (const TJoinedHistory& joined : FJoined) {
         const std::shared_ptr<TCustomUndoManager> history = joined.History.lock();
-        if (history && joined.Item && module && joined.Item->Module() == module) stamps.push_back({history->UndoStamp(), history->RedoStamp()});
+        // Another editor's history of the item shown: the shown editor took what that one changed as a
+        // step of its own.
+        const bool taken = shownHistory && joined.Item == FFrame->FEditResourceItem && history != shownHistory;
+        if (history && !taken && joined.Item && module && joined.Item->Module() == module)
+            stamps.push_back({history->UndoStamp(), history->RedoStamp()});
         else stamps.push_back({});
     }
     const int index = Forward ? NextRedo(stamps) : LatestUndo(stamps);
