@@ -394,11 +394,12 @@ void TFormMain::ExceptionFilter(std::exception_ptr Error)
     } catch (const Exception& error) {
         // Failures the program raises itself (a file that does not read, a value refused) answer what the
         // person did; only what escapes the program's own checks is an application error.
-        FPrompts->Error(nullptr, Str(SProgramName), error.Message());
+        // Over the window, centred on it and framed as its dialog, even before it is active.
+        FPrompts->Error(this, Str(SProgramName), error.Message());
     } catch (const std::bad_alloc&) {
         std::terminate();
     } catch (const std::exception& error) {
-        FPrompts->Error(nullptr, Str(SApplicationError), QString::fromLocal8Bit(error.what()));
+        FPrompts->Error(this, Str(SApplicationError), QString::fromLocal8Bit(error.what()));
     }
 }
 
@@ -1486,15 +1487,27 @@ void TFormMain::showEvent(QShowEvent* Event)
     QMainWindow::showEvent(Event);
     if (FCommandLinePosted) return;
     FCommandLinePosted = true;
-    // Both wait until the window has its size and is on screen.
+    // The panes take their first sizes once the window has its size, as soon as it is shown.
     QMetaObject::invokeMethod(
         this,
         [this] {
             Guarded([this] { FFrameAtelier->Initialize(); });
-            OpenCommandLine(FCommandLine);
-            FSettingsWarnings->SayPending();
+            // What may show a box (a file that does not open, settings that did not read) waits until the
+            // window is on screen, mapped and framed by the window manager: the box is then a framed dialog
+            // over the window. A window the manager never exposes (started minimized) opens its file all
+            // the same.
+            if (windowHandle() && windowHandle()->isExposed()) PostStart();
+            else QTimer::singleShot(2000, this, [this] { PostStart(); });
         },
         Qt::QueuedConnection);
+}
+
+void TFormMain::PostStart()
+{
+    if (FStartOpened) return;
+    FStartOpened = true;
+    OpenCommandLine(FCommandLine);
+    FSettingsWarnings->SayPending();
 }
 
 bool TFormMain::event(QEvent* Event)
@@ -1537,6 +1550,9 @@ bool TFormMain::IsShortCut(QKeyEvent* Event)
 
 bool TFormMain::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Event->type() == QEvent::Expose && FCommandLinePosted && !FStartOpened && Watched == windowHandle() && windowHandle()->isExposed() &&
+        isVisible())
+        PostStart();
     if (Event->type() == QEvent::KeyPress && FSwallowKey) {
         const bool same = static_cast<QKeyEvent*>(Event)->keyCombination() == *FSwallowKey;
         FSwallowKey.reset();

@@ -282,6 +282,9 @@ private:
     std::vector<QAction*> FRecentActions;
     QList<QAction*> FActions;
     bool FCommandLinePosted = false;
+    bool FStartOpened = false;
+    // Opens the command line's file and says the settings' warnings once, after the window is on screen.
+    void PostStart();
     QStringList FCommandLine;
     std::unique_ptr<TWindowGoneWatch> FWindowGoneWatch;
     // Another program destroyed the window and it was not made again since.

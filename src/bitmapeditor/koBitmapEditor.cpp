@@ -708,7 +708,7 @@ void TBitmapEditor::FinishFlatRow(TColor32* Row, int Width, bool Opaque, TColor3
     }
 }
 
-void TBitmapEditor::SaveRowsToBitmap32(int Top, int Count, TBitmap32& Rows)
+void TBitmapEditor::SaveRowsToBitmap32(int Top, int Count, TBitmap32& Rows, bool Held)
 {
     const int width = FImageBitmap.Width();
     Count = std::clamp(Count, 0, std::max(0, FImageBitmap.Height() - Top));
@@ -732,11 +732,34 @@ void TBitmapEditor::SaveRowsToBitmap32(int Top, int Count, TBitmap32& Rows)
         }
     }
     if (floats && !floatDrawn) FFloatingSelectionLayer->DrawRowsTo(Rows, Top);
+    if (Held && !FOpaque) {
+        // Blending leaves a pixel transparent in every layer transparent black: it takes the colour the topmost
+        // layer holds there instead, so a picture opened as its layer keeps the colours under its untouched
+        // transparent pixels.
+        for (int i = 0; i < FLayers->GetCount(); ++i) {
+            TBitmapEditorLayer* layer = FLayers->LayerAt(i);
+            if (!layer->GetEnabled() || layer->GetInternal()) continue;
+            const QRect place = layer->LayerRect();
+            const TBitmap32& pixels = layer->GetBitmap();
+            const int from = std::max(0, place.left()), to = std::min(width, place.left() + pixels.Width());
+            for (int y = 0; y < Count; ++y) {
+                const int line = Top + y - place.top();
+                if (line < 0 || line >= pixels.Height() || from >= to) continue;
+                TColor32* row = Rows.ScanLine(y);
+                const TColor32* held = pixels.ScanLine(line);
+                for (int x = from; x < to; ++x) {
+                    const TColor32 pixel = held[x - place.left()];
+                    if ((row[x] >> 24) == 0 && (pixel >> 24) == 0) row[x] = pixel;
+                }
+            }
+        }
+        return;
+    }
     const int finished = std::min(FImageWidth, width);
     for (int y = 0; y < Count && Top + y < FImageHeight; ++y) FinishFlatRow(Rows.ScanLine(y), finished, FOpaque);
 }
 
-void TBitmapEditor::SaveToBitmap(TBitmap& Bitmap)
+void TBitmapEditor::SaveToBitmap(TBitmap& Bitmap, bool Held)
 {
     // The old picture goes before the new one is made, and the pixels go straight into the platform
     // bitmap a band of rows at a time: a big picture is held once more, not twice.
@@ -747,7 +770,7 @@ void TBitmapEditor::SaveToBitmap(TBitmap& Bitmap)
     TBitmap32 rows;
     const size_t rowBytes = size_t(FImageBitmap.Width()) * 4;
     for (int top = 0; top < FImageBitmap.Height(); top += Band) {
-        SaveRowsToBitmap32(top, Band, rows);
+        SaveRowsToBitmap32(top, Band, rows, Held);
         for (int y = 0; y < rows.Height(); ++y) std::memcpy(result.ScanLine(top + y), rows.ScanLine(y), rowBytes);
     }
     result.SetAlphaFormat(afDefined);

@@ -96,10 +96,12 @@ public:
     void SaveBitmap();
     // Lets the flattened image go until it is next asked for.
     void ReleaseBitmap();
-    void SaveToBitmap(TBitmap& Bitmap);
+    // Held: outside opaque mode, fully transparent pixels keep the colours they hold (a picture written back
+    // keeps the bytes of pixels nobody touched) instead of transparent black turning transparent white.
+    void SaveToBitmap(TBitmap& Bitmap, bool Held = false);
     // The flattened picture's rows from Top on, as many as Rows is high (Rows takes the image's width):
     // the rows SaveToBitmap makes, a band at a time, so a reader of the whole picture needs no copy of it.
-    void SaveRowsToBitmap32(int Top, int Count, TBitmap32& Rows);
+    void SaveRowsToBitmap32(int Top, int Count, TBitmap32& Rows, bool Held = false);
     // Gives every pixel of the base image, of every layer and of a floating selection whose colour is
     // OldColor's the colour of NewColor, keeping alphas.
     bool ReplaceColor(TColor32 OldColor, TColor32 NewColor);

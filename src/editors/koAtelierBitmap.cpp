@@ -600,7 +600,8 @@ void TFrameAtelierBitmap::ShowHotspotTool(bool Value)
 {
     if (!ActionToolHotspot) return;
     // Its key goes with its button: an image without a hot spot offers neither.
-    ActionToolHotspot->setEnabled(Value);
+    FHotspotOffered = Value;
+    ActionToolHotspot->setEnabled(Value && FEditingEnabled);
     if (FToolHotspotButton) FToolHotspotButton->setVisible(Value);
     if (Value || !FEditor || FEditor->Tool() != ActionToolHotspot->Tool()) return;
     for (TToolAction* action : FToolActions)
@@ -701,7 +702,7 @@ void TFrameAtelierBitmap::ActionActionExecute(TActionAction* Action)
 void TFrameAtelierBitmap::ActionActionUpdate(TActionAction* Action)
 {
     const std::shared_ptr<IBitmapEditorAction> action = Action->Action();
-    Action->setEnabled(action && action->GetEnabled());
+    Action->setEnabled(FEditingEnabled && action && action->GetEnabled());
     if (!action) return;
     const QString hint = action->GetHint().isEmpty() ? action->GetCaption() : action->GetHint();
     if (!hint.isEmpty()) Action->setToolTip(hint);
@@ -1619,11 +1620,17 @@ void TFrameAtelierBitmap::ShowLoadingPanel(const QString& Text, bool Progress)
 
 void TFrameAtelierBitmap::EnableEditing(bool Value)
 {
+    FEditingEnabled = Value;
     FEditor->setEnabled(Value);
     ActionToolBarActions->setEnabled(Value);
     ToolBarTools->setEnabled(Value);
-    // Hiding, removing or merging layers changes the picture as a stroke does.
+    // Hiding, removing or merging layers changes the picture as a stroke does; the colour panes change a
+    // palette's entries. Nothing shown, nothing of them is offered.
+    PanelDockHost->setEnabled(Value);
     PanelLayers->setEnabled(Value);
+    // The keys too: a disabled bar leaves its actions' shortcuts working.
+    for (TToolAction* action : FToolActions) action->setEnabled(Value && (action != ActionToolHotspot || FHotspotOffered));
+    for (TActionAction* action : FActionActions) ActionActionUpdate(action);
     if (!Value) return;
     PanelLoading->hide();
     FNoteShown = false;
@@ -1706,10 +1713,12 @@ void TFrameAtelierBitmap::SaveToItem()
         Written();
         return;
     }
-    // The flattened picture is this write's alone: a big picture is held by the item only, and its
-    // transparent pixels are cleared without a copy.
+    // The flattened picture is this write's alone: a big picture is held by the item only. At 32 bits its
+    // transparent pixels keep the colours they hold, so untouched ones keep their bytes; below, they are
+    // cleared without a copy.
+    const bool held = FPixelFormat == pf32bit;
     TBitmap edited;
-    FEditor->SaveToBitmap(edited);
+    FEditor->SaveToBitmap(edited, held);
     ATELIER_ASSERT(edited.PixelFormat() == pf32bit);
     if (auto* hotspot = dynamic_cast<IGraphicHotspotResourceItem*>(item)) hotspot->SetHotspot(FEditor->GetHotSpot());
 
@@ -1717,7 +1726,7 @@ void TFrameAtelierBitmap::SaveToItem()
         TBitmap colour;
         std::unique_ptr<TBitmap> mask, inverseMask;
         if (FPixelFormat == pf32bit) {
-            colour = ClearedTransparent(std::move(edited));
+            colour = std::move(edited);
         } else if (FTransparency == rtmNone || FTransparency == rtmAlpha) {
             // An alpha method below 32 bits has no mask to carry transparency: the picture is kept opaque.
             if (FPixelFormat == pfDevice || FPixelFormat == pfCustom) {
@@ -1779,8 +1788,8 @@ void TFrameAtelierBitmap::SaveToItem()
 
 TBitmap TFrameAtelierBitmap::ColourInItemFormat(TBitmap&& Edited) const
 {
-    if (FPixelFormat == pf32bit || FPixelFormat == pfDevice || FPixelFormat == pfCustom)
-        return ClearedTransparent(std::move(Edited));
+    if (FPixelFormat == pf32bit) return std::move(Edited);
+    if (FPixelFormat == pfDevice || FPixelFormat == pfCustom) return ClearedTransparent(std::move(Edited));
     if (FPixelFormat > pf8bit) {
         TBitmap colour = ClearedTransparent(std::move(Edited));
         colour.SetPixelFormat(FPixelFormat);
@@ -1800,7 +1809,7 @@ bool TFrameAtelierBitmap::WriteRows(TCustomBitmapResourceItem& Item)
     TBitmap32 rows;
     try {
         for (int top = FUnwrittenTop; top < FUnwrittenBottom; top += Band) {
-            FEditor->SaveRowsToBitmap32(top, std::min(Band, FUnwrittenBottom - top), rows);
+            FEditor->SaveRowsToBitmap32(top, std::min(Band, FUnwrittenBottom - top), rows, FPixelFormat == pf32bit);
             TBitmap edited(rows.Width(), rows.Height(), pf32bit);
             for (int y = 0; y < rows.Height(); ++y)
                 std::memcpy(edited.ScanLine(y), rows.ScanLine(y), size_t(rows.Width()) * 4);
@@ -1842,18 +1851,22 @@ bool TFrameAtelierBitmap::WritePngRows(TPNGResourceItem& Item)
     // each form on the way, not all of them in each. A band the item cannot take gives the whole picture.
     TUpdateGuard<TPNGResourceItem> batch(&Item);
     constexpr int Band = TPictureBands::BandRows;
-    // As the whole picture is given: fully transparent pixels cleared, below 32 bits opaque.
-    const TColor32 opaque = FPixelFormat == pf32bit ? 0 : 0xFF000000u;
+    // As the whole picture is given: at 32 bits every pixel as held (untouched transparent ones keep their
+    // colours), below 32 bits opaque with fully transparent pixels cleared.
+    const bool held = FPixelFormat == pf32bit;
     TBitmap32 rows;
     QImage edited;
     for (int top = FUnwrittenTop; top < FUnwrittenBottom; top += Band) {
-        FEditor->SaveRowsToBitmap32(top, std::min(Band, FUnwrittenBottom - top), rows);
+        FEditor->SaveRowsToBitmap32(top, std::min(Band, FUnwrittenBottom - top), rows, held);
         if (edited.width() != rows.Width() || edited.height() != rows.Height())
             edited = QImage(rows.Width(), rows.Height(), QImage::Format_ARGB32);
         for (int y = 0; y < rows.Height(); ++y) {
             const TColor32* in = rows.ScanLine(y);
             auto* out = reinterpret_cast<QRgb*>(edited.scanLine(y));
-            for (int x = 0; x < rows.Width(); ++x) out[x] = ((in[x] >> 24) == 0 ? 0 : in[x]) | opaque;
+            if (held)
+                std::memcpy(out, in, size_t(rows.Width()) * sizeof(QRgb));
+            else
+                for (int x = 0; x < rows.Width(); ++x) out[x] = ((in[x] >> 24) == 0 ? 0 : in[x]) | 0xFF000000u;
         }
         if (!Item.SetImageRows(top, edited)) return false;
     }

@@ -374,6 +374,10 @@ private:
     TToolAction* ActionToolHotspot = nullptr;
     // The tool bar's entry of the hot-spot tool's button.
     QAction* FToolHotspotButton = nullptr;
+    // Whether the image shown offers the hot-spot tool, and whether anything may be edited now (a picture is
+    // decoded and shown): the tools' and actions' keys follow both.
+    bool FHotspotOffered = false;
+    bool FEditingEnabled = true;
     std::vector<TToolAction*> FToolActions;
     std::vector<TActionAction*> FActionActions;
     std::vector<std::shared_ptr<IBitmapEditorAction>> FActions;

@@ -191,19 +191,43 @@ TToolbarButtonClash FindToolbarButtonClash(TCustomResourceIdentifier& Identifier
     return clash;
 }
 
+namespace {
+
+// A control that sends no command and that no program addresses by its ID: a static (text, icon,
+// picture, frame) or a group box. These hold -1 (IDC_STATIC), as many as the dialog has.
+bool IsLabelControl(const TDialogResourceItemControl& Control)
+{
+    constexpr uint32_t ButtonTypeMask = 0xF, GroupBoxType = 0x7;
+    switch (Control.ControlClass()) {
+    case ccStatic: return true;
+    case ccButton: return (Control.Style() & ButtonTypeMask) == GroupBoxType;
+    default: return false;
+    }
+}
+
+} // namespace
+
 TDialogControlClash FindDialogControlClash(TCustomResourceIdentifier& Identifier, int32_t Value)
 {
     auto* id = dynamic_cast<TResourceDialogIdentifier*>(&Identifier);
     TDialogResourceItemControl* own = id ? id->Item() : nullptr;
     auto* dialog = own ? qobject_cast<TDialogResourceItem*>(TopItem(Identifier.ResourceItem())) : nullptr;
-    // The 16-bit ID as written: -1 is 65535, the ID of labels, which any number of them hold.
+    // The 16-bit ID as written: -1 is 65535, the ID of labels, which any number of them hold; a control
+    // that sends commands given it is one a program cannot tell from those labels.
     const uint16_t value = uint16_t(Value);
-    if (!dialog || value == 0xFFFF || value == own->IDValue()) return {};
+    const bool labelID = value == 0xFFFF;
+    if (!dialog || value == own->IDValue() || (labelID && IsLabelControl(*own))) return {};
     TDialogControlClash clash;
     TResourceDialogItems* controls = dialog->Items();
     for (int i = 0; i < controls->Count(); ++i) {
         TDialogResourceItemControl* control = controls->Items(i);
         if (control == own || control->IDValue() != value) continue;
+        // -1: labels share it by design; another control that sends commands with it was made so.
+        if (labelID) {
+            if (!IsLabelControl(*control)) return {};
+            if (!clash.Control) clash = {control, control->ID()->ID()};
+            continue;
+        }
         // Controls of the dialog that share it already: the dialog was made so.
         if (clash.Control) return {};
         clash = {control, control->ID()->ID()};

@@ -63,8 +63,10 @@ struct TDialogControlClash {
 };
 
 // The control of Identifier's dialog, other than Identifier's own, whose ID is Value (a number, or the
-// value of the symbol typed). None for other elements, for the value Identifier holds already, for -1 (the
-// ID every label may hold), and where controls of the dialog share the value already (as read).
+// value of the symbol typed). None for other elements, for the value Identifier holds already, for -1 given
+// to a label (statics and group boxes all may hold it), for -1 where a control that sends commands holds it
+// already, and where controls of the dialog share the value already (as read). A control that sends
+// commands given -1 clashes with a label that holds it.
 TDialogControlClash FindDialogControlClash(TCustomResourceIdentifier& Identifier, int32_t Value);
 
 // A menu entry given, as a number, the command another entry of the same menu holds.

@@ -8,9 +8,9 @@
 QString PictureBudgetReason(int64_t Pixels, const TPictureBudget& Budget)
 {
     if (Pixels > Budget.Limit())
-        return QStringLiteral("by itself it would hold more than the %1 pixels a module's pictures may hold decoded")
+        return QStringLiteral("by itself it would hold more than the %1 pixels the open file's pictures may hold decoded")
             .arg(Budget.Limit());
-    return QStringLiteral("with the module's other pictures it would hold more than %1 pixels (%2 are decoded)")
+    return QStringLiteral("with the open file's other pictures it would hold more than %1 pixels (%2 are decoded)")
         .arg(Budget.Limit())
         .arg(Budget.Used());
 }

@@ -1420,6 +1420,13 @@ void TAtelierItemCommands::ChildClone()
         item->SetLanguage(*language);
     else if (TCustomTreeNodeResourceItem* node = FFrame->FindItemNode(item))
         item->SetLanguage(FreeVariantLanguage(node->Items(), item));
+    if (!item->Parent()) {
+        // Saved into the script, the copy is spelled as the original's statement, in its language's block.
+        NoteRCCopy(target, item);
+        // One step: Undo takes the copy away (and, after a save, its lines from the script).
+        FHistory->Do(std::make_unique<TResourceAddition>(FFrame, std::vector<TCustomResourceItem*>{item},
+                                                         Format(Str(SCloneStep), {target->FriendlyTypeName(), target->FriendlyName()})));
+    }
     FFrame->SelectChild(item);
 }
 

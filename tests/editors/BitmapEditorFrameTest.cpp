@@ -41,6 +41,7 @@
 #include "platform/WineModules.h"
 
 #include <QAbstractScrollArea>
+#include <QBuffer>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -65,6 +66,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <cstring>
 #include <sys/resource.h>
 #include <iostream>
@@ -247,25 +249,6 @@ TEST_F(BitmapEditorFrame, CursorInversePixelsShowInTheirColourAndGoBackOnlyWhile
     EXPECT_TRUE(Bit(*saved.Inverse, 2, 2));
     EXPECT_FALSE(Bit(*saved.Inverse, 5, 5));
     EXPECT_FALSE(Bit(*saved.Inverse, 0, 0));
-}
-
-TEST_F(BitmapEditorFrame, ThirtyTwoBitImagesSaveTransparentPixelsAsZero)
-{
-    auto* icon = Add<TIconResourceItem>();
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(0xFF204060);
-    image.setPixel(0, 0, 0x00ABCDEF);
-    icon->SetBitmaps(TBitmap::FromQImage(image), nullptr, nullptr);
-    TBitmapEditor* editor = Open(icon);
-    EXPECT_EQ(Frame->Transparency(), rtmAlpha);
-    Paint(editor, 3, 3, 0x80112233);
-    const TImage saved = ImageOf(icon);
-    EXPECT_EQ(saved.Colour->BitCount(), 32);
-    EXPECT_EQ(saved.Visible, nullptr);
-    const QImage back = saved.Colour->ToQImage();
-    EXPECT_EQ(back.pixel(0, 0), 0u);
-    EXPECT_EQ(back.pixel(3, 3), 0x80112233u);
-    EXPECT_EQ(back.pixel(1, 1), 0xFF204060u);
 }
 
 TEST_F(BitmapEditorFrame, RawBitmapDataIsWrittenWithoutTheFileHeader)
@@ -841,6 +824,70 @@ TEST_F(BitmapEditorFrame, AHotSpotClickBesideTheImageStaysOnTheImage)
     EXPECT_EQ(spot, QPoint(15, 3));
     Frame.reset();
     koBitmapEditorToolHotSpot_Finalize();
+}
+
+// A picture past the budget is shown as not decoded, with no tool, filter, layer or colour pane to act on it
+// and no key of theirs: a click, a stroke or a filter's key leaves its bytes. Another picture chosen after it
+// offers them all again.
+TEST_F(BitmapEditorFrame, APictureNotDecodedOffersNothingToChangeIt)
+{
+    koBitmapEditorAction_Initialize();
+    koBitmapEditorActionUndo_Initialize();
+    koBitmapEditorActionColorInvert_Initialize();
+    koBitmapEditorToolPen_Initialize();
+    koBitmapEditorToolSelect_Initialize();
+    {
+        auto* small = Add<TIconResourceItem>();
+        small->SetBitmaps(TBitmap(8, 8, pf24bit), nullptr, nullptr);
+        QByteArray dib = V5BitFieldsHeader(32, 32);
+        dib.append(QByteArray(32 * 32 * 4, char(0x7F)));
+        auto* big = Add<TBitmapResourceItem>(dib);
+        Module.PictureBudget()->SetLimit(100);
+        Module.SetModified(false);
+        big->SetModified(false);
+        TBitmapEditor* editor = Open(small);
+        Frame->resize(600, 500);
+        Activate();
+        QCoreApplication::processEvents();
+        const auto offered = [&](bool Expected, const char* When) {
+            SCOPED_TRACE(When);
+            for (TToolGroupButton* button : Frame->ToolBarTools->findChildren<TToolGroupButton*>())
+                EXPECT_EQ(button->isEnabled(), Expected) << button->defaultAction()->objectName().toStdString();
+            for (TToolAction* action : Frame->ToolActions())
+                EXPECT_EQ(action->isEnabled(), Expected) << action->objectName().toStdString();
+            for (TActionAction* action : Frame->ActionActions())
+                if (action->objectName() == QLatin1String("invert"))
+                    EXPECT_EQ(action->isEnabled(), Expected) << action->objectName().toStdString();
+            for (QWidget* pane : {Frame->PanelOptions, Frame->PanelColors, Frame->PanelSwatches, Frame->PanelLayers})
+                if (pane) EXPECT_EQ(pane->isEnabled(), Expected) << pane->objectName().toStdString();
+            EXPECT_EQ(editor->isEnabled(), Expected);
+        };
+        offered(true, "a picture decoded");
+
+        Frame->SetResourceItem(big);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Frame->LabelLoading->isVisible());
+        EXPECT_TRUE(Frame->LabelLoading->text().contains(QStringLiteral("is not decoded"))) << Frame->LabelLoading->text().toStdString();
+        offered(false, "past the budget");
+        // A press on the pane and the filter's key: nothing reaches the item.
+        QTest::mouseClick(Frame->windowHandle(), Qt::LeftButton, {}, editor->mapTo(Frame.get(), editor->rect().center()));
+        QTest::keyClick(Frame->windowHandle(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(big->Modified());
+        EXPECT_FALSE(Module.Modified());
+        EXPECT_EQ(big->DataBytes(), dib);
+
+        Module.PictureBudget()->SetLimit(1 << 20);
+        Frame->SetResourceItem(small);
+        QCoreApplication::processEvents();
+        offered(true, "a picture decoded again");
+        Frame.reset();
+    }
+    koBitmapEditorToolSelect_Finalize();
+    koBitmapEditorToolPen_Finalize();
+    koBitmapEditorActionColorInvert_Finalize();
+    koBitmapEditorActionUndo_Finalize();
+    koBitmapEditorAction_Finalize();
 }
 
 // Gestures that change no pixel, made as a person makes them, record no undo step and leave the item's
@@ -1662,6 +1709,137 @@ TEST_F(BitmapEditorFrame, ARedoAfterTheBytesAsReadCameBackWritesTheRowsIntoThemI
     koBitmapEditorAction_Finalize();
 }
 
+
+// RGBA bytes of a picture file as ImageMagick reads it ("png", "ico" or "bmp"); empty when it cannot.
+QByteArray MagickRgba(const QByteArray& File, const QString& Format)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture.") + Format);
+    QFile file(path);
+    if (convert.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(File) < 0) return {};
+    file.close();
+    QProcess process;
+    process.start(convert, {Format + QLatin1Char(':') + path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return {};
+    return process.readAllStandardOutput();
+}
+
+// One 32-bit icon image (a DIB of twice the height, AND mask set where alpha is 0) as an .ico file.
+QByteArray IcoFile(const QByteArray& Image, int Side)
+{
+    QByteArray file;
+    const auto u16 = [&file](uint16_t v) { file.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto u32 = [&](uint32_t v) { u16(uint16_t(v & 0xFFFF)); u16(uint16_t(v >> 16)); };
+    u16(0); u16(1); u16(1);
+    file.append(char(Side)).append(char(Side)).append('\0').append('\0');
+    u16(1); u16(32); u32(uint32_t(Image.size())); u32(22);
+    return file + Image;
+}
+
+// Fully transparent pixels of three colours beside opaque and half transparent ones; each pixel as R, G, B, A.
+QByteArray TransparentPattern(int Side)
+{
+    QByteArray rgba;
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x) {
+            switch ((x + y) % 4) {
+            case 0: rgba.append(QByteArray::fromHex("50505000")); break;
+            case 1: rgba.append(QByteArray::fromHex("00000000")); break;
+            case 2: rgba.append(QByteArray::fromHex("ffffff00")); break;
+            default:
+                rgba.append(char(20 * x)).append(char(20 * y)).append(char(0x30)).append(char(x == y + 1 ? 0x80 : 0xFF));
+            }
+        }
+    return rgba;
+}
+
+// A 32-bit picture whose one pixel is drawn over with the pen and written back: every other pixel, the fully
+// transparent ones with whatever colour they hold, reads back (ImageMagick) as it was read, R, G, B and A,
+// whether the picture is a PNG icon image, a DIB icon image, a 32-bit bitmap or a PNG.
+TEST_F(BitmapEditorFrame, UntouchedTransparentPixelsKeepTheirColoursInterop)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) GTEST_SKIP() << "no ImageMagick";
+    koBitmapEditorToolPen_Initialize();
+    constexpr int Side = 8;
+    const QByteArray pattern = TransparentPattern(Side);
+    QImage image(Side, Side, QImage::Format_ARGB32);
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x) {
+            const char* p = pattern.constData() + 4 * (y * Side + x);
+            image.setPixel(x, y, qRgba(uchar(p[0]), uchar(p[1]), uchar(p[2]), uchar(p[3])));
+        }
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+    }
+    // Bottom-up rows of B, G, R, A.
+    QByteArray bottomUp;
+    for (int y = Side - 1; y >= 0; --y)
+        for (int x = 0; x < Side; ++x) {
+            const char* p = pattern.constData() + 4 * (y * Side + x);
+            bottomUp.append(p[2]).append(p[1]).append(p[0]).append(p[3]);
+        }
+    QByteArray iconDib(40, '\0');
+    {
+        const auto put = [&iconDib](int At, uint32_t Value) {
+            for (int i = 0; i < 4; ++i) iconDib[At + i] = char((Value >> (8 * i)) & 0xFF);
+        };
+        put(0, 40);
+        put(4, Side);
+        put(8, 2 * Side);
+        put(12, 1 | (32 << 16));
+        put(20, Side * Side * 4 + Side * 4);
+        iconDib += bottomUp;
+        for (int y = Side - 1; y >= 0; --y) {
+            uint8_t bits = 0;
+            for (int x = 0; x < Side; ++x)
+                if (pattern[4 * (y * Side + x) + 3] == 0) bits |= uint8_t(0x80 >> x);
+            iconDib.append(char(bits)).append(3, '\0');
+        }
+    }
+    const QByteArray bitmapDib = V5BitFieldsHeader(Side, Side) + bottomUp;
+
+    const struct {
+        const char* Name;
+        std::function<TCustomResourceItem*()> Make;
+        std::function<QByteArray(TCustomResourceItem*)> Read; // RGBA as ImageMagick reads the item's bytes
+    } cases[] = {
+        {"PNG icon image", [&] { return Add<TIconResourceItem>(png); },
+         [](TCustomResourceItem* Item) { return MagickRgba(Item->DataBytes(), QStringLiteral("png")); }},
+        {"DIB icon image", [&] { return Add<TIconResourceItem>(iconDib); },
+         [](TCustomResourceItem* Item) { return MagickRgba(IcoFile(Item->DataBytes(), Side), QStringLiteral("ico")); }},
+        {"32-bit bitmap", [&] { return Add<TBitmapResourceItem>(bitmapDib); },
+         [](TCustomResourceItem* Item) { return MagickRgba(BmpFile(Item->DataBytes()), QStringLiteral("bmp")); }},
+        {"PNG", [&] { return Add<TPNGResourceItem>(png); },
+         [](TCustomResourceItem* Item) { return MagickRgba(Item->DataBytes(), QStringLiteral("png")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCustomResourceItem* item = c.Make();
+        // The fixture reads as meant, so what comes back is judged against the pattern itself.
+        ASSERT_EQ(c.Read(item).toHex(), pattern.toHex());
+        TBitmapEditor* editor = Open(item);
+        EXPECT_EQ(Frame->Transparency(), rtmAlpha);
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
+        Frame->resize(400, 400);
+        QCoreApplication::processEvents();
+        // Pixel (2, 3) held 80, 80, 80 under alpha 0; the pen draws opaque black.
+        Click(editor, 2, 3);
+        EXPECT_TRUE(item->Modified());
+        QByteArray expected = pattern;
+        expected.replace(4 * (3 * Side + 2), 4, QByteArray::fromHex("000000ff"));
+        const QByteArray back = c.Read(item);
+        ASSERT_EQ(back.size(), expected.size());
+        for (int i = 0; i < Side * Side; ++i)
+            EXPECT_EQ(back.mid(4 * i, 4).toHex().toStdString(), expected.mid(4 * i, 4).toHex().toStdString())
+                << "pixel " << i % Side << "," << i / Side;
+        Frame.reset();
+    }
+    koBitmapEditorToolPen_Finalize();
+}
 
 // On a bigger picture, a stroke's step and its undo and redo read and write the history's bands of the rows
 // the stroke crossed, not the picture: the bytes passed to the disk stay a fraction of the picture's.

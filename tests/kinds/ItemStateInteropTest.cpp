@@ -489,7 +489,9 @@ TEST_F(ItemStateInterop, PictureBroughtBackByItsOwnRoadsIsAsRead)
                 bitmap->SetBitmap(picture);
             else
                 pngItem->AssignBitmap(picture);
-            const QDeadlineTimer looked(1500);
+            // A small picture is judged at once; a big one is given the time its worker takes to look.
+            const bool big = int64_t(sides.width()) * sides.height() > (int64_t(1) << 20);
+            const QDeadlineTimer looked(big ? 1500 : 0);
             while (!looked.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             EXPECT_TRUE(item->Modified());
             EXPECT_TRUE(module->Modified());

@@ -94,8 +94,8 @@ QString Refusal(const char* What, int Width, int Height, int64_t Used)
 {
     // A picture larger than the whole budget is told so: no room given back would let it in.
     const QString why = int64_t(Width) * Height > 33554432
-                            ? QStringLiteral("by itself it would hold more than the 33554432 pixels a module's pictures may hold decoded")
-                            : QStringLiteral("with the module's other pictures it would hold more than 33554432 pixels (%1 are decoded)").arg(Used);
+                            ? QStringLiteral("by itself it would hold more than the 33554432 pixels the open file's pictures may hold decoded")
+                            : QStringLiteral("with the open file's other pictures it would hold more than 33554432 pixels (%1 are decoded)").arg(Used);
     return QStringLiteral("The %1 of %2 x %3 pixels is not decoded: %4. Its data is kept unchanged.")
         .arg(QLatin1String(What))
         .arg(Width)
@@ -318,7 +318,7 @@ TEST_F(PictureBudget, GifFramesAreChargedFromTheirHeaders)
     EXPECT_EQ(refused->Width(), 8192);
     EXPECT_EQ(refused->Height(), 8192);
     const QString message = QStringLiteral("The GIF image of 8 frames (603979776 pixels with its screen) is not decoded: "
-                                           "by itself it would hold more than the 33554432 pixels a module's pictures may hold decoded. Its data is kept unchanged.");
+                                           "by itself it would hold more than the 33554432 pixels the open file's pictures may hold decoded. Its data is kept unchanged.");
     EXPECT_EQ(MessageOf([&] { TBitmap b; refused->AssignTo(b); }), message);
     EXPECT_EQ(MessageOf([&] { std::unique_ptr<TBitmap> b, m, i; refused->GetBitmaps(b, m, i); }), message);
     EXPECT_EQ(Saved(refused), huge);

@@ -85,6 +85,19 @@ TEdit UndoFileVersion(uint16_t A, uint16_t B, uint16_t C, uint16_t D)
     };
 }
 
+// The version editor's Undo of an edit whose answer moved both versions: the item as it was.
+TEdit UndoVersions(uint16_t A, uint16_t B, uint16_t C, uint16_t D)
+{
+    return [=](TCustomResourceModule* Module) {
+        TItemEditCheckPause pause;
+        auto* version = ItemOf<TVersionResourceItem>(Module);
+        TUpdateGuard batch(version);
+        const uint64_t both = uint64_t(A) << 48 | uint64_t(B) << 32 | uint64_t(C) << 16 | D;
+        version->SetFileVersion(both);
+        version->SetProductVersion(both);
+    };
+}
+
 // An Undo in an editor: the item given the state Edit makes, a state accepted when it was made.
 TEdit Undone(TEdit Edit)
 {
@@ -408,6 +421,51 @@ std::vector<TCase> Cases()
          SymbolText("APP_VERSION_NUMBER", "APP_VERSION_MAJOR,2,3,4"), true, 0,
          {{"include/appres.h", "APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,APP_VERSION_REVISION", "APP_VERSION_MAJOR,2,3,4"}},
          {"include/appres.h", "APP_VERSION_MAJOR 0", "APP_VERSION_MAJOR 7"}, Words(7, 2, 3, 4)},
+        // The composed #define given numbers of its own first, then a version typed: asked about that #define
+        // as it now stands (it feeds both versions, the parts feed nothing); Yes writes its line, No the use.
+        {"ComposedWholeOnIdentifiersPageThenFileVersion", "composed-version", "version.rc",
+         Then({SymbolText("APP_VERSION_NUMBER", "1,2,3,4"), FileVersion(5, 6, 7, 8)}), true, 1,
+         {{"include/appres.h", "APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,APP_VERSION_REVISION", "5,6,7,8"}},
+         {"include/appres.h", "5,6,7,8", "7,0,0,1"}, Words(7, 0, 0, 1), {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
+         {"APP_VERSION_NUMBER gives other values too (Version info VS_VERSION_INFO: PRODUCTVERSION)",
+          "says 5,6,7,8 where it says APP_VERSION_NUMBER now"}},
+        {"ComposedWholeOnIdentifiersPageThenFileVersionThisValue", "composed-version", "version.rc",
+         Then({SymbolText("APP_VERSION_NUMBER", "1,2,3,4"), FileVersion(5, 6, 7, 8)}), false, 1,
+         {{"include/appres.h", "APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,APP_VERSION_REVISION", "1,2,3,4"},
+          {"version.rc", " FILEVERSION APP_VERSION_NUMBER", " FILEVERSION 5,6,7,8"}},
+         {"include/appres.h", "1,2,3,4", "7,0,0,1"}, Words(7, 0, 0, 1), {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
+         {"APP_VERSION_NUMBER gives other values too (Version info VS_VERSION_INFO: PRODUCTVERSION)"}},
+        // The other way round: the parts moved by the version typed, then the composed #define given numbers,
+        // which both versions follow: the parts, which feed nothing then, stay as read.
+        {"ComposedFileVersionThenWholeOnIdentifiersPage", "composed-version", "version.rc",
+         Then({FileVersion(5, 6, 7, 8), SymbolText("APP_VERSION_NUMBER", "1,2,3,4")}), true, 1,
+         {{"include/appres.h", "APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,APP_VERSION_REVISION", "1,2,3,4"}},
+         {"include/appres.h", "1,2,3,4", "7,0,0,1"}, Words(7, 0, 0, 1)},
+        {"ComposedFileVersionThisValueThenWholeOnIdentifiersPage", "composed-version", "version.rc",
+         Then({FileVersion(5, 6, 7, 8), SymbolText("APP_VERSION_NUMBER", "1,2,3,4")}), false, 1,
+         {{"include/appres.h", "APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,APP_VERSION_REVISION", "1,2,3,4"},
+          {"version.rc", " FILEVERSION APP_VERSION_NUMBER", " FILEVERSION 5,6,7,8"}},
+         {"include/appres.h", "1,2,3,4", "7,0,0,1"}, Words(7, 0, 0, 1)},
+        // With an undo of the version between: the #define's line alone; typed again, asked again and saved.
+        {"ComposedWholeOnIdentifiersPageThenFileVersionUndone", "composed-version", "version.rc",
+         Then({SymbolText("APP_VERSION_NUMBER", "1,2,3,4"), FileVersion(5, 6, 7, 8), UndoVersions(1, 2, 3, 4)}), true, 1,
+         {{"include/appres.h", "APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,APP_VERSION_REVISION", "1,2,3,4"}},
+         {"include/appres.h", "1,2,3,4", "7,0,0,1"}, Words(7, 0, 0, 1)},
+        {"ComposedWholeOnIdentifiersPageThenFileVersionUndoneTypedAgain", "composed-version", "version.rc",
+         Then({SymbolText("APP_VERSION_NUMBER", "1,2,3,4"), FileVersion(5, 6, 7, 8), UndoVersions(1, 2, 3, 4), FileVersion(5, 6, 7, 8)}), true, 2,
+         {{"include/appres.h", "APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,APP_VERSION_REVISION", "5,6,7,8"}},
+         {"include/appres.h", "5,6,7,8", "7,0,0,1"}, Words(7, 0, 0, 1), {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
+         {"APP_VERSION_NUMBER gives other values too"}},
+        {"ComposedFileVersionUndoneThenWholeOnIdentifiersPage", "composed-version", "version.rc",
+         Then({FileVersion(5, 6, 7, 8), UndoVersions(0, 0, 0, 0), SymbolText("APP_VERSION_NUMBER", "1,2,3,4"), FileVersion(5, 6, 7, 8)}), true, 2,
+         {{"include/appres.h", "APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,APP_VERSION_REVISION", "5,6,7,8"}},
+         {"include/appres.h", "5,6,7,8", "7,0,0,1"}, Words(7, 0, 0, 1)},
+        // Saved between the two: read again, the #define now gives the numbers itself.
+        {"ComposedWholeOnIdentifiersPageSavedThenFileVersion", "composed-version", "version.rc",
+         Then({SymbolText("APP_VERSION_NUMBER", "1,2,3,4"), Saved(), FileVersion(5, 6, 7, 8)}), true, 1,
+         {{"include/appres.h", "APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,APP_VERSION_REVISION", "5,6,7,8"}},
+         {"include/appres.h", "5,6,7,8", "7,0,0,1"}, Words(7, 0, 0, 1), {{}, {QStringLiteral("-D_DEBUG")}}, nullptr, {},
+         {"APP_VERSION_NUMBER gives other values too (Version info VS_VERSION_INFO: PRODUCTVERSION)"}},
         {"ComposedPartOnIdentifiersPage", "composed-version-string", "version.rc", SymbolText("APP_VERSION_REVISION", "5"), true, 0,
          {{"include/appres.h", "#define APP_VERSION_REVISION 4", "#define APP_VERSION_REVISION 5"}},
          {"include/appres.h", "APP_VERSION_REVISION 5", "APP_VERSION_REVISION 7"}, {Utf16("1.2.3.7"), Words(1, 2, 3, 7)}},

@@ -142,6 +142,20 @@ const TCase Cases[] = {
      "#define IDC_A    0x10\n#define IDC_MUCH_LONGER 0x11\n"},
     {"NewExpressionBesideHexStaysAsWritten", "#define IDC_A   0x10\n", "IDC_A", "IDC_A=0x10,IDC_B=(IDC_A + 1)", "", "", false,
      "#define IDC_A   0x10\n#define IDC_B   (IDC_A + 1)\n"},
+    // Spelled as its kin in the file, the definition nearest in value: a resource ID after hex commands stays
+    // decimal beside the decimal IDs, a command beside the hex ones is hex; a header of no numbers keeps it.
+    {"NewTakesTheSpellingOfItsKinNotOfTheLastLine",
+     "#define IDD_ABOUTBOX                    100\r\n#define IDR_MAINFRAME                   128\r\n"
+     "#define ID_FILE_NEW                     0xE100\r\n#define ID_APP_ABOUT                    0xE140\r\n",
+     "IDD_ABOUTBOX,IDR_MAINFRAME,ID_FILE_NEW,ID_APP_ABOUT",
+     "IDD_ABOUTBOX=100,IDR_MAINFRAME=128,ID_FILE_NEW=0xE100,ID_APP_ABOUT=0xE140,IDR_MAINFRAME2=129,ID_FILE_CLOSE=57602", "", "", false,
+     "#define IDD_ABOUTBOX                    100\r\n#define IDR_MAINFRAME                   128\r\n"
+     "#define ID_FILE_NEW                     0xE100\r\n#define ID_APP_ABOUT                    0xE140\r\n"
+     "#define IDR_MAINFRAME2                  129\r\n#define ID_FILE_CLOSE                   0xE102\r\n"},
+    {"NewBesideHexCountersTakesTheNamesKin",
+     "#define IDC_A 1000\n#ifdef APSTUDIO_INVOKED\n#define _APS_NEXT_CONTROL_VALUE 0x3E9\n#endif\n",
+     "IDC_A,_APS_NEXT_CONTROL_VALUE", "IDC_A=1000,_APS_NEXT_CONTROL_VALUE=0x3E9,IDC_B=1001", "", "", false,
+     "#define IDC_A 1000\n#define IDC_B 1001\n#ifdef APSTUDIO_INVOKED\n#define _APS_NEXT_CONTROL_VALUE 0x3E9\n#endif\n"},
     {"NewBesideDecimalStaysDecimal", "#define IDC_A   16\n", "IDC_A", "IDC_A=16,IDC_B=17", "", "", false,
      "#define IDC_A   16\n#define IDC_B   17\n"},
     // The counters' own neighbour is the last counter, not the last visible definition.

@@ -239,6 +239,12 @@ ABOUT DIALOG {}
      "MAIN MENU\nBEGIN\n  MENUITEM \"&Open\", 1\nEND\n\n"
      "NEW MENU\n  LANGUAGE 0x409\nBEGIN\n  POPUP \"&Edit\"\n  BEGIN\n    MENUITEM \"&Copy\", 2\n  END\nEND\n"
      "KEYS ACCELERATORS\nBEGIN\n      \"C\", 2\nEND\n"},
+    // A statement that ends with its blank line, as the writers end one, goes before a line that follows its
+    // neighbour at once with one blank line alone, before it: removed again, it takes that line with it.
+    {"before a line that follows at once", "LANGUAGE 0x409\nABOUT DIALOG {}\n// menus\nMAIN MENU {}\n", 0x409, false,
+     {{0x409, 5, "NEW DIALOG {}\n"}}, "LANGUAGE 0x409\nABOUT DIALOG {}\n\nNEW DIALOG {}\n// menus\nMAIN MENU {}\n"},
+    {"before a blank line", "LANGUAGE 0x409\nABOUT DIALOG {}\n\nMAIN MENU {}\n", 0x409, false,
+     {{0x409, 5, "NEW DIALOG {}\n"}}, "LANGUAGE 0x409\nABOUT DIALOG {}\n\nNEW DIALOG {}\n\nMAIN MENU {}\n"},
     {"statements without blocks", "ABOUT DIALOG {}\n", 0x409, false, {{0x409, 4, NewMenu}},
      "ABOUT DIALOG {}\n\nNEW MENU\n    LANGUAGE 0x409\nBEGIN\n    POPUP \"&Edit\"\n    BEGIN\n        MENUITEM \"&Copy\", 2\n    END\nEND\n"},
 };

@@ -621,11 +621,12 @@ TEST_F(BigPictureLoad, IconImagesPastTheWritableSizeAreShownReadOnly)
         // Two strokes: the second is where a refused first one used to end the program.
         for (int stroke = 0; stroke < 2; ++stroke) ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor()));
         if (!c.Editable) {
-            // An action's shortcut, the focus in a panel of the editor that stays enabled.
+            // An action's shortcut, the focus in a panel of the editor that stays enabled, or in the frame where
+            // its panels are disabled with the picture.
             QWidget* panel = nullptr;
             for (QWidget* w : frame->PanelColors->findChildren<QWidget*>())
                 if (!panel && w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus) panel = w;
-            ASSERT_NE(panel, nullptr);
+            if (!panel) panel = frame;
             panel->setFocus();
             QImage pasted(8, 8, QImage::Format_ARGB32);
             pasted.fill(Qt::red);
@@ -1398,11 +1399,13 @@ std::vector<TColor32> MagickPixels(uint16_t Type, const QByteArray& Data, const 
     if (!convert.waitForFinished(120000) || convert.exitCode() != 0) return {};
     const QByteArray rgba = convert.readAllStandardOutput();
     if (rgba.size() != qsizetype(Width) * Height * 4) return {};
-    std::vector<TColor32> pixels;
-    for (qsizetype i = 0; i < rgba.size(); i += 4) {
-        const auto c = [&](int k) { return TColor32(uint8_t(rgba[i + k])); };
-        pixels.push_back(c(3) << 24 | c(0) << 16 | c(1) << 8 | c(2));
-    }
+    // A plain loop over raw bytes: the test program is built without optimization, and a picture has
+    // tens of millions of pixels.
+    std::vector<TColor32> pixels(size_t(rgba.size() / 4));
+    const auto* in = reinterpret_cast<const uint8_t*>(rgba.constData());
+    TColor32* at = pixels.data();
+    for (size_t i = 0, n = pixels.size(); i < n; ++i, in += 4)
+        at[i] = TColor32(in[3]) << 24 | TColor32(in[0]) << 16 | TColor32(in[1]) << 8 | TColor32(in[2]);
     return pixels;
 }
 } // namespace
@@ -1607,9 +1610,15 @@ QByteArray PlaceDib(int Width, int Height)
     qToLittleEndian(uint32_t(Width), dib.data() + 4);
     qToLittleEndian(uint32_t(Height), dib.data() + 8);
     qToLittleEndian(uint32_t(1 | (32 << 16)), dib.data() + 12);
+    const auto row = [&](int Y) { return dib.data() + 40 + qsizetype(Height - 1 - Y) * Width * 4; };
     for (int y = 0; y < Height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(dib.data() + 40 + qsizetype(Height - 1 - y) * Width * 4);
-        for (int x = 0; x < Width; ++x) row[x] = qToLittleEndian(0xFF400000u | uint32_t(y & 0xFF) << 8 | uint32_t(x & 0xFF));
+        // Rows repeat every 256: copied, as the test program is built without optimization.
+        if (y >= 256) {
+            std::memcpy(row(y), row(y - 256), size_t(Width) * 4);
+            continue;
+        }
+        auto* pixels = reinterpret_cast<uint32_t*>(row(y));
+        for (int x = 0; x < Width; ++x) pixels[x] = qToLittleEndian(0xFF400000u | uint32_t(y & 0xFF) << 8 | uint32_t(x & 0xFF));
     }
     return dib;
 }
@@ -1906,7 +1915,9 @@ TEST_F(BigPictureLoad, CtrlSAfterAStrokeWaitsForNoCopyOfThePictureAndAnswersWhil
         const std::vector<TColor32> read = MagickPixels(RT_BITMAP, record->second, Dir.path(), Width, Height);
         ASSERT_EQ(read.size(), stroked.size()) << "ImageMagick did not read the saved picture";
         int64_t wrong = 0;
-        for (size_t k = 0; k < stroked.size(); ++k) wrong += ((read[k] ^ stroked[k]) & 0xFFFFFFu) != 0;
+        const TColor32* readAt = read.data();
+        const TColor32* strokedAt = stroked.data();
+        for (size_t k = 0, n = stroked.size(); k < n; ++k) wrong += ((readAt[k] ^ strokedAt[k]) & 0xFFFFFFu) != 0;
         EXPECT_EQ(wrong, 0) << "pixels saved that the editor did not show after the stroke";
     }
     if (!magick) GTEST_SKIP() << "ImageMagick is not installed: the saved pictures were not read back";

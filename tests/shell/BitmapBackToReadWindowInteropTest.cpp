@@ -2,7 +2,8 @@
 // undone with Ctrl+Z, the same pixels painted back by hand, Load image of the same picture): the resource
 // is unmarked and the module saved holds the bytes read. One pixel really changed stays marked, and
 // ImageMagick reads the change back from the saved module. A 24-bit bitmap, an RLE8 bitmap and a PNG,
-// small and 4000 x 4000.
+// small and 1200 x 1200 (past the size whose as-read check runs on a worker, in a module file big enough
+// to be mapped).
 #include "../platform/PeerTools.h"
 #include "MainWindowTesting.h"
 #include "PictureEditorWindowTesting.h"
@@ -283,4 +284,4 @@ using namespace bitmap_back_to_read_window_interop_test;
 
 TEST_F(BitmapBackToReadWindow, SmallPicturesBackAtWhatWasReadAreUnmarkedAndSaveTheirBytesInterop) { RunCases(40); }
 
-TEST_F(BitmapBackToReadWindow, BigPicturesBackAtWhatWasReadAreUnmarkedAndSaveTheirBytesInterop) { RunCases(4000); }
+TEST_F(BitmapBackToReadWindow, BigPicturesBackAtWhatWasReadAreUnmarkedAndSaveTheirBytesInterop) { RunCases(1200); }

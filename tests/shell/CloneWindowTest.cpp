@@ -133,10 +133,49 @@ public:
             if (!before.count(item) && !item->Parent() && item->ResourceType() == Item->ResourceType()) Copy = item;
         ASSERT_NE(Copy, nullptr);
     }
+    // A right-click on the resource's row in the variant strip, then Clone variant clicked in the menu it
+    // opens, the language question answered with Language: the copy made.
+    void CloneVariantFromStripMenu(TCustomResourceItem* Item, uint16_t Language, TCustomResourceItem*& Copy)
+    {
+        Copy = nullptr;
+        std::set<TCustomResourceItem*> before;
+        for (TCustomResourceItem* item : *Module()->Items()) before.insert(item);
+        ClickNode(Item);
+        if (HasFatalFailure()) return;
+        TResourceVariantStrip* rows = Form->FrameAtelier()->VariantStrip();
+        const int row = rows->RowOfItem(Item);
+        ASSERT_GE(row, 0);
+        rows->ScrollToRow(row);
+        const QPoint at = rows->RowRect(row).center();
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(rows->viewport(), &rightClick);
+        Settle();
+        QMenu* menu = Form->FrameAtelier()->ItemCommands()->PopupMenuVariant();
+        ASSERT_TRUE(menu->isVisible());
+        QAction* clone = menu->findChild<QAction*>(QStringLiteral("MenuItemCloneVariant"));
+        ASSERT_NE(clone, nullptr);
+        ASSERT_TRUE(clone->isEnabled());
+        Prompts->Asked.clear();
+        Prompts->LanguageAnswers = {Language};
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(clone).center());
+        Settle();
+        EXPECT_FALSE(menu->isVisible());
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        // The new variant's language was asked before it was made, and is the one answered.
+        EXPECT_TRUE(Prompts->LanguageAnswers.empty()) << "the language was not asked";
+        EXPECT_TRUE(Prompts->Asked.join('|').contains(QStringLiteral("The language of the copy of"))) << Prompts->Asked.join('|').toStdString();
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (!before.count(item) && !item->Parent() && item->ResourceType() == Item->ResourceType()) Copy = item;
+        ASSERT_NE(Copy, nullptr);
+        EXPECT_EQ(Copy->Language(), Language);
+        EXPECT_EQ(Copy->Name(), Item->Name());
+    }
     // What a compiler makes of the project's app.rc, by record key; empty where it refuses the script.
     std::map<QString, QByteArray> Compiled(TResourceCompiler Compiler, const QString& Project, QString& Errors)
     {
-        const QString res = QDir(Project).filePath(QStringLiteral("built.res"));
+        // Into the test's own folder: a fixture of the source tree is compiled in place, and two test
+        // processes may compile it at once.
+        const QString res = Dir.filePath(QStringLiteral("built-%1.res").arg(++FBuilt));
         QFile::remove(res);
         const QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(Compiler)));
         const TPeerToolResult run = RunPeerTool(tool, ResourceCompilerArguments(Compiler, QDir(Project).filePath(QStringLiteral("app.rc")), res), 60000, Project);
@@ -147,6 +186,7 @@ public:
         QFile::remove(res);
         return records;
     }
+    int FBuilt = 0;
 };
 
 namespace {
@@ -170,6 +210,11 @@ const TCloneCase CloneCases[] = {
     {"menu-popups", RT_MENU, "IDR_MAIN", "MENU", nullptr, nullptr, nullptr},
     {"menu-popups", RT_ACCELERATOR, "IDR_MAIN", "ACCELERATORS", nullptr, nullptr, nullptr},
     {"toolbar", 241, "IDR_MAINFRAME", "TOOLBAR", nullptr, nullptr, nullptr},
+    // Statements with no blank line after them (a comment, or the next statement, follows at once; the
+    // last one ends the file), names in a header whose last #define is a hex command.
+    {"adjacent-statements", RT_DIALOG, "IDD_ONE", "DIALOGEX", nullptr, nullptr, nullptr},
+    {"adjacent-statements", RT_MENU, "IDR_MAIN", "MENU", nullptr, nullptr, nullptr},
+    {"adjacent-statements", RT_ACCELERATOR, "IDR_MAIN", "ACCELERATORS", nullptr, nullptr, nullptr},
 };
 
 QString RecordKey(uint16_t Type, int Name, uint16_t Language)
@@ -230,6 +275,12 @@ TEST_F(CloneWindow, ACopyIsSavedAsTheScriptWritesItsOriginalInterop)
         }
         const QString written = StatementNamed(script, name, QString::fromLatin1(c.Keyword));
         EXPECT_EQ(written.toStdString(), expected.join(QLatin1Char('\n')).toStdString()) << script.toStdString();
+        // Set apart by one blank line, before it, as statements are: one line more than its own.
+        const QString plainScript = QString(script).remove(QLatin1Char('\r'));
+        EXPECT_TRUE(plainScript.contains(QStringLiteral("\n\n") + written)) << script.toStdString();
+        EXPECT_EQ(plainScript.count(QLatin1Char('\n')),
+                  QString(readScript).remove(QLatin1Char('\r')).count(QLatin1Char('\n')) + written.trimmed().count(QLatin1Char('\n')) + 2)
+            << script.toStdString();
         // Nothing else of the script changed: without the copy's lines, its lines are those read.
         QString rest = script;
         rest.remove(QLatin1Char('\r'));
@@ -237,11 +288,19 @@ TEST_F(CloneWindow, ACopyIsSavedAsTheScriptWritesItsOriginalInterop)
         EXPECT_EQ(FilledLines(rest), FilledLines(readScript)) << script.toStdString();
         // The header gained the copy's #define, nothing else.
         QStringList header = FilledLines(QString::fromLatin1(saved.at(QStringLiteral("resource.h"))));
-        // In the number form of the #define it follows.
+        // Its number spelled as the original's is (decimal beside decimal IDs, whatever the header's last line).
         const QRegularExpression define(QStringLiteral("^#define\\s+%1\\s+(\\S+)\\s*$").arg(name));
         const qsizetype defined = header.indexOf(define);
         ASSERT_GE(defined, 0) << header.join('\n').toStdString();
-        EXPECT_EQ(define.match(header.at(defined)).captured(1).toInt(nullptr, 0), copy->NameInteger()) << header.at(defined).toStdString();
+        const QString originalNumber =
+            QRegularExpression(QStringLiteral("^#define\\s+%1\\s+(\\S+)\\s*$").arg(QString::fromLatin1(c.Name)), QRegularExpression::MultilineOption)
+                .match(QString::fromLatin1(read.at(QStringLiteral("resource.h"))).remove(QLatin1Char('\r')))
+                .captured(1);
+        ASSERT_FALSE(originalNumber.isEmpty());
+        const bool hex = originalNumber.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+        EXPECT_EQ(define.match(header.at(defined)).captured(1).toStdString(),
+                  (hex ? QStringLiteral("0x") + QString::number(copy->NameInteger(), 16).toUpper() : QString::number(copy->NameInteger())).toStdString())
+            << header.at(defined).toStdString();
         header.removeAt(defined);
         EXPECT_EQ(header, FilledLines(QString::fromLatin1(read.at(QStringLiteral("resource.h")))));
         for (const auto& [file, bytes] : read)
@@ -313,6 +372,288 @@ TEST_F(CloneWindow, ACopyUndoneAfterASaveLeavesTheFilesAsRead)
             EXPECT_EQ(QString::fromLatin1(saved.at(file)).toStdString(), QString::fromLatin1(bytes).toStdString()) << file.toStdString();
         }
         EXPECT_EQ(saved.size(), read.size());
+    }
+}
+
+} // namespace clone_window_test
+
+namespace clone_window_test {
+
+namespace {
+
+// Statement Index (from 0) of those that start with Name, blanks and Keyword, as StatementNamed finds one.
+QString NthStatementNamed(const QString& Script, const QString& Name, const QString& Keyword, int Index)
+{
+    QString plain = Script;
+    plain.remove(QLatin1Char('\r'));
+    const QRegularExpression head(QStringLiteral("^") + QRegularExpression::escape(Name) + QStringLiteral("\\s+") + Keyword + QStringLiteral("\\b"),
+                                  QRegularExpression::MultilineOption);
+    qsizetype from = 0;
+    for (int i = 0;; ++i) {
+        const QRegularExpressionMatch m = head.match(plain, from);
+        if (!m.hasMatch()) return {};
+        if (i == Index) return StatementNamed(plain.mid(m.capturedStart()), Name, Keyword);
+        from = m.capturedEnd();
+    }
+}
+
+// A resource of a project cloned to German by Clone variant; the copy's caption typed where Caption is
+// given, which changes the line ReadLine of the statement to WrittenLine.
+const TCloneCase VariantCases[] = {
+    {"rc2-string-defines", RT_DIALOG, "IDD_ABOUT", "DIALOGEX", nullptr, nullptr, nullptr},
+    {"rc2-string-defines", RT_DIALOG, "IDD_ABOUT", "DIALOGEX", "The copy", "CAPTION APP_TITLE", "CAPTION \"The copy\""},
+    {"menu-popups", RT_MENU, "IDR_MAIN", "MENU", nullptr, nullptr, nullptr},
+    {"menu-popups", RT_ACCELERATOR, "IDR_MAIN", "ACCELERATORS", nullptr, nullptr, nullptr},
+    {"toolbar", 241, "IDR_MAINFRAME", "TOOLBAR", nullptr, nullptr, nullptr},
+    // Parts and a string that #defines give, tabs between a value's words.
+    {"version-macros", RT_VERSION, "VS_VERSION_INFO", "VERSIONINFO", nullptr, nullptr, nullptr},
+};
+
+const uint16_t German = 0x0407;
+
+} // namespace
+
+// Clone variant from the variant strip's menu, German answered to the language question (the copy's caption
+// typed in the Properties pane in one case), Ctrl+S: the script gains the original's statement in a German
+// block, its macros, order and columns kept, with only what was typed changed; the header does not change.
+// windres and llvm-rc build the German copy as they build the original (but for what was typed).
+TEST_F(CloneWindow, AVariantCopyIsSavedAsTheScriptWritesItsOriginalInterop)
+{
+    int folder = 0;
+    for (const TCloneCase& c : VariantCases) {
+        SCOPED_TRACE(std::string(c.Fixture) + " " + c.Name + " " + c.Keyword + (c.Caption ? " edited" : ""));
+        const QString fixture = QString::fromLatin1(ScriptsAsRead) + QString::fromLatin1(c.Fixture);
+        const QString project = OpenProject(QString::fromLatin1(c.Fixture), QStringLiteral("variant-%1").arg(++folder));
+        if (HasFatalFailure()) return;
+        const std::map<QString, QByteArray> read = ProjectFiles(project);
+        TCustomResourceItem* original = Named(c.Type, QString::fromLatin1(c.Name));
+        ASSERT_NE(original, nullptr);
+        TCustomResourceItem* copy = nullptr;
+        CloneVariantFromStripMenu(original, German, copy);
+        if (HasFatalFailure()) return;
+        if (c.Caption) {
+            Edit(qobject_cast<TDialogResourceItem*>(copy));
+            if (HasFatalFailure()) return;
+            ClickDialog();
+            PaneText(QStringLiteral("Caption"), QString::fromLatin1(c.Caption));
+            ASSERT_EQ(qobject_cast<TDialogResourceItem*>(copy)->Caption(), QString::fromLatin1(c.Caption));
+        }
+        CtrlS();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const std::map<QString, QByteArray> saved = ProjectFiles(project);
+        const QString script = QString::fromLatin1(saved.at(QStringLiteral("app.rc")));
+        const QString readScript = QString::fromLatin1(read.at(QStringLiteral("app.rc")));
+        const QString name = QString::fromLatin1(c.Name);
+        const QString keyword = QString::fromLatin1(c.Keyword);
+
+        // The original's lines, as read but for what was typed.
+        const QString statement = StatementNamed(readScript, name, keyword);
+        ASSERT_FALSE(statement.isEmpty());
+        QStringList expected = statement.split(QLatin1Char('\n'));
+        if (c.Caption) {
+            ASSERT_EQ(expected.count(QString::fromLatin1(c.ReadLine)), 1);
+            expected.replace(expected.indexOf(QString::fromLatin1(c.ReadLine)), QString::fromLatin1(c.WrittenLine));
+        }
+        // (The blank lines after END are the block's, not the statement's.)
+        EXPECT_EQ(NthStatementNamed(script, name, keyword, 0).trimmed().toStdString(), statement.trimmed().toStdString()) << script.toStdString();
+        const QString written = NthStatementNamed(script, name, keyword, 1);
+        EXPECT_EQ(written.trimmed().toStdString(), expected.join(QLatin1Char('\n')).trimmed().toStdString()) << script.toStdString();
+        // Nothing else of the script changed: the lines read are all there in order, and what comes beside
+        // them opens the German block: its LANGUAGE line, and in a script whose blocks have them, the
+        // block's comments and its #if/#endif lines (and the script's language again after it).
+        QString plain = script;
+        plain.remove(QLatin1Char('\r'));
+        const qsizetype at = plain.lastIndexOf(written);
+        ASSERT_GE(at, 0);
+        plain.remove(at, written.size());
+        const QStringList rest = FilledLines(plain);
+        const QStringList readLines = FilledLines(readScript);
+        const QRegularExpression language(QStringLiteral("^LANGUAGE\\s+(LANG_GERMAN\\s*,\\s*SUBLANG_GERMAN\\b|0x07\\s*,\\s*0x01\\b).*$"));
+        const QRegularExpression blockLine(QStringLiteral("^(//.*|#if !defined\\(AFX_RESOURCE_DLL\\) \\|\\| defined\\(AFX_TARG_DEU\\)|#endif\\s+// German \\(Germany\\) resources)$"));
+        qsizetype next = 0;
+        int languages = 0;
+        for (const QString& line : rest) {
+            if (next < readLines.size() && line == readLines.at(next)) {
+                ++next;
+                continue;
+            }
+            // A block put before statements of the script's language may be closed by a LANGUAGE line of theirs.
+            if (line.startsWith(QLatin1String("LANGUAGE "))) {
+                languages += language.match(line).hasMatch() ? 1 : 0;
+                continue;
+            }
+            EXPECT_TRUE(blockLine.match(line).hasMatch()) << line.toStdString() << "\n" << script.toStdString();
+        }
+        EXPECT_EQ(next, readLines.size()) << script.toStdString();
+        EXPECT_EQ(languages, 1) << script.toStdString();
+        for (const auto& [file, bytes] : read)
+            if (file != QLatin1String("app.rc")) {
+                EXPECT_EQ(saved.at(file), bytes) << file.toStdString();
+            }
+
+        int compiledBy = 0;
+        for (const TResourceCompiler compiler : ResourceCompilers) {
+            SCOPED_TRACE(ResourceCompilerName(compiler));
+            QString errors;
+            if (Compiled(compiler, fixture, errors).empty()) continue;
+            const std::map<QString, QByteArray> records = Compiled(compiler, project, errors);
+            ASSERT_TRUE(errors.isEmpty()) << errors.toStdString() << "\n" << script.toStdString();
+            ++compiledBy;
+            const QString originalKey = RecordKey(c.Type, original->NameInteger(), original->Language());
+            const QString copyKey = RecordKey(c.Type, copy->NameInteger(), German);
+            ASSERT_EQ(records.count(originalKey), 1u) << originalKey.toStdString();
+            ASSERT_EQ(records.count(copyKey), 1u) << copyKey.toStdString();
+            QByteArray expectedBytes = records.at(originalKey);
+            if (c.Caption) expectedBytes.replace(Utf16("Demo"), Utf16(c.Caption));
+            EXPECT_EQ(records.at(copyKey).toHex(' ').toStdString(), expectedBytes.toHex(' ').toStdString());
+        }
+        EXPECT_GT(compiledBy, 0) << "no peer compiler read the project";
+
+        // Reopened, the project shows the copy unmarked, in German.
+        const TResourceIdent originalName = original->Name();
+        Form->LoadFile(QDir(project).filePath(QStringLiteral("app.rc")));
+        Settle();
+        ASSERT_NE(Module(), nullptr);
+        const TCustomResourceItem* reread = Module()->Find(TResourceIdent::FromOrdinal(c.Type), originalName, German);
+        ASSERT_NE(reread, nullptr);
+        EXPECT_FALSE(reread->Modified());
+        EXPECT_FALSE(Module()->Modified());
+    }
+}
+
+// Clone variant from the variant strip's menu, Ctrl+S (the copy written in a German block), the copy's
+// node chosen in the tree and Ctrl+Z (the copy goes), Ctrl+S: every file of the project is as read.
+TEST_F(CloneWindow, AVariantCopyUndoneAfterASaveLeavesTheFilesAsRead)
+{
+    int folder = 0;
+    for (const TCloneCase& c : VariantCases) {
+        if (c.Caption) continue;
+        SCOPED_TRACE(std::string(c.Fixture) + " " + c.Name + " " + c.Keyword);
+        const QString project = OpenProject(QString::fromLatin1(c.Fixture), QStringLiteral("variant-undone-%1").arg(++folder));
+        if (HasFatalFailure()) return;
+        const std::map<QString, QByteArray> read = ProjectFiles(project);
+        TCustomResourceItem* original = Named(c.Type, QString::fromLatin1(c.Name));
+        ASSERT_NE(original, nullptr);
+        TCustomResourceItem* copy = nullptr;
+        CloneVariantFromStripMenu(original, German, copy);
+        if (HasFatalFailure()) return;
+        CtrlS();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        ASSERT_NE(ProjectFiles(project).at(QStringLiteral("app.rc")), read.at(QStringLiteral("app.rc")));
+
+        ClickNode(original);
+        if (HasFatalFailure()) return;
+        TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        ASSERT_EQ(Module()->Find(TResourceIdent::FromOrdinal(c.Type), original->Name(), German), nullptr) << "the copy went";
+        ASSERT_EQ(original->Module(), Module()) << "the original stayed";
+        CtrlS();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const std::map<QString, QByteArray> saved = ProjectFiles(project);
+        for (const auto& [file, bytes] : read) {
+            ASSERT_EQ(saved.count(file), 1u) << file.toStdString();
+            EXPECT_EQ(QString::fromLatin1(saved.at(file)).toStdString(), QString::fromLatin1(bytes).toStdString()) << file.toStdString();
+        }
+        EXPECT_EQ(saved.size(), read.size());
+    }
+}
+
+} // namespace clone_window_test
+
+namespace clone_window_test {
+
+namespace {
+
+const char* const AroundMacroHeader = "#define IDD_ABOUT 100\r\n#define IDC_STATIC -1\r\n";
+const char* const AroundMacroScript = "#include \"resource.h\"\r\n#include <windows.h>\r\n#define APP_TITLE \"Demo\"\r\n\r\n"
+                                      "IDD_ABOUT DIALOGEX 0, 0, 170, 62\r\n"
+                                      "STYLE DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU\r\n"
+                                      "CAPTION \"About \" APP_TITLE\r\n"
+                                      "FONT 8, \"MS Shell Dlg\"\r\n"
+                                      "BEGIN\r\n"
+                                      "    DEFPUSHBUTTON   \"OK\",IDOK,113,41,50,14\r\n"
+                                      "END\r\n";
+
+} // namespace
+
+// A dialog whose caption is a literal before a macro, cloned by Clone Resource, the copy's caption typed in
+// the Properties pane, Ctrl+S: where the literals can still carry what was typed around the macro's text,
+// the copy keeps naming the macro and only its literals change; else one literal. The #define and the
+// original's lines stay as read; windres and llvm-rc build the copy with the caption typed.
+TEST_F(CloneWindow, ACopysCaptionKeepsTheMacroItsLiteralsStillCarryInterop)
+{
+    const struct {
+        const char* Caption;
+        const char* WrittenLine;
+    } cases[] = {
+        {"Intro Demo", "CAPTION \"Intro \" APP_TITLE"},
+        {"Demo", "CAPTION APP_TITLE"},
+        {"About Dem0", "CAPTION \"About Dem0\""},
+        {"Demo About", "CAPTION \"Demo About\""},
+    };
+    int folder = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        const QString project = Dir.filePath(QStringLiteral("around-%1").arg(++folder));
+        const QString asRead = Dir.filePath(QStringLiteral("around-read-%1").arg(folder));
+        for (const QString& folderPath : {project, asRead}) {
+            ASSERT_TRUE(QDir().mkpath(folderPath));
+            ASSERT_TRUE(WriteAll(QDir(folderPath).filePath(QStringLiteral("resource.h")), AroundMacroHeader));
+            ASSERT_TRUE(WriteAll(QDir(folderPath).filePath(QStringLiteral("app.rc")), AroundMacroScript));
+        }
+        Form->LoadFile(QDir(project).filePath(QStringLiteral("app.rc")));
+        Settle();
+        ASSERT_NE(Module(), nullptr);
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Prompts->WarningAnswer = true;
+        TCustomResourceItem* original = Named(RT_DIALOG, QStringLiteral("IDD_ABOUT"));
+        ASSERT_NE(original, nullptr);
+        TCustomResourceItem* copy = nullptr;
+        CloneFromTreeMenu(original, copy);
+        if (HasFatalFailure()) return;
+        ASSERT_NE(copy->ID()->Symbol(), nullptr);
+        const QString name = copy->ID()->Symbol()->Symbol();
+        Edit(qobject_cast<TDialogResourceItem*>(copy));
+        if (HasFatalFailure()) return;
+        ClickDialog();
+        PaneText(QStringLiteral("Caption"), QString::fromLatin1(c.Caption));
+        ASSERT_EQ(qobject_cast<TDialogResourceItem*>(copy)->Caption(), QString::fromLatin1(c.Caption));
+        CtrlS();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const QString script = QString::fromLatin1(ReadAll(QDir(project).filePath(QStringLiteral("app.rc"))));
+        const QString readScript = QString::fromLatin1(AroundMacroScript);
+        const QString statement = StatementNamed(readScript, QStringLiteral("IDD_ABOUT"), QStringLiteral("DIALOGEX"));
+        QStringList expected = statement.split(QLatin1Char('\n'));
+        expected.front() = name + QStringLiteral(" ") + expected.front().mid(expected.front().indexOf(QLatin1String("DIALOGEX")));
+        expected.replace(expected.indexOf(QStringLiteral("CAPTION \"About \" APP_TITLE")), QString::fromLatin1(c.WrittenLine));
+        const QString written = StatementNamed(script, name, QStringLiteral("DIALOGEX"));
+        EXPECT_EQ(written.toStdString(), expected.join(QLatin1Char('\n')).toStdString()) << script.toStdString();
+        QString rest = script;
+        rest.remove(QLatin1Char('\r'));
+        rest.remove(written);
+        EXPECT_EQ(FilledLines(rest), FilledLines(readScript)) << script.toStdString();
+
+        int compiledBy = 0;
+        for (const TResourceCompiler compiler : ResourceCompilers) {
+            SCOPED_TRACE(ResourceCompilerName(compiler));
+            QString errors;
+            // A peer that refuses the project as read is no witness of the copy.
+            if (Compiled(compiler, asRead, errors).empty()) continue;
+            const std::map<QString, QByteArray> records = Compiled(compiler, project, errors);
+            ASSERT_TRUE(errors.isEmpty()) << errors.toStdString() << "\n" << script.toStdString();
+            ++compiledBy;
+            const QString copyKey = RecordKey(RT_DIALOG, copy->NameInteger(), copy->Language());
+            const QString originalKey = RecordKey(RT_DIALOG, original->NameInteger(), original->Language());
+            ASSERT_EQ(records.count(copyKey), 1u) << copyKey.toStdString();
+            ASSERT_EQ(records.count(originalKey), 1u) << originalKey.toStdString();
+            EXPECT_TRUE(records.at(copyKey).contains(QByteArray(Utf16(c.Caption) + QByteArray(2, 0)))) << records.at(copyKey).toHex(' ').toStdString();
+            EXPECT_TRUE(records.at(originalKey).contains(QByteArray(Utf16("About Demo") + QByteArray(2, 0))));
+        }
+        EXPECT_GT(compiledBy, 0) << "no peer compiler read the project";
     }
 }
 

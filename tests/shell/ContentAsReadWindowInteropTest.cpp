@@ -547,7 +547,7 @@ TEST_F(ContentAsReadWindow, VersionValueWithoutANameStopsTheSaveInterop)
         }
 }
 
-// A big picture (4000 x 4000: a 24-bit bitmap, a run-length encoded one, a PNG) chosen in the tree, its
+// A big picture (1200 x 1200, past the size whose as-read check runs on a worker: a 24-bit bitmap, a run-length encoded one, a PNG) chosen in the tree, its
 // docked editor open: its width typed in the Properties pane and typed back, the item itself finds on a
 // worker that it holds the picture read, and the window is unmarked; Ctrl+S writes the RES as read. A
 // width kept is marked, and the picture saved is read by ImageMagick at that width.
@@ -561,10 +561,10 @@ TEST_F(ContentAsReadWindow, BigPictureWidthTypedBackIsUnmarkedAndSavedAsReadInte
         const char* Script;
         const char* Exported;
     } cases[] = {
-        {"24-bit bitmap", {"-size", "4000x4000", "gradient:red-blue", "-type", "truecolor", "BMP3:big.bmp"}, "1 BITMAP \"big.bmp\"\n", "big.bmp"},
-        {"RLE8 bitmap", {"-size", "4000x4000", "gradient:green-navy", "-colors", "50", "-type", "palette", "-compress", "RLE", "BMP3:big.bmp"},
+        {"24-bit bitmap", {"-size", "1200x1200", "gradient:red-blue", "-type", "truecolor", "BMP3:big.bmp"}, "1 BITMAP \"big.bmp\"\n", "big.bmp"},
+        {"RLE8 bitmap", {"-size", "1200x1200", "gradient:green-navy", "-colors", "50", "-type", "palette", "-compress", "RLE", "BMP3:big.bmp"},
          "1 BITMAP \"big.bmp\"\n", "big.bmp"},
-        {"PNG", {"-size", "4000x4000", "gradient:yellow-navy", "-depth", "8", "PNG24:big.png"}, "1 PNG \"big.png\"\n", "big.png"},
+        {"PNG", {"-size", "1200x1200", "gradient:yellow-navy", "-depth", "8", "PNG24:big.png"}, "1 PNG \"big.png\"\n", "big.png"},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -585,10 +585,10 @@ TEST_F(ContentAsReadWindow, BigPictureWidthTypedBackIsUnmarkedAndSavedAsReadInte
         ClickNode(item);
         ASSERT_NE(OpenEditor<TFrameAtelierBitmap>(item), nullptr);
 
-        TypeInPane(QStringLiteral("Width"), QStringLiteral("4008"));
-        EXPECT_EQ(Shown(QStringLiteral("Width")), QStringLiteral("4008"));
+        TypeInPane(QStringLiteral("Width"), QStringLiteral("1208"));
+        EXPECT_EQ(Shown(QStringLiteral("Width")), QStringLiteral("1208"));
         EXPECT_TRUE(TitleMarked());
-        TypeInPane(QStringLiteral("Width"), QStringLiteral("4000"));
+        TypeInPane(QStringLiteral("Width"), QStringLiteral("1200"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !item->Modified(); }, 60000)) << "the worker never found the picture read";
         Settle();
         EXPECT_FALSE(Module()->Modified());
@@ -598,7 +598,7 @@ TEST_F(ContentAsReadWindow, BigPictureWidthTypedBackIsUnmarkedAndSavedAsReadInte
         Prompts->Errors.clear();
         EXPECT_TRUE(ReadAll(path) == read) << "the RES saved is not the RES read";
 
-        TypeInPane(QStringLiteral("Width"), QStringLiteral("4004"));
+        TypeInPane(QStringLiteral("Width"), QStringLiteral("1204"));
         // Looked at by the worker, still a change.
         QTest::qWait(1500);
         EXPECT_TRUE(item->Modified());
@@ -609,7 +609,7 @@ TEST_F(ContentAsReadWindow, BigPictureWidthTypedBackIsUnmarkedAndSavedAsReadInte
         ASSERT_TRUE(WriteAll(file, exported.ToByteArray()));
         const TPeerToolResult identify = RunPeerTool(convert, {file, QStringLiteral("-format"), QStringLiteral("%w x %h"), QStringLiteral("info:")});
         ASSERT_TRUE(identify.Ok()) << identify.Describe().toStdString();
-        EXPECT_EQ(QString::fromLocal8Bit(identify.Out).trimmed(), QStringLiteral("4004 x 4000"));
+        EXPECT_EQ(QString::fromLocal8Bit(identify.Out).trimmed(), QStringLiteral("1204 x 1200"));
         // Left without a save for the next case's file, or as the window closes.
         Prompts->Answers = {IMainFormPrompts::paNo};
     }

@@ -818,8 +818,9 @@ TEST_F(DialogEditorWindowInput, AControlPlacedAtAnEdgeIsMovedInsideTheDialog)
 
 // A control's ID typed in the Properties pane as the ID another control of its dialog holds, by its symbol
 // or its number, is asked first, naming that control, No the default: No changes nothing, Yes takes it.
-// An ID several controls share as read (two IDOK buttons), -1 (every label's), the control's own ID and a
-// free value are taken unasked.
+// An ID several controls share as read (two IDOK buttons), -1 given to a label or a group box, the control's
+// own ID and a free value are taken unasked; -1 (IDC_STATIC) given to a control that sends commands is asked
+// about, naming a label that holds it.
 TEST_F(DialogEditorWindowInput, AControlGivenAnIdAnotherControlHoldsIsAskedFirst)
 {
     const char* const script = R"(#include <windows.h>
@@ -837,6 +838,7 @@ BEGIN
     DEFPUSHBUTTON "OK", IDOK, 104, 40, 50, 14
     PUSHBUTTON "Also OK", IDOK, 104, 22, 50, 14
     PUSHBUTTON "Cancel", IDCANCEL, 50, 40, 50, 14
+    GROUPBOX "Frame", 1020, 2, 40, 44, 18
 END
 )";
     const struct {
@@ -853,6 +855,12 @@ END
         {3, "IDCANCEL", IMainFormPrompts::paNo, "IDCANCEL is the ID of the control \"Cancel (IDCANCEL)\" of the dialog.", 1003},
         {6, "IDOK", std::nullopt, "", 1},
         {2, "-1", std::nullopt, "", 0xFFFF},
+        {7, "-1", std::nullopt, "", 0xFFFF},
+        {7, "IDC_STATIC", std::nullopt, "", 0xFFFF},
+        {5, "IDC_STATIC", IMainFormPrompts::paNo, "IDC_STATIC is the ", 1},
+        {5, "-1", IMainFormPrompts::paNo, "-1 is the ", 1},
+        {3, "-1", IMainFormPrompts::paYes, "-1 is the ", 0xFFFF},
+        {6, "IDC_STATIC", IMainFormPrompts::paCancel, "IDC_STATIC is the ", 2},
         {2, "IDC_NAME", std::nullopt, "", 1002},
         {2, "1010", std::nullopt, "", 1010},
         {2, "IDC_KIND", IMainFormPrompts::paNo, "IDC_KIND is the ID of the control \"", 1002, "ID.Identifier"},
@@ -861,7 +869,7 @@ END
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Typed) + " in " + c.Row + " of control " + std::to_string(c.Control));
         Prompts->Answers.clear();
-        Write(QStringLiteral("resource.h"), Header);
+        Write(QStringLiteral("resource.h"), (std::string(Header) + "#define IDC_STATIC (-1)\n").c_str());
         Write(QStringLiteral("shared.rc"), script);
         Form->LoadFile(Dir.filePath(QStringLiteral("shared.rc")));
         Settle();

@@ -1334,7 +1334,9 @@ TEST_F(EditCheckWindow, ComposedVersionThisValueKeepsTheOtherPartsInterop)
 // page (double-click, the value typed, Enter): taken, the version editor shows the numbers at once; Ctrl+S
 // changes that line alone; both compilers give the numbers, and a bump of the line by hand still reaches
 // both versions; the program reopens it unmarked. A value the page refuses has one answer, OK, and the
-// dialog shows again with what was typed, as read until it is mended or cancelled.
+// dialog shows again with what was typed, as read until it is mended or cancelled. A File Version typed
+// in the version editor after that is asked about the #define as it now stands (it gives both versions; the
+// parts feed nothing): Yes changes its line, No writes the version at the FILEVERSION use; either saves.
 TEST_F(EditCheckWindow, ComposedDefineTakesNumbersOnTheIdentifiersPageInterop)
 {
     struct TCase {
@@ -1344,10 +1346,20 @@ TEST_F(EditCheckWindow, ComposedDefineTakesNumbersOnTheIdentifiersPageInterop)
         const char* BumpFrom; // include/appres.h changed by hand after the save
         const char* BumpTo;
         const char* BumpedShows;
+        const char* FileVersion = nullptr; // typed in the version editor after the page's edit...
+        IMainFormPrompts::TAnswer Answer = IMainFormPrompts::paYes; // ...answering its question so
+        const char* ProductShown = nullptr; // the Product Version row where it is not Shown
+        const char* Defined = nullptr;      // the #define's text saved where it is not Typed
+        const char* ScriptFrom = nullptr;   // the script's one change
+        const char* ScriptTo = nullptr;
     } cases[] = {
         {"1,2,3,4", "1.2.3.4", "1.2.3.4 1.2.3.4|CompanyName=Demo", "1,2,3,4", "7,0,0,1", "7.0.0.1 7.0.0.1|CompanyName=Demo"},
         {"APP_VERSION_MAJOR,2,3,4", "0.2.3.4", "0.2.3.4 0.2.3.4|CompanyName=Demo", "#define APP_VERSION_MAJOR 0", "#define APP_VERSION_MAJOR 5",
          "5.2.3.4 5.2.3.4|CompanyName=Demo"},
+        {"1,2,3,4", "5.6.7.8", "5.6.7.8 5.6.7.8|CompanyName=Demo", "5,6,7,8", "7,0,0,1", "7.0.0.1 7.0.0.1|CompanyName=Demo", "5.6.7.8",
+         IMainFormPrompts::paYes, nullptr, "5,6,7,8"},
+        {"1,2,3,4", "5.6.7.8", "5.6.7.8 1.2.3.4|CompanyName=Demo", "1,2,3,4", "7,0,0,1", "5.6.7.8 7.0.0.1|CompanyName=Demo", "5.6.7.8",
+         IMainFormPrompts::paNo, "1.2.3.4", nullptr, " FILEVERSION APP_VERSION_NUMBER", " FILEVERSION 5,6,7,8"},
     };
     const QString form = QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/composed-version/");
     const QByteArray defined = "APP_VERSION_MAJOR,APP_VERSION_MINOR,APP_VERSION_BUILD,APP_VERSION_REVISION";
@@ -1413,22 +1425,44 @@ TEST_F(EditCheckWindow, ComposedDefineTakesNumbersOnTheIdentifiersPageInterop)
         if (HasFatalFailure()) return;
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        if (c.FileVersion) {
+            // The main window active again once the page's dialog closed.
+            Form->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+            Prompts->Answers = {c.Answer};
+            EnterFileVersion(QString::fromLatin1(c.FileVersion));
+            Settle();
+            ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(Prompts->Asked.front().toStdString(),
+                      "APP_VERSION_NUMBER gives other values too (Version info VS_VERSION_INFO: PRODUCTVERSION).\n\n"
+                      "Yes changes its definition: those values change with FILEVERSION. No changes only FILEVERSION: the statement "
+                      "then says 5,6,7,8 where it says APP_VERSION_NUMBER now. Cancel leaves it as it was.");
+        }
         auto* version = OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>());
         ASSERT_NE(version, nullptr);
         for (const char* field : {"File Version", "Product Version"}) {
             const int row = version->ValueListEditorFileInfo->FindRow(QLatin1String(field));
             ASSERT_GE(row, 0) << field;
-            EXPECT_EQ(version->ValueListEditorFileInfo->ValueAt(row), QLatin1String(c.Shown)) << field;
+            const bool product = !qstrcmp(field, "Product Version") && c.ProductShown;
+            EXPECT_EQ(version->ValueListEditorFileInfo->ValueAt(row), QLatin1String(product ? c.ProductShown : c.Shown)) << field;
         }
         CtrlS();
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
         EXPECT_FALSE(Module()->Modified());
-        // The #define's line alone changed; the script is as read.
+        // The #define's line alone changed, and the script's one use where No was answered.
         QByteArray expected = header;
         ASSERT_EQ(expected.count(defined), 1);
-        EXPECT_EQ(ReadAll(Dir.filePath(QStringLiteral("include/appres.h"))).toStdString(), expected.replace(defined, c.Typed).toStdString());
-        for (const auto& [name, state] : FolderState(Dir.path()))
-            if (!name.endsWith(QLatin1String(".backup"))) EXPECT_EQ(state.first.toStdString(), before.at(name).first.toStdString()) << name.toStdString();
+        EXPECT_EQ(ReadAll(Dir.filePath(QStringLiteral("include/appres.h"))).toStdString(),
+                  expected.replace(defined, c.Defined ? c.Defined : c.Typed).toStdString());
+        for (const auto& [name, state] : FolderState(Dir.path())) {
+            if (name.endsWith(QLatin1String(".backup")) || name.endsWith(QLatin1String("appres.h"))) continue;
+            QByteArray script = before.at(name).first;
+            if (c.ScriptFrom && name.endsWith(QLatin1String("version.rc"))) {
+                ASSERT_EQ(script.count(c.ScriptFrom), 1);
+                script.replace(c.ScriptFrom, c.ScriptTo);
+            }
+            EXPECT_EQ(state.first.toStdString(), script.toStdString()) << name.toStdString();
+        }
         int compiled = 0;
         EachCompiledRecord(QStringLiteral("version.rc"), [&](int, const QString& Key, const QByteArray& Data) {
             if (!Key.startsWith(QLatin1String("#16/"))) return;

@@ -232,7 +232,7 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         if (size > 0) ASSERT_TRUE(file.resize(size));
     }
     const QString refusedBitmap =
-        QStringLiteral("The bitmap of 16384 x 16384 pixels is not decoded: by itself it would hold more than the 33554432 pixels a module's pictures may hold decoded. Its data is kept unchanged.");
+        QStringLiteral("The bitmap of 16384 x 16384 pixels is not decoded: by itself it would hold more than the 33554432 pixels the open file's pictures may hold decoded. Its data is kept unchanged.");
     const struct {
         QString File;
         int Items; // -1: the module is refused
@@ -246,21 +246,21 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         {Corpus + "/res/module--res-bmp-rle8-2p28-x16.res", 16, refusedBitmap},
         {Corpus + "/pe/module--pe-fanout-rle8-2p28-x4.exe", 4, refusedBitmap},
         {Corpus + "/res/module--res-png-8192-zeros.res", 1,
-         QStringLiteral("The PNG image of 8192 x 8192 pixels is not decoded: by itself it would hold more than the 33554432 pixels a module's pictures may hold decoded. Its data is kept unchanged.")},
+         QStringLiteral("The PNG image of 8192 x 8192 pixels is not decoded: by itself it would hold more than the 33554432 pixels the open file's pictures may hold decoded. Its data is kept unchanged.")},
         {Corpus + "/res/module--res-icon-png-8192-zeros.res", 2,
-         QStringLiteral("The icon image of 8192 x 8192 pixels is not decoded: by itself it would hold more than the 33554432 pixels a module's pictures may hold decoded. Its data is kept unchanged."),
+         QStringLiteral("The icon image of 8192 x 8192 pixels is not decoded: by itself it would hold more than the 33554432 pixels the open file's pictures may hold decoded. Its data is kept unchanged."),
          0},
         {Corpus + "/res/module--res-ani-png-8192-zeros-x2.res", 1,
          QStringLiteral("The icon image of 8192 x 8192 pixels is not decoded")},
         {Corpus + "/res/module--res-gif-8192-zeros-x8.res", 1,
-         QStringLiteral("The GIF image of 8 frames (603979776 pixels with its screen) is not decoded: by itself it would hold more than the 33554432 pixels a module's pictures may hold decoded. Its data "
+         QStringLiteral("The GIF image of 8 frames (603979776 pixels with its screen) is not decoded: by itself it would hold more than the 33554432 pixels the open file's pictures may hold decoded. Its data "
                         "is kept unchanged.")},
         // Raw JPEG data whose frame header claims 8192 x 8192: the view decodes it, charged first.
         {Corpus + "/res/module--res-jpeg-8192-header-only.res", 1,
-         QStringLiteral("The picture of 8192 x 8192 pixels is not decoded: by itself it would hold more than the 33554432 pixels a module's pictures may hold decoded. Its data is kept unchanged.")},
+         QStringLiteral("The picture of 8192 x 8192 pixels is not decoded: by itself it would hold more than the 33554432 pixels the open file's pictures may hold decoded. Its data is kept unchanged.")},
         // Pictures held by raw data are charged from their header, the image an .ico shows included.
         {Corpus + "/res/module--res-rcdata-ico-png-16384.res", 1,
-         QStringLiteral("The picture of 16384 x 16384 pixels is not decoded: by itself it would hold more than the 33554432 pixels a module's pictures may hold decoded. Its data is kept unchanged.")},
+         QStringLiteral("The picture of 16384 x 16384 pixels is not decoded: by itself it would hold more than the 33554432 pixels the open file's pictures may hold decoded. Its data is kept unchanged.")},
         // Pictures just under the budget (5792 x 5792, 128 MiB at 32 bits): the window shows and edits one
         // holding the item's pixels and the editor's layer, with the view's reduced copies and the live
         // cursor's decoding on top; choosing the next lets the last one's go.

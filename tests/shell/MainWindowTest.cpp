@@ -30,6 +30,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QWindow>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -228,6 +230,67 @@ TEST_F(MainWindow, CommandLineFileThatFailsLeavesTheWindowOpen)
     Form->Action("ActionFileOpen")->trigger();
     EXPECT_EQ(Form->Filename(), ResFile);
     EXPECT_EQ(Module()->Items()->Count(), 2);
+}
+
+// The box that says a command-line script did not compile is the window's own dialog: its parent is the
+// main window, it shows once the window is on screen, centred on it, with the window's title beside.
+TEST(MainWindowStart, ScriptThatFailsIsToldInABoxCentredOnTheWindow)
+{
+    TMainWindowUnits units;
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("broken.rc"));
+    WriteFile(script, "1 RCDATA \"missing.bin\"\n");
+    TFormMain form; // the program's own boxes, not scripted answers
+    form.SetCommandLine({script});
+    form.resize(900, 600);
+    struct {
+        bool Seen = false;
+        QWidget* Parent = nullptr;
+        bool WindowExposed = false;
+        QPoint Centre, WindowCentre;
+        QString Text;
+    } box;
+    // Looks for the box while it is up, then answers it as a person does.
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* shown = qobject_cast<QMessageBox*>(widget);
+            if (!shown || !shown->isVisible() || box.Seen) continue;
+            box.Seen = true;
+            box.Parent = shown->parentWidget();
+            box.WindowExposed = form.windowHandle() && form.windowHandle()->isExposed();
+            box.Centre = shown->frameGeometry().center();
+            box.WindowCentre = form.frameGeometry().center();
+            box.Text = shown->text();
+            QTest::keyClick(shown, Qt::Key_Return);
+        }
+    });
+    look.start();
+    QTimer::singleShot(0, &form, [&] { form.show(); });
+    // Both timers end with the test: one left behind would end a later test's loop.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(5000);
+    // Ends the loop once the box was answered.
+    QTimer done;
+    done.setInterval(20);
+    QObject::connect(&done, &QTimer::timeout, [&] {
+        if (box.Seen && !QApplication::activeModalWidget()) QCoreApplication::exit(0);
+    });
+    done.start();
+    EXPECT_EQ(QApplication::exec(), 0) << "no box was shown and answered";
+    look.stop();
+    giveUp.stop();
+    done.stop();
+    ASSERT_TRUE(box.Seen);
+    EXPECT_TRUE(box.Text.contains(QStringLiteral("RC compilation failed"))) << box.Text.toStdString();
+    EXPECT_EQ(box.Parent, &form);
+    EXPECT_TRUE(box.WindowExposed);
+    EXPECT_LE((box.Centre - box.WindowCentre).manhattanLength(), 4)
+        << box.Centre.x() << "," << box.Centre.y() << " vs " << box.WindowCentre.x() << "," << box.WindowCentre.y();
+    form.close();
 }
 
 // Prompts whose information boxes land in a list of the test's.

@@ -910,7 +910,7 @@ std::vector<TRow> Rows()
         {"toolbar", false, "push button added", button(100, 7, 41),
          {{"app.rc", "IDOK,113,41,50,14,WS_GROUP\r\n",
            "IDOK,113,41,50,14,WS_GROUP\r\n    PUSHBUTTON      \"Button\",IDC_BUTTON,7,41,50,14,BS_CENTER | BS_VCENTER\r\n"},
-          {"resource.h", "0xE140\n", "0xE140\n#define IDC_BUTTON                      0x3E8\n"}},
+          {"resource.h", "0xE140\n", "0xE140\n#define IDC_BUTTON                      1000\n"}},
          "#5/#100/0409"},
         {"toolbar", false, "control pasted", paste(100, 0),
          {{"app.rc", "IDOK,113,41,50,14,WS_GROUP\r\n",

@@ -1,5 +1,8 @@
 #include "RcDefinitionEdit.h"
 
+#include "RcDefinitionsAsSaved.h"
+#include "RcHeaderText.h"
+#include "RcNumbers.h"
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
 #include "RcTokenWriterSupport.h"
@@ -995,7 +998,7 @@ std::optional<uint64_t> VersionFollowing(const TRCStatementText& Text, const TRC
 // it is (the compiler leaves it so too). Nullopt past Budget characters (definitions that double at
 // each depth).
 std::optional<QString> Expanded(const TResourceSymbols& Symbols, const QString& Text, const QString& Name, const QString& Literal,
-                                QStringList& Open, qsizetype& Budget, bool& Edited)
+                                QStringList& Open, qsizetype& Budget, bool& Edited, const QHash<QString, QString>* Saved = nullptr)
 {
     static const QRegularExpression identifier(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
     QString expanded;
@@ -1007,11 +1010,12 @@ std::optional<QString> Expanded(const TResourceSymbols& Symbols, const QString& 
         const QString name = match.captured();
         const TResourceSymbol* symbol = name == Name ? nullptr : Symbols.Find(name);
         if ((name != Name && !symbol) || Open.contains(name) || Open.size() >= ExprMaxDepth) continue;
-        const QString& definition = name == Name ? Literal : symbol->LiteralValue();
+        // A #define an answer changed with the values it gives says what a save writes there.
+        const QString definition = name == Name ? Literal : Saved && Saved->contains(name) ? Saved->value(name) : symbol->LiteralValue();
         if ((Budget -= definition.size()) < 0) return std::nullopt;
         Edited = Edited || (symbol && symbol->Modified());
         Open << name;
-        const std::optional<QString> inner = Expanded(Symbols, definition, Name, Literal, Open, Budget, Edited);
+        const std::optional<QString> inner = Expanded(Symbols, definition, Name, Literal, Open, Budget, Edited, Saved);
         Open.removeLast();
         if (!inner) return std::nullopt;
         expanded += Text.mid(done, match.capturedStart() - done) + QLatin1Char(' ') + *inner + QLatin1Char(' ');
@@ -1023,11 +1027,11 @@ std::optional<QString> Expanded(const TResourceSymbols& Symbols, const QString& 
 // The version a FILEVERSION or PRODUCTVERSION value's text gives where Name's #define says Literal: its
 // names expanded, up to four numbers between commas (those left out are 0). Nullopt where it gives none so.
 std::optional<uint64_t> VersionExpanded(const TResourceSymbols& Symbols, const QString& Text, const QString& Name, const QString& Literal,
-                                        bool& Edited)
+                                        bool& Edited, const QHash<QString, QString>* Saved = nullptr)
 {
     QStringList open;
     qsizetype budget = 65536;
-    const std::optional<QString> expanded = Expanded(Symbols, Text, Name, Literal, open, budget, Edited);
+    const std::optional<QString> expanded = Expanded(Symbols, Text, Name, Literal, open, budget, Edited, Saved);
     if (!expanded) return std::nullopt;
     QStringList parts{QString()};
     int depth = 0;
@@ -1063,15 +1067,17 @@ std::optional<uint64_t> VersionThroughNames(const TRCStatementText& Text, const 
     for (const rc::TValuePlace& value : Owner.Values)
         if (value.Field == Field) whole = &value;
     if (!whole) return std::nullopt;
-    const std::optional<uint64_t> was = RCVersionAsDefined(*module, *whole);
+    // The #defines as a save would write them: an earlier answer may have moved the parts the name is made of.
+    const QHash<QString, QString> saved = RCDefinitionsAsSaved(module);
+    const std::optional<uint64_t> was = RCVersionAsDefined(*module, *whole, QString(), QString(), nullptr, &saved);
     if (!was || *was != VersionOf(version, Field)) return std::nullopt;
-    return RCVersionAsDefined(*module, *whole, name, Literal);
+    return RCVersionAsDefined(*module, *whole, name, Literal, nullptr, &saved);
 }
 
 } // namespace
 
 std::optional<uint64_t> RCVersionAsDefined(TCustomResourceModule& Module, const rc::TValuePlace& Whole, const QString& Name,
-                                           const QString& Literal, bool* Edited)
+                                           const QString& Literal, bool* Edited, const QHash<QString, QString>* Saved)
 {
     if (Whole.Tokens.empty()) return std::nullopt;
     // As written: a token of the source, or the name of the macro a run of tokens was expanded from.
@@ -1088,9 +1094,64 @@ std::optional<uint64_t> RCVersionAsDefined(TCustomResourceModule& Module, const 
         }
     }
     bool edited = false;
-    const std::optional<uint64_t> version = VersionExpanded(*Module.Symbols(), written, Name, Literal, edited);
+    const std::optional<uint64_t> version = VersionExpanded(*Module.Symbols(), written, Name, Literal, edited, Saved);
     if (Edited) *Edited = edited;
     return version;
+}
+
+std::optional<QString> RCVersionSpelledLike(const QString& Numbers, uint64_t Version)
+{
+    static const QRegularExpression number(QStringLiteral("[0-9][0-9A-Za-z]*"));
+    static const QRegularExpression separator(QStringLiteral("^\\s*,\\s*$"));
+    QString spelled;
+    qsizetype done = 0;
+    int part = 0;
+    for (auto it = number.globalMatch(Numbers); it.hasNext(); ++part) {
+        const QRegularExpressionMatch match = it.next();
+        const QString between = Numbers.mid(done, match.capturedStart() - done);
+        if (part >= 4 || (part == 0 ? !between.trimmed().isEmpty() : !separator.match(between).hasMatch())) return std::nullopt;
+        const std::optional<QString> written = rctokens::SpellNumber(match.captured(), uint16_t(Version >> (48 - 16 * part)));
+        if (!written || !rctokens::ParseNumber(match.captured())) return std::nullopt;
+        spelled += between + *written;
+        done = match.capturedEnd();
+    }
+    if (part != 4 || !Numbers.mid(done).trimmed().isEmpty()) return std::nullopt;
+    return spelled + Numbers.mid(done);
+}
+
+std::optional<TRCTypedVersionDefinition> RCTypedVersionDefinition(const TRCStatementText& Text, const rc::TValuePlace& Whole)
+{
+    TCustomResourceModule* module = Text.Module();
+    if (!module || Whole.Tokens.empty()) return std::nullopt;
+    const rc::TTokenPlace& first = Whole.Tokens.front();
+    if (first.Macro.isEmpty() || first.Offset < 0) return std::nullopt;
+    for (const rc::TTokenPlace& token : Whole.Tokens)
+        if (token.Macro != first.Macro || token.File != first.File || token.Offset != first.Offset) return std::nullopt;
+    const TResourceSymbol* symbol = module->Symbols()->Find(first.Macro);
+    if (!symbol || !symbol->Modified() || !RCVersionSpelledLike(symbol->LiteralValue(), 0)) return std::nullopt;
+    const std::optional<QString> decimal = rctokens::DecimalNumbers(symbol->LiteralValue());
+    if (!decimal) return std::nullopt;
+    uint64_t gives = 0;
+    const QStringList parts = decimal->split(QLatin1Char(','));
+    for (int i = 0; i < 4 && i < parts.size(); ++i) gives = WithPart(gives, i, uint16_t(parts[i].toUInt()));
+    // Its #define's line as read: where a token of its own text (a comma between the names) was written.
+    static const QRegularExpression head(QStringLiteral("^\\s*#\\s*define\\s+(\\w+)[ \\t]+"));
+    for (const rc::TTokenPlace& token : Whole.Tokens) {
+        if (token.DefFile < 0 || token.DefOffset < 0 || token.Composed) continue;
+        int start = 0;
+        const std::optional<QString> line = Text.LineOf(token.DefFile, token.DefOffset, &start);
+        const std::optional<std::pair<QString, QString>> definition = line ? RcObjectDefinition(*line) : std::nullopt;
+        if (!definition || definition->first != first.Macro) continue;
+        const QRegularExpressionMatch m = head.match(*line);
+        if (!m.hasMatch() || !line->mid(m.capturedEnd()).startsWith(definition->second)) continue;
+        rc::TTokenPlace value = first;
+        value.DefFile = token.DefFile;
+        value.DefOffset = start + int(m.capturedEnd());
+        value.DefLength = int(definition->second.size());
+        value.Composed = false;
+        return TRCTypedVersionDefinition{first.Macro, symbol->LiteralValue(), value, gives};
+    }
+    return std::nullopt;
 }
 
 std::function<void()> RCValueFollower(TRCStatementText& Text, const rc::TValuePlace& Value, const rc::TTokenPlace& Token,

@@ -9,6 +9,7 @@
 #include "kinds/rcwriter/RcTokenEdits.h"
 #include "rccompiler/RcParser.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -162,9 +163,26 @@ bool NumberDefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlac
 // with the module's #defines as they now stand, to any depth (Name's text taken as Literal, where given):
 // as the compiler reads it with those #defines. Nullopt where a function-like macro writes it, a name is
 // none of the module's, or the text gives no version. Edited: whether a #define it reaches has a text
-// typed since the files were read or written (a symbol marked changed).
+// typed since the files were read or written (a symbol marked changed). Saved: texts of #defines to take
+// instead of the symbols' (RCDefinitionsAsSaved).
 std::optional<uint64_t> RCVersionAsDefined(TCustomResourceModule& Module, const rc::TValuePlace& Whole, const QString& Name = QString(),
-                                           const QString& Literal = QString(), bool* Edited = nullptr);
+                                           const QString& Literal = QString(), bool* Edited = nullptr,
+                                           const QHash<QString, QString>* Saved = nullptr);
+
+// The #define a version value (Whole) names, every token of it from that one use, whose text was typed on
+// the Identifiers page since the files were read and is now numbers alone ("1,2,3,4"): the definitions as
+// they now stand, which the tokens as read (the macros it was made of) no longer tell. Value: where its
+// #define line as read holds its text (DefFile, DefOffset, DefLength). Nullopt otherwise.
+struct TRCTypedVersionDefinition {
+    QString Name;
+    QString Text;
+    rc::TTokenPlace Value;
+    uint64_t Gives = 0; // the version its text gives
+};
+std::optional<TRCTypedVersionDefinition> RCTypedVersionDefinition(const TRCStatementText& Text, const rc::TValuePlace& Whole);
+// Version spelled as Numbers (a definition's text of four numbers) spells them: its separators kept, each
+// number in its own form; nullopt where Numbers is not four numbers between commas.
+std::optional<QString> RCVersionSpelledLike(const QString& Numbers, uint64_t Version);
 
 // What makes Value, a value of a resource that the #define of Token gives, take what that definition
 // gives once its text is Literal (Number: its value where it is a number), as the compiler reads it: the

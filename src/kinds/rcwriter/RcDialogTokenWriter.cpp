@@ -295,8 +295,12 @@ private:
         if (!IsStringLiteral(first.Text)) return false;
         const bool wide = IsWideLiteral(first.Text);
         // A copy's text is written where its statement writes the value: the macros stay the original's.
-        if (T.WritesCopy() && std::any_of(Value->Tokens.begin(), Value->Tokens.end(), [](const TTokenPlace& t) { return !t.Macro.isEmpty(); }))
+        if (T.WritesCopy() && std::any_of(Value->Tokens.begin(), Value->Tokens.end(), [](const TTokenPlace& t) { return !t.Macro.isEmpty(); })) {
+            // The caption keeps a macro among literals that still carry the new text.
+            if (Value->Field == QLatin1String("caption"))
+                if (const std::optional<bool> done = rctokens::ReplaceAroundMacro(T, *Value, Text, Value->Element)) return *done;
             return E.ReplaceWritten(*Value, T.Literal(Text, first.File, first.Offset, wide));
+        }
         if (Value->Tokens.size() == 1 && !first.Macro.isEmpty()) {
             if (OwnMacro(first) || FollowedDefinition(first, Text)) return T.ReplaceDefinition(first, T.Literal(Text, first.DefFile, first.DefOffset, wide));
             // A macro that gives other values too: the literal goes where this value uses it, and the

@@ -22,6 +22,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Streams.h"
+#include "platform/UpdateGuard.h"
 
 #include <QDataStream>
 #include <QFileInfo>
@@ -797,11 +798,75 @@ std::unique_ptr<TRCDefinitionEdit> AskTypedBack(TCustomResourceItem* Item, const
     return AskShared(Item, Source, text, Statement, uses);
 }
 
+// A version typed where the #define the statement names was given numbers on the Identifiers page since the
+// files were read, and gives the other version too: asked about that #define as it now stands (the tokens
+// as read name the macros it was made of, which feed nothing now). Yes: the other version takes the value
+// too, and the writer changes the #define's line; No: only this value, written at its use (answered so for
+// the macros there, which the writer's check would otherwise ask about); Cancel raises EAbort.
+void AskTypedDefinition(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement)
+{
+    auto* now = qobject_cast<TVersionResourceItem*>(Item);
+    if (!now || Source.Answers.ChangeStart.Item != Item) return;
+    const TResourceItemPtr before = ItemAtChangeStart(Item, Source);
+    const auto* was = qobject_cast<const TVersionResourceItem*>(before.get());
+    if (!was) return;
+    TWritable writable(QString(), Source.ScriptFile);
+    TRCStatementText text(Source, Statement, Item->Module(), writable.Function());
+    struct TField {
+        QString Name;
+        uint64_t Was, Now;
+        const rc::TValuePlace* Whole;
+        std::optional<TRCTypedVersionDefinition> Definition;
+    };
+    std::vector<TField> fields;
+    for (const auto& [name, start, is] : {std::make_tuple(QStringLiteral("fileversion"), was->FileVersion(), now->FileVersion()),
+                                          std::make_tuple(QStringLiteral("productversion"), was->ProductVersion(), now->ProductVersion())}) {
+        const std::vector<const rc::TValuePlace*> all = text.FindAll(name);
+        const rc::TValuePlace* whole = all.empty() ? nullptr : all.back();
+        fields.push_back({name, start, is, whole, whole ? RCTypedVersionDefinition(text, *whole) : std::nullopt});
+    }
+    for (const TField& typed : fields) {
+        if (typed.Was == typed.Now || !typed.Definition || typed.Now == typed.Definition->Gives) continue;
+        std::vector<std::pair<const TRCSourceStatement*, QString>> others;
+        std::vector<const TField*> following;
+        for (const TField& other : fields)
+            if (&other != &typed && other.Definition && other.Definition->Name == typed.Definition->Name && other.Now == other.Definition->Gives) {
+                const TRCSourceStatement* owner = nullptr;
+                const QString label = ValueLabel(Source, *other.Whole, owner);
+                others.emplace_back(owner ? owner : &Statement, label);
+                following.push_back(&other);
+            }
+        if (others.empty()) continue;
+        const QString edited = typed.Name.toUpper(), written = VersionToStr(typed.Now, QLatin1Char(','));
+        const QString atUse = Format(QString::fromLatin1(SUseBecomes), {written, typed.Definition->Name});
+        const QString question = Format(QString::fromLatin1(SSharedDefinition), {typed.Definition->Name, ValuesLabel(Statement, others), edited, atUse});
+        const TRCSharedDefinitionQuestion& ask = sharedQuestion();
+        const TRCSharedDefinitionAnswer answer = ask ? ask(question, true) : TRCSharedDefinitionAnswer::ThisValue;
+        if (answer == TRCSharedDefinitionAnswer::Cancel) Abort();
+        if (answer == TRCSharedDefinitionAnswer::Definition) {
+            // The other versions take the value unheard, as the change under way tells of them.
+            now->LockUpdate();
+            TFinally unlock([now] { now->UnlockUpdate(); });
+            for (const TField* other : following) {
+                if (other->Name == QLatin1String("fileversion")) now->SetFileVersion(typed.Now);
+                else now->SetProductVersion(typed.Now);
+            }
+            return;
+        }
+        for (const rc::TTokenPlace& token : typed.Whole->Tokens) {
+            Source.AnswerThisValue(token, written);
+            Source.Answers.AnsweredInThisCheck.insert(Source.MacroUse(token));
+        }
+        return;
+    }
+}
+
 // BuildOnly: why the statement's own lines are not written (a statement only a build compiles); its
 // values may then change only where #defines of other files give them.
 void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement, bool Again = false,
                     const QString& BuildOnly = QString())
 {
+    if (!Again) AskTypedDefinition(Item, Source, Statement);
     // Asked about the #define first: Yes gave the other values back, which the writer then finds as read.
     if (!Again)
         if (const std::unique_ptr<TRCDefinitionEdit> back = AskTypedBack(Item, Source, Statement)) {
@@ -1507,6 +1572,17 @@ std::function<void()> CheckRCSymbolEdit(TCustomResourceModule* Module, const TRe
         const rc::TValuePlace& value = *found.Value;
         if (!KeepsReadValue(value.Field, stringDefinition)) continue;
         const rc::TTokenPlace* use = found.Token;
+        // A version the person chose to write at its use keeps its own value: it follows the #define no more.
+        if (const auto* version = statement.Made.size() == 1 ? qobject_cast<TVersionResourceItem*>(statement.Made.front().data()) : nullptr) {
+            const QString field = value.Field.section(QLatin1Char('.'), 0, 0);
+            const bool file = field == QLatin1String("fileversion");
+            if (file || field == QLatin1String("productversion")) {
+                const QString written = VersionToStr(file ? version->FileVersion() : version->ProductVersion(), QLatin1Char(','));
+                if (std::any_of(value.Tokens.begin(), value.Tokens.end(),
+                                [&](const rc::TTokenPlace& Token) { return !Token.Macro.isEmpty() && source->AnsweredThisValue(Token, written); }))
+                    continue;
+            }
+        }
         // The value takes what the #define now gives, where it holds all of it.
         if (!reader) {
             reader.emplace(*source, statement, Module, writable.Function());

@@ -1,5 +1,6 @@
 #include "RcHeaderText.h"
 
+#include "RcNumbers.h"
 #include "RcTokenWriterSupport.h"
 #include "platform/AnswerWhileBusy.h"
 
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -165,23 +168,54 @@ QByteArray ReplaceName(const QByteArray& Body, const QString& Name, const QStrin
     return Body.left(at) + NewName.toLatin1() + Body.mid(nameEnd);
 }
 
+// The numbers the file's definitions give as written, by kind (the designer's counters, the others): a new
+// number is spelled as its kin among them is.
+class TNumberKin {
+public:
+    void Add(const QString& Name, const QString& Value)
+    {
+        const std::optional<rctokens::TNumberForm> form = rctokens::NumberForm(Value);
+        const std::optional<uint32_t> number = form && form->Fraction.isEmpty() ? rctokens::ParseNumber(Value) : std::nullopt;
+        if (number) FNumbers[Counter(Name)].push_back({*number, Value});
+    }
+    // Number spelled as the definition of its kind nearest to it in value (the later one of two as near):
+    // decimal beside decimal resource IDs, hexadecimal where the file writes that range so (0xE1xx
+    // commands). Nullopt where the file gives no number of that kind.
+    std::optional<QString> Spelled(const QString& Name, uint32_t Number) const
+    {
+        const std::vector<std::pair<uint32_t, QString>>& numbers = FNumbers[Counter(Name)];
+        const std::pair<uint32_t, QString>* kin = nullptr;
+        const auto distance = [Number](uint32_t Value) { return Value > Number ? Value - Number : Number - Value; };
+        for (const auto& number : numbers)
+            if (!kin || distance(number.first) <= distance(kin->first)) kin = &number;
+        return kin ? rctokens::SpellNumber(kin->second, Number) : std::nullopt;
+    }
+
+private:
+    // The designer's counters take nothing from the project's names, nor these from the counters.
+    static int Counter(const QString& Name) { return Name.startsWith(QLatin1Char('_')) ? 1 : 0; }
+    std::vector<std::pair<uint32_t, QString>> FNumbers[2];
+};
+
 // A new definition's line in the form of the definition it follows in the file: its "#define" and
-// spacing, its value column where spaces align the values (one blank, or a tab, stays as it is), and a
-// number in hexadecimal where that one is written so (its "0x", the case and width of its digits). No
-// neighbour: the module's own form.
-QByteArray NeighbourDefinitionLine(const QByteArray* Neighbour, const TRcHeaderDefinition& Definition, const QByteArray& Own)
+// spacing, its value column where spaces align the values (one blank, or a tab, stays as it is); a plain
+// decimal number spelled as its kin in the file (TNumberKin). No neighbour: the module's own form.
+QByteArray NeighbourDefinitionLine(const QByteArray* Neighbour, const TRcHeaderDefinition& Definition, const QByteArray& Own,
+                                   const TNumberKin& Kin)
 {
-    if (!Neighbour) return Own;
-    static const QRegularExpression form(QStringLiteral("^(\\s*#\\s*define\\s+)([A-Za-z_][A-Za-z0-9_]*)([ \\t]+)(\\S+)"));
-    const QRegularExpressionMatch m = form.match(QString::fromLatin1(*Neighbour));
-    if (!m.hasMatch()) return Own;
     QByteArray value = Definition.Value;
     static const QRegularExpression decimal(QStringLiteral("^\\d+$"));
-    static const QRegularExpression hex(QStringLiteral("^(0[xX][0-9A-Fa-f]+)[uUlL]*$"));
-    bool plain = false;
-    const uint32_t number = Definition.Literal.trimmed().toUInt(&plain);
-    if (const QRegularExpressionMatch h = hex.match(m.captured(4)); h.hasMatch() && plain && decimal.match(Definition.Literal.trimmed()).hasMatch())
-        value = rctokens::SpellNumber(h.captured(1), number).value_or(QString::number(number)).toLatin1();
+    const QString literal = Definition.Literal.trimmed();
+    const std::optional<uint32_t> number = decimal.match(literal).hasMatch() ? rctokens::ParseNumber(literal) : std::nullopt;
+    const std::optional<QString> spelled = number ? Kin.Spelled(Definition.Name, *number) : std::nullopt;
+    if (spelled) value = spelled->toLatin1();
+    static const QRegularExpression form(QStringLiteral("^(\\s*#\\s*define\\s+)([A-Za-z_][A-Za-z0-9_]*)([ \\t]+)(\\S+)"));
+    const QRegularExpressionMatch m = Neighbour ? form.match(QString::fromLatin1(*Neighbour)) : QRegularExpressionMatch();
+    if (!m.hasMatch()) {
+        if (!spelled) return Own;
+        // The module's line with the value as the file spells it.
+        return RcDefinitionLineWithValue(Own, Definition.Name, value);
+    }
     const QByteArray start = m.captured(1).toLatin1(), name = Definition.Name.toLatin1();
     QByteArray blanks = m.captured(3).toLatin1();
     if (blanks.size() >= 2 && !blanks.contains('\t')) {
@@ -263,8 +297,10 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
         (Hidden ? lastHidden : lastVisible) = Line.Last;
         (Hidden ? lastHiddenFirst : lastVisibleFirst) = Line.First;
     };
+    TNumberKin kin;
     for (const TLogical& line : logical) {
         AnswerWhileBusy();
+        if (line.Kind == TKind::Define && !line.Function) kin.Add(line.Name, line.Value);
         depth += line.Kind == TKind::Conditional ? 1 : line.Kind == TKind::EndConditional ? -1 : 0;
         if (line.Kind == TKind::Define && !line.Function && Update.KnownNames.contains(line.Name)) {
             if (firstDefinition < 0) firstDefinition = line.First;
@@ -342,7 +378,7 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
         const QByteArray* neighbour = first >= 0 && first == last ? &lines[size_t(first)].Body : nullptr;
         if (neighbour && replaced.count(first)) neighbour = &replaced[first];
         inserts[definition.Hidden ? hiddenAt : visibleAt].push_back(
-            NeighbourDefinitionLine(neighbour, definition, Update.DefinitionLine(definition)));
+            NeighbourDefinitionLine(neighbour, definition, Update.DefinitionLine(definition), kin));
     }
 
     const bool hasNoDependencies =

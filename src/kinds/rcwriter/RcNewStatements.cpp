@@ -274,12 +274,18 @@ std::vector<TRCNewStatements::TInsert> TRCNewStatements::Inserts() const
         QString text = pending.Block ? OpenBlock(pending.Language) : QString();
         for (const TEntry& entry : pending.Entries) text += entry.Text;
         if (pending.Block) text += CloseBlock(pending.Language);
-        // Before a blank line the statements' own closing blank line would be a second one: removed
-        // again, a statement takes one blank line with it, and the script is as it was.
-        // At the file's end none either: a statement removed from the end takes the blank lines before it.
-        if (pending.Before >= 1 && (pending.Before > FLines.size() || FLines[pending.Before - 1].trimmed().isEmpty()) &&
-            text.endsWith(QLatin1String("\r\n\r\n")))
-            text.chop(2);
+        // New statements set apart by one blank line alone, which their removal takes again: the script is
+        // then as it was. Before a blank line, or at the file's end, the one before them; before another
+        // line too (their closing blank line would be a second one), but for a section of their own, whose
+        // removal takes it with the blank line after it.
+        const bool atEnd = pending.Before > FLines.size();
+        const bool beforeBlank = !atEnd && pending.Before >= 1 && FLines[pending.Before - 1].trimmed().isEmpty();
+        const bool section = !FSeparator.isEmpty() && text.startsWith(QStringLiteral("\r\n") + FSeparator + QStringLiteral("\r\n"));
+        if (pending.Before >= 1 && text.endsWith(QLatin1String("\r\n\r\n"))) {
+            if (atEnd || beforeBlank) text.chop(2);
+            else if (!pending.Block && section) text.remove(0, 2);
+            else if (!pending.Block) text.chop(2);
+        }
         inserts.push_back({pending.Before, text});
     }
     return inserts;

@@ -76,21 +76,45 @@ bool SectionAlone(TRCSplicePlan& Plan, const QString& File, int& First, int& Las
     return true;
 }
 
-// A statement removed whole takes the blank line before it where a blank line follows, and every blank
-// line before it where it ended the file, so the blank lines that set it apart do not stay behind; the
+// The line of a LANGUAGE statement that, past blank lines, stands right above line First and that governs
+// nothing past line Last: past blank and comment lines, the file ends, or another LANGUAGE line or an
+// #endif comes. Not one that opens a block of an #if (the block stays whole). 0 where there is none.
+int LanguageLineGoverningNothingElse(TRCSplicePlan& Plan, const QString& File, int First, int Last)
+{
+    int above = First - 1;
+    while (above >= 1 && Plan.Line(File, above).trimmed().isEmpty()) --above;
+    if (above < 1 || !IsLanguageLine(Plan.Line(File, above))) return 0;
+    int opener = above - 1;
+    while (opener >= 1 && Plan.Line(File, opener).trimmed().isEmpty()) --opener;
+    if (opener >= 1 && Plan.Line(File, opener).trimmed().startsWith(QLatin1String("#if"))) return 0;
+    const int count = Plan.LinesAt(File).Count();
+    for (int n = Last + 1; n <= count; ++n) {
+        const QString line = Plan.Line(File, n).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1String("//"))) continue;
+        return IsLanguageLine(line) || line.startsWith(QLatin1String("#endif")) ? above : 0;
+    }
+    return above;
+}
+
+// A statement removed whole takes the blank line before it, and every blank line before it where it ended
+// the file, so the blank line that set it apart (as a new statement is set apart) does not stay behind; a
+// LANGUAGE line above it that governs nothing else goes too; the
 // only statement of its section takes the section's title comment and the blank lines after it: the
 // script is as it was before the section came.
 void RemoveStatement(TRCSplicePlan& Plan, const TRCSourceStatement& Statement)
 {
     int first = Statement.FirstLine;
     int last = Statement.LastLine;
-    if (!SectionAlone(Plan, Statement.File, first, last)) {
+    const bool section = SectionAlone(Plan, Statement.File, first, last);
+    // A LANGUAGE line put for this statement alone goes with it.
+    if (const int language = LanguageLineGoverningNothingElse(Plan, Statement.File, first, last)) first = language;
+    if (!section) {
         bool endsFile = true;
         for (int n = Statement.LastLine + 1; endsFile && n <= Plan.LinesAt(Statement.File).Count(); ++n)
             endsFile = Plan.Line(Statement.File, n).trimmed().isEmpty();
         if (endsFile)
             while (first > 1 && Plan.Line(Statement.File, first - 1).trimmed().isEmpty()) --first;
-        else if (first > 1 && Plan.Line(Statement.File, first - 1).trimmed().isEmpty() && Plan.Line(Statement.File, Statement.LastLine + 1).trimmed().isEmpty())
+        else if (first > 1 && Plan.Line(Statement.File, first - 1).trimmed().isEmpty())
             --first;
     }
     Plan.Edit(Statement.File, first, last, QString());

@@ -138,8 +138,12 @@ bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QSt
     if (Value.Tokens.empty()) return false;
     const rc::TTokenPlace& first = Value.Tokens.front();
     const bool wide = IsWideLiteral(first.Text);
-    // A copy's text is written where its statement writes the value: the macros stay the original's.
-    if (Text.WritesCopy()) return Text.Replace(Value, Text.Literal(NewText, first.File, first.Offset, wide));
+    // A copy's text is written where its statement writes the value: the macros stay the original's, and
+    // one among literals stays named where the literals carry the change.
+    if (Text.WritesCopy()) {
+        if (const std::optional<bool> done = ReplaceAroundMacro(Text, Value, NewText, Element)) return *done;
+        return Text.Replace(Value, Text.Literal(NewText, first.File, first.Offset, wide));
+    }
     if (Value.Tokens.size() == 1 && !first.Macro.isEmpty()) {
         const auto own = [&](const rc::TValuePlace& User) {
             for (const rc::TValuePlace& value : Text.Statement().Values)
@@ -195,28 +199,34 @@ std::optional<bool> ReplaceAroundMacro(TRCStatementText& Text, const rc::TValueP
     const rc::TTokenPlace* macro = form->Macro;
     const QString& before = form->Before;
     const QString& after = form->After;
-    // A copy's text is one literal where its statement writes the value: the macro stays the original's.
-    if (Text.WritesCopy())
-        return Text.Replace(Value, Text.Literal(NewText, Value.Tokens.front().File, Value.Tokens.front().Offset, IsWideLiteral(macro->Text)));
     const std::optional<QString> read = rc::LiteralTokenText(macro->Text, uint32_t(Text.CodePageAt(macro->DefFile, macro->DefOffset)));
-    if (!read) return false;
-    const auto own = [&](const rc::TValuePlace& User) { return &User == &Value || (User.Element == Element && User.Field == Value.Field &&
-                                                                                   User.Tokens.begin() == Value.Tokens.begin()); };
-    const std::vector<const rc::TValuePlace*> users = Text.DefinitionUsers(*macro);
-    const bool alone = std::all_of(users.begin(), users.end(), [&](const rc::TValuePlace* User) { return own(*User); });
-    const bool wide = IsWideLiteral(macro->Text);
-    // The literals stay and the definition's part changed: at the #define, where it gives this value alone or
-    // every other value it gives took the new text with it.
-    if (const std::optional<QString> part = form->PartOf(NewText); part && Text.Writable(macro->DefFile) && !Text.OutsideProject(macro->DefFile)) {
-        if (*part != *read && (alone || DefinitionFollowed(Text, *macro, *part, own)))
-            return Text.ReplaceDefinition(*macro, Text.Literal(*part, macro->DefFile, macro->DefOffset, wide));
+    std::optional<std::pair<QString, QString>> around;
+    if (Text.WritesCopy()) {
+        // A copy leaves the #define as the original reads it: where the literals around its use still carry
+        // the new text, only they change and the copy keeps the macro; else one literal where the value is
+        // written (the first token's width, as a copy's text of no such form is written).
+        around = read ? TextsAroundDefinition(NewText, before, after, *read) : std::nullopt;
+        if (!around) return Text.Replace(Value, Text.Literal(NewText, Value.Tokens.front().File, Value.Tokens.front().Offset, IsWideLiteral(Value.Tokens.front().Text)));
+    } else {
+        if (!read) return false;
+        const auto own = [&](const rc::TValuePlace& User) { return &User == &Value || (User.Element == Element && User.Field == Value.Field &&
+                                                                                       User.Tokens.begin() == Value.Tokens.begin()); };
+        const std::vector<const rc::TValuePlace*> users = Text.DefinitionUsers(*macro);
+        const bool alone = std::all_of(users.begin(), users.end(), [&](const rc::TValuePlace* User) { return own(*User); });
+        const bool wide = IsWideLiteral(macro->Text);
+        // The literals stay and the definition's part changed: at the #define, where it gives this value alone or
+        // every other value it gives took the new text with it.
+        if (const std::optional<QString> part = form->PartOf(NewText); part && Text.Writable(macro->DefFile) && !Text.OutsideProject(macro->DefFile)) {
+            if (*part != *read && (alone || DefinitionFollowed(Text, *macro, *part, own)))
+                return Text.ReplaceDefinition(*macro, Text.Literal(*part, macro->DefFile, macro->DefOffset, wide));
+        }
+        // The definition's text as it now stands (an earlier answer may have changed it) stays where the value
+        // uses it: only the literals around it are written.
+        std::optional<QString> gives = alone ? std::nullopt : DefinitionTextNow(Text, *macro, own);
+        if (!gives && (alone || DefinitionFollowed(Text, *macro, *read, own))) gives = *read;
+        around = gives ? TextsAroundDefinition(NewText, before, after, *gives) : std::nullopt;
+        if (!around) return false;
     }
-    // The definition's text as it now stands (an earlier answer may have changed it) stays where the value
-    // uses it: only the literals around it are written.
-    std::optional<QString> gives = alone ? std::nullopt : DefinitionTextNow(Text, *macro, own);
-    if (!gives && (alone || DefinitionFollowed(Text, *macro, *read, own))) gives = *read;
-    const std::optional<std::pair<QString, QString>> around = gives ? TextsAroundDefinition(NewText, before, after, *gives) : std::nullopt;
-    if (!around) return false;
     const rc::TTokenPlace* begin = Value.Tokens.begin();
     const rc::TTokenPlace* end = Value.Tokens.end();
     const auto literal = [&](const QString& Piece, const rc::TTokenPlace& At) {

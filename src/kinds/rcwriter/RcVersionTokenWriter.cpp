@@ -170,6 +170,22 @@ private:
             for (const TTokenPlace& token : whole->Tokens) FChangedUses.insert({token.File, token.Offset, token.DefOffset});
             return true;
         }
+        // The #define it names given numbers on the Identifiers page, and every value of the statement that
+        // #define gives holding the version typed (Yes answered): that line takes it, spelled as it is now.
+        if (const std::optional<TRCTypedVersionDefinition> definition = RCTypedVersionDefinition(FText, *whole)) {
+            bool alike = true;
+            for (const auto& [field, versions] : FVersions) {
+                const TValuePlace* other = Last(field);
+                const std::optional<TRCTypedVersionDefinition> its = other ? RCTypedVersionDefinition(FText, *other) : std::nullopt;
+                if (its && its->Name == definition->Name)
+                    alike = alike && versions.second == Now && !AnsweredAtUse(*other, VersionToStr(Now, QLatin1Char(',')));
+            }
+            const std::optional<QString> spelled = alike ? RCVersionSpelledLike(definition->Text, Now) : std::nullopt;
+            if (spelled && FText.ReplaceDefinition(definition->Value, *spelled)) {
+                for (const TTokenPlace& token : whole->Tokens) FChangedUses.insert({token.File, token.Offset, token.DefOffset});
+                return true;
+            }
+        }
         // Numbers a save wrote over a macro's use, given the version that use gave: the use again.
         if (FText.GiveUseBack(*whole, VersionToStr(Now, QLatin1Char(',')))) return true;
         int present = 0;

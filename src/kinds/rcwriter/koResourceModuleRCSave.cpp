@@ -689,97 +689,85 @@ void TResourceModuleWriterRC::SetLanguage(TCustomResourceModule* Module, TRCEnco
                       (FSymbolicValues ? FormatRCLanguageSymbols(Module, LangID) : FormatRCLanguage(LangID)));
 }
 
-void TResourceModuleWriterRC::RefreshTextIncludes(TCustomResourceModule* Module)
+namespace {
+// TEXTINCLUDE Number of Module, made where it has none.
+TCustomResourceItem* TextIncludeItem(TCustomResourceModule* Module, uint16_t Number)
 {
-    TResourceScriptSymbolFile* script = Module->SymbolFile();
-    auto textInclude = [Module](uint16_t number, bool clear) {
-        TCustomResourceItem* item = Module->Find(TextIncludeType(), TResourceIdent::FromOrdinal(number));
-        if (item) {
-            if (clear) item->Clear();
-            return item;
-        }
-        auto made = std::make_unique<TResourceItemTextInclude>(TResourceIdent::FromOrdinal(number));
-        item = made.get();
-        Module->Items()->Add(TResourceItemPtr(made.release()));
-        return item;
-    };
-    auto setData = [](TCustomResourceItem* item, const QByteArray& data) {
-        TBytesStream stream(data);
-        item->LoadFromStream(stream, data.size());
-    };
+    if (TCustomResourceItem* item = Module->Find(TextIncludeType(), TResourceIdent::FromOrdinal(Number))) return item;
+    auto made = std::make_unique<TResourceItemTextInclude>(TResourceIdent::FromOrdinal(Number));
+    TCustomResourceItem* item = made.get();
+    Module->Items()->Add(TResourceItemPtr(made.release()));
+    return item;
+}
 
-    // Data read from the script ends with the zero the script wrote (as the IDE writes it); a save keeps it,
-    // so that what a compiler makes of the block stays as it was.
-    const auto withReadEnd = [](const QByteArray& text, const QByteArray& read) {
-        return read.contains('\0') ? text + QByteArray(1, '\0') : text;
-    };
+void SetItemData(TCustomResourceItem* Item, const QByteArray& Data)
+{
+    TBytesStream stream(Data);
+    Item->LoadFromStream(stream, Data.size());
+}
 
-    // 1: the primary header's name.
-    TCustomResourceItem* primaryItem = textInclude(1, false);
-    const QByteArray primaryRead = primaryItem->Size() > 0 ? ItemData(primaryItem) : QByteArray();
-    primaryItem->Clear();
-    TResourceSymbolFile* primary = script->PrimaryFile();
-    if (primary && primary != script && !primary->Filename().isEmpty()) {
-        // The name as the include line takes it (the item's writer escapes its data in the script).
-        setData(primaryItem, withReadEnd(AnsiBytes(primary->Filename()), primaryRead));
-    } else {
-        setData(primaryItem, QByteArray(1, '\0'));
-    }
+// Data read from the script ends with the zero the script wrote (as the IDE writes it); a save keeps it,
+// so that what a compiler makes of the block stays as it was.
+QByteArray WithReadEnd(const QByteArray& Text, const QByteArray& Read) { return Read.contains('\0') ? Text + QByteArray(1, '\0') : Text; }
 
-    // 2: the headers the script includes read-only, the hidden ones apart, where the block had them; the
-    // rest of the block as its user wrote it (a conditional include a compiler with the designer's
-    // definitions skipped, other directives).
-    TCustomResourceItem* includesItem = textInclude(2, false);
-    const QByteArray includesRead = includesItem->Size() > 0 ? ItemData(includesItem) : QByteArray();
-    const QByteArray written = UpToFirstZero(includesRead);
-    includesItem->Clear();
+// TEXTINCLUDE 2 read as Read, made again: the headers Script includes read-only, the hidden ones apart,
+// where the block had them; the rest of the block as its user wrote it (a conditional include a compiler
+// with the designer's definitions skipped, other directives).
+QByteArray ReadOnlyIncludesBlock(TResourceScriptSymbolFile* Script, const QByteArray& Read, uint32_t CodePage)
+{
+    const QByteArray written = UpToFirstZero(Read);
     qsizetype generatedAt = -1;
     bool hiddenBracketsRead = false;
-    const QStringList kept = KeptTextIncludeLines(written, generatedAt, hiddenBracketsRead);
+    QStringList lines = KeptTextIncludeLines(written, generatedAt, hiddenBracketsRead);
     QSet<QString> conditional;
-    for (const QString& line : kept) {
+    for (const QString& line : std::as_const(lines)) {
         static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*[\"<]([^\">]*)[\">]"));
         const QRegularExpressionMatch match = include.match(line);
         if (match.hasMatch()) conditional.insert(match.captured(1).toLower());
     }
-    std::vector<TResourceSymbolFile*> hidden, readOnly;
-    for (int i = 0; i < script->Files()->Count(); ++i) {
-        TResourceSymbolFile* file = script->Files()->Items(i);
+    QStringList hidden, readOnly;
+    for (int i = 0; i < Script->Files()->Count(); ++i) {
+        TResourceSymbolFile* file = Script->Files()->Items(i);
         if (file->Primary() || file->Generated() || !IsIncluded(file) || conditional.contains(file->Filename().toLower()))
             continue;
         if (file->Hidden())
-            hidden.push_back(file);
+            hidden << IncludeLine(file->Filename());
         else if (file->ReadOnly())
-            readOnly.push_back(file);
+            readOnly << IncludeLine(file->Filename());
     }
-    TBytesStream lines;
-    TRCAnsiEncoder encoder(lines, FAnsiCodePage);
-    bool generated = false;
-    const auto writeGenerated = [&] {
-        if (generated) return;
-        generated = true;
-        // Brackets around no header only where the block had them: a block without is kept without.
-        if (!hidden.empty() || hiddenBracketsRead || includesRead.isEmpty()) {
-            encoder.WriteLine(QString::fromLatin1(SHiddenSymbolsDefine));
-            for (TResourceSymbolFile* file : hidden) encoder.WriteLine(IncludeLine(file->Filename()));
-            encoder.WriteLine(QString::fromLatin1(SHiddenSymbolsUndef));
-        }
-        for (TResourceSymbolFile* file : readOnly) encoder.WriteLine(IncludeLine(file->Filename()));
-    };
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        if (i == generatedAt) writeGenerated();
-        encoder.WriteLine(kept[i]);
-    }
-    writeGenerated();
+    // Brackets around no header only where the block had them: a block without is kept without.
+    if (!hidden.empty() || hiddenBracketsRead || Read.isEmpty())
+        hidden = QStringList{QString::fromLatin1(SHiddenSymbolsDefine)} + hidden + QStringList{QString::fromLatin1(SHiddenSymbolsUndef)};
+    const qsizetype at = generatedAt >= 0 && generatedAt < lines.size() ? generatedAt : lines.size();
+    lines = lines.mid(0, at) + hidden + readOnly + lines.mid(at);
+    TBytesStream bytes;
+    TRCAnsiEncoder encoder(bytes, CodePage);
+    for (const QString& line : std::as_const(lines)) encoder.WriteLine(line);
     // The block as read when it names the same headers the same way (its lines in their order).
-    if (!includesRead.isEmpty() && lines.Bytes() == written)
-        setData(includesItem, includesRead);
-    else
-        setData(includesItem, withReadEnd(lines.Bytes(), includesRead));
+    return !Read.isEmpty() && bytes.Bytes() == written ? Read : WithReadEnd(bytes.Bytes(), Read);
+}
+} // namespace
 
+void TResourceModuleWriterRC::RefreshTextIncludes(TCustomResourceModule* Module)
+{
+    TResourceScriptSymbolFile* script = Module->SymbolFile();
+    // Block Number made again from what it was read as.
+    const auto refill = [Module](uint16_t Number, const auto& Made) {
+        TCustomResourceItem* item = TextIncludeItem(Module, Number);
+        const QByteArray read = item->Size() > 0 ? ItemData(item) : QByteArray();
+        item->Clear();
+        SetItemData(item, Made(read));
+    };
+    // 1: the primary header's name, as the include line takes it (the item's writer escapes its data in the script).
+    TResourceSymbolFile* primary = script->PrimaryFile();
+    refill(1, [&](const QByteArray& Read) {
+        return primary && primary != script && !primary->Filename().isEmpty() ? WithReadEnd(AnsiBytes(primary->Filename()), Read)
+                                                                              : QByteArray(1, '\0');
+    });
+    refill(2, [&](const QByteArray& Read) { return ReadOnlyIncludesBlock(script, Read, FAnsiCodePage); });
     // 3: kept as the user wrote it.
-    TCustomResourceItem* trailerItem = textInclude(3, false);
-    if (trailerItem->Size() == 0) setData(trailerItem, QByteArray(1, '\0'));
+    TCustomResourceItem* trailerItem = TextIncludeItem(Module, 3);
+    if (trailerItem->Size() == 0) SetItemData(trailerItem, QByteArray(1, '\0'));
 }
 
 void TResourceModuleWriterRC::NameMainHeader(TCustomResourceModule* Module)
@@ -1608,31 +1596,173 @@ TRCSpliceHooks TResourceModuleWriterRC::KeptScriptHooks(TCustomResourceModule* M
     return hooks;
 }
 
-static bool AnySymbolModified(TResourceSymbolFile* File)
+namespace {
+bool AnySymbolModified(TResourceSymbolFile* File)
 {
     for (int i = 0; i < File->Symbols()->Count(); ++i)
         if (File->Symbols()->Items(i)->Modified()) return true;
     return false;
 }
 
+// Where a kept script's files go: where they were, or beside a script saved in another folder. Beside the
+// old script under another name, a file the new script names anew goes under that name: the old project's
+// files stay as they are.
+struct TKeptFolders {
+    QString Old, New;
+    bool Moved = false;
+    QHash<QString, QString> RenamedBeside; // read at, written at
+
+    TKeptFolders(const QString& ScriptFile, const QString& SavedAs, const QHash<QString, QString>& IncludeRenames)
+        : Old(QFileInfo(ScriptFile).absolutePath()), New(SavedAs.isEmpty() ? Old : QFileInfo(SavedAs).absolutePath()),
+          Moved(QDir::cleanPath(Old) != QDir::cleanPath(New))
+    {
+        if (!Moved)
+            for (auto renamed = IncludeRenames.cbegin(); renamed != IncludeRenames.cend(); ++renamed)
+                RenamedBeside.insert(ResolvedPath(renamed.key(), Old), ResolvedPath(renamed.value(), New));
+    }
+    QString Target(const QString& File) const
+    {
+        if (!Moved) return RenamedBeside.value(File, File);
+        if (!File.startsWith(QDir::cleanPath(Old) + QLatin1Char('/'))) return File;
+        return QDir::cleanPath(New + QLatin1Char('/') + QDir(Old).relativeFilePath(File));
+    }
+};
+
+// The save the question before this one worked out, taken from Source: kept where nothing changed since
+// (Mark) and it was worked out for this target, its files and headers renamed alike.
+std::optional<TRCSaveAnswers::TPlannedSave> TakePlannedSave(const TRCScriptSource& Source, uint64_t Mark, const QString& Path,
+                                                            const QString& Target, const QHash<QString, QString>& IncludeRenames)
+{
+    std::optional<TRCSaveAnswers::TPlannedSave> planned;
+    std::swap(planned, Source.Answers.Planned);
+    if (planned && (planned->Mark != Mark || planned->Path != Path || !IsSameFile(planned->Target, Target) ||
+                    planned->IncludeRenames != IncludeRenames))
+        planned.reset();
+    return planned;
+}
+
+// The files other than the script that Result holds, where the save writes them; TokenEdited gains
+// where each one the splice changed goes.
+std::vector<TRCPendingFile> SplicedFiles(const TRCScriptSource& Source, const TRCSpliceResult& Result, const TKeptFolders& Folders,
+                                         QStringList& TokenEdited)
+{
+    std::vector<TRCPendingFile> files;
+    for (auto it = Result.Files.cbegin(); it != Result.Files.cend(); ++it) {
+        if (it.key() == Source.ScriptFile) continue;
+        const QString to = Folders.Target(it.key());
+        const QByteArray read = Source.Texts.value(it.key());
+        if (it.value() != read) TokenEdited << to;
+        if (to == it.key() && it.value() == read) continue;
+        QByteArray data = it.value();
+        // Changed on the disk by another program since it was read (the person chose to overwrite): the
+        // file as it is now, its #define lines of the names read given the program's text, theirs kept.
+        QFile present(to);
+        if (to == it.key() && present.open(QIODevice::ReadOnly))
+            if (const QByteArray now = present.readAll(); now != read) {
+                const std::optional<QByteArray> rebased = RebaseLineEdits(read, data, now);
+                if (!rebased) throw Exception(Format(QString::fromLatin1(SEditedLineChangedElsewhere), {QFileInfo(to).fileName()}));
+                data = *rebased;
+            }
+        // A copy of a file no one may write stays so.
+        files.push_back({to, data, BackupFileName(to), to == it.key() ? QFileDevice::Permissions() : CopyPermissions(it.key())});
+    }
+    return files;
+}
+
+// The files of resources kept from beside the script that go with it, under the name each has now (a
+// script saved beside the old one under another name gives it one), copied as they are: made again from
+// the item, a file need not come out byte for byte (an icon's header), and nothing in it changed. By
+// where each goes, and where it was read.
+std::vector<std::pair<QString, QString>> KeptResourceFiles(TCustomResourceModule* Module, const TRCScriptSource& Source,
+                                                           const TKeptFolders& Folders)
+{
+    const auto inFolder = [](const QString& Folder, const QString& Name) {
+        return QDir::cleanPath(Folder + QLatin1Char('/') + QString(Name).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    };
+    std::vector<std::pair<QString, QString>> files;
+    for (const TRCSourceStatement& statement : Source.Statements) {
+        // A group's images are in its file: one changed, the group's file is made again.
+        if (std::any_of(statement.Made.begin(), statement.Made.end(), [&](const auto& Made) { return Made && Source.Edited(Made); }))
+            continue;
+        for (size_t i = 0; i < statement.Made.size() && i < statement.ReadAs.size(); ++i) {
+            TCustomResourceItem* item = statement.Made[i];
+            const QString& readName = statement.ReadAs[i].Filename;
+            if (!item || item->Parent() || item->Filename().isEmpty() || readName.isEmpty() || !PathIsRelative(item->Filename()) ||
+                !PathIsRelative(readName) || !Module->Items()->Contains(item))
+                continue;
+            const QString from = inFolder(Folders.Old, readName), to = inFolder(Folders.New, item->Filename());
+            if (to != from) files.emplace_back(to, from);
+        }
+    }
+    return files;
+}
+
+// Hands Write the headers a kept script's save writes, with the path of each that is known by one (else
+// empty): the primary one, then the other files of definitions the script includes that are the
+// project's (a .rc2 of defines as read, changed line by line: never written anew), then those an included
+// fragment reads its names from that gained a name or had one edited.
+void ForKeptHeaders(TCustomResourceModule* Module, const TKeptFolders& Folders,
+                    const std::function<void(TResourceSymbolFile*, const QString&)>& Write)
+{
+    TResourceScriptSymbolFile* script = Module->SymbolFile();
+    TResourceSymbolFile* primary = script->PrimaryFile();
+    TResourceSymbolFile* help = script->HelpFile();
+    if (primary && primary != script) Write(primary, QString());
+    if (help && help != primary && help->Symbols()->Count() > 0) Write(help, QString());
+    for (int i = 0; i < script->Files()->Count(); ++i) {
+        TResourceSymbolFile* file = script->Files()->Items(i);
+        if (file == primary || file == help || file->Hidden() || !IsIncluded(file)) continue;
+        // A file the save may not write at its #defines (outside the script's folder, say) stays as it is; one
+        // of the project read as read-only takes the values typed for its #defines, at their lines.
+        if (!RCDefinitionsRefusal(Module, file, false).isEmpty() || (file->ReadOnly() && !AnySymbolModified(file))) continue;
+        if (!IsHeaderName(file->Filename()) && (file->DiskState().FileName.isEmpty() || !QFileInfo::exists(file->DiskState().FileName))) continue;
+        Write(file, QString());
+    }
+    // A nested header is written where it lies (beside the new script where the script moved).
+    std::function<void(TResourceSymbolFile*)> writeNested = [&](TResourceSymbolFile* File) {
+        for (int i = 0; i < File->Files()->Count(); ++i) {
+            TResourceSymbolFile* file = File->Files()->Items(i);
+            writeNested(file);
+            // Known by the path it was read at (through ".." or either separator), and written there when
+            // the one answer the Identifiers page goes by says it may be.
+            if (File == script || !RCDefinitionsRefusal(Module, file, false).isEmpty()) continue;
+            bool changed = false;
+            for (int j = 0; j < file->Symbols()->Count() && !changed; ++j) {
+                const TResourceSymbol* symbol = file->Symbols()->Items(j);
+                changed = !file->DiskState().Symbols.contains(symbol->Symbol()) || symbol->Modified() || !symbol->FormerName().isEmpty();
+            }
+            if (changed) Write(file, Folders.Target(file->DiskState().FileName));
+        }
+    };
+    writeNested(script);
+}
+
+// A file written in a new place or under a new name includes what it included before: the files that
+// went with it where they went, the others from where it now lies.
+void RebaseMovedIncludes(std::vector<TRCPendingFile>& Pending, const QStringList& ProjectFiles, const TKeptFolders& Folders,
+                         const QString& ScriptFileName)
+{
+    QHash<QString, QString> readAt;
+    for (const QString& file : ProjectFiles)
+        if (const QString to = Folders.Target(file); to != file) readAt.insert(to, file);
+    for (auto renamed = Folders.RenamedBeside.cbegin(); renamed != Folders.RenamedBeside.cend(); ++renamed)
+        readAt.insert(renamed.value(), renamed.key());
+    const auto target = [&Folders](const QString& File) { return Folders.Target(File); };
+    for (TRCPendingFile& pending : Pending)
+        if (const QString from = readAt.value(QDir::cleanPath(pending.FileName)); !from.isEmpty() && !IsSameFile(pending.FileName, ScriptFileName))
+            pending.Data = RCIncludesFromNewPlace(pending.Data, from, pending.FileName, Folders.Old, target);
+}
+} // namespace
+
 void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, const TRCScriptSource& Source, TStream& Stream,
                                               const QString& Path)
 {
-    TResourceScriptSymbolFile* script = Module->SymbolFile();
-    TResourceSymbols* symbols = Module->Symbols();
-    TResourceSymbolFile* primary = script->PrimaryFile();
-    TResourceSymbolFile* help = script->HelpFile();
     NameMainHeader(Module);
     const TRCSpliceHooks hooks = KeptScriptHooks(Module, Source, Path, nullptr);
     AnswerWhileBusy();
-    // The question before this save worked out what it writes: taken where nothing changed since and it
-    // was worked out for this target, its files and headers renamed alike.
-    std::optional<TRCSaveAnswers::TPlannedSave> planned;
-    std::swap(planned, Source.Answers.Planned);
     std::shared_ptr<const TRCSpliceResult> splice;
     const QString saveTarget = FScriptFileName.isEmpty() ? Source.ScriptFile : FScriptFileName;
-    if (planned && planned->Mark == FMarkAtStart && planned->Path == Path && IsSameFile(planned->Target, saveTarget) &&
-        planned->IncludeRenames == FIncludeRenames) {
+    if (const auto planned = TakePlannedSave(Source, FMarkAtStart, Path, saveTarget, FIncludeRenames)) {
         splice = planned->Splice;
         for (const auto& [item, utf16] : planned->Rendered)
             if (item) ItemStatement(Module, item, utf16, Path);
@@ -1646,145 +1776,45 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         throw Exception(Format(QString::fromLatin1(SRefusedEdits), {result.Refused.join(QLatin1Char(' '))}));
     for (const QString& note : result.Notes) LogMessage(note, rmInfo);
     for (const auto& [name, value] : hooks.ScriptDefinitions)
-        if (TResourceSymbol* symbol = symbols->Find(name)) symbol->SetModified(false);
-
+        if (TResourceSymbol* symbol = Module->Symbols()->Find(name)) symbol->SetModified(false);
     // Files of resources whose statements stay as written: made from the item as a statement written
     // whole makes them.
     for (const QPointer<TCustomResourceItem>& item : result.Externals)
         if (item) ItemStatement(Module, item, false, Path);
-
     AnswerWhileBusy();
     const QByteArray text = result.Files.value(Source.ScriptFile);
     Stream.WriteBuffer(text.constData(), text.size());
 
-    // The files the script includes: where they were, or beside a script saved in another folder.
-    const QString oldFolder = QFileInfo(Source.ScriptFile).absolutePath();
-    const QString newFolder = FScriptFileName.isEmpty() ? oldFolder : QFileInfo(FScriptFileName).absolutePath();
-    const bool moved = QDir::cleanPath(oldFolder) != QDir::cleanPath(newFolder);
-    // Beside the old script under another name, a file the new script names anew is written under that
-    // name: the old project's files stay as they are.
-    QHash<QString, QString> renamedBeside;
-    if (!moved)
-        for (auto renamed = FIncludeRenames.cbegin(); renamed != FIncludeRenames.cend(); ++renamed)
-            renamedBeside.insert(ResolvedPath(renamed.key(), oldFolder), ResolvedPath(renamed.value(), newFolder));
-    const auto target = [&](const QString& File) {
-        if (!moved) return renamedBeside.value(File, File);
-        if (!File.startsWith(QDir::cleanPath(oldFolder) + QLatin1Char('/'))) return File;
-        return QDir::cleanPath(newFolder + QLatin1Char('/') + QDir(oldFolder).relativeFilePath(File));
-    };
+    const TKeptFolders folders(Source.ScriptFile, FScriptFileName, FIncludeRenames);
     // The project's files, found once: what goes with a script saved into another folder.
-    const QStringList projectFiles = FSaveContext && moved ? RCProjectFiles(Module, Source) : QStringList();
+    const QStringList projectFiles = FSaveContext && folders.Moved ? RCProjectFiles(Module, Source) : QStringList();
     if (FSaveContext) {
-        for (auto it = result.Files.cbegin(); it != result.Files.cend(); ++it) {
-            if (it.key() == Source.ScriptFile) continue;
-            const QString to = target(it.key());
-            if (it.value() != Source.Texts.value(it.key())) FTokenEditedFiles << to;
-            if (to == it.key() && it.value() == Source.Texts.value(it.key())) continue;
-            QByteArray data = it.value();
-            // Changed on the disk by another program since it was read (the person chose to overwrite): the
-            // file as it is now, its #define lines of the names read given the program's text, theirs kept.
-            if (to == it.key()) {
-                QFile present(to);
-                if (present.open(QIODevice::ReadOnly))
-                    if (const QByteArray now = present.readAll(); now != Source.Texts.value(it.key())) {
-                        const std::optional<QByteArray> rebased = RebaseLineEdits(Source.Texts.value(it.key()), data, now);
-                        if (!rebased) throw Exception(Format(QString::fromLatin1(SEditedLineChangedElsewhere), {QFileInfo(to).fileName()}));
-                        data = *rebased;
-                    }
-            }
-            // A copy of a file no one may write stays so.
-            FSaveContext->PendingFiles.push_back(
-                {to, data, BackupFileName(to), to == it.key() ? QFileDevice::Permissions() : CopyPermissions(it.key())});
-        }
+        for (TRCPendingFile& file : SplicedFiles(Source, result, folders, FTokenEditedFiles)) FSaveContext->PendingFiles.push_back(std::move(file));
         // Every other file of the project goes with it, as it is, to the same place beside the new script
         // (read-only headers, .rc2 files of definitions, files only the build reads): after the headers the
-        // save writes, which may change.
-        if (moved)
-            for (const QString& file : projectFiles) FCarried.emplace_back(target(file), file);
-        // Beside the old script under another name, the files the new one names anew are copies of theirs
-        // (a .rc2 of definitions too, which no header writer makes).
+        // save writes, which may change. Beside the old script under another name, the files the new one
+        // names anew are copies of theirs (a .rc2 of definitions too, which no header writer makes).
+        if (folders.Moved)
+            for (const QString& file : projectFiles) FCarried.emplace_back(folders.Target(file), file);
         else
             for (auto renamed = FIncludeRenames.cbegin(); renamed != FIncludeRenames.cend(); ++renamed)
-                FCarried.emplace_back(ResolvedPath(renamed.value(), newFolder), ResolvedPath(renamed.key(), oldFolder));
-        // A resource kept from a file beside the script goes with it, under the name it has now (a script
-        // saved beside the old one under another name gives it one), copied as it is: made again from the
-        // item, a file need not come out byte for byte (an icon's header), and nothing in it changed.
-        const auto inFolder = [](const QString& Folder, const QString& Name) {
-            return QDir::cleanPath(Folder + QLatin1Char('/') + QString(Name).replace(QLatin1Char('\\'), QLatin1Char('/')));
-        };
-        for (const TRCSourceStatement& statement : Source.Statements) {
-            // A group's images are in its file: one changed, the group's file is made again.
-            bool edited = false;
-            for (const QPointer<TCustomResourceItem>& made : statement.Made) edited = edited || (made && Source.Edited(made));
-            for (size_t i = 0; i < statement.Made.size() && i < statement.ReadAs.size() && !edited; ++i) {
-                TCustomResourceItem* item = statement.Made[i];
-                const QString& readName = statement.ReadAs[i].Filename;
-                if (!item || item->Parent() || item->Filename().isEmpty() || readName.isEmpty() || Source.Edited(item) ||
-                    !PathIsRelative(item->Filename()) || !PathIsRelative(readName) || !Module->Items()->Contains(item))
-                    continue;
-                const QString from = inFolder(oldFolder, readName), to = inFolder(newFolder, item->Filename());
-                if (to == from) continue;
-                QFile file(from);
-                if (!file.open(QIODevice::ReadOnly)) continue;
-                WriteFile(to, file.readAll());
-            }
-        }
+                FCarried.emplace_back(ResolvedPath(renamed.value(), folders.New), ResolvedPath(renamed.key(), folders.Old));
+        for (const auto& [to, from] : KeptResourceFiles(Module, Source, folders))
+            if (QFile file(from); file.open(QIODevice::ReadOnly)) WriteFile(to, file.readAll());
     }
-
-    // Headers: the primary one, then the other files of definitions the script includes that are the
-    // project's (a .rc2 of defines as read, changed line by line: never written anew).
-    if (primary && primary != script) WriteSymbolFile(Module, primary, Path, true);
-    if (help && help != primary && help->Symbols()->Count() > 0) WriteSymbolFile(Module, help, Path, true);
-    for (int i = 0; i < script->Files()->Count(); ++i) {
-        TResourceSymbolFile* file = script->Files()->Items(i);
-        if (file == primary || file == help || file->Hidden() || !IsIncluded(file)) continue;
-        // A file the save may not write at its #defines (outside the script's folder, say) stays as it is; one
-        // of the project read as read-only takes the values typed for its #defines, at their lines.
-        if (!RCDefinitionsRefusal(Module, file, false).isEmpty() || (file->ReadOnly() && !AnySymbolModified(file))) continue;
-        if (!IsHeaderName(file->Filename()) && (file->DiskState().FileName.isEmpty() || !QFileInfo::exists(file->DiskState().FileName))) continue;
-        WriteSymbolFile(Module, file, Path, true);
-    }
-    // A header an included fragment reads its names from, given a name new since it was read or a value
-    // edited: written where it lies (beside the new script where the script moved).
-    std::function<void(TResourceSymbolFile*)> writeNested = [&](TResourceSymbolFile* File) {
-        for (int i = 0; i < File->Files()->Count(); ++i) {
-            TResourceSymbolFile* file = File->Files()->Items(i);
-            writeNested(file);
-            // Known by the path it was read at (through ".." or either separator), and written there when
-            // the one answer the Identifiers page goes by says it may be.
-            if (File == script || !RCDefinitionsRefusal(Module, file, false).isEmpty()) continue;
-            // Its lines change where a name is new to it, or a value or name of it was edited.
-            bool changed = false;
-            for (int j = 0; j < file->Symbols()->Count() && !changed; ++j) {
-                const TResourceSymbol* symbol = file->Symbols()->Items(j);
-                changed = !file->DiskState().Symbols.contains(symbol->Symbol()) || symbol->Modified() || !symbol->FormerName().isEmpty();
-            }
-            if (!changed) continue;
-            const QString at = target(file->DiskState().FileName);
-            WriteSymbolFile(Module, file, QFileInfo(at).absolutePath(), true, at);
+    ForKeptHeaders(Module, folders, [&](TResourceSymbolFile* File, const QString& At) {
+        if (At.isEmpty()) WriteSymbolFile(Module, File, Path, true);
+        else WriteSymbolFile(Module, File, QFileInfo(At).absolutePath(), true, At);
+    });
+    if (!FSaveContext) return;
+    for (const auto& [to, from] : FCarried) {
+        if (PendingFile(to)) continue;
+        QByteArray data = Source.Texts.value(from);
+        if (QFile file(from); !Source.Texts.contains(from)) {
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            data = file.readAll();
         }
-    };
-    writeNested(script);
-    if (FSaveContext)
-        for (const auto& [to, from] : FCarried) {
-            if (PendingFile(to)) continue;
-            QByteArray data = Source.Texts.value(from);
-            if (!Source.Texts.contains(from)) {
-                QFile file(from);
-                if (!file.open(QIODevice::ReadOnly)) continue;
-                data = file.readAll();
-            }
-            FSaveContext->PendingFiles.push_back({to, data, BackupFileName(to), CopyPermissions(from)});
-        }
-    // A file written in a new place or under a new name includes what it included before: the files that
-    // went with it where they went, the others from where it now lies.
-    if (FSaveContext && (moved || !renamedBeside.isEmpty())) {
-        QHash<QString, QString> readAt;
-        for (const QString& file : projectFiles)
-            if (const QString to = target(file); to != file) readAt.insert(to, file);
-        for (auto renamed = renamedBeside.cbegin(); renamed != renamedBeside.cend(); ++renamed) readAt.insert(renamed.value(), renamed.key());
-        for (TRCPendingFile& pending : FSaveContext->PendingFiles)
-            if (const QString from = readAt.value(QDir::cleanPath(pending.FileName)); !from.isEmpty() && !IsSameFile(pending.FileName, FScriptFileName))
-                pending.Data = RCIncludesFromNewPlace(pending.Data, from, pending.FileName, oldFolder, target);
+        FSaveContext->PendingFiles.push_back({to, data, BackupFileName(to), CopyPermissions(from)});
     }
+    if (folders.Moved || !folders.RenamedBeside.isEmpty()) RebaseMovedIncludes(FSaveContext->PendingFiles, projectFiles, folders, FScriptFileName);
 }
