@@ -35,6 +35,12 @@ void TWorkspaceHistory::Redo()
     ++FPointer;
 }
 
+void TWorkspaceHistory::DropRedo()
+{
+    while (FSteps.size() > FPointer) FSteps.pop_back();
+    FStamps.resize(FSteps.size());
+}
+
 void TWorkspaceHistory::Clear()
 {
     // The newest first, as in Do.

@@ -35,6 +35,8 @@ public:
     // A step that raises stays where it was.
     void Undo();
     void Redo();
+    // The steps that could be redone go (the newest first), a newer step made in another history.
+    void DropRedo();
     // Every step goes (with whatever it holds), the module they were steps of going.
     void Clear();
 

@@ -6,7 +6,9 @@
 #include "koResourceView.h"
 #include "model/koResourcesMessages.h"
 
+class QAction;
 class TCustomUndoManager;
+class IUndoStack;
 
 class IResourceItemEditor {
 public:
@@ -24,6 +26,11 @@ public:
     // The editor's own steps, where it keeps them with undo actions (AddEditorUndoActions): the window's
     // Undo and Redo take its steps and the tree's in the order they were made.
     virtual std::shared_ptr<TCustomUndoManager> UndoHistory() { return nullptr; }
+    // The steps the window orders: UndoHistory's, or a history the editor keeps otherwise.
+    virtual std::shared_ptr<IUndoStack> UndoSteps();
+    // The editor's own Undo (Redo: Forward) action that takes a step of UndoSteps; by default the one
+    // AddEditorUndoActions named.
+    virtual QAction* UndoStepAction(bool Forward);
 };
 using IResourceItemEditorPtr = std::shared_ptr<IResourceItemEditor>;
 

@@ -20,7 +20,9 @@ class QToolButton;
 class TFrameAtelier;
 class TResourceItemStrip;
 class TWorkspaceHistory;
-class TCustomUndoManager;
+class IUndoStack;
+class TResourceItemEditorFactoryClassInfo;
+using TResourceItemEditorFactoryClass = const TResourceItemEditorFactoryClassInfo*;
 class IMainFormPrompts;
 struct TOpenDialogState;
 
@@ -89,7 +91,7 @@ public:
     bool EditorHistoryJoins() const;
     // The shown editor's own history joins the window's order (called as an editor takes an item): its
     // steps are taken back in turn even once another item is shown, that item shown again for it.
-    void JoinEditorHistory(TCustomResourceItem* Item);
+    void JoinEditorHistory(TCustomResourceItem* Item, TResourceItemEditorFactoryClass Factory);
     // The tree's steps and the joined histories go, the module they were steps of going.
     void ForgetSteps();
 
@@ -101,6 +103,8 @@ public:
     // The history whose step the window's Undo (or Redo, Forward) takes now: -1 for the tree's, an index
     // into the joined histories, or nothing.
     std::optional<int> WindowStep(bool Forward);
+    // The name of that step; empty where there is none.
+    QString WindowStepName(bool Forward);
     void TakeWindowStep(bool Forward);
     void ResourceLoad();
     void ResourceSave();
@@ -166,8 +170,14 @@ private:
     // An editor's history in the window's order, with the item whose editor takes its steps.
     struct TJoinedHistory {
         QPointer<TCustomResourceItem> Item;
-        std::weak_ptr<TCustomUndoManager> History;
+        std::weak_ptr<IUndoStack> History;
+        // The editor the steps were made in: the item is shown in it to take one.
+        TResourceItemEditorFactoryClass Factory = nullptr;
     };
+    // The joined histories whose steps the window takes now (nullptr for one that waits).
+    std::vector<std::shared_ptr<IUndoStack>> CountedHistories() const;
+    // The steps that could be redone and are older than a step done go, in every history counted.
+    void DropStaleRedo(const std::vector<std::shared_ptr<IUndoStack>>& Counted);
     std::vector<TJoinedHistory> FJoined;
     std::unique_ptr<TWorkspaceHistory> FHistory;
     IMainFormPrompts* FPrompts = nullptr;

@@ -2,7 +2,6 @@
 
 #include "koAtelierFrame.h"
 #include "koAtelierFrameCommands.h"
-#include "EditorUndoActions.h"
 #include "koTreeView.h"
 #include "platform/Format.h"
 
@@ -66,28 +65,15 @@ void TFrameAtelier::PopupEdit()
             });
         });
     }
-    // The editor's own commands follow its entries; where its steps join the window's order, the
-    // window's Undo and Redo stand for its own (they name and take the latest step).
+    // The editor's own commands follow its entries.
     if (FResourceItemEditor) {
         QWidget* control = FResourceItemEditor->GetControl();
-        const bool joins = FItemCommands && FItemCommands->EditorHistoryJoins();
-        if (!control || control->contextMenuPolicy() != Qt::ActionsContextMenu) return;
-        QList<QAction*> moved;
-        for (QAction* action : control->actions())
-            if (!joins || (action->objectName() != QLatin1String(SEditorUndoAction) && action->objectName() != QLatin1String(SEditorRedoAction)))
-                moved << action;
-        QAction* undo = joins ? FItemCommands->Action(QStringLiteral("ActionResourceUndo")) : nullptr;
-        const bool addSteps = undo && !FPopupActionBarEdit->actions().contains(undo);
-        if (joins) FItemCommands->UpdateActions();
-        if (moved.isEmpty() && !addSteps) return;
-        FPopupActionBarEdit->addSeparator();
-        if (addSteps) {
-            FPopupActionBarEdit->addAction(undo);
-            FPopupActionBarEdit->addAction(FItemCommands->Action(QStringLiteral("ActionResourceRedo")));
-        }
-        for (QAction* action : moved) {
-            control->removeAction(action);
-            FPopupActionBarEdit->addAction(action);
+        if (control && control->contextMenuPolicy() == Qt::ActionsContextMenu && !control->actions().isEmpty()) {
+            FPopupActionBarEdit->addSeparator();
+            for (QAction* action : control->actions()) {
+                control->removeAction(action);
+                FPopupActionBarEdit->addAction(action);
+            }
         }
     }
 }

@@ -327,6 +327,13 @@ int64_t TUndoStack::PeekUndoStamp() { return GetCanUndo() ? FStack[static_cast<s
 
 int64_t TUndoStack::PeekRedoStamp() { return GetCanRedo() ? FStack[static_cast<size_t>(FStackPointer)].Stamp : 0; }
 
+void TUndoStack::DropRedo()
+{
+    // The state at the pointer (the one now shown) goes too: the next undo keeps it again, as after any
+    // new step.
+    if (FStack.size() > static_cast<size_t>(FStackPointer)) FStack.resize(static_cast<size_t>(FStackPointer));
+}
+
 void TUndoStack::BeginChange() { FChanging = true; }
 
 void TUndoStack::EndChange() { FChanging = false; }

@@ -52,6 +52,8 @@ public:
     // When the step Undo or Redo takes was made (StepStamp's clock); 0 where there is none.
     virtual int64_t PeekUndoStamp() = 0;
     virtual int64_t PeekRedoStamp() = 0;
+    // The steps that could be redone go: a newer step was made in another history of the window.
+    virtual void DropRedo() = 0;
     virtual void BeginChange() = 0;
     virtual void EndChange() = 0;
     virtual bool GetChanging() = 0;
@@ -114,6 +116,7 @@ public:
     QString PeekRedo() override;
     int64_t PeekUndoStamp() override;
     int64_t PeekRedoStamp() override;
+    void DropRedo() override;
     void BeginChange() override;
     void EndChange() override;
     bool GetChanging() override;

@@ -158,4 +158,37 @@ TEST(WindowStepOrder, StampsGrowAcrossHistories)
     EXPECT_EQ(w.Editors[1].UndoStamp(), 0);
 }
 
+// A history whose redo was dropped (a newer step made in another history) goes on from the state it
+// shows: Undo takes back the step before it, Redo brings back only that one, and a new step is kept.
+TEST(WindowStepOrder, AHistoryWhoseRedoWentStepsOnFromWhereItStands)
+{
+    TWindow w;
+    w.Edit(0, "a");
+    w.Edit(0, "b");
+    w.Editors[0].Undo();
+    ASSERT_EQ(w.State(), QStringLiteral("a/0/0"));
+    w.Editors[0].Stack()->DropRedo();
+    EXPECT_FALSE(w.Editors[0].CanRedo());
+    EXPECT_EQ(w.Editors[0].PeekUndo(), QStringLiteral("a"));
+    w.Editors[0].Undo();
+    EXPECT_EQ(w.State(), QStringLiteral("0/0/0"));
+    w.Editors[0].Redo();
+    EXPECT_EQ(w.State(), QStringLiteral("a/0/0"));
+    EXPECT_FALSE(w.Editors[0].CanRedo()) << "the dropped step came back";
+    w.Edit(0, "c");
+    w.Editors[0].Undo();
+    EXPECT_EQ(w.State(), QStringLiteral("a/0/0"));
+
+    w.Command("clone");
+    w.Command("add");
+    w.Tree.Undo();
+    w.Tree.DropRedo();
+    EXPECT_FALSE(w.Tree.CanRedo());
+    EXPECT_EQ(w.Tree.RedoStamp(), 0);
+    w.Tree.Undo();
+    w.Tree.Redo();
+    EXPECT_EQ(w.Commands, 1);
+    EXPECT_FALSE(w.Tree.CanRedo());
+}
+
 } // namespace window_step_order_test

@@ -1,15 +1,21 @@
-// The window's Undo and Redo in the real docked main window: an edit made in an editor (or its Properties
-// pane) and then a tree command (Clone Resource) come back in the order they were made, whether the keys
-// are pressed with the tree focused, from where the focus is after a click in the editor, or the Edit
-// pane's menu is used. Undone to the start and saved, the project's files are those read; redone and
-// saved, those of the edits.
+// The window's Undo and Redo in the real docked main window: edits made in the editors (or their
+// Properties pane) and tree commands (Clone Resource) come back in the order they were made, whether the
+// keys are pressed with the tree focused, from where the focus is after a click in the editor, or the
+// tree's menu is used. Undone to the start and saved, the project's files are those read (and compile);
+// redone and saved, those of the edits.
 #include "ScriptGesturesTesting.h"
+#include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
 
+#include "bitmapeditor/koBitmapEditorAPI.h"
+#include "bitmapeditor/koBitmapEditorAction.h"
+#include "bitmaptools/actions/koBitmapEditorActionUndo.h"
+#include "bitmaptools/tools/koBitmapEditorToolPen.h"
 #include "editors/koAtelierMenu.h"
 #include "editors/koAtelierStrings.h"
 #include "editors/koAtelierSymbols.h"
 #include "editors/koAtelierVersion.h"
+#include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemVersionInfo.h"
 #include "model/koResourcesModule.h"
@@ -18,6 +24,7 @@
 
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -42,7 +49,7 @@ std::map<QString, QByteArray> ProjectFiles(const QString& Folder)
 }
 
 // How the window's Undo or Redo is asked for.
-enum class TRoute { TreeKeys, EditorKeys, EditMenu };
+enum class TRoute { TreeKeys, EditorKeys, TreeMenu };
 
 } // namespace
 
@@ -56,10 +63,20 @@ public:
         koAtelierVersion_Initialize();
         koAtelierMenu_Initialize();
         koAtelierSymbols_Initialize();
+        koBitmapEditorAPI_Initialize();
+        koBitmapEditorAction_Initialize();
+        koBitmapEditorActionUndo_Initialize();
+        koBitmapEditorToolPen_Initialize();
+        koAtelierBitmap_Initialize();
     }
     void TearDown() override
     {
         CloseMainWindow(Form, Prompts);
+        koAtelierBitmap_Finalize();
+        koBitmapEditorToolPen_Finalize();
+        koBitmapEditorActionUndo_Finalize();
+        koBitmapEditorAction_Finalize();
+        koBitmapEditorAPI_Finalize();
         koAtelierSymbols_Finalize();
         koAtelierMenu_Finalize();
         koAtelierVersion_Finalize();
@@ -178,21 +195,17 @@ public:
             QTest::keyClick(focus, Qt::Key(key), Qt::ControlModifier);
             break;
         }
-        case TRoute::EditMenu: {
-            // The Edit pane's menu while an editor is shown; the tree's menu otherwise.
-            const QString start = QString::fromLatin1(Forward ? "Redo" : "Undo");
-            QAction* chosen = nullptr;
-            if (Form->FrameAtelier()->GetResourceItemEditor()) {
-                Form->FrameAtelier()->PopupEdit();
-                for (QAction* action : Form->FrameAtelier()->PopupActionBarEdit()->actions())
-                    if (action->text().startsWith(start) && action->isEnabled()) chosen = action;
-            }
-            if (!chosen) {
-                Commands()->UpdateActions();
-                chosen = Commands()->Action(QString::fromLatin1(Forward ? "ActionResourceRedo" : "ActionResourceUndo"));
-            }
+        case TRoute::TreeMenu: {
+            // A right-click on the node of the item shown (the first resource's without one), then the
+            // entry clicked.
+            TCustomResourceItem* shown = Form->FrameAtelier()->EditResourceItem();
+            while (shown && shown->Parent()) shown = shown->Parent();
+            if (!shown) shown = Module()->Items()->Items(0);
+            QMenu* menu = TreeMenuOn(shown);
+            ASSERT_NE(menu, nullptr);
+            QAction* chosen = Commands()->Action(QString::fromLatin1(Forward ? "ActionResourceRedo" : "ActionResourceUndo"));
             ASSERT_TRUE(chosen->isEnabled()) << chosen->text().toStdString();
-            chosen->trigger();
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
             break;
         }
         }
@@ -255,7 +268,7 @@ const TEditCase EditCases[] = {
 const std::pair<TRoute, const char*> Routes[] = {
     {TRoute::TreeKeys, "keys with the tree focused"},
     {TRoute::EditorKeys, "keys after a click in the editor"},
-    {TRoute::EditMenu, "the Edit pane's menu"},
+    {TRoute::TreeMenu, "the tree's menu"},
 };
 
 } // namespace
@@ -376,6 +389,271 @@ TEST_F(WindowUndoOrder, TheTreeTakesBackACaptionTypedAfterAClone)
     Step(TRoute::TreeKeys, false);
     if (HasFatalFailure()) return;
     EXPECT_EQ(Named(RT_MENU, copyName), nullptr) << "then the copy went";
+}
+
+namespace {
+
+TCustomResourceItem* MainDialog(WindowUndoOrder* T) { return T->Named(RT_DIALOG, QStringLiteral("IDD_MAIN")); }
+TCustomResourceItem* Keys(WindowUndoOrder* T) { return T->Named(RT_ACCELERATOR, QStringLiteral("IDR_MENU")); }
+TCustomResourceItem* VersionOf(WindowUndoOrder* T) { return T->ItemOf<TVersionResourceItem>(); }
+
+// An edit in each kind's editor of the wizard project (the Properties pane where the kind is edited
+// there); Other is the edit made after the tree's command: a string, or a version string where the
+// strings are the kind.
+const TEditCase KindCases[] = {
+    EditCases[0],
+    {"dialog caption typed in the Properties pane",
+     [](WindowUndoOrder* T) {
+         auto* dialog = MainDialog(T);
+         ASSERT_NE(dialog, nullptr);
+         T->OpenDialog(uint16_t(dialog->NameInteger()));
+         if (::testing::Test::HasFatalFailure()) return;
+         T->ClickDialog();
+         T->PaneText(QStringLiteral("Caption"), QStringLiteral("Start"));
+     },
+     MainDialog},
+    EditCases[1],
+    {"accelerator key typed in the Properties pane",
+     [](WindowUndoOrder* T) {
+         ASSERT_NE(Keys(T), nullptr);
+         T->ChooseAccelerator(uint16_t(Keys(T)->NameInteger()), 0);
+         if (::testing::Test::HasFatalFailure()) return;
+         T->PaneText(QStringLiteral("Shortcut"), QStringLiteral("Ctrl+J"));
+     },
+     Keys},
+    EditCases[2],
+    {"digits typed in the binary view of the version",
+     [](WindowUndoOrder* T) {
+         // The minor part of the file version: the header (6 bytes), "VS_VERSION_INFO" (32), padding (2),
+         // signature and structure version (8).
+         ASSERT_NE(T->ClickByte(VersionOf(T), 48), nullptr);
+         WindowUndoOrder::TypeText(QStringLiteral("05"));
+     },
+     VersionOf},
+};
+
+} // namespace
+
+// Each kind's edit, then Clone Resource of the menu from the tree, then another editor's edit, saved. The
+// window's Undo (keys with the tree focused, or after a click in the editor) takes them back newest first,
+// each leaving the older ones as they were; undone to the start and saved, the files are those read and
+// windres compiles them; redone in the order made and saved, the files are those of the edits.
+TEST_F(WindowUndoOrder, EditsAndTreeCommandsOfEveryEditorComeBackInTimeOrderInterop)
+{
+    const QString windres = FindPeerTool(QString::fromLatin1(ResourceCompilerName(TResourceCompiler::Windres)));
+    if (windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    int folder = 0;
+    for (const TEditCase& c : KindCases)
+        for (const TRoute route : {TRoute::TreeKeys, TRoute::EditorKeys}) {
+            SCOPED_TRACE(std::string(c.Kind) + (route == TRoute::TreeKeys ? ", tree focused" : ", editor focused"));
+            const QString project = OpenProject(QStringLiteral("wizard-menus"), QStringLiteral("k%1").arg(++folder));
+            if (HasFatalFailure()) return;
+            const std::map<QString, QByteArray> read = ProjectFiles(project);
+            TCustomResourceItem* edited = c.Edited(this);
+            ASSERT_NE(edited, nullptr);
+            const TEditCase& other = edited == Strings() ? EditCases[2] : EditCases[1];
+            TCustomResourceItem* otherItem = other.Edited(this);
+            const QByteArray readBytes = edited->DataBytes(), otherRead = otherItem->DataBytes();
+
+            c.Edit(this);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+            const QByteArray editedBytes = edited->DataBytes();
+            ASSERT_NE(editedBytes, readBytes) << "the edit changed nothing";
+            TCustomResourceItem* copy = CloneFromTreeMenu(MainMenu(this));
+            ASSERT_NE(copy, nullptr);
+            const QString copyName = copy->ID()->Symbol()->Symbol();
+            other.Edit(this);
+            if (HasFatalFailure()) return;
+            const QByteArray otherBytes = otherItem->DataBytes();
+            ASSERT_NE(otherBytes, otherRead);
+            CtrlS();
+            ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+            const std::map<QString, QByteArray> afterEdits = ProjectFiles(project);
+
+            // Back, newest first.
+            Step(route, false);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(otherItem->DataBytes(), otherRead) << "the last edit went first";
+            EXPECT_NE(Named(RT_MENU, copyName), nullptr);
+            EXPECT_EQ(edited->DataBytes(), editedBytes);
+            EXPECT_EQ(TreeMenuEntry(edited, false), QStringLiteral("Undo Clone Menu IDR_MENU"));
+            Step(route, false);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(Named(RT_MENU, copyName), nullptr) << "then the copy";
+            EXPECT_EQ(edited->DataBytes(), editedBytes) << "the first edit stays while only the clone is undone";
+            Step(route, false);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(edited->DataBytes(), readBytes) << "then the first edit";
+            EXPECT_EQ(otherItem->DataBytes(), otherRead);
+            EXPECT_EQ(TreeMenuEntry(edited, false), QStringLiteral("Undo")) << "nothing older to take back";
+            CtrlS();
+            ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+            const std::map<QString, QByteArray> undone = ProjectFiles(project);
+            for (const auto& [file, bytes] : read) {
+                ASSERT_EQ(undone.count(file), 1u) << file.toStdString();
+                EXPECT_EQ(QString::fromLatin1(undone.at(file)).toStdString(), QString::fromLatin1(bytes).toStdString()) << file.toStdString();
+            }
+            const QString res = QDir(project).filePath(QStringLiteral("undone.res"));
+            const TPeerToolResult run = RunPeerTool(windres, ResourceCompilerArguments(TResourceCompiler::Windres, QDir(project).filePath(QStringLiteral("app.rc")), res), 60000, project);
+            EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
+            QFile::remove(res);
+
+            // Forward in the order made.
+            Step(route, true);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(edited->DataBytes(), editedBytes);
+            EXPECT_EQ(Named(RT_MENU, copyName), nullptr);
+            Step(route, true);
+            if (HasFatalFailure()) return;
+            EXPECT_NE(Named(RT_MENU, copyName), nullptr);
+            EXPECT_EQ(otherItem->DataBytes(), otherRead);
+            Step(route, true);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(otherItem->DataBytes(), otherBytes);
+            EXPECT_EQ(TreeMenuEntry(edited, true), QStringLiteral("Redo")) << "nothing newer to bring back";
+            CtrlS();
+            ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+            const std::map<QString, QByteArray> redone = ProjectFiles(project);
+            for (const auto& [file, bytes] : afterEdits) {
+                ASSERT_EQ(redone.count(file), 1u) << file.toStdString();
+                if (file != QLatin1String("app.rc")) {
+                    EXPECT_EQ(QString::fromLatin1(redone.at(file)).toStdString(), QString::fromLatin1(bytes).toStdString()) << file.toStdString();
+                    continue;
+                }
+                // The copy, written anew after a save that took it away, is compared without its columns.
+                const auto withoutCopy = [&copyName](const QByteArray& Script) {
+                    QString text = QString::fromLatin1(Script);
+                    const qsizetype start = text.indexOf(copyName + QStringLiteral(" MENU"));
+                    const qsizetype end = start < 0 ? -1 : text.indexOf(QStringLiteral("\nEND"), start);
+                    return start < 0 || end < 0 ? text : text.remove(start, end + 4 - start);
+                };
+                EXPECT_TRUE(redone.at(file).contains((copyName + QStringLiteral(" MENU")).toLatin1()));
+                EXPECT_EQ(withoutCopy(redone.at(file)).toStdString(), withoutCopy(bytes).toStdString());
+            }
+        }
+}
+
+// A new user's steps on the wizard project: Clone Resource of the menu, then the dialog's caption typed in
+// the Properties pane, then a click on the dialog's node and Ctrl+Z. The caption goes back first (the copy
+// stays), the tree's menu offers no redo of the clone over it, and the next Ctrl+Z takes the copy; Redo
+// brings the copy and then the caption back, and undone again both, the save writes the files as read.
+TEST_F(WindowUndoOrder, ACaptionTypedAfterACloneIsTakenBackFirstFromTheTree)
+{
+    const QString project = OpenProject(QStringLiteral("wizard"), QStringLiteral("trial"));
+    if (HasFatalFailure()) return;
+    const std::map<QString, QByteArray> read = ProjectFiles(project);
+    TCustomResourceItem* copy = CloneFromTreeMenu(MainMenu(this));
+    ASSERT_NE(copy, nullptr);
+    const QString copyName = copy->ID()->Symbol()->Symbol();
+    auto* dialog = qobject_cast<TDialogResourceItem*>(MainDialog(this));
+    ASSERT_NE(dialog, nullptr);
+    const QByteArray readBytes = dialog->DataBytes();
+    OpenDialog(uint16_t(dialog->NameInteger()));
+    if (HasFatalFailure()) return;
+    ClickDialog();
+    PaneText(QStringLiteral("Caption"), QStringLiteral("Main window"));
+    ASSERT_EQ(dialog->Caption(), QStringLiteral("Main window"));
+    const QByteArray captioned = dialog->DataBytes();
+    EXPECT_EQ(TreeMenuEntry(dialog, true), QStringLiteral("Redo"));
+
+    ClickNode(dialog);
+    QTest::keyClick(Form->FrameAtelier()->TreeViewResources(), Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    EXPECT_EQ(dialog->DataBytes(), readBytes) << "the caption went back first";
+    EXPECT_NE(Named(RT_MENU, copyName), nullptr) << "the older clone stays";
+    EXPECT_EQ(TreeMenuEntry(dialog, false), QStringLiteral("Undo Clone Menu IDR_MENU"));
+    EXPECT_TRUE(TreeMenuEntry(dialog, true).startsWith(QStringLiteral("Redo ")));
+    EXPECT_FALSE(TreeMenuEntry(dialog, true).contains(QStringLiteral("Clone")));
+
+    Step(TRoute::TreeKeys, false);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Named(RT_MENU, copyName), nullptr) << "then the copy";
+    EXPECT_FALSE(TitleMarked()) << Form->windowTitle().toStdString();
+    Step(TRoute::TreeKeys, true);
+    if (HasFatalFailure()) return;
+    EXPECT_NE(Named(RT_MENU, copyName), nullptr);
+    EXPECT_EQ(dialog->DataBytes(), readBytes);
+    Step(TRoute::EditorKeys, true);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(dialog->DataBytes(), captioned) << "the caption can still be brought back";
+    Step(TRoute::EditorKeys, false);
+    Step(TRoute::EditorKeys, false);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Named(RT_MENU, copyName), nullptr);
+    EXPECT_EQ(dialog->DataBytes(), readBytes);
+    CtrlS();
+    ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    const std::map<QString, QByteArray> saved = ProjectFiles(project);
+    for (const auto& [file, bytes] : read) {
+        ASSERT_EQ(saved.count(file), 1u) << file.toStdString();
+        EXPECT_EQ(QString::fromLatin1(saved.at(file)).toStdString(), QString::fromLatin1(bytes).toStdString()) << file.toStdString();
+    }
+}
+
+// A clone undone, then a caption typed: the typed caption ends what could be redone, in the tree's menu
+// and for the keys.
+TEST_F(WindowUndoOrder, AnEditEndsTheRedoOfAnUndoneClone)
+{
+    OpenProject(QStringLiteral("menu-popups"), QStringLiteral("redo"));
+    if (HasFatalFailure()) return;
+    TCustomResourceItem* original = Named(RT_MENU, QStringLiteral("IDR_MAIN"));
+    ASSERT_NE(original, nullptr);
+    TCustomResourceItem* copy = CloneFromTreeMenu(original);
+    ASSERT_NE(copy, nullptr);
+    const QString copyName = copy->ID()->Symbol()->Symbol();
+    Step(TRoute::TreeKeys, false);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Named(RT_MENU, copyName), nullptr);
+    ASSERT_EQ(TreeMenuEntry(original, true), QStringLiteral("Redo Clone Menu IDR_MAIN"));
+    ASSERT_NE(ClickMenuEntry(uint16_t(original->NameInteger()), "0/4"), nullptr);
+    PaneText(QStringLiteral("Caption"), QStringLiteral("E&nd"));
+    const QByteArray typed = original->DataBytes();
+    EXPECT_EQ(TreeMenuEntry(original, true), QStringLiteral("Redo"));
+    Step(TRoute::TreeKeys, true);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Named(RT_MENU, copyName), nullptr) << "no clone comes back over the newer caption";
+    EXPECT_EQ(original->DataBytes(), typed);
+    // Taken back, the caption leaves no clone to redo either.
+    Step(TRoute::TreeKeys, false);
+    if (HasFatalFailure()) return;
+    EXPECT_NE(original->DataBytes(), typed);
+    EXPECT_TRUE(TreeMenuEntry(original, true).startsWith(QStringLiteral("Redo ")));
+    EXPECT_FALSE(TreeMenuEntry(original, true).contains(QStringLiteral("Clone")));
+}
+
+// A stroke in the bitmap editor, then the tree's menu and Ctrl+Z with the tree focused: the menu names and
+// enables the stroke's undo, the key takes it back, and then the menu offers its redo, which Ctrl+Y takes.
+TEST_F(WindowUndoOrder, TheTreeMenuNamesTheBitmapStepTheKeysTake)
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(QColor(0, 0, 128));
+    ASSERT_TRUE(picture.save(Dir.filePath(QStringLiteral("picture.bmp")), "BMP"));
+    ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("app.rc")), "4 BITMAP \"picture.bmp\"\n1 MENU\nBEGIN\n    MENUITEM \"&Open\", 100\nEND\n"));
+    Form->LoadFile(Dir.filePath(QStringLiteral("app.rc")));
+    Settle();
+    ASSERT_NE(Module(), nullptr);
+    Prompts->WarningAnswer = true;
+    TCustomResourceItem* bitmap = Item(RT_BITMAP, 4);
+    ASSERT_NE(bitmap, nullptr);
+    const QByteArray read = bitmap->DataBytes();
+    DrawOnPicture(bitmap, "pen", QPoint(4, 4), QPoint(8, 4));
+    if (HasFatalFailure()) return;
+    const QByteArray drawn = bitmap->DataBytes();
+    ASSERT_NE(drawn, read);
+
+    const QString undo = TreeMenuEntry(bitmap, false);
+    EXPECT_TRUE(undo.startsWith(QStringLiteral("Undo ")) && undo.size() > 5) << undo.toStdString();
+    EXPECT_TRUE(Commands()->Action(QStringLiteral("ActionResourceUndo"))->isEnabled());
+    Step(TRoute::TreeKeys, false);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bitmap->DataBytes(), read);
+    EXPECT_EQ(TreeMenuEntry(bitmap, false), QStringLiteral("Undo"));
+    EXPECT_EQ(TreeMenuEntry(bitmap, true), QString(undo).replace(0, 4, QStringLiteral("Redo")));
+    Step(TRoute::TreeKeys, true);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bitmap->DataBytes(), drawn);
 }
 
 } // namespace window_undo_order_window_test
