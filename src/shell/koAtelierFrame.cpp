@@ -331,8 +331,6 @@ void TFrameAtelier::ResourceItemNotification(TCustomResourceItem* Item, TResourc
         ForgetItem(Item);
         break;
     case rnChanged: {
-        // A step made anywhere ends what the window could redo: its Undo and Redo catch up.
-        if (FItemCommands) FItemCommands->ScheduleUpdate();
         TCustomResourceItem* top = Item->Parent() ? Item->Parent() : Item;
         FVariantStrip->ItemChanged(Item);
         FFrameStrip->ItemChanged(Item);
