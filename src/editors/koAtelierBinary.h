@@ -23,6 +23,7 @@ public:
     explicit TFrameAtelierBinary(QWidget* Parent = nullptr);
     ~TFrameAtelierBinary() override;
     void SetResourceItem(TCustomResourceItem* Item) override;
+    std::shared_ptr<TCustomUndoManager> UndoHistory() override { return FUndoManager; }
     QString GetCaption() override;
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
     // The bytes typed were refused: the item's show again once the key is handled.

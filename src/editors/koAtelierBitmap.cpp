@@ -247,6 +247,19 @@ QString TFrameAtelierBitmap::GetCaption()
     return tr("Image");
 }
 
+std::shared_ptr<IUndoStack> TFrameAtelierBitmap::UndoSteps()
+{
+    return FEditor ? std::dynamic_pointer_cast<IUndoStack>(FEditor->GetToolState(QStringLiteral("undo"))) : nullptr;
+}
+
+QAction* TFrameAtelierBitmap::UndoStepAction(bool Forward)
+{
+    const QString id = QString::fromLatin1(Forward ? "redo" : "undo");
+    for (TActionAction* action : FActionActions)
+        if (action->objectName() == id) return action;
+    return nullptr;
+}
+
 void TFrameAtelierBitmap::SetResourceItem(TCustomResourceItem* Item)
 {
     // The rows of the item shown so far go into it before another is shown.

@@ -153,6 +153,9 @@ public:
 
     void SetResourceItem(TCustomResourceItem* Item) override;
     QString GetCaption() override;
+    // The picture's history (the bitmap editor's own) and its Undo and Redo, for the window's order.
+    std::shared_ptr<IUndoStack> UndoSteps() override;
+    QAction* UndoStepAction(bool Forward) override;
     // A change made elsewhere reloads the image; the frame's own writes do not.
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
 

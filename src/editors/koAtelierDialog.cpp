@@ -251,9 +251,8 @@ TFrameAtelierDialog::TFrameAtelierDialog(QWidget* Parent) : TCustomResourceItemE
 
     CreateControlPalette();
 
-    FUndoManager = std::make_unique<TCustomUndoManager>();
     FUndoProvider = std::make_shared<TDialogEditorUndoProvider>(this);
-    FUndoManager->RegisterUndoProvider(FUndoProvider);
+    TakeUpHistory(nullptr);
 
     TakeMouseModeLook(ActionMouseModeSelect);
 
@@ -274,6 +273,16 @@ TFrameAtelierDialog::~TFrameAtelierDialog()
     if (FDialogForm) delete FDialogForm->Frame();
     FDialogDesigner.reset();
     FUndoManager.reset();
+}
+
+void TFrameAtelierDialog::TakeUpHistory(TDialogResourceItem* Dialog)
+{
+    if (FUndoManager) FUndoManager->UnregisterUndoProvider(FUndoProvider);
+    FSession = ItemEditorSession(Dialog, QStringLiteral("dialog"));
+    FUndoManager = FSession->Undo;
+    FLinked = FSession->Linked;
+    FMadeSymbols = FSession->MadeSymbols;
+    FUndoManager->RegisterUndoProvider(FUndoProvider);
 }
 
 QAction* TFrameAtelierDialog::NewAction(const QString& Caption, const QString& Hint, const char* Glyph,
@@ -326,6 +335,9 @@ void TFrameAtelierDialog::CreateActions()
                                &TFrameAtelierDialog::Undo);
     ActionEditRedo = NewAction(QStringLiteral("Redo"), QStringLiteral("Redo"), "EDIT_REDO",
                                {K(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), K(Qt::CTRL | Qt::Key_Y)}, &TFrameAtelierDialog::Redo);
+    // Named so that the window finds them: its Undo and Redo take the dialog's steps through them.
+    ActionEditUndo->setObjectName(QString::fromLatin1(SEditorUndoAction));
+    ActionEditRedo->setObjectName(QString::fromLatin1(SEditorRedoAction));
     ActionModeDesign = NewAction(QStringLiteral("Design"), QStringLiteral("Switch between Design and Test mode"),
                                  "DLGEDIT_DESIGN", {}, &TFrameAtelierDialog::ActionModeDesignExecute);
     ActionModeDesign->setCheckable(true);
@@ -431,17 +443,18 @@ void TFrameAtelierDialog::SetResourceItem(TCustomResourceItem* Item)
         FDialogDesigner->SetActive(false);
         FDialogDesigner->SetActiveForm(nullptr);
         delete FDialogForm->Frame();
-        FUndoManager->UnregisterUndoProvider(FUndoProvider);
-        FUndoManager = std::make_unique<TCustomUndoManager>();
-        FUndoManager->RegisterUndoProvider(FUndoProvider);
     }
+    if (ItemEditorSession(dialog, QStringLiteral("dialog")) != FSession) TakeUpHistory(dialog);
     FResourceItem = dialog;
-    FMadeSymbols.Clear();
     if (!FResourceItem) return;
     // A dialog shown read-only makes no undo step: its state (a copy of the whole template) is not taken.
     if (Designable(FResourceItem)) {
         ReportSharedIDs();
-        FUndoManager->SaveState();
+        // What changed while no editor of the dialog was shown is a step of its own, taken back first.
+        const QByteArray content = DialogEditorContent(*FResourceItem);
+        if (FUndoManager->HasState() && content == FSession->Content) FUndoManager->SaveState();
+        else FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep));
+        FSession->Content = content;
     }
     LoadDialog(false);
     UpdateActions();
@@ -513,10 +526,10 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
         }
         return;
     }
-    if (Notification == rnChanged) FMadeSymbols.StepEnded(FResourceItem->Module());
+    if (Notification == rnChanged) FMadeSymbols->StepEnded(FResourceItem->Module());
     if (FLockUpdate != 0) return;
     if (Notification == rnChanging) {
-        FMadeSymbols.StepStarts(FResourceItem->Module());
+        FMadeSymbols->StepStarts(FResourceItem->Module());
         // The pending state is the dialog as it still is; taken again, it holds the selection the change
         // starts from, which its undo shows. A further report of the running mouse action joins a step
         // whose state is taken already.
@@ -538,6 +551,7 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
     // A change made elsewhere (the property inspector): one step, and the form follows it.
     FUndoManager->CommitState(renamed ? QString::fromLatin1(SDialogRename) : QStringLiteral("properties modified"));
     FUndoManager->SaveState();
+    FSession->Content = DialogEditorContent(*FResourceItem);
     FLastUndoAction = maNone;
     ReportSharedIDs();
     FLockInspection = true;

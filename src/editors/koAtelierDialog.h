@@ -5,6 +5,7 @@
 
 #include "designer/koDesignFormDesigner.h"
 #include "editors/EditorMadeSymbols.h"
+#include "editors/ItemEditorSessions.h"
 #include "editors/koDialogUnits.h"
 #include "model/ItemEditCheck.h"
 #include "shell/EditorUndoActions.h"
@@ -90,6 +91,7 @@ public:
     TDialogForm* DialogForm() const;
     TDialogResourceItem* DialogItem() const { return FResourceItem; }
     TCustomUndoManager* UndoManager() const { return FUndoManager.get(); }
+    std::shared_ptr<TCustomUndoManager> UndoHistory() override { return FUndoManager; }
     TDialogBaseUnits DLU() const { return FDLU; }
     int MenuOffset() const { return FMenuOffset; }
     TDesignerMode DesignerMode() const { return FDesignerMode; }
@@ -156,6 +158,8 @@ private:
     void CreateToolBar();
     void CreateControlPalette();
     void PaletteResized();
+    // The history the dialog's session keeps takes the editor's provider.
+    void TakeUpHistory(TDialogResourceItem* Dialog);
     QAction* NewAction(const QString& Caption, const QString& Hint, const char* Glyph, QList<QKeySequence> Keys,
                        void (TFrameAtelierDialog::*Execute)());
     void SetDesignerCursor(TCursor Cursor);
@@ -230,7 +234,10 @@ private:
     QString FInsertControlName;
     int FMenuOffset = 0;
     bool FMultiInsert = false;
-    std::unique_ptr<TCustomUndoManager> FUndoManager;
+    // The dialog's own history: its steps outlive this editor, so that the dialog shown again (after a
+    // clone, another item) keeps them.
+    std::shared_ptr<TItemEditorSession> FSession;
+    std::shared_ptr<TCustomUndoManager> FUndoManager;
     std::shared_ptr<TDialogEditorUndoProvider> FUndoProvider;
     TDesignerMouseAction FCurrentAction = maNone;
     TDesignerMouseAction FLastUndoAction = maNone;
@@ -239,9 +246,9 @@ private:
     // The content of the undo manager's pending state.
     QByteArray FStateContent;
     bool FRestoresName = false; // the step undone or redone now is a rename
-    TEditorMadeSymbols FMadeSymbols;
+    std::shared_ptr<TEditorMadeSymbols> FMadeSymbols;
     // The other items a #define gave values of together with the dialog's, in each undo state.
-    TLinkedItemsState FLinked;
+    std::shared_ptr<TLinkedItemsState> FLinked;
     // The messages told, by the set of controls that share an ID ("ID:control,control...").
     QHash<QString, IResourceMessagePtr> FSharedIDs;
     bool FUpdateActionsQueued = false;

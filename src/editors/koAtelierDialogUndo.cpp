@@ -162,7 +162,7 @@ void TDialogEditorUndoProvider::SaveState(TStream& Stream)
     QByteArray linked;
     {
         QDataStream out(&linked, QIODevice::WriteOnly);
-        FDialogEditor->FLinked.Write(out, FDialogEditor->FResourceItem);
+        FDialogEditor->FLinked->Write(out, FDialogEditor->FResourceItem);
     }
     Stream.WriteDWord(uint32_t(linked.size()));
     Stream.WriteBuffer(linked.constData(), linked.size());
@@ -189,11 +189,11 @@ void TDialogEditorUndoProvider::RestoreState(TStream& Stream)
     TItemEditCheckPause pause;
     {
         QDataStream in(linked);
-        editor->FLinked.Read(in);
+        editor->FLinked->Read(in);
     }
     const QList<int> selection = RestoreDialogEditorState(
         Stream, *editor->FResourceItem,
-        [editor, module](const QString& Name) { return editor->FMadeSymbols.Remake(module, Name); }, editor->FRestoresName);
+        [editor, module](const QString& Name) { return editor->FMadeSymbols->Remake(module, Name); }, editor->FRestoresName);
     editor->FSaveSelection.clear();
     for (int index : selection) editor->FSaveSelection << editor->FResourceItem->Items()->Items(index);
 }
@@ -272,6 +272,7 @@ void TFrameAtelierDialog::EndItemUpdate(const QString& Action)
     // Another step of the same mouse action joins its undo step; the pending state still follows the
     // dialog, or the next step's undo (and a redo) would lose this one.
     FUndoManager->SaveState();
+    FSession->Content = DialogEditorContent(*FResourceItem);
     ReportSharedIDs();
     UpdateActions();
 }
@@ -305,8 +306,9 @@ void TFrameAtelierDialog::UndoStep(bool Forward)
         if (Forward) FUndoManager->Redo();
         else FUndoManager->Undo();
         // Symbols the undone steps made go with them.
-        FMadeSymbols.TakeBackUnused(FResourceItem->Module());
+        FMadeSymbols->TakeBackUnused(FResourceItem->Module());
     }
+    FSession->Content = DialogEditorContent(*FResourceItem);
     ReportSharedIDs();
     LoadDialog(true);
     UpdateActions();

@@ -100,7 +100,7 @@ void TMenuEditorUndoProvider::RestoreState(TStream& Stream)
     TFrameAtelierMenu* editor = FEditor;
     TCustomResourceModule* module = menu->Module();
     FEditor->FRestoredSelection = RestoreMenuEditorState(Stream, *menu, [editor, module](const QString& Name, std::optional<int32_t> Value) {
-        return editor->FMadeSymbols.Remake(module, Name, Value);
+        return editor->FMadeSymbols->Remake(module, Name, Value);
     });
 }
 
@@ -135,9 +135,27 @@ void TFrameAtelierMenu::ResetUndo()
 {
     if (FUndoManager && FUndoProvider) FUndoManager->UnregisterUndoProvider(FUndoProvider);
     if (FUndoProvider) FUndoProvider->Release();
-    FUndoManager = std::make_unique<TCustomUndoManager>();
+    auto* menu = qobject_cast<TMenuResourceItem*>(FResourceItem);
+    FSession = ItemEditorSession(menu, QStringLiteral("menu"));
+    FUndoManager = FSession->Undo;
+    FMadeSymbols = FSession->MadeSymbols;
     FUndoProvider = std::make_shared<TMenuEditorUndoProvider>(this);
     FUndoManager->RegisterUndoProvider(FUndoProvider);
+    if (!menu) return;
+    // What changed while no editor of the menu was shown is a step of its own, taken back first.
+    const QByteArray content = SessionContent();
+    if (FUndoManager->HasState() && content == FSession->Content) FUndoManager->SaveState();
+    else FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep));
+    FSession->Content = content;
+}
+
+QByteArray TFrameAtelierMenu::SessionContent() const
+{
+    auto* menu = qobject_cast<TMenuResourceItem*>(FResourceItem);
+    if (!menu) return {};
+    TMemoryStream state;
+    SaveMenuEditorState(state, *menu, {});
+    return QByteArray(reinterpret_cast<const char*>(state.Memory()), qsizetype(state.Size()));
 }
 
 TMenuResourceItemView* TFrameAtelierMenu::GetView()
@@ -159,8 +177,6 @@ void TFrameAtelierMenu::SetResourceItem(TCustomResourceItem* Item)
     TCustomResourceItemEditor::SetResourceItem(Item);
     GetView()->SetResourceItem(Item);
     ResetUndo();
-    FMadeSymbols.Clear();
-    if (qobject_cast<TMenuResourceItem*>(Item)) FUndoManager->SaveState();
     UpdateActions();
 }
 
@@ -187,16 +203,17 @@ QString TFrameAtelierMenu::GetCaption() { return GetView()->GetCaption(); }
 void TFrameAtelierMenu::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
-    if (Notification == rnChanging && Item && Item == FResourceItem && !FRestoring) FMadeSymbols.StepStarts(Item->Module());
-    if (Notification == rnChanged && Item && Item == FResourceItem) FMadeSymbols.StepEnded(Item->Module());
+    if (Notification == rnChanging && Item && Item == FResourceItem && !FRestoring) FMadeSymbols->StepStarts(Item->Module());
+    if (Notification == rnChanged && Item && Item == FResourceItem) FMadeSymbols->StepEnded(Item->Module());
     if (Notification != rnChanged || !Item || Item != FResourceItem || FRestoring) return;
     QString action = FView ? FView->TakeEditName() : QString();
     if (action.isEmpty()) action = QString::fromLatin1(SMenuPropertiesModified);
     FUndoManager->CommitState(action);
     FUndoManager->SaveState();
+    FSession->Content = SessionContent();
     // Names made by earlier steps that nothing names now (an entry deleted) leave as an undo takes them
     // back; the undo of this step makes them again.
-    FMadeSymbols.TakeBackUnused(FResourceItem->Module());
+    FMadeSymbols->TakeBackUnused(FResourceItem->Module());
     UpdateActions();
 }
 
@@ -240,8 +257,9 @@ void TFrameAtelierMenu::UndoStep(bool Forward)
         if (Forward) FUndoManager->Redo();
         else FUndoManager->Undo();
         // Symbols the undone steps made go with them.
-        FMadeSymbols.TakeBackUnused(FResourceItem->Module());
+        FMadeSymbols->TakeBackUnused(FResourceItem->Module());
     }
+    FSession->Content = SessionContent();
     SelectPath(FRestoredSelection);
     UpdateActions();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editors/EditorMadeSymbols.h"
+#include "editors/ItemEditorSessions.h"
 #include "shell/koAtelier.h"
 #include "shell/koUndoService.h"
 
@@ -57,6 +58,7 @@ public:
     // The embedded view, made on first use.
     TMenuResourceItemView* GetView();
     TCustomUndoManager* UndoManager() const { return FUndoManager.get(); }
+    std::shared_ptr<TCustomUndoManager> UndoHistory() override { return FUndoManager; }
     void Undo();
     void Redo();
     void UpdateActions();
@@ -71,14 +73,19 @@ private:
     QList<int> SelectionPath() const;
     void SelectPath(const QList<int>& Path);
     void ResetUndo();
+    // The menu as the history compares it (selection aside); empty without a menu.
+    QByteArray SessionContent() const;
 
     IResourceItemViewPtr FResourceItemView;
     TMenuResourceItemView* FView = nullptr;
-    std::unique_ptr<TCustomUndoManager> FUndoManager;
+    // The item's own: its steps outlive this editor, so that the menu shown again (after a clone, another
+    // item) keeps them.
+    std::shared_ptr<TItemEditorSession> FSession;
+    std::shared_ptr<TCustomUndoManager> FUndoManager;
     std::shared_ptr<TMenuEditorUndoProvider> FUndoProvider;
     bool FRestoring = false;
     QList<int> FRestoredSelection;
-    TEditorMadeSymbols FMadeSymbols;
+    std::shared_ptr<TEditorMadeSymbols> FMadeSymbols;
 };
 
 class TMenuResourceItemEditorFactory {

@@ -138,6 +138,8 @@ public:
     ~TFrameAtelierStrings() override;
 
     void SetResourceItem(TCustomResourceItem* Item) override;
+
+    std::shared_ptr<TCustomUndoManager> UndoHistory() override { return FUndoManager; }
     void Navigate(const IResourceMessagePtr& Target) override;
     QString GetCaption() override;
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;

@@ -68,6 +68,8 @@ public:
     ~TFrameAtelierSymbols() override;
 
     void SetResourceItem(TCustomResourceItem* Item) override;
+
+    std::shared_ptr<TCustomUndoManager> UndoHistory() override { return FUndoManager; }
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
     QString GetCaption() override;
 

@@ -87,6 +87,8 @@ public:
     ~TFrameAtelierVersion() override;
 
     void SetResourceItem(TCustomResourceItem* Item) override;
+
+    std::shared_ptr<TCustomUndoManager> UndoHistory() override { return FUndoManager; }
     QString GetCaption() override;
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
     // The edited item; raises when the frame edits something else.

@@ -20,6 +20,9 @@ TEditorUndoActions AddEditorUndoActions(QWidget* Editor, const std::function<voi
     actions.Undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
     actions.Redo = new QAction(QIcon(QStringLiteral(":/res/BITMAP/EDIT_REDO")), QStringLiteral("Redo"), Editor);
     actions.Redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    // Named so that the window finds them: its Undo and Redo take the editor's step through them.
+    actions.Undo->setObjectName(QString::fromLatin1(SEditorUndoAction));
+    actions.Redo->setObjectName(QString::fromLatin1(SEditorRedoAction));
     for (QAction* action : {actions.Undo, actions.Redo}) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         Editor->addAction(action);

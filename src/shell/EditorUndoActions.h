@@ -22,6 +22,9 @@ struct TEditorUndoActions {
     QAction* Redo = nullptr;
 };
 
+inline constexpr const char* SEditorUndoAction = "ActionEditorUndo";
+inline constexpr const char* SEditorRedoAction = "ActionEditorRedo";
+
 // The two actions, owned by and added to Editor (Ctrl+Z or Alt+Backspace, Ctrl+Y or Ctrl+Shift+Z); each
 // runs its function, an error shown as any handler's.
 TEditorUndoActions AddEditorUndoActions(QWidget* Editor, const std::function<void()>& Undo, const std::function<void()>& Redo);

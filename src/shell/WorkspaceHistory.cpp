@@ -1,6 +1,9 @@
 #include "WorkspaceHistory.h"
 
 #include "platform/Exceptions.h"
+#include "koUndoService.h"
+
+#include <algorithm>
 
 void TWorkspaceHistory::Do(std::unique_ptr<TWorkspaceStep> Step)
 {
@@ -8,7 +11,9 @@ void TWorkspaceHistory::Do(std::unique_ptr<TWorkspaceStep> Step)
     Step->Redo();
     // Dropped from the newest: a later step may hold what an earlier one gave back.
     while (FSteps.size() > FPointer) FSteps.pop_back();
+    FStamps.resize(FSteps.size());
     FSteps.push_back(std::move(Step));
+    FStamps.push_back(StepStamp());
     FPointer = FSteps.size();
 }
 
@@ -30,9 +35,36 @@ void TWorkspaceHistory::Redo()
     ++FPointer;
 }
 
+void TWorkspaceHistory::DropRedo()
+{
+    while (FSteps.size() > FPointer) FSteps.pop_back();
+    FStamps.resize(FSteps.size());
+}
+
 void TWorkspaceHistory::Clear()
 {
     // The newest first, as in Do.
     while (!FSteps.empty()) FSteps.pop_back();
+    FStamps.clear();
     FPointer = 0;
+}
+
+int LatestUndo(const std::vector<THistoryStamps>& Histories)
+{
+    int latest = -1;
+    for (int i = 0; i < int(Histories.size()); ++i)
+        if (Histories[size_t(i)].Undo != 0 && (latest < 0 || Histories[size_t(i)].Undo > Histories[size_t(latest)].Undo)) latest = i;
+    return latest;
+}
+
+int NextRedo(const std::vector<THistoryStamps>& Histories)
+{
+    int64_t done = 0;
+    for (const THistoryStamps& history : Histories) done = std::max(done, history.Undo);
+    int next = -1;
+    for (int i = 0; i < int(Histories.size()); ++i) {
+        const int64_t redo = Histories[size_t(i)].Redo;
+        if (redo > done && (next < 0 || redo < Histories[size_t(next)].Redo)) next = i;
+    }
+    return next;
 }

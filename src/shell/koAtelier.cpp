@@ -3,11 +3,26 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "PlainText.h"
+#include "EditorUndoActions.h"
+#include "koUndoService.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
 #include <utility>
+
+std::shared_ptr<IUndoStack> IResourceItemEditor::UndoSteps()
+{
+    const std::shared_ptr<TCustomUndoManager> history = UndoHistory();
+    return history ? history->Stack() : nullptr;
+}
+
+QAction* IResourceItemEditor::UndoStepAction(bool Forward)
+{
+    QWidget* control = GetControl();
+    return control ? control->findChild<QAction*>(QString::fromLatin1(Forward ? SEditorRedoAction : SEditorUndoAction)) : nullptr;
+}
 
 namespace {
 TRegistrySingleton<TCustomResourceItemEditorDatabase, TResourceItemEditorDatabase>& Registry()

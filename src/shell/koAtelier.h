@@ -6,6 +6,10 @@
 #include "koResourceView.h"
 #include "model/koResourcesMessages.h"
 
+class QAction;
+class TCustomUndoManager;
+class IUndoStack;
+
 class IResourceItemEditor {
 public:
     virtual ~IResourceItemEditor() = default;
@@ -19,6 +23,14 @@ public:
     // The Properties pane shows the edited item itself again (its node clicked once more): an editor that
     // chose one of its elements lets that choice go, so that it shows no element the pane does not.
     virtual void ItemInspected() {}
+    // The editor's own steps, where it keeps them with undo actions (AddEditorUndoActions): the window's
+    // Undo and Redo take its steps and the tree's in the order they were made.
+    virtual std::shared_ptr<TCustomUndoManager> UndoHistory() { return nullptr; }
+    // The steps the window orders: UndoHistory's, or a history the editor keeps otherwise.
+    virtual std::shared_ptr<IUndoStack> UndoSteps();
+    // The editor's own Undo (Redo: Forward) action that takes a step of UndoSteps; by default the one
+    // AddEditorUndoActions named.
+    virtual QAction* UndoStepAction(bool Forward);
 };
 using IResourceItemEditorPtr = std::shared_ptr<IResourceItemEditor>;
 

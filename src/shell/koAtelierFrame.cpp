@@ -98,7 +98,7 @@ std::unique_ptr<TCustomResourceModule> TFrameAtelier::TakeResourceModule()
     FNodeIndex->Nodes.clear();
     FCurrentNode = nullptr;
     // The tree's steps hold items of the module; they go with it.
-    if (FItemCommands) FItemCommands->History().Clear();
+    if (FItemCommands) FItemCommands->ForgetSteps();
     std::unique_ptr<TCustomResourceModule> module = std::move(FResourceModule);
     if (module) module->Unsubscribe(this);
     FSymbolsResourceItem = nullptr;
@@ -109,7 +109,7 @@ std::unique_ptr<TCustomResourceModule> TFrameAtelier::TakeResourceModule()
 void TFrameAtelier::SetResourceModule(std::unique_ptr<TCustomResourceModule> Value)
 {
     if (Value && Value.get() == FResourceModule.get()) return;
-    if (FItemCommands) FItemCommands->History().Clear();
+    if (FItemCommands) FItemCommands->ForgetSteps();
     if (FResourceModule) {
         FResourceModule->Unsubscribe(this);
         FResourceModule.reset();

@@ -314,6 +314,9 @@ private:
     QAction* FActionEditAs = nullptr;
     TCustomResourceItem* FPreviewMenuTag = nullptr;
     TCustomResourceItem* FEditMenuTag = nullptr;
+    // The editor the next item shown in the Edit pane is shown with, where it handles it (the window's
+    // Undo shows a step's item in the editor the step was made in); else its own.
+    TResourceItemEditorFactoryClass FEditAsOnce = nullptr;
     QTimer* FTimerSelect = nullptr;
     QTreeWidgetItem* FCurrentNode = nullptr;
     QMainWindow* FDockHost = nullptr;

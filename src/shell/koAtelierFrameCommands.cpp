@@ -9,6 +9,9 @@
 #include "ResourceAddition.h"
 #include "ResourceRemoval.h"
 #include "WorkspaceHistory.h"
+#include "EditorUndoActions.h"
+#include "koAtelier.h"
+#include "koUndoService.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemString.h"
@@ -722,8 +725,8 @@ void TAtelierItemCommands::UpdateActions()
         action->setText(Step.isEmpty() ? QString::fromLatin1(Caption) : QString::fromLatin1(Caption) + QLatin1Char(' ') + Step);
         action->setEnabled(!Step.isEmpty());
     };
-    name("ActionResourceUndo", "Undo", FHistory->PeekUndo());
-    name("ActionResourceRedo", "Redo", FHistory->PeekRedo());
+    name("ActionResourceUndo", "Undo", WindowStepName(false));
+    name("ActionResourceRedo", "Redo", WindowStepName(true));
     enable("ActionResourceLoad", Can(top, rcLoad));
     enable("ActionResourceSave", Can(top, rcSave));
     enable("ActionResourceClone", top && CanCopy(top) && !Can(top, rcSingle));
@@ -944,6 +947,132 @@ private:
 
 } // namespace
 
+namespace {
+
+// The shown editor's own Undo or Redo action, where it has one.
+QAction* EditorStepAction(TFrameAtelier* Frame, bool Forward)
+{
+    const IResourceItemEditorPtr editor = Frame->GetResourceItemEditor();
+    return editor ? editor->UndoStepAction(Forward) : nullptr;
+}
+
+std::shared_ptr<IUndoStack> ShownSteps(TFrameAtelier* Frame)
+{
+    const IResourceItemEditorPtr editor = Frame->GetResourceItemEditor();
+    return editor ? editor->UndoSteps() : nullptr;
+}
+
+} // namespace
+
+bool TAtelierItemCommands::EditorHistoryJoins() const
+{
+    return ShownSteps(FFrame) && EditorStepAction(FFrame, false);
+}
+
+void TAtelierItemCommands::JoinEditorHistory(TCustomResourceItem* Item, TResourceItemEditorFactoryClass Factory)
+{
+    if (!Item || !EditorHistoryJoins()) return;
+    const std::shared_ptr<IUndoStack> history = ShownSteps(FFrame);
+    // Histories whose item or editor state went are let go on the way.
+    std::erase_if(FJoined, [](const TJoinedHistory& Joined) { return !Joined.Item || Joined.History.expired(); });
+    for (TJoinedHistory& joined : FJoined)
+        if (joined.Item == Item && joined.History.lock() == history) {
+            joined.Factory = Factory;
+            return;
+        }
+    FJoined.push_back({Item, history, Factory});
+}
+
+void TAtelierItemCommands::ForgetSteps()
+{
+    FHistory->Clear();
+    FJoined.clear();
+}
+
+std::vector<std::shared_ptr<IUndoStack>> TAtelierItemCommands::CountedHistories() const
+{
+    // A joined history counts while its item is in the module (a removed or undone resource's steps wait
+    // for it to come back). Another editor's history of the item shown does not: the shown editor took
+    // what that one changed as a step of its own.
+    std::vector<std::shared_ptr<IUndoStack>> counted;
+    const TCustomResourceModule* module = FFrame->ResourceModule();
+    const std::shared_ptr<IUndoStack> shownHistory = ShownSteps(FFrame);
+    for (const TJoinedHistory& joined : FJoined) {
+        std::shared_ptr<IUndoStack> history = joined.History.lock();
+        const bool taken = shownHistory && joined.Item == FFrame->FEditResourceItem && history != shownHistory;
+        counted.push_back(history && !taken && joined.Item && module && joined.Item->Module() == module ? std::move(history) : nullptr);
+    }
+    return counted;
+}
+
+void TAtelierItemCommands::DropStaleRedo(const std::vector<std::shared_ptr<IUndoStack>>& Counted)
+{
+    // A step undone that is older than a step still done was passed by a newer step made since, in
+    // whichever history: as in one history, that new step ends what could be redone.
+    int64_t done = FHistory->UndoStamp();
+    for (const std::shared_ptr<IUndoStack>& history : Counted)
+        if (history) done = std::max(done, history->PeekUndoStamp());
+    if (FHistory->CanRedo() && FHistory->RedoStamp() < done) FHistory->DropRedo();
+    const std::shared_ptr<IUndoStack> shown = ShownSteps(FFrame);
+    for (const std::shared_ptr<IUndoStack>& history : Counted)
+        if (history && history->GetCanRedo() && history->PeekRedoStamp() < done) {
+            history->DropRedo();
+            // The shown editor's own Redo offers it no more.
+            if (QAction* redo = history == shown ? EditorStepAction(FFrame, true) : nullptr) redo->setEnabled(false);
+        }
+}
+
+std::optional<int> TAtelierItemCommands::WindowStep(bool Forward)
+{
+    const std::vector<std::shared_ptr<IUndoStack>> counted = CountedHistories();
+    DropStaleRedo(counted);
+    // The tree's history first, then the joined ones.
+    std::vector<THistoryStamps> stamps{{FHistory->UndoStamp(), FHistory->RedoStamp()}};
+    for (const std::shared_ptr<IUndoStack>& history : counted)
+        stamps.push_back(history ? THistoryStamps{history->PeekUndoStamp(), history->PeekRedoStamp()} : THistoryStamps{});
+    const int index = Forward ? NextRedo(stamps) : LatestUndo(stamps);
+    if (index < 0) return std::nullopt;
+    return index - 1;
+}
+
+QString TAtelierItemCommands::WindowStepName(bool Forward)
+{
+    const std::optional<int> step = WindowStep(Forward);
+    if (!step) return {};
+    if (*step < 0) return Forward ? FHistory->PeekRedo() : FHistory->PeekUndo();
+    const std::shared_ptr<IUndoStack> history = FJoined[size_t(*step)].History.lock();
+    return Forward ? history->PeekRedo() : history->PeekUndo();
+}
+
+void TAtelierItemCommands::TakeWindowStep(bool Forward)
+{
+    const std::optional<int> step = WindowStep(Forward);
+    if (!step) return;
+    if (*step < 0) {
+        TFocusAfterStep focus(FFrame);
+        if (Forward) FHistory->Redo();
+        else FHistory->Undo();
+        return;
+    }
+    const TJoinedHistory joined = FJoined[size_t(*step)];
+    const std::shared_ptr<IUndoStack> history = joined.History.lock();
+    const QString name = Forward ? history->PeekRedo() : history->PeekUndo();
+    // The step's item is shown first, so that its editor takes the step where the person sees it.
+    if (ShownSteps(FFrame) != history) {
+        FFrame->FEditAsOnce = joined.Factory;
+        TFinally forget([this] { FFrame->FEditAsOnce = nullptr; });
+        FFrame->MsgSelectItem(joined.Item);
+    }
+    if (ShownSteps(FFrame) != history)
+        throw Exception(Format("The step \"%s\" can be taken only in the editor it was made in.", {name}));
+    QAction* action = EditorStepAction(FFrame, Forward);
+    if (!action) return;
+    // The editor may not have caught up with a history it took up just now; its own command checks the
+    // history again.
+    action->setEnabled(true);
+    action->trigger();
+}
+
 void TAtelierItemCommands::ResourceUndo()
 {
     // After the current event: the step frees and makes views and editors, never under an event.
@@ -952,9 +1081,7 @@ void TAtelierItemCommands::ResourceUndo()
         [this] {
             Guarded([this] {
                 TFinally update([this] { ScheduleUpdate(); });
-                if (!FHistory->CanUndo()) return;
-                TFocusAfterStep focus(FFrame);
-                FHistory->Undo();
+                TakeWindowStep(false);
             });
         },
         Qt::QueuedConnection);
@@ -967,9 +1094,7 @@ void TAtelierItemCommands::ResourceRedo()
         [this] {
             Guarded([this] {
                 TFinally update([this] { ScheduleUpdate(); });
-                if (!FHistory->CanRedo()) return;
-                TFocusAfterStep focus(FFrame);
-                FHistory->Redo();
+                TakeWindowStep(true);
             });
         },
         Qt::QueuedConnection);

@@ -20,6 +20,9 @@ class QToolButton;
 class TFrameAtelier;
 class TResourceItemStrip;
 class TWorkspaceHistory;
+class IUndoStack;
+class TResourceItemEditorFactoryClassInfo;
+using TResourceItemEditorFactoryClass = const TResourceItemEditorFactoryClassInfo*;
 class IMainFormPrompts;
 struct TOpenDialogState;
 
@@ -78,17 +81,31 @@ public:
     void FrameMenuOpened(TCustomResourceItem* Frame);
     void MenuClosed();
 
-    // The history of the tree's commands (Remove Resource): Undo and Redo take its steps, Ctrl+Z and
-    // Ctrl+Y while the tree has the focus (TriggerTreeShortcut). Cleared when the module goes.
+    // The history of the tree's commands (Remove Resource, additions). Cleared when the module goes.
     TWorkspaceHistory& History() const { return *FHistory; }
-    // The tree's Undo or Redo when Key is its shortcut and it has a step; true when it took the key.
+    // The window's Undo and Redo (these actions, their keys through TriggerTreeShortcut) take the latest
+    // step of the tree's history and the shown editor's own (UndoHistory), in the order they were made.
+    // The window's Undo or Redo when Key is its shortcut and it has a step; true when it took the key.
     bool TriggerTreeShortcut(const QKeySequence& Key);
+    // Whether the shown editor's own steps join the window's order.
+    bool EditorHistoryJoins() const;
+    // The shown editor's own history joins the window's order (called as an editor takes an item): its
+    // steps are taken back in turn even once another item is shown, that item shown again for it.
+    void JoinEditorHistory(TCustomResourceItem* Item, TResourceItemEditorFactoryClass Factory);
+    // The tree's steps and the joined histories go, the module they were steps of going.
+    void ForgetSteps();
 
     // The commands (what the actions run).
     void ResourceAddKind(TResourceItemClass Kind);
     void ResourceRemove();
     void ResourceUndo();
     void ResourceRedo();
+    // The history whose step the window's Undo (or Redo, Forward) takes now: -1 for the tree's, an index
+    // into the joined histories, or nothing.
+    std::optional<int> WindowStep(bool Forward);
+    // The name of that step; empty where there is none.
+    QString WindowStepName(bool Forward);
+    void TakeWindowStep(bool Forward);
     void ResourceLoad();
     void ResourceSave();
     void ResourceAddLoad();
@@ -150,6 +167,18 @@ private:
     void FitResourcesToolBar();
 
     TFrameAtelier* FFrame;
+    // An editor's history in the window's order, with the item whose editor takes its steps.
+    struct TJoinedHistory {
+        QPointer<TCustomResourceItem> Item;
+        std::weak_ptr<IUndoStack> History;
+        // The editor the steps were made in: the item is shown in it to take one.
+        TResourceItemEditorFactoryClass Factory = nullptr;
+    };
+    // The joined histories whose steps the window takes now (nullptr for one that waits).
+    std::vector<std::shared_ptr<IUndoStack>> CountedHistories() const;
+    // The steps that could be redone and are older than a step done go, in every history counted.
+    void DropStaleRedo(const std::vector<std::shared_ptr<IUndoStack>>& Counted);
+    std::vector<TJoinedHistory> FJoined;
     std::unique_ptr<TWorkspaceHistory> FHistory;
     IMainFormPrompts* FPrompts = nullptr;
     std::unique_ptr<IMainFormPrompts> FOwnPrompts;

@@ -98,8 +98,11 @@ bool TriggerShortcut(QWidget* Control, const QKeySequence& Key)
 bool TFrameAtelier::IsShortCut(QKeyEvent* Event)
 {
     const QKeySequence key(Event->keyCombination());
-    // Where the tree has the focus, its own history's Undo and Redo come first.
-    if (FTreeViewResources->hasFocus() && FItemCommands && FItemCommands->TriggerTreeShortcut(key)) return true;
+    // Where the editor's steps join the window's order, Undo and Redo take the window's latest step
+    // wherever the focus is; where the tree has the focus, the window's come first too.
+    if ((FTreeViewResources->hasFocus() || (FItemCommands && FItemCommands->EditorHistoryJoins())) && FItemCommands &&
+        FItemCommands->TriggerTreeShortcut(key))
+        return true;
     if (FResourceItemEditor && TriggerShortcut(FResourceItemEditor->GetControl(), key)) return true;
     if (FResourceItemView && TriggerShortcut(FResourceItemView->GetControl(), key)) return true;
     // Where the focused editor or view has no step of its own to take back, Undo and Redo reach the

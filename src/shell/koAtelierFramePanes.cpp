@@ -1,4 +1,5 @@
 #include "koAtelierFrame.h"
+#include "koAtelierFrameCommands.h"
 
 #include "PendingEdits.h"
 #include "koDockForm.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 const char* const SViewInitError = "Failed to initialize resource view:\r%s";
@@ -240,13 +242,17 @@ void TFrameAtelier::SetViewItem(TCustomResourceItem* Item)
 void TFrameAtelier::SetEditItem(TCustomResourceItem* Item)
 {
     if (Item == FEditResourceItem) return;
+    const TResourceItemEditorFactoryClass editAs = Item ? std::exchange(FEditAsOnce, nullptr) : nullptr;
     AttachEditor(nullptr);
     FEditResourceItem = Item;
     if (Item) {
         Item->Decode();
+        bool handled = false;
+        if (editAs)
+            ResourceItemEditorDatabase()->Find(Item, [&](TResourceItemEditorFactoryClass Factory, bool&) { handled = handled || Factory == editAs; });
         if (!Item->DecodeError().isEmpty())
             ShowUndecoded(FFrameEditError, SEditInitError, Item);
-        else if (TResourceItemEditorFactoryClass factory = ResourceItemEditorDatabase()->Find(Item))
+        else if (TResourceItemEditorFactoryClass factory = handled ? editAs : ResourceItemEditorDatabase()->Find(Item))
             AttachEditor(factory);
     } else {
         FEditMenuTag = nullptr;
@@ -329,6 +335,7 @@ void TFrameAtelier::AttachEditor(TResourceItemEditorFactoryClass Factory)
     FEditRefusalNote->hide();
     AttachFrame(FResourceItemEditor, Factory ? Factory->CreateEditor() : nullptr, FEditResourceItem, FPanelEditor,
                 FFrameEditError, EditorsConfigurationService(), QStringLiteral("Edit"), SEditInitError);
+    if (FItemCommands) FItemCommands->JoinEditorHistory(FEditResourceItem, Factory);
     // The item says once whether it can be changed; its editor of whatever kind then takes nothing that
     // would be refused and lost.
     if (!FResourceItemEditor || !FEditResourceItem) return;

@@ -188,6 +188,12 @@ private:
 
 } // namespace
 
+int64_t StepStamp()
+{
+    // Nanoseconds of the monotonic clock: no two steps of a window are made within one.
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count() + 1;
+}
+
 // TUndoStack
 
 TUndoStack::TUndoStack(int Limit) : FLimit(Limit < 2 ? DefaultLimit : Limit) {}
@@ -224,7 +230,7 @@ void TUndoStack::WriteState(TStream& State, const QString& Action)
     if (!FStateStream) CreateStateStream();
     FStateStream->SetPosition(offset);
     const int64_t size = FStateStream->CopyFrom(State, 0);
-    FStack.push_back({offset, size, Action});
+    FStack.push_back({offset, size, Action, StepStamp()});
 }
 
 TStream& TUndoStack::BeginPending()
@@ -256,7 +262,7 @@ void TUndoStack::KeepPending(const QString& Action)
     FPending.reset();
     // The redo tail goes, as with any new state; the pending state lies past it, so nothing is moved.
     if (FStack.size() > static_cast<size_t>(FStackPointer)) FStack.resize(static_cast<size_t>(FStackPointer));
-    FStack.push_back({offset, size, Action});
+    FStack.push_back({offset, size, Action, StepStamp()});
 }
 
 void TUndoStack::PushPending(const QString& Action)
@@ -315,6 +321,17 @@ QString TUndoStack::PeekRedo()
 {
     ATELIER_ASSERT(FStackPointer >= 0 && FStackPointer < Count() - 1);
     return FStack[static_cast<size_t>(FStackPointer)].Action;
+}
+
+int64_t TUndoStack::PeekUndoStamp() { return GetCanUndo() ? FStack[static_cast<size_t>(FStackPointer - 1)].Stamp : 0; }
+
+int64_t TUndoStack::PeekRedoStamp() { return GetCanRedo() ? FStack[static_cast<size_t>(FStackPointer)].Stamp : 0; }
+
+void TUndoStack::DropRedo()
+{
+    // The state at the pointer (the one now shown) goes too: the next undo keeps it again, as after any
+    // new step.
+    if (FStack.size() > static_cast<size_t>(FStackPointer)) FStack.resize(static_cast<size_t>(FStackPointer));
 }
 
 void TUndoStack::BeginChange() { FChanging = true; }

@@ -15,6 +15,10 @@
 
 class TTempFile;
 
+// A moment on a clock that only goes forward, shared by every history of the process: the later of two
+// steps has the greater stamp, whichever history holds them.
+int64_t StepStamp();
+
 class IUndoProvider {
 public:
     virtual ~IUndoProvider() = default;
@@ -45,6 +49,11 @@ public:
     virtual bool GetCanRedo() = 0;
     virtual QString PeekUndo() = 0;
     virtual QString PeekRedo() = 0;
+    // When the step Undo or Redo takes was made (StepStamp's clock); 0 where there is none.
+    virtual int64_t PeekUndoStamp() = 0;
+    virtual int64_t PeekRedoStamp() = 0;
+    // The steps that could be redone go: a newer step was made in another history of the window.
+    virtual void DropRedo() = 0;
     virtual void BeginChange() = 0;
     virtual void EndChange() = 0;
     virtual bool GetChanging() = 0;
@@ -86,6 +95,8 @@ public:
         int64_t Offset = 0;
         int64_t Size = 0;
         QString Action;
+        // When the state was kept: the window compares the steps of its histories by it.
+        int64_t Stamp = 0;
     };
 
     static constexpr int DefaultLimit = 32;
@@ -103,6 +114,9 @@ public:
     bool GetCanRedo() override;
     QString PeekUndo() override;
     QString PeekRedo() override;
+    int64_t PeekUndoStamp() override;
+    int64_t PeekRedoStamp() override;
+    void DropRedo() override;
     void BeginChange() override;
     void EndChange() override;
     bool GetChanging() override;
@@ -165,6 +179,9 @@ public:
     QString PeekRedo();
     bool CanUndo() { return FStack->GetCanUndo(); }
     bool CanRedo() { return FStack->GetCanRedo(); }
+    // When the step Undo or Redo takes was made; 0 where there is none.
+    int64_t UndoStamp() { return FStack->PeekUndoStamp(); }
+    int64_t RedoStamp() { return FStack->PeekRedoStamp(); }
 
     const std::shared_ptr<IUndoStack>& Stack() const { return FStack; }
 

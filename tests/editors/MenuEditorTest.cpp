@@ -83,8 +83,10 @@ TEST_F(MenuEditor, EachEditIsOneUndoStep)
     symbol->SetValue(105);
     TResourceMenuItem* exit = Menu->Items()->Items(0)->Items()->Items(1);
     exit->ID()->SetSymbol(symbol);
+    // The menu keeps its history with it: the name bound while its editor showed it is a step, which the
+    // menu taken up again keeps.
     Editor->SetResourceItem(Menu);
-    EXPECT_FALSE(Editor->ActionEditUndo->isEnabled());
+    EXPECT_EQ(Editor->UndoManager()->PeekUndo(), QStringLiteral("properties modified"));
 
     View()->Controller()->Select(Client(QStringLiteral("0/1")));
     Key(Qt::Key_Up, Qt::ControlModifier);
@@ -106,7 +108,7 @@ TEST_F(MenuEditor, EachEditIsOneUndoStep)
     TResourceMenuItem* restored = Menu->Items()->Items(0)->Items()->Items(1);
     EXPECT_EQ(restored->ID()->Symbol(), symbol);
     EXPECT_EQ(restored->ID()->OrdinalValue(), 105);
-    EXPECT_FALSE(Editor->ActionEditUndo->isEnabled());
+    EXPECT_EQ(Editor->UndoManager()->PeekUndo(), QStringLiteral("properties modified")) << "only the binding is older";
 
     Editor->ActionEditRedo->trigger();
     EXPECT_EQ(MenuText(Menu->Items()), QStringLiteral("File{Exit,Open},Edit{Undo}"));

@@ -148,7 +148,7 @@ TEST_F(BinaryUndoWindow, TypedRunsAreStepsUndoneToWhatWasReadInterop)
         {"accelerator key", RT_ACCELERATOR, 2, 10, "41", "54", "\"O\",  IDM_OPEN", "\"A\",  IDM_OPEN"},
         {"version number", RT_VERSION, FileVersionMinor, FileVersionMinor + 4, "05", "07", "FILEVERSION 1,2,0,0", "FILEVERSION 1,5,0,0"},
     };
-    const auto before = FolderState(Dir.path());
+    auto before = FolderState(Dir.path());
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TCustomResourceItem* item = Item(c.Type, 1);
@@ -192,13 +192,16 @@ TEST_F(BinaryUndoWindow, TypedRunsAreStepsUndoneToWhatWasReadInterop)
         EXPECT_FALSE(TitleMarked());
         CtrlS();
         EXPECT_TRUE(FolderState(Dir.path()) == before) << "an unedited save wrote a file";
+
+        // The first run redone before the next case's typing (a newer step ends what could be redone)
+        // and saved.
+        FocusKey(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(Bytes(item), first);
+        CtrlS();
+        before = FolderState(Dir.path());
     }
 
-    // The first run of each redone and saved: only its token changes, and the compilers agree.
-    for (const TCase& c : cases) {
-        ASSERT_NE(ClickByte(Item(c.Type, 1), c.First), nullptr);
-        FocusKey(Qt::Key_Y, Qt::ControlModifier);
-    }
+    // Only the first runs' tokens changed, and the compilers agree.
     CtrlS();
     EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
     QString expected = QString::fromLatin1(Script);

@@ -3426,9 +3426,10 @@ TEST_F(TokenEditsWindow, UndoOfAPromptStringLeavesTheMenuOfItsCommandInterop)
 {
     Open("command-prompts", false);
     if (HasFatalFailure()) return;
-    TypeString(English, QStringLiteral("Opens a file"), QStringLiteral("Opens a document"));
-    if (HasFatalFailure()) return;
+    // The menu's entry first: the window's history takes back the latest step, here the string's.
     TypeMenuText(100, "0/0", QStringLiteral("&Open..."));
+    if (HasFatalFailure()) return;
+    TypeString(English, QStringLiteral("Opens a file"), QStringLiteral("Opens a document"));
     if (HasFatalFailure()) return;
     auto* menu = qobject_cast<TMenuResourceItem*>(Item(RT_MENU, 100));
     ASSERT_NE(menu, nullptr);
