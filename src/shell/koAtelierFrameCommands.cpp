@@ -1437,14 +1437,21 @@ bool TAtelierItemCommands::AskVariantLanguage(TCustomResourceItem* Target, const
             found = true;
             break;
         }
+    // Else a language the file holds already (the copy is usually made for one of them).
+    for (const uint16_t language : free)
+        if (!found && language != 0 && held.count(language)) {
+            chosen = language;
+            found = true;
+        }
+    // Else the kin with the lowest identifier (English (United Kingdom) beside English (United States)),
+    // whatever the order of the names.
     const uint16_t primaries[] = {Target->Language(), uint16_t(std::max(UserLanguageID(), 0))};
     for (const uint16_t kin : primaries) {
         if (found || PrimaryLangID(kin) == 0) continue;
         for (const uint16_t language : free)
-            if (language != 0 && PrimaryLangID(language) == PrimaryLangID(kin)) {
+            if (language != 0 && PrimaryLangID(language) == PrimaryLangID(kin) && (!found || language < chosen)) {
                 chosen = language;
                 found = true;
-                break;
             }
     }
     if (!Prompts().ChooseLanguage(FFrame->window(), Format(Str(Question), {Target->FriendlyName()}), free, chosen)) return false;

@@ -712,7 +712,11 @@ TEST_F(CloneWindow, AVariantCopysLanguageLineIsSpelledAsTheScriptsInterop)
                     << LanguageIDToString(offered[i - 1]).toStdString() << " before " << LanguageIDToString(offered[i]).toStdString();
         // The resource's own languages are not offered; the file's others are, first.
         EXPECT_FALSE(offered.contains(original->Language()));
-        if (QString::fromLatin1(c.Fixture) == QLatin1String("language-blocks")) EXPECT_EQ(offered.value(0), 0x0407);
+        // A file that holds another language offers and proposes it (Enter takes it).
+        if (QString::fromLatin1(c.Fixture) == QLatin1String("language-blocks")) {
+            EXPECT_EQ(offered.value(0), 0x0407);
+            EXPECT_EQ(Prompts->ProposedLanguage, 0x0407);
+        }
 
         CtrlS();
         ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();

@@ -71,6 +71,7 @@ public:
     {
         Asked << text;
         OfferedLanguages = languages;
+        ProposedLanguage = language;
         if (Boxes) return Boxes->ChooseLanguage(parent, text, languages, language);
         if (LanguageAnswers.empty()) return true;
         const std::optional<uint16_t> answer = LanguageAnswers.front();
@@ -132,6 +133,7 @@ public:
     TAnswer ChangedElsewhereAnswer = paCancel; // files another program changed: overwrite, reload, cancel
     std::deque<std::optional<uint16_t>> LanguageAnswers;
     QList<uint16_t> OfferedLanguages;
+    uint16_t ProposedLanguage = 0; // what the question held selected when it was asked
     QStringList Asked, Told, Errors;
     TOpenDialogState LastOpen;
     QString OpenName;
